@@ -1,0 +1,83 @@
+# The plug-in: one shared-code static library (target Plix562) that compiles
+# JUCE's modules and all of our own code once; the format wrappers, the tests
+# and the benchmarks link it.
+
+set(PLIX_FORMATS VST3 LV2 Standalone)
+if(APPLE)
+    list(APPEND PLIX_FORMATS AU)
+endif()
+
+set(PLIX_LV2_URI "https://qirgroup.example.com/plugins/plix-562")
+
+juce_add_plugin(Plix562
+    PRODUCT_NAME "Plix-562"
+    COMPANY_NAME "Qir Group"
+    COMPANY_WEBSITE "https://qirgroup.example.com"
+    BUNDLE_ID com.qirgroup.plix562
+    VERSION 1.1.3
+    DESCRIPTION "Multitimbral Polyphonic Synthesizer"
+    PLUGIN_MANUFACTURER_CODE Qirg
+    PLUGIN_CODE Px56
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT TRUE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    LV2URI "${PLIX_LV2_URI}"
+    AU_MAIN_TYPE kAudioUnitType_MusicDevice
+    VST3_CATEGORIES Instrument Synth
+    FORMATS ${PLIX_FORMATS})
+
+# Our own sources: every file under the subsystem folders.
+file(GLOB_RECURSE PLIX_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/engine/*.cpp    ${PROJECT_SOURCE_DIR}/engine/*.h
+    ${PROJECT_SOURCE_DIR}/framework/*.cpp ${PROJECT_SOURCE_DIR}/framework/*.h
+    ${PROJECT_SOURCE_DIR}/processor/*.cpp ${PROJECT_SOURCE_DIR}/processor/*.h
+    ${PROJECT_SOURCE_DIR}/gui/*.cpp       ${PROJECT_SOURCE_DIR}/gui/*.h
+    ${PROJECT_SOURCE_DIR}/editor/*.cpp    ${PROJECT_SOURCE_DIR}/editor/*.h)
+target_sources(Plix562 PRIVATE ${PLIX_SOURCES})
+set_source_files_properties(${PLIX_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wimplicit-fallthrough")
+
+target_include_directories(Plix562 PUBLIC ${PROJECT_SOURCE_DIR})
+
+# Resource files shipped inside the binary (served by the bundle-resource layer).
+file(GLOB PLIX_RESOURCE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*.*)
+list(FILTER PLIX_RESOURCE_FILES EXCLUDE REGEX "/README[^/]*$")
+if(PLIX_RESOURCE_FILES)
+    juce_add_binary_data(PlixResources NAMESPACE PlixBinaryData HEADER_NAME PlixBinaryData.h
+        SOURCES ${PLIX_RESOURCE_FILES})
+    set_target_properties(PlixResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries(Plix562 PRIVATE PlixResources)
+    target_compile_definitions(Plix562 PUBLIC PLIX_HAS_BINARY_DATA=1)
+endif()
+
+target_compile_definitions(Plix562
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        # Debian's JUCE ignores LV2URI unless this is defined by hand.
+        JucePlugin_LV2URI="${PLIX_LV2_URI}")
+
+target_link_libraries(Plix562
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_gui_extra
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags
+        # Debian's juce_audio_formats uses the system codecs but does not link them.
+        FLAC vorbisenc vorbisfile vorbis ogg)
+
+# What a target needs to compile against our headers and JUCE's without
+# compiling JUCE again: the include paths and definitions of the shared code.
+add_library(plix_juce_usage INTERFACE)
+target_include_directories(plix_juce_usage INTERFACE $<TARGET_PROPERTY:Plix562,INCLUDE_DIRECTORIES>)
+target_compile_definitions(plix_juce_usage INTERFACE $<TARGET_PROPERTY:Plix562,COMPILE_DEFINITIONS>)
+target_link_libraries(plix_juce_usage INTERFACE Plix562)

@@ -1,0 +1,15 @@
+# Fails when a file under engine/ includes a JUCE module beyond core, events,
+# audio_basics and dsp.
+file(GLOB_RECURSE files ${ROOT}/engine/*.h ${ROOT}/engine/*.cpp)
+set(bad "")
+foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "#include[ \t]*<juce_")
+    foreach(l ${lines})
+        if(NOT l MATCHES "juce_(core|events|audio_basics|dsp)/")
+            list(APPEND bad "${f}: ${l}")
+        endif()
+    endforeach()
+endforeach()
+if(bad)
+    message(FATAL_ERROR "engine/ includes GUI-side JUCE modules:\n${bad}")
+endif()
