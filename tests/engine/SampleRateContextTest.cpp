@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "engine/dsp/SampleBuffer.h"
+#include "engine/dsp/SampleRateContext.h"
+
+TEST (SampleRateContext, DerivedConstantsAtKnownRates)
+{
+    SampleRateContext c;
+    EXPECT_DOUBLE_EQ (c.inverseRatio, 1.0);
+    EXPECT_DOUBLE_EQ (c.k, 1.0);
+    EXPECT_DOUBLE_EQ (c.growth, 1.0);
+    EXPECT_DOUBLE_EQ (c.kCubed, 1.0);
+    EXPECT_EQ (c.rateIndex, 0);
+
+    c.setSampleRate (88200.0);
+    EXPECT_DOUBLE_EQ (c.inverseRatio, 0.5);
+    EXPECT_NEAR (c.k, 0.58578644, 1e-8);
+    EXPECT_EQ (c.rateIndex, 2);
+
+    // An unlisted rate keeps the previous index.
+    c.setSampleRate (22050.0);
+    EXPECT_DOUBLE_EQ (c.k, 1.5);
+    EXPECT_EQ (c.rateIndex, 2);
+
+    for (auto [rate, index] : { std::pair { 48000.0, 1 }, { 96000.0, 3 }, { 192000.0, 4 }, { 44100.0, 0 } })
+    {
+        c.setSampleRate (rate);
+        EXPECT_EQ (c.rateIndex, index) << rate;
+    }
+}
+
+TEST (SampleBuffer, SameSizeKeepsStorageAndZeroes)
+{
+    SampleBuffer b (64);
+    float* before = b.get();
+    b.get()[10] = 1.0f;
+    b.setSize (64);
+    EXPECT_EQ (b.get(), before);
+    EXPECT_EQ (b.get()[10], 0.0f);
+
+    StereoSampleBuffer s (16);
+    s.getLeft()[3] = 2.0f;
+    s.getRight()[4] = 3.0f;
+    s.clear();
+    EXPECT_EQ (s.getLeft()[3], 0.0f);
+    EXPECT_EQ (s.getRight()[4], 0.0f);
+}
