@@ -1,0 +1,381 @@
+#include "engine/effects/ReverbCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace MORVANTA
+{
+namespace
+{
+    constexpr double stageRatio = 0.9448743126826654;
+    constexpr double twoPi = 6.283185307179586;
+
+    // Seeds of the lines' modulation generators: a fixed sequence so renders repeat.
+    struct SeedSequence
+    {
+        std::uint32_t state = 0x2545f491u;
+        std::uint32_t next() noexcept
+        {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % 3060u + 12345u;
+        }
+    };
+
+    void seedLine (ReverbDelayLine& line, SeedSequence& seeds)
+    {
+        const auto a = seeds.next();
+        line.seed (a, seeds.next());
+    }
+}
+
+ReverbCore::ReverbCore (const float* eqGainTable, const float* inverseEqGainTable,
+                        const float* filterCosineTable, const float* filterBandwidthTable)
+{
+    SeedSequence seeds;
+    preDelayLeft = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f);
+    preDelayRight = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f);
+    feedbackLeft = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f);
+    feedbackRight = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f);
+    for (auto& stage : earlyStages)
+        stage = std::make_unique<ReverbDelayLine> (100.0f, 0.0f, 0.5f);
+    for (auto& stage : lateStages)
+        stage = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.5f);
+    forEachAllpass ([&seeds] (ReverbDelayLine& line) { seedLine (line, seeds); });
+
+    equaliser.setTables (eqGainTable, inverseEqGainTable, filterCosineTable, filterBandwidthTable);
+
+    prepare (512, 44100.0);
+    setSize216 (0.5f);
+    setValue217 (0.5f);
+    setDamping218 (0.5f);
+    setSize222 (0.5f);
+    setValue223 (0.5f);
+    setDamping224 (0.5f);
+    setValue220 (0.5f);
+    setPreDelay (0.5f);
+    decayGain = 0.495f;
+    publish (225, decayGain);
+    setEarlyLateBalance (0.5f);
+    smoothedBalance = balanceTarget;
+}
+
+template <typename Fn>
+void ReverbCore::forEachAllpass (Fn&& fn)
+{
+    for (auto& stage : earlyStages)
+        fn (*stage);
+    for (auto& stage : lateStages)
+        fn (*stage);
+}
+
+void ReverbCore::prepare (int blockSize, double sampleRate)
+{
+    buffer.setSize (blockSize);
+    context.setSampleRate (sampleRate);
+
+    for (float* block : { workLeft, workRight, feedbackIntoLeft, feedbackIntoRight, earlyLeft, earlyRight })
+        std::fill (block, block + blockLength, 0.0f);
+    std::fill (std::begin (ringLeft), std::end (ringLeft), 0.0f);
+    std::fill (std::begin (ringRight), std::end (ringRight), 0.0f);
+
+    gateLeft.prepare (context);
+    gateRight.prepare (context);
+    balanceSmoothing = (float) (0.002 * context.k);
+
+    for (auto* line : { preDelayLeft.get(), preDelayRight.get(), feedbackLeft.get(), feedbackRight.get() })
+        line->setSampleRate ((float) sampleRate);
+    forEachAllpass ([sampleRate] (ReverbDelayLine& line) { line.setSampleRate ((float) sampleRate); });
+
+    // Lengths jump to the new rate's values: gliding from the old rate's would read past a shrunk line.
+    applyEarlySize (true);
+    applyLateSize (true);
+    applyPreDelay (true);
+
+    setDamping218 (earlyDampingValue);
+    setDamping224 (lateDampingValue);
+    smoothedBalance = balanceTarget;
+    equaliser.prepare (sampleRate);
+}
+
+void ReverbCore::reset() noexcept
+{
+    applyEarlySize (true);
+    applyLateSize (true);
+    applyPreDelay (true);
+    for (auto* line : { preDelayLeft.get(), preDelayRight.get(), feedbackLeft.get(), feedbackRight.get() })
+        line->clearReachable();
+    forEachAllpass ([] (ReverbDelayLine& line) { line.clearReachable(); });
+
+    // What is in flight outside the lines belongs to the old sound too.
+    std::fill (std::begin (feedbackIntoLeft), std::end (feedbackIntoLeft), 0.0f);
+    std::fill (std::begin (feedbackIntoRight), std::end (feedbackIntoRight), 0.0f);
+    std::fill (std::begin (ringLeft), std::end (ringLeft), 0.0f);
+    std::fill (std::begin (ringRight), std::end (ringRight), 0.0f);
+    earlyStateLeft = earlyStateRight = lateStateLeft = lateStateRight = 0.0f;
+}
+
+void ReverbCore::applyEarlySize (bool immediate) noexcept
+{
+    earlyFrequency = 8.175799f * std::pow (2.0f, (1.0f - earlySizeValue) * 50.0f / 12.0f);
+    const float sr = context.sampleRateF;
+    float length = sr / earlyFrequency;
+    for (auto& stage : earlyStages)
+    {
+        if (immediate)
+            stage->setLengthImmediate (length);
+        else
+            stage->setLength (length);
+        length = (float) ((double) length * stageRatio);
+    }
+    publish (216, (float) ((double) (sr / earlyFrequency) * std::pow (stageRatio, 13.0) / sr));
+}
+
+void ReverbCore::applyLateSize (bool immediate) noexcept
+{
+    const double sr = context.sampleRate;
+    const float x = (1.0f - lateSizeValue) * 50.0f - 10.0f;
+    const double feedbackLeftLength = sr / (8.1757989156 * std::pow (2.0, ((double) x - 8.234) / 12.0));
+    const double feedbackRightLength = sr / (8.1757989156 * std::pow (2.0, ((double) x - 7.123) / 12.0));
+    lateFrequency = 8.175799f * std::pow (2.0f, x / 12.0f);
+    float length = context.sampleRateF / lateFrequency;
+    publish (222, length / context.sampleRateF);
+
+    auto set = [immediate] (ReverbDelayLine& line, float value)
+    {
+        if (immediate)
+            line.setLengthImmediate (value);
+        else
+            line.setLength (value);
+    };
+    set (*feedbackLeft, (float) feedbackLeftLength);
+    set (*feedbackRight, (float) feedbackRightLength);
+    for (auto& stage : lateStages)
+    {
+        set (*stage, length);
+        length = (float) ((double) length * stageRatio);
+    }
+}
+
+void ReverbCore::applyPreDelay (bool immediate) noexcept
+{
+    const float seconds = 0.3f * std::pow (preDelayValue, 1.74f);
+    preDelayLength = seconds * context.sampleRateF;
+    for (auto* line : { preDelayLeft.get(), preDelayRight.get() })
+    {
+        if (immediate)
+            line->setLengthImmediate (preDelayLength);
+        else
+            line->setLength (preDelayLength);
+    }
+    publish (219, seconds);
+}
+
+double ReverbCore::dampingFrequency (float v) noexcept
+{
+    return (0.0106747355 * std::exp (4.3651347 * (double) v) - 0.009674735) * 20000.0;
+}
+
+void ReverbCore::setSize216 (float v) noexcept
+{
+    earlySizeValue = v;
+    applyEarlySize (false);
+}
+
+void ReverbCore::setValue217 (float v) noexcept
+{
+    for (auto& stage : earlyStages)
+        stage->setAllpassGain (0.45f + 0.25f * v);
+    publish (217, v);
+}
+
+void ReverbCore::setDamping218 (float v) noexcept
+{
+    earlyDampingValue = v;
+    const double f = dampingFrequency (v);
+    earlyCoefficient = (float) std::exp (-twoPi * f / context.sampleRate);
+    publish (218, (float) f);
+}
+
+void ReverbCore::setPreDelay (float v) noexcept
+{
+    preDelayValue = v;
+    applyPreDelay (false);
+}
+
+void ReverbCore::setValue220 (float v) noexcept
+{
+    forEachAllpass ([v] (ReverbDelayLine& line) { line.setModulationDepth (0.1f * v); });
+    feedbackLeft->setModulationDepth (0.1f * v);
+    feedbackRight->setModulationDepth (0.1f * v);
+    publish (220, v);
+}
+
+void ReverbCore::setEarlyLateBalance (float v) noexcept
+{
+    balanceTarget = v;
+    publish (221, v);
+}
+
+void ReverbCore::setSize222 (float v) noexcept
+{
+    lateSizeValue = v;
+    applyLateSize (false);
+}
+
+void ReverbCore::setValue223 (float v) noexcept
+{
+    for (auto& stage : lateStages)
+        stage->setAllpassGain (0.5f + 0.25f * v);
+    publish (223, v);
+}
+
+void ReverbCore::setDamping224 (float v) noexcept
+{
+    lateDampingValue = v;
+    const double f = dampingFrequency (v);
+    lateCoefficient = (float) std::exp (-twoPi * f / context.sampleRate);
+    publish (224, (float) f);
+}
+
+void ReverbCore::setDecay225 (float v) noexcept
+{
+    decayGain = 0.99f * v;
+    publish (225, decayGain);
+}
+
+float ReverbCore::getDisplayValue (int id) const noexcept
+{
+    if (id < 216 || id > 225)
+        return 0.0f;
+    return displayValues[(size_t) (id - 216)].load (std::memory_order_relaxed);
+}
+
+void ReverbCore::process (int count) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    float* left = buffer.getLeft();
+    float* right = buffer.getRight();
+    count = std::min (count, buffer.getSize());
+
+    int done = 0;
+    while (done < count)
+    {
+        const int chunk = std::min (blockLength - fillCount, count - done);
+        for (int i = 0; i < chunk; ++i)
+        {
+            ringLeft[(ringWrite + i) & (2 * blockLength - 1)] = left[done + i];
+            ringRight[(ringWrite + i) & (2 * blockLength - 1)] = right[done + i];
+        }
+        ringWrite = (ringWrite + chunk) & (2 * blockLength - 1);
+        fillCount += chunk;
+
+        if (fillCount == blockLength)
+        {
+            fillCount = 0;
+            processBlock (ringWrite == 0 ? blockLength : 0);
+        }
+
+        for (int i = 0; i < chunk; ++i)
+        {
+            left[done + i] = ringLeft[(ringRead + i) & (2 * blockLength - 1)];
+            right[done + i] = ringRight[(ringRead + i) & (2 * blockLength - 1)];
+        }
+        ringRead = (ringRead + chunk) & (2 * blockLength - 1);
+        done += chunk;
+    }
+}
+
+void ReverbCore::processBlock (int ringOffset) noexcept
+{
+    float* outLeft = ringLeft + ringOffset;
+    float* outRight = ringRight + ringOffset;
+
+    bool loud = false;
+    for (int i = 0; i < blockLength; ++i)
+    {
+        // A non-finite send would stay in the loop for good: treat it as silence.
+        float l = outLeft[i], r = outRight[i];
+        if (! std::isfinite (l)) l = 0.0f;
+        if (! std::isfinite (r)) r = 0.0f;
+        workLeft[i] = l;
+        workRight[i] = r;
+        loud = loud || std::abs (l) > 2.0e-5f || std::abs (r) > 2.0e-5f;
+    }
+    if (loud)
+    {
+        gateLeft.retrigger();
+        gateRight.retrigger();
+    }
+
+    if (! gateLeft.isActive() || ! gateRight.isActive())
+    {
+        for (int i = 0; i < blockLength; ++i)
+        {
+            smoothedBalance = smoothTowards (smoothedBalance, balanceTarget, balanceSmoothing);
+            outLeft[i] = outRight[i] = 0.0f;
+            gateLeft.follow (0.0);
+            gateRight.follow (0.0);
+        }
+        return;
+    }
+
+    preDelayLeft->processInPlace (workLeft, blockLength);
+    preDelayRight->processInPlace (workRight, blockLength);
+
+    const float aE = earlyCoefficient;
+    for (int i = 0; i < blockLength; ++i)
+    {
+        const float l = 0.85f * workLeft[i] + 0.15f * workRight[i];
+        const float r = 0.15f * workLeft[i] + 0.85f * workRight[i];
+        earlyStateLeft = l - (l - earlyStateLeft) * aE + 1.0e-20f;
+        earlyStateRight = r - (r - earlyStateRight) * aE + 1.0e-20f;
+        workLeft[i] = earlyStateLeft;
+        workRight[i] = earlyStateRight;
+    }
+
+    for (int s = 0; s < earlyStageCount; s += 2)
+    {
+        earlyStages[(size_t) s]->processAllpass (workLeft, blockLength);
+        earlyStages[(size_t) s + 1]->processAllpass (workRight, blockLength);
+    }
+
+    const float aL = lateCoefficient;
+    for (int i = 0; i < blockLength; ++i)
+    {
+        earlyLeft[i] = workLeft[i];
+        earlyRight[i] = workRight[i];
+        lateStateLeft = workLeft[i] - (workLeft[i] - lateStateLeft) * aL + 1.0e-20f;
+        lateStateRight = workRight[i] - (workRight[i] - lateStateRight) * aL + 1.0e-20f;
+        workLeft[i] = lateStateLeft + feedbackIntoLeft[i] * decayGain;
+        workRight[i] = lateStateRight + feedbackIntoRight[i] * decayGain;
+    }
+
+    for (int s = 0; s < lateStageCount; s += 2)
+    {
+        lateStages[(size_t) s]->processAllpass (workLeft, blockLength);
+        lateStages[(size_t) s + 1]->processAllpass (workRight, blockLength);
+    }
+
+    feedbackLeft->process (workLeft, feedbackIntoRight, blockLength);
+    feedbackRight->process (workRight, feedbackIntoLeft, blockLength);
+
+    for (int i = 0; i < blockLength; ++i)
+    {
+        smoothedBalance = smoothTowards (smoothedBalance, balanceTarget, balanceSmoothing);
+        outLeft[i] = earlyLeft[i] + (workLeft[i] - earlyLeft[i]) * smoothedBalance;
+        outRight[i] = earlyRight[i] + (workRight[i] - earlyRight[i]) * smoothedBalance;
+    }
+
+    if (equaliser.isEnabled())
+        equaliser.processBlock (outLeft, outRight, blockLength);
+
+    for (int i = 0; i < blockLength; ++i)
+    {
+        gateLeft.follow (outLeft[i]);
+        gateRight.follow (outRight[i]);
+    }
+}
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+/** One delay line of the reverb: a fractional length that glides to each new setting, run
+    either as a plain delay or as a Schroeder allpass whose length is modulated by a slow,
+    smoothed random value. Each sample is stored twice (at w and w + N) so reads never wrap. */
+class ReverbDelayLine
+{
+public:
+    ReverbDelayLine (float length, float depth, float gain);
+
+    void init (float length, float depth, float gain) noexcept;
+    /** Reallocates the storage for at most one second at this rate (at least 44100 samples). */
+    void setSampleRate (float sampleRate);
+    /** Seeds the modulation generator (any values; the same seeds give the same modulation). */
+    void seed (std::uint32_t a, std::uint32_t b) noexcept;
+
+    void setLength (float length) noexcept;
+    void setLengthImmediate (float length) noexcept;
+    void setAllpassGain (float gain) noexcept { allpassGain = gain + 1.0e-20f; }
+    void setModulationDepth (float depth) noexcept { modulationDepth = depth; }
+
+    /** Zeroes the whole storage. */
+    void clear() noexcept;
+    /** Zeroes only what the current length and depth can reach, and keeps reads inside the
+        cleared or freshly written span until the line has refilled. */
+    void clearReachable() noexcept;
+
+    void processAllpass (float* samples, int count) noexcept;
+    void processInPlace (float* samples, int count) noexcept;
+    void process (const float* input, float* output, int count) noexcept;
+
+    int getSize() const noexcept { return size; }
+    float getLength() const noexcept { return length; }
+    float getSmoothedLength() const noexcept { return smoothedLength; }
+
+private:
+    float readLinear (float effectiveLength) const noexcept;
+    void write (float v) noexcept;
+    void allowLongerReads (int samplesWritten) noexcept;
+
+    std::unique_ptr<float[]> storage;
+    std::int32_t writePos = 0;
+    std::int32_t size = 0;
+    float rateFactor = 1.0f;
+    std::uint32_t generatorA = 12345, generatorB = 12346;
+    float randomTarget = 0.0f, randomStage1 = 0.0f, randomStage2 = 0.0f;
+    float smoothing = 0.0001f;
+    float smoothedLength = 1.0f, smoothedDepth = 0.0f;
+    float length = 1.0f;
+    float modulationDepth = 0.0f;
+    float allpassGain = 0.0f;
+    float countdown = 0.0f;
+    /** Longest effective length a read may use: the line minus one, less after a partial clear. */
+    float readLimit = 1.0f;
+};
