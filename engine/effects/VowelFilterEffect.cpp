@@ -1,0 +1,174 @@
+#include "engine/effects/VowelFilterEffect.h"
+
+#include <cmath>
+
+#include "engine/dsp/EffectLfoRate.h"
+#include "engine/dsp/Smoother.h"
+#include "engine/dsp/TableIndex.h"
+#include "engine/effects/VowelFormantTable.h"
+
+namespace
+{
+    constexpr double twoPi = 6.283185307179586;
+    constexpr double pi = 3.141592653589793;
+
+    bool isUnitValue (float v) noexcept { return v >= 0.0f && v <= 1.0f; }
+}
+
+VowelFilterEffect::VowelFilterEffect()
+    : sineTable ((size_t) trigTableSize), cosineTable ((size_t) trigTableSize)
+{
+    vocalType = 0;
+    for (int slot = 0; slot < numSlots; ++slot)
+        for (int j = 0; j < numFormants; ++j)
+        {
+            const auto& row = vowelFormantTable[1][slot];
+            slots[slot][j] = { row.frequency[j], 9.0f * row.q[j] + 1.0f, row.amplitude[j] };
+        }
+
+    prepare (44100.0);
+    // Start the smoothed formants at the first vowel: from zero their Q would give 0/0.
+    setPosition (true, 0.0f);
+}
+
+void VowelFilterEffect::prepare (double sampleRate)
+{
+    context.setSampleRate (sampleRate);
+    dryLeft.setup (BiquadFilter::lowPass, 150.0f, sampleRate, 0.5f);
+    dryRight.setup (BiquadFilter::lowPass, 150.0f, sampleRate, 0.5f);
+
+    for (int i = 0; i < trigTableSize; ++i)
+    {
+        const double w = twoPi * (i * 0.15258789) / sampleRate;
+        sineTable[(size_t) i] = (float) std::sin (w);
+        cosineTable[(size_t) i] = (float) std::cos (w);
+    }
+    updateIncrement();
+}
+
+void VowelFilterEffect::setVocalType (int t) noexcept
+{
+    if (t < 0 || t >= numVocalTypes)
+        return;
+    vocalType = t;
+    for (int slot = 0; slot < numSlots; ++slot)
+        setVowel (slot, slot);
+}
+
+void VowelFilterEffect::setVowel (int slot, int vowel) noexcept
+{
+    if (slot < 0 || slot >= numSlots || vowel < 0 || vowel >= numVowels)
+        return;
+    const auto& row = vowelFormantTable[vocalType][vowel];
+    for (int j = 0; j < numFormants; ++j)
+        slots[slot][j] = { row.frequency[j], 9.0f * row.q[j] + 1.0f, row.amplitude[j] };
+}
+
+void VowelFilterEffect::setPosition (bool immediate, float p) noexcept
+{
+    if (! isUnitValue (p))
+        return;
+    position = p;
+    if (immediate)
+        computeTargets (position * 5.0f, smoothedFrequency, smoothedQ, smoothedAmplitude);
+}
+
+void VowelFilterEffect::setResonance (float v) noexcept
+{
+    if (isUnitValue (v))
+        resonance = 4.0f * v * v + 0.5f;
+}
+
+void VowelFilterEffect::setLfoRate (float v) noexcept
+{
+    if (! isUnitValue (v))
+        return;
+    lfoRateValue = v;
+    updateIncrement();
+}
+
+void VowelFilterEffect::setLfoDepth (float v) noexcept
+{
+    if (isUnitValue (v))
+        lfoDepth = v;
+}
+
+void VowelFilterEffect::updateIncrement() noexcept
+{
+    lfoIncrement = twoPi * effectLfoRateHz (lfoRateValue) / context.sampleRate;
+}
+
+void VowelFilterEffect::computeTargets (float p, float* frequency, float* q, float* amplitude) const noexcept
+{
+    int i = (int) p;   // p is finite and in 0..10: setters accept only unit values
+    const float f = p - (float) i;
+    i %= numSlots;
+    const int next = i == numSlots - 1 ? 0 : i + 1;
+
+    for (int j = 0; j < numFormants; ++j)
+    {
+        const auto& a = slots[i][j];
+        const auto& b = slots[next][j];
+        frequency[j] = a.frequency - (a.frequency - b.frequency) * f;
+        q[j] = (a.q - (a.q - b.q) * f) * resonance;
+        amplitude[j] = a.amplitude - (a.amplitude - b.amplitude) * f;
+    }
+}
+
+void VowelFilterEffect::process (float* left, float* right, int count) noexcept
+{
+    const float k = context.slowSmoothingF;
+    float* const channels[2] = { left, right };
+    BiquadFilter* const dry[2] = { &dryLeft, &dryRight };
+
+    for (int n = 0; n < count; ++n)
+    {
+        lfoPhase += lfoIncrement;
+        if (lfoPhase > twoPi)
+            lfoPhase -= twoPi;
+        const double u = lfoPhase < pi ? lfoPhase - 0.5 * pi : 4.71238898038469 - lfoPhase;
+        const float t = (float) (((u * 0.6366197723675814 + 1.0e-20) + 1.0) * 0.5);
+
+        float targetFrequency[numFormants], targetQ[numFormants], targetAmplitude[numFormants];
+        computeTargets ((t * lfoDepth + position) * 5.0f, targetFrequency, targetQ, targetAmplitude);
+
+        float b0[numFormants], b2[numFormants], a1[numFormants], a2[numFormants];
+        for (int j = 0; j < numFormants; ++j)
+        {
+            smoothedFrequency[j] = smoothTowards (smoothedFrequency[j], targetFrequency[j], k);
+            smoothedQ[j] = smoothTowards (smoothedQ[j], targetQ[j], k);
+            smoothedAmplitude[j] = smoothTowards (smoothedAmplitude[j], targetAmplitude[j], k);
+
+            const int idx = tableIndex (smoothedFrequency[j] * 6.5534, trigTableSize - 1);
+            const float sn = sineTable[(size_t) idx], cs = cosineTable[(size_t) idx];
+            const float alpha = sn / (2.0f * smoothedQ[j]) + 1.0e-20f;
+            const float norm = 1.0f / (1.0f + alpha);
+            b0[j] = alpha * norm + 1.0e-20f;
+            b2[j] = -alpha * norm + 1.0e-20f;
+            a1[j] = -2.0f * cs * norm + 1.0e-20f;
+            a2[j] = (1.0f - alpha) * norm + 1.0e-20f;
+        }
+
+        for (int side = 0; side < 2; ++side)
+        {
+            const float x = channels[side][n];
+            float sum = (float) dry[side]->processSample (x) * 0.3f;
+
+            for (int j = 0; j < numFormants; ++j)
+            {
+                float in = x;
+                for (auto& s : sections[side][j])
+                {
+                    const float y = b0[j] * in + b2[j] * s.x2 - a1[j] * s.y1 - a2[j] * s.y2 + 1.0e-20f;
+                    s.x2 = s.x1;
+                    s.x1 = in;
+                    s.y2 = s.y1;
+                    s.y1 = y;
+                    in = y;
+                }
+                sum += smoothedAmplitude[j] * in + 1.0e-20f;
+            }
+            channels[side][n] = sum * 10.0f;
+        }
+    }
+}
