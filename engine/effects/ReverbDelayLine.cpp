@@ -1,5 +1,7 @@
 #include "engine/effects/ReverbDelayLine.h"
 
+#include "engine/dsp/DoubledRing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -76,20 +78,7 @@ void ReverbDelayLine::clearReachable() noexcept
     // A read at effective length E touches the samples written E and E + 1 samples ago.
     const float reach = std::max (length, smoothedLength) * (1.0f + std::max (0.0f, std::max (modulationDepth, smoothedDepth)));
     const int span = std::min (size, (int) std::ceil (std::min (reach, (float) size)) + 2);
-    float* s = storage.get();
-    const int start = writePos - span;
-    auto zero = [s] (int from, int to) { std::memset (s + from, 0, sizeof (float) * (size_t) (to - from)); };
-    if (start >= 0)
-    {
-        zero (start, writePos);
-        zero (start + size, writePos + size);
-    }
-    else
-    {
-        zero (0, writePos);
-        zero (size + start, size + writePos);
-        zero (2 * size + start, 2 * size);
-    }
+    clearRecentSamples (storage.get(), size, writePos, span);
     readLimit = std::min ((float) (size - 1), (float) (span - 1));
 }
 

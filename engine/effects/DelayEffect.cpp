@@ -1,0 +1,263 @@
+#include "engine/effects/DelayEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "engine/dsp/DoubledRing.h"
+#include "engine/dsp/Smoother.h"
+
+namespace
+{
+    constexpr double pi = 3.141592653589793;
+    constexpr int tableSize = 32768;
+
+    // Anything that is not a finite length inside the line becomes the longest one.
+    float limitLength (double length) noexcept
+    {
+        if (! (length >= 0.0 && length <= DelayEffect::maxLength))
+            return (float) DelayEffect::maxLength;
+        return (float) length;
+    }
+}
+
+DelayEffect::DelayEffect (const float* eqGainTable, const float* inverseEqGainTable,
+                          const float* filterCosineTable, const float* filterBandwidthTable)
+    : interpolator (WindowedSincInterpolator::getShared()),
+      filterSine (new float[tableSize]), filterCosine (new float[tableSize]),
+      leftLine (new float[2 * lineSize]()), rightLine (new float[2 * lineSize]()), offsetLine (new float[2 * lineSize]())
+{
+    equaliser.setTables (eqGainTable, inverseEqGainTable, filterCosineTable, filterBandwidthTable);
+    recalculateTimes();
+    prepare (512, 44100.0);
+}
+
+void DelayEffect::prepare (int blockSize, double sampleRate)
+{
+    buffer.setSize (blockSize);
+    context.setSampleRate (sampleRate);
+    feedbackTarget = 0.9f * feedbackValue;
+    recalculateTimes();
+    for (auto* line : { leftLine.get(), rightLine.get(), offsetLine.get() })
+        std::fill (line, line + 2 * lineSize, 0.0f);
+    readLimit = offsetReadLimit = (float) maxLength;
+    writeIndex = 0;
+    gateLeft.prepare (context);
+    gateRight.prepare (context);
+    buildFilterTables();
+    std::fill (std::begin (historyLeft), std::end (historyLeft), 0.0f);
+    std::fill (std::begin (historyRight), std::end (historyRight), 0.0f);
+    updateFilter();
+    equaliser.prepare (sampleRate);
+}
+
+void DelayEffect::reset() noexcept
+{
+    std::fill (std::begin (historyLeft), std::end (historyLeft), 0.0f);
+    std::fill (std::begin (historyRight), std::end (historyRight), 0.0f);
+    feedbackTarget = 0.9f * feedbackValue;
+    recalculateTimes();
+    smoothedOffset = offsetTarget;
+    smoothedLeftLength = leftLengthTarget;
+    smoothedRightLength = rightLengthTarget;
+    smoothedFeedback = feedbackTarget;
+
+    // Clear only what the new lengths reach (the read window adds 32 samples).
+    const int span = (int) std::ceil (std::max (leftLengthTarget, rightLengthTarget)) + 34;
+    clearRecentSamples (leftLine.get(), lineSize, writeIndex, span);
+    clearRecentSamples (rightLine.get(), lineSize, writeIndex, span);
+    readLimit = std::min ((float) maxLength, (float) (span - 34));
+    const int offsetSpan = (int) offsetTarget + 2;
+    clearRecentSamples (offsetLine.get(), lineSize, writeIndex, offsetSpan);
+    offsetReadLimit = (float) (offsetSpan - 2);
+}
+
+void DelayEffect::buildFilterTables() noexcept
+{
+    for (int i = 0; i < tableSize; ++i)
+    {
+        filterSine[(size_t) i] = (float) std::sin (pi * i / context.sampleRate);
+        filterCosine[(size_t) i] = (float) std::cos (pi * i / context.sampleRate);
+    }
+}
+
+double DelayEffect::getEffectiveFilterFrequency() const noexcept
+{
+    // Above Nyquist the coefficients turn the feedback loop unstable.
+    return 0.5 * (double) std::min (filterIndex, (float) (0.9 * context.sampleRate));
+}
+
+void DelayEffect::updateFilter() noexcept
+{
+    const int index = std::clamp ((int) (2.0 * getEffectiveFilterFrequency()), 0, tableSize - 1);
+    const double c = filterCosine[(size_t) index];
+    const double alpha = filterSine[(size_t) index] / (2.0 * filterQ);
+    double n0 = 1.0, n1 = 0.0, n2 = 0.0;
+    switch (filterType)
+    {
+        case 1: n0 = n2 = (1.0 - c) / 2.0; n1 = 1.0 - c; break;
+        case 2: n0 = alpha; n1 = 0.0; n2 = -alpha; break;
+        case 3: n0 = n2 = (1.0 + c) / 2.0; n1 = -(1.0 + c); break;
+        default: return;
+    }
+    const double a0 = 1.0 + alpha;
+    b0 = (float) (n0 / a0 + 1.0e-20);
+    b1 = (float) (n1 / a0 + 1.0e-20);
+    b2 = (float) (n2 / a0 + 1.0e-20);
+    a1 = (float) (-2.0 * c / a0 + 1.0e-20);
+    a2 = (float) ((1.0 - alpha) / a0 + 1.0e-20);
+}
+
+inline float DelayEffect::filter (float u, float* h) noexcept
+{
+    if (filterType == 0)
+        return u;
+    const float y = b0 * u + b1 * h[0] + b2 * h[1] - a1 * h[2] - a2 * h[3] + 1.0e-20f;
+    h[1] = h[0]; h[0] = u;
+    h[3] = h[2]; h[2] = y;
+    return y;
+}
+
+double DelayEffect::scaleFor (int choice, double current) noexcept
+{
+    switch (choice)
+    {
+        case 0: return 1.5;
+        case 1: return 2.0 / 3.0;
+        case 2: return 1.0;
+        default: return current;
+    }
+}
+
+void DelayEffect::recalculateTimes() noexcept
+{
+    const double sr = context.sampleRate;
+    if (! sync)
+    {
+        leftLengthTarget = rightLengthTarget = limitLength (sr / 192000.0 * (double) timeValue * 191968.0);
+    }
+    else if (! (tempo > 0.0 && std::isfinite (tempo)))
+    {
+        // No usable tempo: the longest time rather than a zero or undefined one.
+        leftLengthTarget = rightLengthTarget = (float) maxLength;
+    }
+    else
+    {
+        const double q = tempo / 60.0 * 0.25;
+        leftLengthTarget = limitLength (sr / (((double) leftDenominator / leftNumerator) * leftScale * q));
+        rightLengthTarget = rightLinked ? leftLengthTarget
+                                        : limitLength (sr / (q * ((double) rightDenominator / rightNumerator) * rightScale));
+    }
+    offsetTarget = stereoOffsetValue * 0.5f * leftLengthTarget;
+}
+
+void DelayEffect::setStereoOffset (float v) noexcept
+{
+    stereoOffsetValue = v;
+    offsetTarget = v * 0.5f * leftLengthTarget;
+}
+
+void DelayEffect::setFeedback (float v) noexcept
+{
+    feedbackValue = v;
+    feedbackTarget = 0.9f * v;
+}
+
+void DelayEffect::setTime (float v) noexcept { timeValue = v; recalculateTimes(); }
+void DelayEffect::setSync (bool on) noexcept { sync = on; recalculateTimes(); }
+
+void DelayEffect::setFilterFrequency (float v) noexcept
+{
+    filterIndex = 2.0f * (v * v * 15990.0f + 10.0f);
+    updateFilter();
+}
+
+void DelayEffect::setFilterAmount (float v) noexcept
+{
+    filterQ = 0.8f * v + 0.1f;
+    updateFilter();
+}
+
+void DelayEffect::setOption234 (int type) noexcept
+{
+    filterType = std::clamp (type, 0, 3);
+    updateFilter();
+}
+
+void DelayEffect::setLeftScale (int choice) noexcept { leftScale = scaleFor (choice, leftScale); recalculateTimes(); }
+void DelayEffect::setLeftNominator (int n) noexcept { leftNumerator = std::clamp (n, 1, 32); recalculateTimes(); }
+void DelayEffect::setLeftDenominator (int n) noexcept { leftDenominator = std::clamp (n, 1, 32); recalculateTimes(); }
+void DelayEffect::setRightScale (int choice) noexcept { rightScale = scaleFor (choice, rightScale); recalculateTimes(); }
+void DelayEffect::setRightNominator (int n) noexcept { rightNumerator = std::clamp (n, 1, 32); recalculateTimes(); }
+void DelayEffect::setRightDenominator (int n) noexcept { rightDenominator = std::clamp (n, 1, 32); recalculateTimes(); }
+void DelayEffect::setRightLinked (bool on) noexcept { rightLinked = on; recalculateTimes(); }
+void DelayEffect::setTempo (double beatsPerMinute) noexcept { tempo = beatsPerMinute; recalculateTimes(); }
+
+void DelayEffect::process (int count) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    float* left = buffer.getLeft();
+    float* right = buffer.getRight();
+    count = std::min (count, buffer.getSize());
+    const float s = (float) (0.0001 * context.k);
+
+    // Keep a side running while an echo may still be on its way through the line.
+    const int hold = (int) std::max (std::max (smoothedLeftLength, leftLengthTarget), std::max (smoothedRightLength, rightLengthTarget))
+                   + (int) std::max (smoothedOffset, offsetTarget) + 48;
+    gateLeft.setHold (hold);
+    gateRight.setHold (hold);
+
+    float* const lineL = leftLine.get();
+    float* const lineR = rightLine.get();
+    float* const lineO = offsetLine.get();
+
+    for (int n = 0; n < count; ++n)
+    {
+        smoothedOffset = smoothedOffset - (smoothedOffset - offsetTarget) * s + 1.0e-20f;
+        smoothedLeftLength = smoothedLeftLength - (smoothedLeftLength - leftLengthTarget) * s + 1.0e-20f;
+        smoothedRightLength = smoothedRightLength - (smoothedRightLength - rightLengthTarget) * s + 1.0e-20f;
+        smoothedFeedback = smoothedFeedback - (smoothedFeedback - feedbackTarget) * s + 1.0e-20f;
+
+        // A non-finite send would circulate for good: it counts as input but enters as silence.
+        float xL = left[n], xR = right[n];
+        if (xL != 0.0f) gateLeft.markActive();
+        if (xR != 0.0f) gateRight.markActive();
+        if (! std::isfinite (xL)) xL = 0.0f;
+        if (! std::isfinite (xR)) xR = 0.0f;
+
+        const int w = writeIndex;
+        if (! gateLeft.isActive() && ! gateRight.isActive())
+        {
+            lineL[w] = lineL[w + lineSize] = 0.0f;
+            lineR[w] = lineR[w + lineSize] = 0.0f;
+            lineO[w] = lineO[w + lineSize] = 0.0f;
+            left[n] = right[n] = 0.0f;
+        }
+        else
+        {
+            const float yL = filter (xL + smoothedFeedback * lastLeft, historyLeft);
+            const float yR = filter (xR + smoothedFeedback * lastRight, historyRight);
+            lineL[w] = lineL[w + lineSize] = yL;
+            lineR[w] = lineR[w + lineSize] = yR;
+
+            const double base = (double) (w + lineSize);
+            lastLeft = interpolator.read (lineL, base - (double) std::clamp (smoothedLeftLength, 0.0f, readLimit));
+            lastRight = interpolator.read (lineR, base - (double) std::clamp (smoothedRightLength, 0.0f, readLimit));
+
+            lineO[w] = lineO[w + lineSize] = lastLeft;
+            float outL = lineO[w + lineSize - (int) std::clamp (smoothedOffset, 0.0f, offsetReadLimit)];
+            float outR = lastRight;
+            if (equaliser.isEnabled())
+                equaliser.processSample (outL, outR);
+            left[n] = outL;
+            right[n] = outR;
+            gateLeft.follow (outL);
+            gateRight.follow (outR);
+        }
+        if (++writeIndex >= lineSize)
+            writeIndex = 0;
+    }
+    readLimit = std::min ((float) maxLength, readLimit + (float) count);
+    offsetReadLimit = std::min ((float) maxLength, offsetReadLimit + (float) count);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/dsp/ActivityGate.h"
+#include "engine/dsp/ReturnEqualiser.h"
+#include "engine/dsp/SampleBuffer.h"
+#include "engine/dsp/SampleRateContext.h"
+#include "engine/dsp/WindowedSincInterpolator.h"
+
+/** FX2, the global delay: a stereo echo with free or tempo-synced times, a filter inside the
+    feedback loop, an extra offset on the left output and the return equaliser. Lines are read
+    through the windowed-sinc interpolator, so an echo sounds 16 samples after its set length. */
+class DelayEffect
+{
+public:
+    static constexpr int lineSize = 192000;
+    /** Longest length: the 32-sample read window must stay inside the line. */
+    static constexpr double maxLength = 191968.0;
+
+    DelayEffect (const float* eqGainTable, const float* inverseEqGainTable,
+                 const float* filterCosineTable, const float* filterBandwidthTable);
+
+    void prepare (int blockSize, double sampleRate);
+    /** Silences lines and filter; lengths, offset and feedback jump to their settings. */
+    void reset() noexcept;
+    void process (int count) noexcept;
+
+    void setStereoOffset (float v) noexcept;
+    void setFeedback (float v) noexcept;
+    void setTime (float v) noexcept;
+    void setSync (bool on) noexcept;
+    void setFilterFrequency (float v) noexcept;
+    void setFilterAmount (float v) noexcept;
+    void setOption234 (int type) noexcept;
+    void setLeftScale (int choice) noexcept;
+    void setLeftNominator (int n) noexcept;
+    void setLeftDenominator (int n) noexcept;
+    void setRightScale (int choice) noexcept;
+    void setRightNominator (int n) noexcept;
+    void setRightDenominator (int n) noexcept;
+    void setRightLinked (bool on) noexcept;
+    void setReturnEqEnabled (bool on) noexcept { equaliser.setEnabled (on); }
+    void setReturnEqGain203 (float v) noexcept { equaliser.setLowShelfGain (v); }
+    void setReturnEqGain204 (float v) noexcept { equaliser.setMidGain (v); }
+    void setReturnEqMidFrequency (float v) noexcept { equaliser.setMidFrequency (v); }
+    void setReturnEqGain206 (float v) noexcept { equaliser.setHighShelfGain (v); }
+
+    void setTempo (double beatsPerMinute) noexcept;
+    void recalculateTimes() noexcept;
+
+    StereoSampleBuffer& getBuffer() noexcept { return buffer; }
+    float getLeftLengthTarget() const noexcept { return leftLengthTarget; }
+    float getRightLengthTarget() const noexcept { return rightLengthTarget; }
+    float getOffsetTarget() const noexcept { return offsetTarget; }
+    /** Filter frequency in Hz after the limit to 0.45 x the sample rate. */
+    double getEffectiveFilterFrequency() const noexcept;
+
+private:
+    static double scaleFor (int choice, double current) noexcept;
+    void buildFilterTables() noexcept;
+    void updateFilter() noexcept;
+    float filter (float u, float* history) noexcept;
+
+    double tempo = 120.0;
+    double leftScale = 1.0;
+    int leftNumerator = 1, leftDenominator = 1;
+    double rightScale = 1.0;
+    int rightNumerator = 1, rightDenominator = 1;
+    bool sync = false;
+    bool rightLinked = false;
+    float stereoOffsetValue = 0.0f, feedbackValue = 0.5f, timeValue = 0.1f;
+
+    SampleRateContext context;
+    const WindowedSincInterpolator& interpolator;
+    std::unique_ptr<float[]> filterSine, filterCosine;
+    std::unique_ptr<float[]> leftLine, rightLine, offsetLine;
+    int writeIndex = 0;
+
+    float smoothedOffset = 0.0f, smoothedLeftLength = 0.0f, smoothedRightLength = 0.0f, smoothedFeedback = 0.0f;
+    float offsetTarget = 0.0f, leftLengthTarget = 0.0f, rightLengthTarget = 0.0f, feedbackTarget = 0.45f;
+    /** Longest length a read may use (less after a partial clear, until the lines refill). */
+    float readLimit = (float) maxLength, offsetReadLimit = (float) maxLength;
+    ActivityGate gateLeft, gateRight;
+    float lastLeft = 0.0f, lastRight = 0.0f;
+
+    float historyLeft[4] {}, historyRight[4] {};
+    float filterIndex = 3000.0f;
+    float filterQ = 0.1f;
+    int filterType = 0;
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+
+    ReturnEqualiser equaliser;
+    StereoSampleBuffer buffer;
+};
