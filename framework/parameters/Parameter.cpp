@@ -3,19 +3,14 @@
 Parameter::Parameter (int parameterIndex, const juce::String& parameterName)
     : index (parameterIndex), name (parameterName)
 {
-    dispatcher->registerParameter (*this);
 }
 
 Parameter::Parameter (const Parameter& source, int newIndex, const juce::String& newName)
     : index (newIndex), name (newName), automatable (source.isAutomatable())
 {
-    dispatcher->registerParameter (*this);
 }
 
-Parameter::~Parameter()
-{
-    dispatcher->unregisterParameter (*this);
-}
+Parameter::~Parameter() = default;
 
 template <typename Callback>
 void Parameter::callBackwards (juce::Array<Listener*>& list, Callback&& callback)
@@ -70,21 +65,6 @@ void Parameter::sendValueChangedAsync()
 {
     sendValueChanged();
     triggerControllerUpdate();
-}
-
-void Parameter::triggerControllerUpdate() noexcept
-{
-    // The flag's own ordering comes first: the drain clears the pending flag
-    // before it scans, so a flag raised meanwhile is seen now or at the next tick.
-    if (! controllersDirty.exchange (true, std::memory_order_acq_rel))
-        dispatcher->markPending();
-}
-
-void Parameter::dispatchControllerUpdateIfDirty()
-{
-    if (controllersDirty.load (std::memory_order_acquire)
-         && controllersDirty.exchange (false, std::memory_order_acq_rel))
-        handleAsyncUpdate();
 }
 
 void Parameter::valueChanged (bool notify)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/parameters/ParameterUpdateDispatcher.h"
+#include "framework/parameters/LockFreeAsyncUpdater.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -13,7 +13,7 @@
 
     A change is told twice: at once to the listeners, on the thread that made
     it, and later to the bound controllers (widgets), on the message thread. */
-class Parameter
+class Parameter : public LockFreeAsyncUpdater
 {
 public:
     /** Told of value changes and of the start and end of a user's gesture. */
@@ -31,8 +31,8 @@ public:
     virtual ~Parameter();
 
     /** Message thread: tells every bound controller of the current value.
-        Runs from the shared refresh, once for any number of changes since the last. */
-    virtual void handleAsyncUpdate();
+        Runs once for any number of changes since the last run. */
+    void handleAsyncUpdate() override;
 
     /** A new parameter of the same class, range and value (and automatable
         flag), under the given index and name, without listeners or controllers. */
@@ -77,11 +77,7 @@ public:
 
     /** Any thread, lock-free and allocation-free: the controllers will be
         refreshed on the message thread. */
-    void triggerControllerUpdate() noexcept;
-
-    /** Message thread (called by the shared dispatcher): refreshes the
-        controllers if a change was flagged since the last refresh. */
-    void dispatchControllerUpdateIfDirty();
+    void triggerControllerUpdate() noexcept { triggerAsyncUpdate(); }
 
 protected:
     Parameter (const Parameter& source, int newIndex, const juce::String& newName);
@@ -118,12 +114,9 @@ private:
     const int index;
     const juce::String name;
     std::atomic<bool> automatable { false };
-    std::atomic<bool> controllersDirty { false };
 
     juce::Array<Listener*> listeners;
     juce::Array<Listener*> controllers;
-
-    juce::SharedResourcePointer<ParameterUpdateDispatcher> dispatcher;
 
     JUCE_DECLARE_NON_COPYABLE (Parameter)
 };

@@ -51,7 +51,7 @@ namespace
         for (int i = 0; i < 500 && controller.updates == before; ++i)
             mm->runDispatchLoopUntil (10);
 
-        mm->runDispatchLoopUntil (3 * ParameterUpdateDispatcher::refreshIntervalMs);
+        mm->runDispatchLoopUntil (3 * LockFreeAsyncUpdater::refreshIntervalMs);
     }
 }
 
@@ -147,7 +147,7 @@ TEST (ParameterNotification, ManyChangesGiveOneControllerRefresh)
 
     // Silent changes do not reach the controller either.
     p.setIntValue (7, false);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * ParameterUpdateDispatcher::refreshIntervalMs);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * LockFreeAsyncUpdater::refreshIntervalMs);
     EXPECT_EQ (controller.updates, 2);
 
     // The controller's own setter goes the same way.
@@ -167,7 +167,7 @@ TEST (ParameterNotification, DestroyedControllerLeavesTheParameter)
     }
 
     p.setIntValue (4);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * ParameterUpdateDispatcher::refreshIntervalMs);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * LockFreeAsyncUpdater::refreshIntervalMs);
     SUCCEED();  // no call into the destroyed controller
 }
 
