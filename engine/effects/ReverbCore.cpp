@@ -6,6 +6,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/dsp/FastRandom.h"
+
 namespace MORVANTA
 {
 namespace
@@ -13,28 +15,18 @@ namespace
     constexpr double stageRatio = 0.9448743126826654;
     constexpr double twoPi = 6.283185307179586;
 
-    // Seeds of the lines' modulation generators: a fixed sequence so renders repeat.
-    struct SeedSequence
+    // Seeds of the lines' modulation generators come from a fixed sequence so renders repeat.
+    void seedLine (ReverbDelayLine& line, FastRandom& seeds)
     {
-        std::uint32_t state = 0x2545f491u;
-        std::uint32_t next() noexcept
-        {
-            state = state * 1664525u + 1013904223u;
-            return (state >> 8) % 3060u + 12345u;
-        }
-    };
-
-    void seedLine (ReverbDelayLine& line, SeedSequence& seeds)
-    {
-        const auto a = seeds.next();
-        line.seed (a, seeds.next());
+        const auto a = (std::uint32_t) seeds.nextInt (3060) + 12345u;
+        line.seed (a, (std::uint32_t) seeds.nextInt (3060) + 12345u);
     }
 }
 
 ReverbCore::ReverbCore (const float* eqGainTable, const float* inverseEqGainTable,
                         const float* filterCosineTable, const float* filterBandwidthTable)
 {
-    SeedSequence seeds;
+    FastRandom seeds (562);
     preDelayLeft = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f);
     preDelayRight = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f);
     feedbackLeft = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f);
