@@ -1,0 +1,450 @@
+#include "framework/resources/ImageDecoder.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// libjpeg's header needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+namespace
+{
+    bool isAcceptableSize (juce::int64 width, juce::int64 height)
+    {
+        return width > 0 && height > 0 && width <= ImageDecoder::maxSide && height <= ImageDecoder::maxSide
+                && width * height <= ImageDecoder::maxPixels;
+    }
+
+    const uint8_t* bytesOf (const juce::MemoryBlock& block)
+    {
+        return static_cast<const uint8_t*> (block.getData());
+    }
+
+    //==============================================================================
+    struct JpegErrors
+    {
+        jpeg_error_mgr manager;
+        std::jmp_buf jump;
+    };
+
+    void jumpOnJpegError (j_common_ptr info)    { std::longjmp (reinterpret_cast<JpegErrors*> (info->err)->jump, 1); }
+    void ignoreJpegMessage (j_common_ptr)        {}
+    void ignoreJpegWarning (j_common_ptr, int)   {}
+
+    // Plain C calls only between setjmp and longjmp: no C++ object lives in this frame.
+    // Without a pixel buffer it only reads the size; with one it decodes RGB rows of that size.
+    bool runJpegDecoder (const juce::MemoryBlock& bytes, uint8_t* rgb, JDIMENSION& width, JDIMENSION& height)
+    {
+        jpeg_decompress_struct info;
+        JpegErrors errors;
+        info.err = jpeg_std_error (&errors.manager);
+        errors.manager.error_exit = jumpOnJpegError;
+        errors.manager.output_message = ignoreJpegMessage;
+        errors.manager.emit_message = ignoreJpegWarning;
+        jpeg_create_decompress (&info);
+
+        if (setjmp (errors.jump) != 0)
+        {
+            jpeg_destroy_decompress (&info);
+            return false;
+        }
+
+        jpeg_mem_src (&info, bytesOf (bytes), (unsigned long) bytes.getSize());
+        bool ok = jpeg_read_header (&info, TRUE) == JPEG_HEADER_OK;
+
+        if (ok)
+        {
+            info.out_color_space = JCS_RGB;
+            jpeg_start_decompress (&info);
+
+            if (rgb == nullptr)
+            {
+                width = info.output_width;
+                height = info.output_height;
+            }
+            else
+            {
+                ok = info.output_width == width && info.output_height == height && info.output_components == 3;
+
+                while (ok && info.output_scanline < info.output_height)
+                {
+                    JSAMPROW row = rgb + (size_t) info.output_scanline * width * 3;
+                    ok = jpeg_read_scanlines (&info, &row, 1) == 1;
+                }
+            }
+
+            jpeg_abort_decompress (&info);
+        }
+
+        jpeg_destroy_decompress (&info);
+        return ok;
+    }
+
+    //==============================================================================
+    // Reads the variable-width codes of a GIF image, least significant bit first.
+    class GifCodeReader
+    {
+    public:
+        explicit GifCodeReader (const std::vector<uint8_t>& d) : data (d) {}
+
+        int read (int numBits)
+        {
+            if (bitPosition + (size_t) numBits > data.size() * 8)
+                return -1;
+
+            int code = 0;
+
+            for (int i = 0; i < numBits; ++i, ++bitPosition)
+                code |= ((data[bitPosition >> 3] >> (bitPosition & 7)) & 1) << i;
+
+            return code;
+        }
+
+    private:
+        const std::vector<uint8_t>& data;
+        size_t bitPosition = 0;
+    };
+
+    class GifParser
+    {
+    public:
+        explicit GifParser (const juce::MemoryBlock& block) : bytes (bytesOf (block)), size (block.getSize()) {}
+
+        juce::Image parse()
+        {
+            if (size < 13 || std::memcmp (bytes, "GIF8", 4) != 0)
+                return {};
+
+            const uint8_t screenFlags = bytes[10];
+            position = 13;
+
+            if ((screenFlags & 0x80) != 0 && ! readPalette (2 << (screenFlags & 7)))
+                return {};
+
+            int transparent = -1;
+
+            for (;;)
+            {
+                int blockType = readByte();
+
+                if (blockType == 0x21)
+                {
+                    if (! readExtension (transparent))
+                        return {};
+                }
+                else if (blockType == 0x2C)
+                {
+                    return readFrame (transparent);
+                }
+                else
+                {
+                    return {}; // trailer before any frame, or garbage
+                }
+            }
+        }
+
+    private:
+        int readByte()                  { return position < size ? bytes[position++] : -1; }
+        int readShort()                 { const int lo = readByte(), hi = readByte(); return (lo < 0 || hi < 0) ? -1 : lo | (hi << 8); }
+
+        bool readPalette (int numColours)
+        {
+            if (position + (size_t) numColours * 3 > size)
+                return false;
+
+            for (int i = 0; i < numColours; ++i, position += 3)
+                palette[i] = juce::Colour (bytes[position], bytes[position + 1], bytes[position + 2]);
+
+            return true;
+        }
+
+        // Appends the sub-blocks up to the zero-length one; false when the data ends first.
+        bool readSubBlocks (std::vector<uint8_t>* destination)
+        {
+            for (;;)
+            {
+                const int length = readByte();
+
+                if (length < 0 || position + (size_t) length > size)
+                    return false;
+
+                if (length == 0)
+                    return true;
+
+                if (destination != nullptr)
+                    destination->insert (destination->end(), bytes + position, bytes + position + length);
+
+                position += (size_t) length;
+            }
+        }
+
+        bool readExtension (int& transparent)
+        {
+            const int label = readByte();
+
+            if (label < 0)
+                return false;
+
+            if (label == 0xF9 && position + 5 <= size && bytes[position] == 4)
+            {
+                if ((bytes[position + 1] & 1) != 0)
+                    transparent = bytes[position + 4];
+            }
+
+            return readSubBlocks (nullptr);
+        }
+
+        juce::Image readFrame (int transparent)
+        {
+            position += 4; // frame position within the screen: not used
+            const int width = readShort(), height = readShort(), flags = readByte();
+
+            if (width < 0 || height < 0 || flags < 0 || ! isAcceptableSize (width, height))
+                return {};
+
+            if ((flags & 0x80) != 0 && ! readPalette (2 << (flags & 7)))
+                return {};
+
+            const int minCodeSize = readByte();
+            std::vector<uint8_t> data;
+
+            if (minCodeSize < 1 || minCodeSize > 8)
+                return {};
+
+            // A frame cut short still shows what arrived, as other readers do.
+            readSubBlocks (&data);
+
+            std::vector<uint8_t> indices ((size_t) width * (size_t) height, 0);
+            const size_t decoded = decodeLzw (data, minCodeSize, indices);
+
+            if (decoded == 0)
+                return {};
+
+            juce::Image image (transparent >= 0 ? juce::Image::ARGB : juce::Image::RGB, width, height, true);
+            const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+            const bool interlaced = (flags & 0x40) != 0;
+
+            for (size_t i = 0; i < decoded; ++i)
+            {
+                const int x = (int) (i % (size_t) width);
+                const int y = interlaced ? interlacedRow ((int) (i / (size_t) width), height) : (int) (i / (size_t) width);
+                const int index = indices[i];
+
+                if (index == transparent)
+                    continue;
+
+                bitmap.setPixelColour (x, y, palette[index]);
+            }
+
+            return image;
+        }
+
+        // Rows come in four passes: every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+        static int interlacedRow (int sequence, int height)
+        {
+            const int passRows[4] = { (height + 7) / 8, (height + 3) / 8, (height + 1) / 4, height / 2 };
+            const int starts[4] = { 0, 4, 2, 1 }, steps[4] = { 8, 8, 4, 2 };
+
+            for (int pass = 0; pass < 4; ++pass)
+            {
+                if (sequence < passRows[pass])
+                    return starts[pass] + sequence * steps[pass];
+
+                sequence -= passRows[pass];
+            }
+
+            return height - 1;
+        }
+
+        // Decodes colour indices into out; returns how many were written.
+        static size_t decodeLzw (const std::vector<uint8_t>& data, int minCodeSize, std::vector<uint8_t>& out)
+        {
+            constexpr int maxCodes = 4096;
+            const int clearCode = 1 << minCodeSize, endCode = clearCode + 1;
+            std::vector<uint16_t> prefix (maxCodes, 0);
+            std::vector<uint8_t> suffix (maxCodes, 0), stack (maxCodes + 1, 0);
+
+            GifCodeReader reader (data);
+            int codeSize = minCodeSize + 1, nextCode = endCode + 1, previous = -1;
+            uint8_t firstOfPrevious = 0;
+            size_t written = 0;
+
+            while (written < out.size())
+            {
+                const int code = reader.read (codeSize);
+
+                if (code < 0 || code == endCode)
+                    break;
+
+                if (code == clearCode)
+                {
+                    codeSize = minCodeSize + 1;
+                    nextCode = endCode + 1;
+                    previous = -1;
+                    continue;
+                }
+
+                if (previous < 0)
+                {
+                    if (code > clearCode)
+                        break;
+
+                    out[written++] = (uint8_t) code;
+                    previous = code;
+                    firstOfPrevious = (uint8_t) code;
+                    continue;
+                }
+
+                if (code > nextCode)
+                    break;
+
+                size_t depth = 0;
+                int current = code;
+
+                if (code == nextCode)
+                {
+                    stack[depth++] = firstOfPrevious;
+                    current = previous;
+                }
+
+                bool corrupt = false;
+
+                while (current >= clearCode)
+                {
+                    if (current <= endCode || current >= nextCode || depth >= (size_t) maxCodes)
+                    {
+                        corrupt = true;
+                        break;
+                    }
+
+                    stack[depth++] = suffix[(size_t) current];
+                    current = prefix[(size_t) current];
+                }
+
+                if (corrupt)
+                    break;
+
+                stack[depth++] = (uint8_t) current;
+                firstOfPrevious = (uint8_t) current;
+
+                while (depth > 0 && written < out.size())
+                    out[written++] = stack[--depth];
+
+                if (nextCode < maxCodes)
+                {
+                    prefix[(size_t) nextCode] = (uint16_t) previous;
+                    suffix[(size_t) nextCode] = firstOfPrevious;
+
+                    if (++nextCode == (1 << codeSize) && codeSize < 12)
+                        ++codeSize;
+                }
+
+                previous = code;
+            }
+
+            return written;
+        }
+
+        const uint8_t* bytes;
+        size_t size;
+        size_t position = 0;
+        juce::Colour palette[256];
+    };
+}
+
+//==============================================================================
+juce::Image ImageDecoder::decode (const juce::MemoryBlock& bytes)
+{
+    const auto* b = bytesOf (bytes);
+    const auto size = bytes.getSize();
+
+    // Recognised as loosely as JUCE recognises them, so nothing else reaches its readers.
+    if (size >= 4 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G')
+        return decodePng (bytes);
+
+    if (size >= 2 && b[0] == 0xFF && b[1] == 0xD8)
+        return decodeJpeg (bytes);
+
+    if (size >= 3 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F')
+        return decodeGif (bytes);
+
+    return {};
+}
+
+juce::Image ImageDecoder::decodePng (const juce::MemoryBlock& bytes)
+{
+    // libpng's simplified API recovers from every error by itself.
+    png_image png;
+    std::memset (&png, 0, sizeof (png));
+    png.version = PNG_IMAGE_VERSION;
+
+    if (! png_image_begin_read_from_memory (&png, bytes.getData(), bytes.getSize()))
+        return {};
+
+    if (! isAcceptableSize (png.width, png.height))
+    {
+        png_image_free (&png);
+        return {};
+    }
+
+    png.format = PNG_FORMAT_BGRA;
+    juce::HeapBlock<uint8_t> pixels (PNG_IMAGE_SIZE (png));
+
+    if (! png_image_finish_read (&png, nullptr, pixels.get(), 0, nullptr))
+    {
+        png_image_free (&png);
+        return {};
+    }
+
+    const int width = (int) png.width, height = (int) png.height;
+    juce::Image image (juce::Image::ARGB, width, height, false);
+    const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* source = pixels.get() + (size_t) y * (size_t) width * 4;
+
+        for (int x = 0; x < width; ++x, source += 4)
+        {
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (bitmap.getPixelPointer (x, y));
+            pixel->setARGB (source[3], source[2], source[1], source[0]);
+            pixel->premultiply();
+        }
+    }
+
+    return image;
+}
+
+juce::Image ImageDecoder::decodeJpeg (const juce::MemoryBlock& bytes)
+{
+    JDIMENSION width = 0, height = 0;
+
+    if (! runJpegDecoder (bytes, nullptr, width, height) || ! isAcceptableSize (width, height))
+        return {};
+
+    juce::HeapBlock<uint8_t> rgb ((size_t) width * height * 3);
+
+    if (! runJpegDecoder (bytes, rgb.get(), width, height))
+        return {};
+
+    juce::Image image (juce::Image::RGB, (int) width, (int) height, false);
+    const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < (int) height; ++y)
+    {
+        const uint8_t* source = rgb.get() + (size_t) y * width * 3;
+
+        for (int x = 0; x < (int) width; ++x, source += 3)
+            bitmap.setPixelColour (x, y, juce::Colour (source[0], source[1], source[2]));
+    }
+
+    return image;
+}
+
+juce::Image ImageDecoder::decodeGif (const juce::MemoryBlock& bytes)
+{
+    return GifParser (bytes).parse();
+}

@@ -1,0 +1,161 @@
+#include "framework/resources/ImageDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+    // A plain GIF LZW encoder, so the decoder meets real dictionary codes.
+    std::vector<uint8_t> lzwEncode (const std::vector<uint8_t>& indices, int minCodeSize)
+    {
+        std::vector<uint8_t> out;
+        uint32_t bitBuffer = 0;
+        int bitCount = 0;
+
+        const auto write = [&] (int code, int size)
+        {
+            bitBuffer |= (uint32_t) code << bitCount;
+            bitCount += size;
+
+            for (; bitCount >= 8; bitCount -= 8, bitBuffer >>= 8)
+                out.push_back ((uint8_t) (bitBuffer & 0xff));
+        };
+
+        const int clearCode = 1 << minCodeSize, endCode = clearCode + 1;
+        int size = minCodeSize + 1, next = endCode + 1;
+        std::map<std::pair<int, int>, int> dictionary;
+
+        write (clearCode, size);
+        int prefix = indices[0];
+
+        for (size_t i = 1; i < indices.size(); ++i)
+        {
+            const auto key = std::make_pair (prefix, (int) indices[i]);
+
+            if (auto found = dictionary.find (key); found != dictionary.end())
+            {
+                prefix = found->second;
+                continue;
+            }
+
+            write (prefix, size);
+            dictionary[key] = next++;
+
+            if (next > (1 << size) && size < 12)
+                ++size;
+
+            prefix = indices[i];
+        }
+
+        write (prefix, size);
+        write (endCode, size);
+
+        if (bitCount > 0)
+            out.push_back ((uint8_t) (bitBuffer & 0xff));
+
+        return out;
+    }
+
+    int interlacedSourceRow (int sequence, int height)
+    {
+        std::vector<int> order;
+
+        for (auto [start, step] : { std::pair { 0, 8 }, { 4, 8 }, { 2, 4 }, { 1, 2 } })
+            for (int y = start; y < height; y += step)
+                order.push_back (y);
+
+        return order[(size_t) sequence];
+    }
+
+    juce::MemoryBlock makeGif (int width, int height, const std::vector<uint8_t>& indices, bool interlaced,
+                               const juce::Colour (&palette)[4])
+    {
+        std::vector<uint8_t> streamOrder;
+
+        for (int row = 0; row < height; ++row)
+        {
+            const int y = interlaced ? interlacedSourceRow (row, height) : row;
+            streamOrder.insert (streamOrder.end(), indices.begin() + y * width, indices.begin() + (y + 1) * width);
+        }
+
+        juce::MemoryOutputStream gif;
+        gif.write ("GIF89a", 6);
+        gif.writeShort ((short) width);
+        gif.writeShort ((short) height);
+        gif.writeByte ((char) 0x81);
+        gif.writeByte (0);
+        gif.writeByte (0);
+
+        for (const auto& colour : palette)
+        {
+            gif.writeByte ((char) colour.getRed());
+            gif.writeByte ((char) colour.getGreen());
+            gif.writeByte ((char) colour.getBlue());
+        }
+
+        gif.writeByte (0x2C);
+        gif.writeShort (0);
+        gif.writeShort (0);
+        gif.writeShort ((short) width);
+        gif.writeShort ((short) height);
+        gif.writeByte (interlaced ? 0x40 : 0);
+        gif.writeByte (2);
+
+        const auto data = lzwEncode (streamOrder, 2);
+
+        for (size_t i = 0; i < data.size(); i += 255)
+        {
+            const auto length = std::min ((size_t) 255, data.size() - i);
+            gif.writeByte ((char) length);
+            gif.write (data.data() + i, length);
+        }
+
+        gif.writeByte (0);
+        gif.writeByte (0x3B);
+        return gif.getMemoryBlock();
+    }
+}
+
+TEST (ImageDecoder, DecodesGifPixelsWithAndWithoutInterlacing)
+{
+    const juce::Colour palette[4] = { juce::Colours::black, juce::Colours::red, juce::Colours::lime, juce::Colours::blue };
+    const int width = 23, height = 11;
+    std::vector<uint8_t> indices ((size_t) (width * height));
+
+    // Long runs and repeats exercise the code-equals-next case and growing code sizes.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            indices[(size_t) (y * width + x)] = (uint8_t) (y < 3 ? 1 : ((x / 3 + y) % 4));
+
+    for (bool interlaced : { false, true })
+    {
+        const auto image = ImageDecoder::decode (makeGif (width, height, indices, interlaced, palette));
+        ASSERT_TRUE (image.isValid());
+        ASSERT_EQ (image.getWidth(), width);
+        ASSERT_EQ (image.getHeight(), height);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ (image.getPixelAt (x, y).getARGB(), palette[indices[(size_t) (y * width + x)]].getARGB())
+                    << "interlaced " << interlaced << " at " << x << "," << y;
+    }
+}
+
+TEST (ImageDecoder, DecodesJpegAndRefusesUnknownData)
+{
+    juce::Image image (juce::Image::RGB, 16, 8, true);
+    image.clear (image.getBounds(), juce::Colour (200, 40, 40));
+
+    juce::MemoryOutputStream jpeg;
+    ASSERT_TRUE (juce::JPEGImageFormat().writeImageToStream (image, jpeg));
+
+    const auto decoded = ImageDecoder::decode (jpeg.getMemoryBlock());
+    ASSERT_TRUE (decoded.isValid());
+    EXPECT_EQ (decoded.getWidth(), 16);
+    EXPECT_NEAR (decoded.getPixelAt (5, 5).getRed(), 200, 8);
+    EXPECT_NEAR (decoded.getPixelAt (5, 5).getGreen(), 40, 8);
+
+    EXPECT_FALSE (ImageDecoder::decode (juce::MemoryBlock ("BM not supported", 16)).isValid());
+    EXPECT_FALSE (ImageDecoder::decode (juce::MemoryBlock()).isValid());
+}
