@@ -35,8 +35,12 @@ struct SampleRateContext
 
     SampleRateContext() { setSampleRate (44100.0); }
 
+    /** A rate that is not positive and finite is ignored: it would turn every constant into Inf or NaN. */
     void setSampleRate (double sr)
     {
+        if (! (sr > 0.0) || ! std::isfinite (sr))
+            return;
+
         sampleRate = sr;
         sampleRateF = (float) sr;
         samplePeriod = 1.0 / sr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/dsp/SampleBuffer.h"
 #include "engine/dsp/SampleRateContext.h"
 
@@ -26,6 +28,13 @@ TEST (SampleRateContext, DerivedConstantsAtKnownRates)
     {
         c.setSampleRate (rate);
         EXPECT_EQ (c.rateIndex, index) << rate;
+    }
+
+    for (double bad : { 0.0, -48000.0, std::nan (""), HUGE_VAL })
+    {
+        c.setSampleRate (bad);
+        EXPECT_DOUBLE_EQ (c.sampleRate, 44100.0) << bad;
+        EXPECT_DOUBLE_EQ (c.k, 1.0) << bad;
     }
 }
 

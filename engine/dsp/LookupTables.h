@@ -1,0 +1,71 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/dsp/SampleRateContext.h"
+
+/** The engine's shared lookup tables: built once per engine instance, handed to the
+    layers, voices and global effects by reference, read-only on the audio path.
+    prepare() recomputes the rate-dependent tables; the three correction tables
+    follow only the five recognised rates and otherwise keep the last recognised
+    rate's curves. Entries carry a 1e-20 offset unless noted. Readers truncate their
+    index and clamp it to the table. */
+struct LookupTables
+{
+    static constexpr int curveSize = 32768;
+    static constexpr int noteFrequencySize = 736;
+    static constexpr int finePitchSize = 1024;
+    static constexpr int coarseDecaySize = 4000;
+    static constexpr int fineDecaySize = 4096;
+    static constexpr int envelopeRateSize = 4096;
+
+    static constexpr int stepOversampling = 1024;
+    static constexpr int stepSize = 77048;
+
+    /** Builds every table and prepares them for 44100 Hz. */
+    LookupTables();
+
+    /** Recomputes the rate-dependent tables; a rate that is not positive and finite is ignored. */
+    void prepare (double sampleRate);
+
+    double getSampleRate() const noexcept { return context.sampleRate; }
+    /** 0..4 for the last recognised rate (44100, 48000, 88200, 96000, 192000). */
+    int getRateIndex() const noexcept { return context.rateIndex; }
+
+    // Rate-independent unless marked.
+    std::vector<float> noteFrequency;           ///< 736: Hz, entry 36 = MIDI note 0, 105 = 440 Hz
+    std::vector<float> finePitchRatio;          ///< 1024: 2^(i/12288), 1/1024 semitone steps
+    std::vector<float> amplitudeCurve;          ///< soft-knee amplitude curve
+    std::vector<float> cutoffGain;              ///< ladder compensation by cutoff
+    std::vector<float> resonanceGain;           ///< cubic resonance curve, 0..1 over 0..0.792
+    std::vector<float> saturation;              ///< 0.33333 tanh over -5..+5
+    std::vector<float> amplitudeToDb;           ///< 20 log10(i/32768), entry 0 = -320
+    std::vector<float> attenuation;             ///< 10^(-2i/32767): 0 to -40 dB
+    std::vector<float> eqGain;                  ///< 10^(g/40), g = -24..+24 dB
+    std::vector<float> inverseEqGain;           ///< 1 / eqGain
+    std::vector<float> cosineTerm;              ///< rate: -2 cos w, 100 Hz..10 kHz; no offset
+    std::vector<float> bandwidthTerm;           ///< rate: peaking-filter alpha, one octave; no offset
+    std::vector<float> quarterRateCoarseDecay;  ///< rate, 4000: exp(-2 pi 100 i / (4 sr))
+    std::vector<float> quarterRateFineDecay;    ///< rate, 4096: exp(-2 pi (100/4096) i / (4 sr))
+    std::vector<float> coarseDecay;             ///< rate, 4000: exp(-2 pi 100 i / sr)
+    std::vector<float> fineDecay;               ///< rate, 4096: exp(-2 pi (100/4096) i / sr)
+    std::vector<float> envelopeRateA;           ///< rate, 4096: attack rates (times k); no offset
+    std::vector<float> envelopeRateB;           ///< rate, 4096: decay and release rates (times k); no offset
+    std::vector<float> feedbackCorrection;      ///< recognised rates: ladder feedback interpolation; no offset
+    std::vector<float> resonanceCorrection;     ///< recognised rates: resonance scale; no offset
+    std::vector<float> gainCompensation;        ///< 18..22 kHz gain compensation, 0..0.74; no offset
+    std::vector<float> gainCorrection;          ///< recognised rates but 44100: gain term; no offset
+    std::vector<float> highCutoffScale;         ///< 5 * 10^(-30i/32767); no offset
+
+    /** 77048 entries: a minimum-phase band-limited unit step at 1024x oversampling,
+        minus 1 (so it runs from -1 through the overshoot to exactly 0); no offset. */
+    std::vector<float> bandLimitedStep;
+    /** -(sum of bandLimitedStep) / 1024. */
+    double bandLimitedStepOffset = 0.0;
+
+private:
+    void buildFixedTables();
+    void buildCorrectionTables (float rate);
+
+    SampleRateContext context;
+};
