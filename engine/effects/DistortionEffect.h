@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/dsp/SampleRateContext.h"
+
+/** Insert effect "Distortion": preamp, a stereo-linked 10:1 compressor with make-up gain
+    ("Dynamics") and a tanh soft clip above a threshold, run at four times the sample rate.
+    Processes in place and returns the full result. */
+class DistortionEffect
+{
+public:
+    static constexpr int tanhTableSize = 128000;
+    static constexpr int curveTableSize = 32768;
+    static constexpr int numTaps = 64;
+    static constexpr int branchTaps = 16;
+
+    DistortionEffect();
+
+    /** Recomputes the rate-dependent coefficients only; nothing is cleared. */
+    void prepare (double sampleRate) noexcept;
+
+    void setDynamics (float v) noexcept;
+    void setPreamp (float v) noexcept;
+    void setThreshold (float v) noexcept;
+    void setShape (float v) noexcept;
+
+    void process (float* left, float* right, int count) noexcept;
+
+    /** Make-up gain in dB for a "Dynamics" value. */
+    static double makeupGainDb (double v) noexcept;
+
+private:
+    struct Tables;
+    struct Side
+    {
+        bool active = false;
+        float input[2 * branchTaps] {};              // mirrored: 16 contiguous entries from index + 1
+        int inputIndex = 0;
+        float shaped[2 * branchTaps * 4] {};         // mirrored groups of four shaped values
+        int shapedIndex = 0;
+    };
+
+    static const Tables& sharedTables();
+    float oversample (Side& side, float x, float threshold, float shape) noexcept;
+
+    SampleRateContext context;
+    const Tables* tables = nullptr;   // shared, read-only
+
+    // Shape starts at its softest setting, never 0: the clip divides by it.
+    float preamp = 0.0f, threshold = 0.0f, shape = 1.0f, dynamicsThreshold = 0.0f;
+    float smoothedPreamp = 0.0f, smoothedThreshold = 0.0f, smoothedShape = 1.0f;
+    float makeupGain = 0.0f, smoothedMakeupGain = 0.0f;
+
+    float makeupSmoothing = 0.001f;
+    float attack = 0.0f, release = 0.0f;
+    float envelope = 0.0f;
+
+    Side sides[2];
+};
