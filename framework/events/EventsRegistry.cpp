@@ -1,0 +1,64 @@
+#include "framework/events/EventsRegistry.h"
+
+bool EventsRegistry::addEvent (int number, const juce::String& name)
+{
+    if (numberByName.count (name) != 0 || nameByNumber.count (number) != 0)
+        return false;
+
+    numberByName.emplace (name, number);
+    nameByNumber.emplace (number, name);
+    return true;
+}
+
+void EventsRegistry::registerBuiltInEvents()
+{
+    static const char* const names[] = {
+        "Options", "About", "Select next preset", "Select previous preset", "Browse presets",
+        "Save preset", "Save preset as", "Copy current preset", "Paste copied preset",
+        "Store current preset", "Toggle Midi Learn",
+    };
+
+    int number = firstBuiltInEvent;
+
+    for (const char* name : names)
+        registerEvent (name, number++);
+}
+
+int EventsRegistry::getEventId (const juce::String& name) const
+{
+    const auto found = numberByName.find (name);
+    return found != numberByName.end() ? found->second : -1;
+}
+
+juce::String EventsRegistry::getEventName (int number) const
+{
+    const auto found = nameByNumber.find (number);
+    return found != nameByNumber.end() ? found->second : juce::String();
+}
+
+juce::String EventsRegistry::getEventDisplayName (int number) const
+{
+    const juce::String name = getEventName (number);
+
+    if (name.isEmpty())
+        return {};
+
+    return name.substring (0, 1).toUpperCase() + name.substring (1).toLowerCase();
+}
+
+void EventsRegistry::clear()
+{
+    numberByName.clear();
+    nameByNumber.clear();
+}
+
+void EventsRegistry::loadFromXml (const juce::XmlElement* element)
+{
+    clear();
+
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase ("EventsMap"))
+        return;
+
+    for (auto* event : element->getChildWithTagNameIterator ("event"))
+        addEvent (event->getIntAttribute ("uid", 0), event->getStringAttribute ("name"));
+}
