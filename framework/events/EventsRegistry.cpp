@@ -1,5 +1,8 @@
 #include "framework/events/EventsRegistry.h"
 
+#include "framework/resources/BundleResources.h"
+#include "framework/resources/XmlReader.h"
+
 bool EventsRegistry::addEvent (int number, const juce::String& name)
 {
     if (numberByName.count (name) != 0 || nameByNumber.count (number) != 0)
@@ -56,9 +59,17 @@ void EventsRegistry::loadFromXml (const juce::XmlElement* element)
 {
     clear();
 
-    if (element == nullptr || ! element->getTagName().equalsIgnoreCase ("EventsMap"))
+    if (! XmlReader::hasTag (element, "EventsMap"))
         return;
 
-    for (auto* event : element->getChildWithTagNameIterator ("event"))
-        addEvent (event->getIntAttribute ("uid", 0), event->getStringAttribute ("name"));
+    for (auto* event : element->getChildIterator())
+        if (XmlReader::hasTag (event, "event"))
+            addEvent (XmlReader::parseLeadingInt (XmlReader::getAttribute (*event, "uid")),
+                      XmlReader::getAttribute (*event, "name"));
+}
+
+void EventsRegistry::loadFromResource (const juce::String& resourceName)
+{
+    if (auto xml = XmlReader::parse (getBundleResourceAsString (resourceName)))
+        loadFromXml (xml.get());
 }

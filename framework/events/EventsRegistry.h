@@ -36,6 +36,9 @@ public:
         element (a foreign element leaves it empty). */
     void loadFromXml (const juce::XmlElement* element);
 
+    /** Reads the named bundle resource; a missing or unparsable one changes nothing. */
+    void loadFromResource (const juce::String& resourceName);
+
     void clear();
 
     static constexpr int firstBuiltInEvent = 1000;

@@ -78,16 +78,20 @@ TEST (EventsRegistry, ForeignOrEmptyElementsLeaveItEmpty)
     EXPECT_EQ (registry.getNumEvents(), 0);
 }
 
-TEST (EventsRegistry, ShippedFileReadsWithoutCollisions)
+TEST (EventsRegistry, ShippedResourceReadsWithoutCollisions)
 {
     auto xml = juce::parseXML (juce::File (PLIX_SOURCE_DIR).getChildFile ("resources/events.xml"));
     ASSERT_NE (xml, nullptr);
 
     EventsRegistry registry;
-    registry.loadFromXml (xml.get());
+    registry.loadFromResource ("events.xml");
     const int fromFile = registry.getNumEvents();
     EXPECT_EQ (fromFile, xml->getNumChildElements());
 
     registry.registerBuiltInEvents();
+    EXPECT_EQ (registry.getNumEvents(), fromFile + 11);
+
+    // A missing resource changes nothing.
+    registry.loadFromResource ("missing.xml");
     EXPECT_EQ (registry.getNumEvents(), fromFile + 11);
 }
