@@ -98,8 +98,11 @@ void ArpeggiatorSyncGroup::followMaster()
         const auto* leader = members[(size_t) m];
         if (leader->hasRestarted() || leader->hasWrapped())
         {
+            // Only members with something to play join; an idle one waits for the
+            // next restart or return to step 0 after its key goes down.
             for (auto* member : members)
-                if (member != leader && ! member->isRunning())
+                if (member != leader && ! member->isRunning()
+                    && (member->getPressedCount() > 0 || member->getNumHeldNotes() > 0))
                     member->start (true, leader->getAnchor());
             return;
         }
