@@ -68,30 +68,3 @@ juce::String XmlReader::getAttribute (const juce::XmlElement& element, juce::Str
 
     return fallback;
 }
-
-int XmlReader::parseLeadingInt (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-
-    while (p.isWhitespace())
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-        negative = (p.getAndAdvance() == '-');
-
-    // Accumulate in 64 bits and stop growing once past the int range.
-    constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max() + 1;
-    juce::int64 value = 0;
-
-    while (p.isDigit())
-    {
-        value = juce::jmin (limit, value * 10 + (juce::int64) (p.getAndAdvance() - '0'));
-    }
-
-    if (negative)
-        return (int) juce::jmax ((juce::int64) std::numeric_limits<int>::min(), -value);
-
-    return (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max(), value);
-}

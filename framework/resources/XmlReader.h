@@ -6,8 +6,7 @@
 
 /**
     Reading rules shared by every file of the plug-in: tag and attribute names
-    are compared without regard to case, numbers are read as plain decimals,
-    and parsing never reaches outside the given text (no external entities).
+    are compared without regard to case, and parsing never reaches outside the given text (no external entities).
 */
 struct XmlReader
 {
@@ -28,7 +27,4 @@ struct XmlReader
     static bool hasAttribute (const juce::XmlElement& element, juce::StringRef name);
     static juce::String getAttribute (const juce::XmlElement& element, juce::StringRef name,
                                       const juce::String& fallback = {});
-
-    /** The leading decimal integer (blanks and a sign allowed), saturated to int; none reads as 0. */
-    static int parseLeadingInt (const juce::String& text);
 };
