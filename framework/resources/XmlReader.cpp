@@ -1,5 +1,7 @@
 #include "framework/resources/XmlReader.h"
 
+#include "framework/parameters/ParameterText.h"
+
 #include <limits>
 
 std::unique_ptr<juce::XmlElement> XmlReader::parse (const juce::String& text, bool outerElementOnly)
@@ -67,4 +69,9 @@ juce::String XmlReader::getAttribute (const juce::XmlElement& element, juce::Str
             return element.getAttributeValue (i);
 
     return fallback;
+}
+
+int XmlReader::parseLeadingInt (const juce::String& text)
+{
+    return ParameterText::readInteger (text);
 }

@@ -27,4 +27,7 @@ struct XmlReader
     static bool hasAttribute (const juce::XmlElement& element, juce::StringRef name);
     static juce::String getAttribute (const juce::XmlElement& element, juce::StringRef name,
                                       const juce::String& fallback = {});
+
+    /** The leading decimal integer (blanks and a sign allowed), saturated to int; none reads as 0. */
+    static int parseLeadingInt (const juce::String& text);
 };
