@@ -77,7 +77,7 @@ namespace
         const double zc = BandLimitedStep::zeroCrossings;
 
         size_t size = 1;
-        while (size < (size_t) n * 4)   // padding keeps cepstral aliasing down
+        while (size < (size_t) n * 2)   // padding keeps cepstral aliasing down
             size <<= 1;
 
         std::vector<Complex> spectrum (size);

@@ -27,9 +27,28 @@ namespace
     }
 
     double limit01 (double y) { return std::clamp (y, 0.0, 1.0); }
+
+    // exp(x ln b) in place of pow(b, x): the tables need float precision, and pow costs three times as much.
+    constexpr double ln10 = 2.302585092994045684017991454684;
+    double powerOfTen (double x) { return std::exp (x * ln10); }
 }
 
-LookupTables::LookupTables()
+LookupTables LookupTables::compute()
+{
+    return LookupTables (BuildTag());
+}
+
+const LookupTables& LookupTables::prototype()
+{
+    static const LookupTables tables = compute();
+    return tables;
+}
+
+LookupTables::LookupTables() : LookupTables (prototype())
+{
+}
+
+LookupTables::LookupTables (BuildTag)
 {
     bandLimitedStep = BandLimitedStep::get();
     double sum = 0.0;
@@ -63,7 +82,7 @@ void LookupTables::buildFixedTables()
         }
     }
 
-    fill (finePitchRatio, finePitchSize, offset, [] (int i) { return std::pow (2.0, i / 12288.0); });
+    fill (finePitchRatio, finePitchSize, offset, [] (int i) { return std::exp2 (i / 12288.0); });
 
     fill (amplitudeCurve, curveSize, offset, [] (int i)
     {
@@ -75,7 +94,7 @@ void LookupTables::buildFixedTables()
     fill (cutoffGain, curveSize, offset, [] (int i)
     {
         const double x = i / 32768.0;
-        return 1.0 - (1934.6261734925595 * std::pow (0.9419272360585701, 19.0 * x + 133.0) + 0.3482620806198061);
+        return 1.0 - (1934.6261734925595 * std::exp ((19.0 * x + 133.0) * std::log (0.9419272360585701)) + 0.3482620806198061);
     });
 
     fill (resonanceGain, curveSize, offset, [] (int i)
@@ -89,10 +108,10 @@ void LookupTables::buildFixedTables()
 
     fill (amplitudeToDb, curveSize, offset, [] (int i) { return i == 0 ? -320.0 : 20.0 * std::log10 (i / 32768.0); });
 
-    fill (attenuation, curveSize, offset, [] (int i) { return std::pow (10.0, -2.0 * i / 32767.0); });
+    fill (attenuation, curveSize, offset, [] (int i) { return powerOfTen (-2.0 * i / 32767.0); });
 
-    fill (eqGain, curveSize, offset, [] (int i) { return std::pow (10.0, (-24.0 + 48.0 * i / 32767.0) / 40.0); });
-    fill (inverseEqGain, curveSize, offset, [] (int i) { return 1.0 / std::pow (10.0, (-24.0 + 48.0 * i / 32767.0) / 40.0); });
+    fill (eqGain, curveSize, offset, [] (int i) { return powerOfTen ((-24.0 + 48.0 * i / 32767.0) / 40.0); });
+    fill (inverseEqGain, curveSize, offset, [] (int i) { return powerOfTen ((24.0 - 48.0 * i / 32767.0) / 40.0); });
 
     fill (gainCompensation, curveSize, 0.0, [] (int i)
     {
@@ -100,7 +119,7 @@ void LookupTables::buildFixedTables()
         return 1.0 - (x / (-0.6321429408711594 * std::exp (-std::exp (85.45793629073039 * x - 191.50253175010374))) + 3.8474572499685147);
     });
 
-    fill (highCutoffScale, curveSize, 0.0, [] (int i) { return 5.0 * std::pow (10.0, -30.0 * i / 32767.0); });
+    fill (highCutoffScale, curveSize, 0.0, [] (int i) { return 5.0 * powerOfTen (-30.0 * i / 32767.0); });
 }
 
 void LookupTables::prepare (double sampleRate)
@@ -134,7 +153,7 @@ void LookupTables::prepare (double sampleRate)
     });
     fill (envelopeRateB, envelopeRateSize, 0.0, [&] (int i)
     {
-        return k * (1.0 / (52.64586955682043 * std::pow (584630.0485056847, i / 4095.0)) + 5.157509637010767e-6);
+        return k * (1.0 / (52.64586955682043 * std::exp (i / 4095.0 * std::log (584630.0485056847))) + 5.157509637010767e-6);
     });
 
     buildCorrectionTables (context.sampleRateF);
@@ -178,7 +197,7 @@ void LookupTables::buildCorrectionTables (float rate)
                 return -29.470062564837768 / (f * f) + 4.165976522361242e-5 * f + 0.12226509821078674;
             const double l = std::log (6.111205862735126e-5 * f);
             return 0.6766640149520164 + 0.2258494121503248 * l - 0.5742307976511102 * l * l + 0.40137614321826287 * l * l * l
-                 + 4.649365507516995 * std::pow (l, 4.0) + 4.5493116857042875 * std::pow (l, 5.0) - 0.0002259909;
+                 + 4.649365507516995 * l * l * l * l + 4.5493116857042875 * l * l * l * l * l - 0.0002259909;
         });
         fillOverFrequency (resonanceCorrection, 249.361, 37854.736, [] (double f)
         {

@@ -22,8 +22,14 @@ struct LookupTables
     static constexpr int stepOversampling = 1024;
     static constexpr int stepSize = 77048;
 
-    /** Builds every table and prepares them for 44100 Hz. */
+    /** Every table, prepared for 44100 Hz. The first instance of the process computes
+        them; later ones copy that result, which is far cheaper than recomputing. */
     LookupTables();
+    LookupTables (const LookupTables&) = default;
+    LookupTables& operator= (const LookupTables&) = default;
+
+    /** Computes every table from scratch (what the first instance costs). */
+    static LookupTables compute();
 
     /** Recomputes the rate-dependent tables; a rate that is not positive and finite is ignored. */
     void prepare (double sampleRate);
@@ -64,6 +70,10 @@ struct LookupTables
     double bandLimitedStepOffset = 0.0;
 
 private:
+    struct BuildTag {};
+    explicit LookupTables (BuildTag);
+    static const LookupTables& prototype();
+
     void buildFixedTables();
     void buildCorrectionTables (float rate);
 

@@ -1,0 +1,55 @@
+#include <benchmark/benchmark.h>
+
+#include "engine/dsp/BandLimitedStep.h"
+#include "engine/dsp/LookupTables.h"
+
+// Start-up cost of the shared tables: the step table is generated once per process,
+// everything else once per engine instance, and the rate tables again on each prepare.
+
+static void BM_BandLimitedStepGenerate (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (BandLimitedStep::generate());
+}
+BENCHMARK (BM_BandLimitedStepGenerate)->Unit (benchmark::kMillisecond);
+
+// What the first engine of the process pays on top of the step table.
+static void BM_LookupTablesCompute (benchmark::State& state)
+{
+    BandLimitedStep::get();
+    for (auto _ : state)
+    {
+        auto tables = LookupTables::compute();
+        benchmark::DoNotOptimize (tables.noteFrequency.data());
+    }
+}
+BENCHMARK (BM_LookupTablesCompute)->Unit (benchmark::kMillisecond);
+
+// What every later engine pays: a copy of the first one's tables.
+static void BM_LookupTablesConstruct (benchmark::State& state)
+{
+    LookupTables first;
+    for (auto _ : state)
+    {
+        LookupTables tables;
+        benchmark::DoNotOptimize (tables.noteFrequency.data());
+    }
+}
+BENCHMARK (BM_LookupTablesConstruct)->Unit (benchmark::kMillisecond);
+
+static void BM_LookupTablesPrepare (benchmark::State& state)
+{
+    LookupTables tables;
+    const double rates[] = { 48000.0, 96000.0, 22050.0 };
+    const double rate = rates[state.range (0)];
+    for (auto _ : state)
+    {
+        tables.prepare (rate);
+        tables.prepare (44100.0);
+        benchmark::DoNotOptimize (tables.coarseDecay.data());
+    }
+    state.SetLabel ("prepare(rate) + prepare(44100)");
+}
+BENCHMARK (BM_LookupTablesPrepare)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
