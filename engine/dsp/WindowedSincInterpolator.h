@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <memory>
 
 /** 32-tap, 512-phase Blackman-windowed sinc for reading delay lines at fractional positions.
@@ -33,15 +34,27 @@ public:
 
     static float dot (const float* x, const float* row) noexcept
     {
-        // Four partial sums of eight products each.
-        float acc[8] = {};
-        for (int block = 0; block < taps; block += 8)
-            for (int lane = 0; lane < 8; ++lane)
-                acc[lane] += x[block + lane] * row[block + lane];
-        return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+        // Four-lane vectors (the compiler's portable vector type): four partial sums of eight products.
+        Float4 a = load (x) * load (row), b = load (x + 4) * load (row + 4);
+        Float4 c = load (x + 8) * load (row + 8), d = load (x + 12) * load (row + 12);
+        a += load (x + 16) * load (row + 16);
+        b += load (x + 20) * load (row + 20);
+        c += load (x + 24) * load (row + 24);
+        d += load (x + 28) * load (row + 28);
+        const Float4 s = (a + b) + (c + d);
+        return (s[0] + s[1]) + (s[2] + s[3]);
     }
 
 private:
+    typedef float Float4 __attribute__ ((vector_size (16)));
+
+    static Float4 load (const float* p) noexcept
+    {
+        Float4 v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
     std::unique_ptr<float[]> prototype;
     std::unique_ptr<float[]> table;
 };
