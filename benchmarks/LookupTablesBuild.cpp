@@ -1,22 +1,22 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/dsp/BandLimitedStep.h"
+#include "engine/dsp/OscillatorStep.h"
 #include "engine/dsp/LookupTables.h"
 
 // Start-up cost of the shared tables: the step table is generated once per process,
 // everything else once per engine instance, and the rate tables again on each prepare.
 
-static void BM_BandLimitedStepGenerate (benchmark::State& state)
+static void BM_OscillatorStepGenerate (benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize (BandLimitedStep::generate());
+        benchmark::DoNotOptimize (OscillatorStep::generate());
 }
-BENCHMARK (BM_BandLimitedStepGenerate)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_OscillatorStepGenerate)->Unit (benchmark::kMillisecond);
 
 // What the first engine of the process pays on top of the step table.
 static void BM_LookupTablesCompute (benchmark::State& state)
 {
-    BandLimitedStep::get();
+    OscillatorStep::get();
     for (auto _ : state)
     {
         auto tables = LookupTables::compute();

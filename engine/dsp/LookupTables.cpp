@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/dsp/BandLimitedStep.h"
+#include "engine/dsp/OscillatorStep.h"
 
 namespace
 {
@@ -50,7 +50,7 @@ LookupTables::LookupTables() : LookupTables (prototype())
 
 LookupTables::LookupTables (BuildTag)
 {
-    bandLimitedStep = BandLimitedStep::get();
+    bandLimitedStep = OscillatorStep::get();
     double sum = 0.0;
     for (float v : bandLimitedStep)
         sum += (double) v;

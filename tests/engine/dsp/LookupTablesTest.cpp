@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/dsp/BandLimitedStep.h"
+#include "engine/dsp/OscillatorStep.h"
 #include "engine/dsp/LookupTables.h"
 
 namespace
@@ -167,7 +167,7 @@ TEST (LookupTables, EveryTableFiniteAtEveryRate)
     }
 }
 
-TEST (BandLimitedStep, ShapeAndOffset)
+TEST (OscillatorStep, ShapeAndOffset)
 {
     const auto& t = tables();
     const auto& step = t.bandLimitedStep;
@@ -175,7 +175,7 @@ TEST (BandLimitedStep, ShapeAndOffset)
 
     // Stored as step - 1: from -1 (no output yet) to exactly 0 once settled.
     EXPECT_NEAR (step[0], -1.0f, 1e-5);
-    for (size_t i = BandLimitedStep::stepLength - 1; i < step.size(); ++i)
+    for (size_t i = OscillatorStep::stepLength - 1; i < step.size(); ++i)
         ASSERT_EQ (step[i], 0.0f) << i;
 
     size_t peak = 0;
@@ -200,5 +200,5 @@ TEST (BandLimitedStep, ShapeAndOffset)
     EXPECT_DOUBLE_EQ (t.bandLimitedStepOffset, -sum / 1024.0);
 
     // A fresh generation gives the same data.
-    EXPECT_EQ (BandLimitedStep::generate(), step);
+    EXPECT_EQ (OscillatorStep::generate(), step);
 }

@@ -7,7 +7,7 @@
     per output sample. Stored as step - 1, so it runs from -1 through the overshoot
     (about +0.23, some 6.7 samples in) to exactly 0; every entry from the end of the
     step on is 0. */
-struct BandLimitedStep
+struct OscillatorStep
 {
     static constexpr int oversampling = 1024;
     static constexpr int zeroCrossings = 36;

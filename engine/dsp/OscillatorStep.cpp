@@ -1,4 +1,4 @@
-#include "engine/dsp/BandLimitedStep.h"
+#include "engine/dsp/OscillatorStep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@ namespace
     // it is band-limited to half a cycle per sample, so a cubic is exact to ~1e-8,
     // and the design's transforms stay small enough for start-up.
     constexpr int designOversampling = 64;
-    constexpr int designLength = 2 * BandLimitedStep::zeroCrossings * designOversampling + 1;
+    constexpr int designLength = 2 * OscillatorStep::zeroCrossings * designOversampling + 1;
     constexpr double cutoff = 0.8;           // of the output Nyquist frequency
     constexpr double kaiserBeta = 16.0;
     constexpr double spectrumFloor = 1.0e-10; // relative to the peak, keeps the log finite
@@ -74,7 +74,7 @@ namespace
     std::vector<double> designStep()
     {
         const int n = designLength;
-        const double zc = BandLimitedStep::zeroCrossings;
+        const double zc = OscillatorStep::zeroCrossings;
 
         size_t size = 1;
         while (size < (size_t) n * 2)   // padding keeps cepstral aliasing down
@@ -122,7 +122,7 @@ namespace
     }
 }
 
-std::vector<float> BandLimitedStep::generate()
+std::vector<float> OscillatorStep::generate()
 {
     const auto step = designStep();
     const auto at = [&] (int j) { return j < 0 ? 0.0 : j >= designLength ? 1.0 : step[(size_t) j]; };
@@ -141,7 +141,7 @@ std::vector<float> BandLimitedStep::generate()
     return table;
 }
 
-const std::vector<float>& BandLimitedStep::get()
+const std::vector<float>& OscillatorStep::get()
 {
     static const std::vector<float> table = generate();
     return table;
