@@ -3,8 +3,8 @@
 #include "engine/dsp/OscillatorStep.h"
 #include "engine/dsp/LookupTables.h"
 
-// Start-up cost of the shared tables: the step table is generated once per process,
-// everything else once per engine instance, and the rate tables again on each prepare.
+// Start-up cost of the shared tables: the first engine of a process computes them
+// (the step table included), later engines copy them, and each prepare redoes the rate tables.
 
 static void BM_OscillatorStepGenerate (benchmark::State& state)
 {
@@ -13,10 +13,9 @@ static void BM_OscillatorStepGenerate (benchmark::State& state)
 }
 BENCHMARK (BM_OscillatorStepGenerate)->Unit (benchmark::kMillisecond);
 
-// What the first engine of the process pays on top of the step table.
+// What the first engine of the process pays.
 static void BM_LookupTablesCompute (benchmark::State& state)
 {
-    OscillatorStep::get();
     for (auto _ : state)
     {
         auto tables = LookupTables::compute();

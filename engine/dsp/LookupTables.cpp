@@ -50,7 +50,7 @@ LookupTables::LookupTables() : LookupTables (prototype())
 
 LookupTables::LookupTables (BuildTag)
 {
-    bandLimitedStep = OscillatorStep::get();
+    bandLimitedStep = OscillatorStep::generate();
     double sum = 0.0;
     for (float v : bandLimitedStep)
         sum += (double) v;

@@ -140,9 +140,3 @@ std::vector<float> OscillatorStep::generate()
     }
     return table;
 }
-
-const std::vector<float>& OscillatorStep::get()
-{
-    static const std::vector<float> table = generate();
-    return table;
-}

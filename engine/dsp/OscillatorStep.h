@@ -14,9 +14,6 @@ struct OscillatorStep
     static constexpr int stepLength = 2 * zeroCrossings * oversampling + 1;   // 73729
     static constexpr int tableSize = 77048;
 
-    /** The table, generated on first use and shared, read-only, by every engine. */
-    static const std::vector<float>& get();
-
-    /** Generates the table. */
+    /** Generates the table (the lookup tables do it once per process). */
     static std::vector<float> generate();
 };
