@@ -3,6 +3,7 @@
 #include "framework/parameters/Parameter.h"
 #include "framework/parameters/ParameterManager.h"
 #include "framework/parameters/ParameterText.h"
+#include "framework/resources/SafeFileWriter.h"
 #include "framework/resources/XmlReader.h"
 
 #include <algorithm>
@@ -223,8 +224,7 @@ bool Preset::loadFromFile (const juce::File& file, const ParameterManager* param
 
 bool Preset::saveToFile (const juce::File& file, const ParameterManager* parameterManager)
 {
-    const auto element = toXml (parameterManager);
-    return element->writeTo (file, getFileFormat());
+    return SafeFileWriter::writeXml (file, *toXml (parameterManager), getFileFormat());
 }
 
 bool Preset::updateFileHeader (const juce::File& file, int what) const
@@ -256,5 +256,5 @@ bool Preset::updateFileHeader (const juce::File& file, int what) const
     if ((what & headerId) != 0)
         rewrite ("id", id);
 
-    return element->writeTo (file, getFileFormat());
+    return SafeFileWriter::writeXml (file, *element, getFileFormat());
 }

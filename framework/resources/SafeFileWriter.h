@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    Replaces a file's content so that a failed write never destroys the old file:
+    the bytes go to a hidden temporary file beside the target, every write and
+    the final sync are checked, and only then is the temporary renamed over it.
+
+    (juce::XmlElement::writeTo is not enough: a short write, as on a full disk,
+    goes unnoticed there and the truncated file replaces the old one.)
+*/
+struct SafeFileWriter
+{
+    /** False when the file was not written; the old file is then untouched. */
+    static bool write (const juce::File& target, const void* data, size_t numBytes);
+
+    /** The element as an XML document in the given format. */
+    static bool writeXml (const juce::File& target, const juce::XmlElement& element,
+                          const juce::XmlElement::TextFormat& format);
+};
