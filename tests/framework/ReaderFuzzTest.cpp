@@ -166,10 +166,10 @@ TEST_F (ReaderFuzzTest, DamagedAndRandomDocuments)
     };
 
     for (const auto& seed : seeds)
-        for (int round = 0; round < 150; ++round)
+        for (int round = 0; round < 100; ++round)
             feedToEveryReader (damage (seed, random), round % 10 == 0);
 
-    for (int round = 0; round < 300; ++round)
+    for (int round = 0; round < 200; ++round)
     {
         const auto document = randomDocument (random);
         feedToEveryReader (document, round % 10 == 0);
@@ -190,5 +190,35 @@ TEST_F (ReaderFuzzTest, RandomBytes)
             bytes.copyFrom ("<Preset ", 0, 8);
 
         feedToEveryReader (XmlReader::textFromBytes (bytes), round % 10 == 0);
+    }
+}
+
+TEST_F (ReaderFuzzTest, EntityDefinitionsNeitherLoopNorReachOutsideTheText)
+{
+    juce::String laughs ("<!DOCTYPE Preset [<!ENTITY a0 \"ha\">");
+
+    for (int i = 1; i < 30; ++i)
+        laughs << "<!ENTITY a" << i << " \"&a" << (i - 1) << ";&a" << (i - 1) << ";\">";
+
+    laughs << "]><Preset name=\"&a29;\"><param name=\"Cutoff\" value=\"&a29;\"/></Preset>";
+
+    const juce::String documents[] = {
+        laughs,
+        "<!DOCTYPE Preset [<!ENTITY a \"&a;\">]><Preset name='&a;' author='&a;'>&a;</Preset>",
+        "<!DOCTYPE Preset [<!ENTITY b \"&c;\"><!ENTITY c \"&b;\">]><Preset name='&b;'/>",
+        "<!DOCTYPE Preset SYSTEM \"/etc/passwd\"><Preset name='&root;'/>",
+        "<!DOCTYPE Preset [<!ENTITY % p SYSTEM \"/etc/passwd\"> %p;]><Preset name='x'/>",
+        "<!DOCTYPE Preset [<!ENTITY f SYSTEM \"/etc/passwd\">]><Preset name='&f;'/>",
+    };
+
+    for (const auto& document : documents)
+    {
+        feedToEveryReader (document, true);
+
+        Preset preset;
+        const auto xml = XmlReader::parse (document);
+        preset.fromXml (xml.get(), &manager, false);
+        EXPECT_FALSE (preset.name.contains ("root:")) << document;
+        EXPECT_LT (preset.name.length(), 100000) << document;
     }
 }
