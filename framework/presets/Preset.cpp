@@ -6,8 +6,6 @@
 #include "framework/resources/SafeFileWriter.h"
 #include "framework/resources/XmlReader.h"
 
-#include <algorithm>
-
 namespace
 {
     juce::Range<juce::int64> rangeOf (int index)
