@@ -122,12 +122,12 @@ bool ParameterManager::addParameter (Parameter* parameter)
         return false;
 
     const juce::ScopedLock sl (listLock);
-
-    if (parameters.contains (parameter))
-        return false;
-
     const int index = parameter->getIndex();
     const auto name = parameter->getName();
+
+    // Listed exactly when entered in the maps: a constant-time membership test.
+    if (lookup.findByIndex (index) == parameter)
+        return false;
 
     if (lookup.findByIndex (index) != nullptr || lookup.findByName (name) != nullptr
          || ! lookup.insert (parameter, index, name))
