@@ -87,55 +87,60 @@ void ReverbDelayLine::allowLongerReads (int samplesWritten) noexcept
     readLimit = std::min ((float) (size - 1), readLimit + (float) samplesWritten);
 }
 
-inline float ReverbDelayLine::readLinear (float effectiveLength) const noexcept
-{
-    const float e = std::clamp (effectiveLength, 1.0f, readLimit);
-    const float p = (float) (writePos + size) - e;
-    const int i = (int) p;
-    const float f = p - (float) i;
-    const float* s = storage.get();
-    return s[i - 1] + (s[i] - s[i - 1]) * f;
-}
-
-inline void ReverbDelayLine::write (float v) noexcept
-{
-    storage[(size_t) writePos] = v;
-    storage[(size_t) (writePos + size)] = v;
-    if (++writePos >= size)
-        writePos = 0;
-}
-
 void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
 {
-    const float c = smoothing;
+    // Work on locals: stores into the storage could otherwise alias the members.
+    const float c = smoothing, g = allpassGain, limit = readLimit;
     const float stage1AtStart = randomStage1;
+    float lengthZ = smoothedLength, depthZ = smoothedDepth, stage1 = randomStage1, stage2 = randomStage2;
+    float target = randomTarget, left = countdown;
+    float* const s = storage.get();
+    const int n2 = size;
+    int w = writePos;
+
     for (int n = 0; n < count; ++n)
     {
-        smoothedLength = smoothedLength - (smoothedLength - length) * c + 1.0e-20f;
-        smoothedDepth = smoothedDepth - (smoothedDepth - modulationDepth) * c + 1.0e-20f;
-        randomStage1 = randomStage1 - (randomStage1 - randomTarget) * c + 1.0e-20f;
-        randomStage2 = randomStage2 - (randomStage2 - stage1AtStart) * c + 1.0e-20f;
+        lengthZ = lengthZ - (lengthZ - length) * c + 1.0e-20f;
+        depthZ = depthZ - (depthZ - modulationDepth) * c + 1.0e-20f;
+        stage1 = stage1 - (stage1 - target) * c + 1.0e-20f;
+        stage2 = stage2 - (stage2 - stage1AtStart) * c + 1.0e-20f;
 
-        if (countdown < 0.0f)
+        if (left < 0.0f)
         {
-            countdown = 2.0f * smoothedLength;
+            left = 2.0f * lengthZ;
             const std::uint32_t out = generatorB;
             generatorA ^= generatorB;
             generatorB = generatorA + generatorB;
-            randomTarget = (float) (std::int32_t) out * 4.656612873077393e-10f * 0.5f + 0.5f;
+            target = (float) (std::int32_t) out * 4.656612873077393e-10f * 0.5f + 0.5f;
         }
         else
         {
-            countdown -= 1.0f;
+            left -= 1.0f;
         }
 
-        const float effective = smoothedLength + smoothedDepth * randomStage2 * smoothedLength + 1.0e-20f;
-        const float delayed = readLinear (effective) + 1.0e-20f;
+        const float e = std::clamp (lengthZ + depthZ * stage2 * lengthZ + 1.0e-20f, 1.0f, limit);
+        const float p = (float) (w + n2) - e;
+        const int i = (int) p;
+        const float f = p - (float) i;
+        const float delayed = s[i - 1] + (s[i] - s[i - 1]) * f + 1.0e-20f;
+
         const float x = samples[n];
-        const float y = allpassGain * x + 1.0e-20f + delayed;
-        write (x - allpassGain * y + 1.0e-20f);
+        const float y = g * x + 1.0e-20f + delayed;
+        const float v = x - g * y + 1.0e-20f;
+        s[w] = v;
+        s[w + n2] = v;
+        if (++w >= n2)
+            w = 0;
         samples[n] = -y;
     }
+
+    smoothedLength = lengthZ;
+    smoothedDepth = depthZ;
+    randomStage1 = stage1;
+    randomStage2 = stage2;
+    randomTarget = target;
+    countdown = left;
+    writePos = w;
     allowLongerReads (count);
 }
 
@@ -146,13 +151,27 @@ void ReverbDelayLine::processInPlace (float* samples, int count) noexcept
 
 void ReverbDelayLine::process (const float* input, float* output, int count) noexcept
 {
-    const float c = smoothing;
+    const float c = smoothing, limit = readLimit;
+    float lengthZ = smoothedLength;
+    float* const s = storage.get();
+    const int n2 = size;
+    int w = writePos;
+
     for (int n = 0; n < count; ++n)
     {
-        smoothedLength = smoothedLength - ((smoothedLength - length) * c + 1.0e-20f);
+        lengthZ = lengthZ - ((lengthZ - length) * c + 1.0e-20f);
         const float x = input[n];
-        output[n] = readLinear (smoothedLength);
-        write (x + 1.0e-20f);
+        const float p = (float) (w + n2) - std::clamp (lengthZ, 1.0f, limit);
+        const int i = (int) p;
+        const float f = p - (float) i;
+        output[n] = s[i - 1] + (s[i] - s[i - 1]) * f;
+        s[w] = x + 1.0e-20f;
+        s[w + n2] = x + 1.0e-20f;
+        if (++w >= n2)
+            w = 0;
     }
+
+    smoothedLength = lengthZ;
+    writePos = w;
     allowLongerReads (count);
 }

@@ -37,8 +37,6 @@ public:
     float getSmoothedLength() const noexcept { return smoothedLength; }
 
 private:
-    float readLinear (float effectiveLength) const noexcept;
-    void write (float v) noexcept;
     void allowLongerReads (int samplesWritten) noexcept;
 
     std::unique_ptr<float[]> storage;
