@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/dsp/NormalisedValue.h"
 #include "engine/dsp/TableIndex.h"
 #include "engine/effects/BandLimitedStep.h"
 
@@ -28,8 +29,6 @@ namespace
         }();
         return table.data();
     }
-
-    bool isUnitValue (double v) noexcept { return v >= 0.0 && v <= 1.0; }
 }
 
 DecimatorEffect::DecimatorEffect()
@@ -57,7 +56,7 @@ void DecimatorEffect::prepare (double sampleRate) noexcept
 
 void DecimatorEffect::setFrequency (double v) noexcept
 {
-    if (! isUnitValue (v))
+    if (! isNormalisedValue (v))
         return;
     frequencyValue = v;
     // Below 44.1 kHz the reduced rate could exceed the host rate: one event per sample at most.
@@ -74,13 +73,13 @@ void DecimatorEffect::setAntiAliasMode (bool on) noexcept
 
 void DecimatorEffect::setPreamp (double v) noexcept
 {
-    if (isUnitValue (v))
+    if (isNormalisedValue (v))
         preamp = std::pow (10.0, 48.0 * v / 20.0);
 }
 
 void DecimatorEffect::setQuantize (double v) noexcept
 {
-    if (isUnitValue (v))
+    if (isNormalisedValue (v))
         levels = std::pow (2.0, std::round (16.0 * v) + 1.0) - 1.0;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/dsp/Smoother.h"
+#include "engine/dsp/NormalisedValue.h"
 #include "engine/dsp/TableIndex.h"
 
 /** The rate-independent curves and the oversampling filter, built once per process. */
@@ -44,8 +45,6 @@ struct DistortionEffect::Tables
 
 namespace
 {
-    bool isUnitValue (float v) noexcept { return v >= 0.0f && v <= 1.0f; }
-
     float dot16 (const float* a, const float* b) noexcept
     {
         float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
@@ -87,7 +86,7 @@ double DistortionEffect::makeupGainDb (double v) noexcept
 
 void DistortionEffect::setDynamics (float v) noexcept
 {
-    if (! isUnitValue (v))
+    if (! isNormalisedValue (v))
         return;
     dynamicsThreshold = -40.0f * v;
     makeupGain = (float) std::pow (10.0, makeupGainDb (v) / 20.0);
@@ -95,19 +94,19 @@ void DistortionEffect::setDynamics (float v) noexcept
 
 void DistortionEffect::setPreamp (float v) noexcept
 {
-    if (isUnitValue (v))
+    if (isNormalisedValue (v))
         preamp = (float) std::pow (10.0, 48.0 * v / 20.0);
 }
 
 void DistortionEffect::setThreshold (float v) noexcept
 {
-    if (isUnitValue (v))
+    if (isNormalisedValue (v))
         threshold = (float) std::pow (10.0, -48.0 * v / 20.0);
 }
 
 void DistortionEffect::setShape (float v) noexcept
 {
-    if (isUnitValue (v))
+    if (isNormalisedValue (v))
         shape = 40.0f * v * v * v + 1.0f;
 }
 

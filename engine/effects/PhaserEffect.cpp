@@ -5,6 +5,8 @@
 
 #include "engine/dsp/EffectLfoRate.h"
 #include "engine/dsp/Smoother.h"
+#include "engine/dsp/EffectLfoShape.h"
+#include "engine/dsp/NormalisedValue.h"
 #include "engine/dsp/TableIndex.h"
 
 namespace
@@ -24,14 +26,6 @@ namespace
         }();
         return table.data();
     }
-
-    double triangle (double phase) noexcept
-    {
-        const double u = phase < pi ? phase - 0.5 * pi : 1.5 * pi - phase;
-        return (u * 0.6366197723675814 + 1.0) * 0.5 + 1.0e-20;
-    }
-
-    bool isUnitValue (double v) noexcept { return v >= 0.0 && v <= 1.0; }
 }
 
 PhaserEffect::PhaserEffect()
@@ -93,7 +87,7 @@ void PhaserEffect::updateIncrements() noexcept
 
 void PhaserEffect::setLfoRate (double v) noexcept
 {
-    if (! isUnitValue (v))
+    if (! isNormalisedValue (v))
         return;
     lfoRateValue = v;
     updateIncrements();
@@ -101,20 +95,20 @@ void PhaserEffect::setLfoRate (double v) noexcept
 
 void PhaserEffect::setLfoRate2 (double v) noexcept
 {
-    if (! isUnitValue (v))
+    if (! isNormalisedValue (v))
         return;
     lfoRateValue2 = v;
     updateIncrements();
 }
 
-void PhaserEffect::setLfoDepth (double v) noexcept   { if (isUnitValue (v)) lfoDepth = v; }
-void PhaserEffect::setLfoDepth2 (double v) noexcept  { if (isUnitValue (v)) lfoDepth2 = v; }
-void PhaserEffect::setSweepBase (double v) noexcept  { if (isUnitValue (v)) sweepBase = v; }
-void PhaserEffect::setStereo (double v) noexcept     { if (isUnitValue (v)) stereoOffset = v * pi; }
+void PhaserEffect::setLfoDepth (double v) noexcept   { if (isNormalisedValue (v)) lfoDepth = v; }
+void PhaserEffect::setLfoDepth2 (double v) noexcept  { if (isNormalisedValue (v)) lfoDepth2 = v; }
+void PhaserEffect::setSweepBase (double v) noexcept  { if (isNormalisedValue (v)) sweepBase = v; }
+void PhaserEffect::setStereo (double v) noexcept     { if (isNormalisedValue (v)) stereoOffset = v * pi; }
 
 void PhaserEffect::setFeedback (double v) noexcept
 {
-    if (! isUnitValue (v))
+    if (! isNormalisedValue (v))
         return;
     feedbackValue = v;
     feedback = 0.95 * v;
@@ -122,7 +116,7 @@ void PhaserEffect::setFeedback (double v) noexcept
 
 void PhaserEffect::setOutputGain (double v) noexcept
 {
-    if (! isUnitValue (v))
+    if (! isNormalisedValue (v))
         return;
     outputGainValue = v;
     outputGain = 4.0 * v * v;
@@ -198,7 +192,7 @@ void PhaserEffect::process (float* left, float* right, int count) noexcept
             lfo2Phase += lfo2Increment;
             if (lfo2Phase > twoPi)
                 lfo2Phase -= twoPi;
-            left[n] = renderSide (l, left[n], triangle (lfo1Phase), triangle (lfo2Phase),
+            left[n] = renderSide (l, left[n], effectTriangle (lfo1Phase), effectTriangle (lfo2Phase),
                                   smoothedDepth1, smoothedBase, smoothedDepth2);
         }
 
@@ -222,7 +216,7 @@ void PhaserEffect::process (float* left, float* right, int count) noexcept
             };
             const double phase1 = advance (rightAccumulator1, lfo1Increment);
             const double phase2 = advance (rightAccumulator2, lfo2Increment);
-            right[n] = renderSide (r, right[n], triangle (phase1), triangle (phase2),
+            right[n] = renderSide (r, right[n], effectTriangle (phase1), effectTriangle (phase2),
                                    blockDepth1, blockBase, blockDepth2);
         }
     }

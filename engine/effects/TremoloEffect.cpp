@@ -5,6 +5,7 @@
 
 #include "engine/dsp/EffectLfoRate.h"
 #include "engine/dsp/Smoother.h"
+#include "engine/dsp/NormalisedValue.h"
 #include "engine/dsp/TableIndex.h"
 
 namespace
@@ -24,8 +25,6 @@ namespace
         }();
         return table.data();
     }
-
-    bool isUnitValue (double v) noexcept { return v >= 0.0 && v <= 1.0; }
 }
 
 TremoloEffect::TremoloEffect()
@@ -52,7 +51,7 @@ void TremoloEffect::prepare (double sampleRate) noexcept
 
 void TremoloEffect::setRate (double v) noexcept
 {
-    if (! isUnitValue (v))
+    if (! isNormalisedValue (v))
         return;
     rateValue = v;
     rateHz = effectLfoRateHz (v);
@@ -67,13 +66,13 @@ void TremoloEffect::setWaveform (bool sine) noexcept
 
 void TremoloEffect::setDepth (double v) noexcept
 {
-    if (isUnitValue (v))
+    if (isNormalisedValue (v))
         depth = v;
 }
 
 void TremoloEffect::setStereoSpread (double v) noexcept
 {
-    if (! isUnitValue (v))
+    if (! isNormalisedValue (v))
         return;
     spreadValue = v;
     targetOffset = (float) (v * M_PI);

@@ -4,15 +4,14 @@
 
 #include "engine/dsp/EffectLfoRate.h"
 #include "engine/dsp/Smoother.h"
+#include "engine/dsp/EffectLfoShape.h"
+#include "engine/dsp/NormalisedValue.h"
 #include "engine/dsp/TableIndex.h"
 #include "engine/effects/VowelFormantTable.h"
 
 namespace
 {
     constexpr double twoPi = 6.283185307179586;
-    constexpr double pi = 3.141592653589793;
-
-    bool isUnitValue (float v) noexcept { return v >= 0.0f && v <= 1.0f; }
 }
 
 VowelFilterEffect::VowelFilterEffect()
@@ -66,7 +65,7 @@ void VowelFilterEffect::setVowel (int slot, int vowel) noexcept
 
 void VowelFilterEffect::setPosition (bool immediate, float p) noexcept
 {
-    if (! isUnitValue (p))
+    if (! isNormalisedValue (p))
         return;
     position = p;
     if (immediate)
@@ -75,13 +74,13 @@ void VowelFilterEffect::setPosition (bool immediate, float p) noexcept
 
 void VowelFilterEffect::setResonance (float v) noexcept
 {
-    if (isUnitValue (v))
+    if (isNormalisedValue (v))
         resonance = 4.0f * v * v + 0.5f;
 }
 
 void VowelFilterEffect::setLfoRate (float v) noexcept
 {
-    if (! isUnitValue (v))
+    if (! isNormalisedValue (v))
         return;
     lfoRateValue = v;
     updateIncrement();
@@ -89,7 +88,7 @@ void VowelFilterEffect::setLfoRate (float v) noexcept
 
 void VowelFilterEffect::setLfoDepth (float v) noexcept
 {
-    if (isUnitValue (v))
+    if (isNormalisedValue (v))
         lfoDepth = v;
 }
 
@@ -126,8 +125,7 @@ void VowelFilterEffect::process (float* left, float* right, int count) noexcept
         lfoPhase += lfoIncrement;
         if (lfoPhase > twoPi)
             lfoPhase -= twoPi;
-        const double u = lfoPhase < pi ? lfoPhase - 0.5 * pi : 4.71238898038469 - lfoPhase;
-        const float t = (float) (((u * 0.6366197723675814 + 1.0e-20) + 1.0) * 0.5);
+        const float t = (float) effectTriangle (lfoPhase);
 
         float targetFrequency[numFormants], targetQ[numFormants], targetAmplitude[numFormants];
         computeTargets ((t * lfoDepth + position) * 5.0f, targetFrequency, targetQ, targetAmplitude);
