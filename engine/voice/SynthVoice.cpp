@@ -1,0 +1,975 @@
+#include "engine/voice/SynthVoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace
+{
+    constexpr double twoPi = 6.283185307179586476925;
+    constexpr float twoPiF = 6.2831855f;
+    constexpr double threeHalfPi = 4.712388980384689858;
+    constexpr float lfoScale = 4.656613e-10f;   // 2^-31
+    constexpr float noiseScale = 9.313226e-10f; // 2^-30
+
+    /** Table position (1/1024 sample) of a jump that happened `overshoot` radians ago. */
+    inline int jumpPosition (double overshoot, double increment) noexcept
+    {
+        const double position = overshoot / increment * 1024.0;
+        return position < 76018.0 ? (int) position : 76018;
+    }
+
+    inline float triangle (float phase) noexcept { return SynthVoice::lfoWaveform (0, phase, 0.0f, 0.0f); }
+
+    inline float clampUnit (float x) noexcept { return x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x); }
+
+    /** Reduces a start phase into [0, 2 pi) and its accumulator into [0, 1) alike. */
+    inline double wrappedFraction (double cycles) noexcept { return cycles - std::floor (cycles); }
+}
+
+SynthVoice::SynthVoice (const float* stepTableToUse, float dcSlopeToUse)
+    : stepTable (stepTableToUse), dcSlope (dcSlopeToUse), output (1024)
+{
+}
+
+void SynthVoice::prepare (int blockSize, double sampleRate)
+{
+    if (! (sampleRate > 0.0))
+        sampleRate = 44100.0;
+    output.setSize (std::max (blockSize, 1));
+    rate.setSampleRate (sampleRate);
+    const float K = rate.kF;
+
+    dcCoefficient = 0.5f * K;
+    dcMain = dcSub = dcMaster = 0.0f;
+    smoothingCoefficient = 0.05f * K;
+    driftCoefficient = 5.0e-5f * K;
+    peakDecay = blockerCoefficient = 1.0f - 0.0001f * K;
+    blockerInput = blockerOutput = 0.0f;
+
+    std::fill (std::begin (darkNoise), std::end (darkNoise), 0.0f);
+    std::fill (std::begin (brightNoiseX), std::end (brightNoiseX), 0.0f);
+    std::fill (std::begin (brightNoiseY), std::end (brightNoiseY), 0.0f);
+    darkPole1 = (float) std::exp (-twoPi * 107.48852 / sampleRate);
+    darkPole2 = (float) std::exp (-twoPi * 1280.00021 / sampleRate);
+    brightPole = (float) std::exp (-twoPi * 960.0 / sampleRate);
+    brightGain = (brightPole + 1.0f) * 0.5f;
+
+    lfos[0].generator = Generator();
+    lfos[1].generator = Generator();
+    driftGenerator = Generator();
+    driftGenerator.a += (uint32_t) random.nextInt (1000);
+    driftGenerator.b += (uint32_t) random.nextInt (1000);
+    noiseGenerator = Generator();
+    noiseGenerator.a += (uint32_t) random.nextInt (1000);
+    noiseGenerator.b += (uint32_t) random.nextInt (1000);
+
+    gateAttack = 0.1f * K;
+    gateRelease = 0.06f * K;
+    maxFrequency = (float) std::min (22050.0, 0.49 * sampleRate);
+
+    randomizePhases();
+    filter.clear();
+}
+
+void SynthVoice::noteOn (int newNote, uint32_t newStamp, bool legato, bool glide, int retriggerMode, float newVelocity) noexcept
+{
+    note = newNote;
+    velocity = newVelocity;
+    stamp = (int) newStamp;
+
+    const int portamentoMode = settings->portamentoMode;
+    const bool glides = (portamentoMode == 1 && glide) || (portamentoMode == 2 && glide && legato);
+    if (! glides)
+        glidePitch = (float) newNote;
+
+    sounding = 1;
+    peak = 1.0f;
+    targetPitch = (float) newNote;
+    gate.target = 1.0f;
+    gate.coefficient = gateAttack;
+    releaseEnvelopeRequest[0] = releaseEnvelopeRequest[1] = 0;
+
+    const EnvelopeSettings* env[2] = { &settings->envelope1, &settings->envelope2 };
+    const LfoSettings* lfo[2] = { &settings->lfo1, &settings->lfo2 };
+
+    if (retriggerMode == 1)
+        for (int i = 0; i < 2; ++i)
+        {
+            if (env[i]->triggerMode == 0)
+                startEnvelopeRequest[i] = 1;
+            if (lfo[i]->triggerMode == 0)
+                restartLfoRequest[i] = 1;
+        }
+
+    if (! (legato && glide))
+        for (int i = 0; i < 2; ++i)
+            if (env[i]->triggerMode == 0 || env[i]->triggerMode == 1)
+                startEnvelopeRequest[i] = 1;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const int m = lfo[i]->triggerMode;
+        const bool restart = glide ? (m == 1 && ! legato)
+                                   : ! (m == 3 || (legato && m != 0 && lfo[i]->sharedPhase != 0));
+        if (restart)
+            restartLfoRequest[i] = 1;
+    }
+}
+
+void SynthVoice::noteOff (int, int newStamp) noexcept
+{
+    note = -1;
+    if (newStamp != -1)
+        stamp = newStamp;
+    gate.target = 0.0f;
+    gate.coefficient = gateRelease;
+    // Envelopes triggered by an LFO keep running.
+    const int modes[2] = { settings->envelope1.triggerMode, settings->envelope2.triggerMode };
+    for (int i = 0; i < 2; ++i)
+        if (modes[i] == 0 || modes[i] == 1)
+            releaseEnvelopeRequest[i] = 1;
+}
+
+void SynthVoice::reset() noexcept
+{
+    note = -1;
+    velocity = 0.0f;
+    stamp = -1;
+    gate.value = gate.target = 0.0f;
+    for (auto& e : envelopes)
+    {
+        e.value = e.target = 0.0f;
+        e.stage = 4;
+    }
+    // A reset voice must not start its envelopes at the next block.
+    for (int i = 0; i < 2; ++i)
+        startEnvelopeRequest[i] = releaseEnvelopeRequest[i] = restartLfoRequest[i] = 0;
+    glidePitch = 0.0f;
+    randomizePhases();
+}
+
+void SynthVoice::setPhases (double r, bool sameForStack) noexcept
+{
+    // The main phase is the sub's divided by its ratio, so the two start locked.
+    const double mainCycles = wrappedFraction (r / (double) subRatio);
+    for (Phase* p : { &saw, &edge, &masterSaw, &masterEdge })
+    {
+        p->phase = twoPi * mainCycles;
+        p->ring.accumulator = (float) mainCycles;
+    }
+    for (Phase* p : { &subSaw, &subEdge, &subThird })
+    {
+        p->phase = twoPi * r;
+        p->ring.accumulator = (float) r;
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        const double ri = sameForStack ? r : random.nextInt (1000) / 1000.0;
+        stackPhases[i] = sameForStack ? 5.6548667f : (float) (twoPi * ri);
+        stackRings[i].accumulator = (float) ri;
+    }
+}
+
+void SynthVoice::randomizePhases() noexcept
+{
+    setPhases (random.nextInt (1000) / 1000.0, false);
+}
+
+void SynthVoice::restartOscillators() noexcept
+{
+    setPhases (0.9, true);
+}
+
+void SynthVoice::setSubOscillatorMode (int value) noexcept
+{
+    value = std::clamp (value, 0, 4);
+    const int newMode = 4 - value;
+    subRatio = newMode > 1 ? 0.25f : 0.5f;
+    subRatioInverse = newMode > 1 ? 4.0f : 2.0f;
+    subPulseOffset = value == 0 ? 0.5 * 3.14159265358979323846 : 3.14159265358979323846;
+    if (newMode == subMode)
+        return;
+    subMode = newMode;
+    // Restart the sub from the main saw's phase so it stays locked; the accumulators
+    // follow their phases so the waveform keeps its level.
+    const double locked = saw.phase * (double) subRatio;
+    for (Phase* p : { &subSaw, &subEdge, &subThird })
+    {
+        p->ring.accumulator += (float) ((locked - p->phase) / twoPi);
+        p->phase = locked;
+    }
+}
+
+void SynthVoice::setFilterGainCompensation (bool on) noexcept
+{
+    gainCompensation = on ? 1 : 0;
+    inputGain = on ? 0.56f : 1.0f;
+    outputGain = on ? 1.778f : 1.0f;
+}
+
+void SynthVoice::setLfoPhase (int lfo, float phase) noexcept
+{
+    // A host position far into the song would otherwise take many samples to wrap down.
+    if (! (phase >= 0.0f && phase < twoPiF))
+    {
+        phase = std::fmod (phase, twoPiF);
+        phase = phase < 0.0f ? phase + twoPiF : (phase >= 0.0f ? phase : 0.0f);
+    }
+    lfos[lfo].phase = phase;
+    const int mode = lfo == 0 ? 2 : 3;
+    if (settings != nullptr)
+    {
+        if (settings->envelope1.triggerMode == mode)
+            startEnvelope (0);
+        if (settings->envelope2.triggerMode == mode)
+            startEnvelope (1);
+    }
+}
+
+void SynthVoice::startEnvelope (int index) noexcept
+{
+    auto& e = envelopes[index];
+    e.stage = 1;
+    e.target = 2.0f;
+    e.coefficient = (index == 0 ? modulation.envelope1 : modulation.envelope2).attackCoefficient;
+}
+
+void SynthVoice::releaseEnvelope (int index) noexcept
+{
+    auto& e = envelopes[index];
+    e.stage = 4;
+    e.target = 0.0f;
+    e.coefficient = (index == 0 ? modulation.envelope1 : modulation.envelope2).releaseCoefficient;
+}
+
+void SynthVoice::beginSubBlock() noexcept
+{
+    for (int i = 0; i < 2; ++i)
+        if (startEnvelopeRequest[i])
+            startEnvelope (i);
+    if (restartLfoRequest[0])
+        resetLfo1Phase();
+    if (restartLfoRequest[1])
+        resetLfo2Phase();
+    for (int i = 0; i < 2; ++i)
+        if (releaseEnvelopeRequest[i])
+            releaseEnvelope (i);
+    for (int i = 0; i < 2; ++i)
+        startEnvelopeRequest[i] = releaseEnvelopeRequest[i] = restartLfoRequest[i] = 0;
+
+    // Modulation may have changed the coefficients since the stage began.
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& e = envelopes[i];
+        const auto& m = i == 0 ? modulation.envelope1 : modulation.envelope2;
+        if (e.stage == 4)
+            e.coefficient = m.releaseCoefficient;
+        else if (e.stage == 2)
+        {
+            e.coefficient = m.decayCoefficient;
+            e.target = m.sustainLevel;
+        }
+        else if (e.stage == 1)
+            e.coefficient = m.attackCoefficient;
+    }
+
+    const VoiceSettings& s = *settings;
+    knobTargets[pitchBendKnob] = s.pitchBend;
+    knobTargets[modWheelKnob] = s.modWheel;
+    knobTargets[cutoffKnob] = s.cutoff;
+    knobTargets[resonanceKnob] = s.resonance;
+    knobTargets[masterTuneKnob] = masterTune;
+    knobTargets[fixedPitchKnob] = s.fixedPitch;
+    knobTargets[pitchModDepthKnob] = s.pitchModDepth;
+    knobTargets[pulseWidthKnob] = modulation.pulseWidthEffective;
+    knobTargets[pulseWidthModDepthKnob] = s.pulseWidthModDepth;
+    knobTargets[envelope2ResonanceKnob] = s.envelope2ResonanceDepth;
+    knobTargets[lfo2ResonanceKnob] = s.lfo2ResonanceDepth;
+    knobTargets[envelope1CutoffKnob] = s.envelope1CutoffDepth;
+    knobTargets[envelope2CutoffKnob] = s.envelope2CutoffDepth;
+    knobTargets[lfo1CutoffKnob] = s.lfo1CutoffDepth;
+    knobTargets[lfo2CutoffKnob] = s.lfo2CutoffDepth;
+    knobTargets[syncPitchKnob] = s.syncPitch;
+}
+
+bool SynthVoice::render (const VoiceBlockHeader* header, uint8_t* result) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (header->handOverLfo1)
+    {
+        lfos[0].phase = header->lfo1Phase;
+        lfos[0].increment = header->lfo1Increment;
+    }
+    if (header->handOverLfo2)
+    {
+        lfos[1].phase = header->lfo2Phase;
+        lfos[1].increment = header->lfo2Increment;
+    }
+
+    const int capacity = output.getSize();
+    int offset = 0;
+    for (int i = 0; i < header->subBlockCount; ++i)
+    {
+        if (i > 0)
+        {
+            if (header->restartLfo1 != nullptr && header->restartLfo1[i] != 0)
+                resetLfo1Phase();
+            if (header->restartLfo2 != nullptr && header->restartLfo2[i] != 0)
+                resetLfo2Phase();
+        }
+        // Never write past the work buffer, whatever the header claims.
+        const int n = std::clamp (header->subBlockLengths[i], 0, capacity - offset);
+        if (allocated && n > 0)
+        {
+            float* out = output.get() + offset;
+            beginSubBlock();
+            if (header->syncVariant)
+                renderSubBlock<true> (out, n);
+            else
+                renderSubBlock<false> (out, n);
+        }
+        offset += n;
+    }
+
+    const uint8_t stillSounding = sounding != 0 && allocated != 0 ? 1 : 0;
+    if (result != nullptr)
+        *result = stillSounding;
+    return stillSounding != 0;
+}
+
+int SynthVoice::getRenderCost (const VoiceBlockHeader* header) const noexcept
+{
+    if (! allocated)
+        return 1;
+    if (! sounding)
+        return 6;
+    if (header->syncVariant)
+        return 245;
+    return settings->stackOn ? 328 : 190;
+}
+
+void SynthVoice::smoothKnobs() noexcept
+{
+    const float c = rate.mediumSmoothingF;
+    for (int k = 0; k < knobCount; ++k)
+        knobs[k] = knobs[k] - ((knobs[k] - knobTargets[k]) * c - 1.0e-20f);
+}
+
+void SynthVoice::advanceKnobs (int n) noexcept
+{
+    // n steps of the one-pole glide at once: (1 - c)^n by repeated squaring.
+    float factor = 1.0f, base = 1.0f - rate.mediumSmoothingF;
+    for (int m = n; m > 0; m >>= 1)
+    {
+        if (m & 1)
+            factor *= base;
+        base *= base;
+    }
+    for (int k = 0; k < knobCount; ++k)
+        knobs[k] = knobTargets[k] + (knobs[k] - knobTargets[k]) * factor;
+}
+
+void SynthVoice::advanceLfos (bool soundingVoice, bool drifting) noexcept
+{
+    const LfoSettings* ls[2] = { &settings->lfo1, &settings->lfo2 };
+    for (int l = 0; l < 2; ++l)
+    {
+        Lfo& lfo = lfos[l];
+        if (ls[l]->rateFollowsNote && ! ls[l]->tempoSync)
+            lfo.increment = (std::min (lastFrequency, 22050.0f) * ls[l]->rate * rate.samplePeriodF + 1.0e-20f) * twoPiF;
+        lfo.phase += lfo.increment;
+        if (lfo.phase > twoPiF)
+        {
+            lfo.phase -= twoPiF;
+            lfo.randomValue = (float) lfo.generator.next() * lfoScale + 1.0e-20f;
+            const int mode = l == 0 ? 2 : 3;
+            if (settings->envelope1.triggerMode == mode)
+                startEnvelope (0);
+            if (settings->envelope2.triggerMode == mode)
+                startEnvelope (1);
+            if (l == 1 && soundingVoice && drifting)
+                driftRandom = (float) driftGenerator.next() * lfoScale;
+        }
+    }
+}
+
+void SynthVoice::advanceSilent (float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        advanceLfos (false, false);
+        out[i] = 0.0f;
+    }
+    advanceKnobs (n);
+}
+
+
+template <bool syncVariant>
+void SynthVoice::renderSubBlock (float* out, int n) noexcept
+{
+    int done = 0;
+    if (sounding)
+    {
+        const bool economy = settings->economyFilter != 0;
+        switch (settings->filterType)
+        {
+            case 1:  done = economy ? renderSounding<syncVariant, true, 1> (out, n) : renderSounding<syncVariant, false, 1> (out, n); break;
+            case 2:  done = economy ? renderSounding<syncVariant, true, 2> (out, n) : renderSounding<syncVariant, false, 2> (out, n); break;
+            default: done = economy ? renderSounding<syncVariant, true, 0> (out, n) : renderSounding<syncVariant, false, 0> (out, n); break;
+        }
+    }
+    if (done < n)
+        advanceSilent (out + done, n - done);
+}
+
+bool SynthVoice::knobsSettled() const noexcept
+{
+    // A knob whose next glide step leaves it unchanged stays put for the whole sub-block.
+    const float c = rate.mediumSmoothingF;
+    for (int k = 0; k < knobCount; ++k)
+        if (knobs[k] - ((knobs[k] - knobTargets[k]) * c - 1.0e-20f) != knobs[k])
+            return false;
+    return true;
+}
+
+template <bool syncVariant, bool economy, int filterType>
+int SynthVoice::renderSounding (float* out, int n) noexcept
+{
+    const VoiceSettings& s = *settings;
+    const VoiceLookupTables& t = tables;
+    const float* const steps = stepTable;
+    const float* const saturation = t.saturation;
+    const float* const coarsePoles = economy ? t.coarseDecay : t.quarterCoarseDecay;
+    const float* const finePoles = economy ? t.fineDecay : t.quarterFineDecay;
+    const float invRate = rate.samplePeriodF;
+    const float smooth = smoothingCoefficient;
+    const float slope = dcSlope, dcCoef = dcCoefficient;
+    const int rateIndex = rate.rateIndex;
+
+    const bool drifting = ! syncVariant && s.driftAmount != 0.0f;
+    const bool positive1 = s.envelope1.positive != 0, positive2 = s.envelope2.positive != 0;
+    const int amplitudeSource = s.amplitudeSource, pitchModSource = s.pitchModSource;
+    const int pwmSource = s.pulseWidthModSource, noiseColour = s.noiseColour;
+    const int waveform1 = s.lfo1.waveform, waveform2 = s.lfo2.waveform;
+    const bool env1OnLfo1 = s.envelope1.triggerMode == 2, env2OnLfo1 = s.envelope2.triggerMode == 2;
+    const bool env1OnLfo2 = s.envelope1.triggerMode == 3, env2OnLfo2 = s.envelope2.triggerMode == 3;
+    const bool lfo1FollowsNote = s.lfo1.rateFollowsNote && ! s.lfo1.tempoSync;
+    const bool lfo2FollowsNote = s.lfo2.rateFollowsNote && ! s.lfo2.tempoSync;
+    const float lfo1Rate = s.lfo1.rate, lfo2Rate = s.lfo2.rate;
+    const bool stackOn = ! syncVariant && s.stackOn != 0;
+    const bool tracking = s.keyboardTracking != 0;
+    const float keyFollow = s.keyFollow;
+    const float ampScale = modulation.amplitudeScale, glideCoef = glideCoefficient, target = targetPitch;
+    const float syncMix = modulation.syncMixEffective;
+    const auto& m1 = modulation.envelope1;
+    const auto& m2 = modulation.envelope2;
+    const float attack1 = m1.attackCoefficient, decay1 = m1.decayCoefficient, sustain1 = m1.sustainLevel;
+    const float attack2 = m2.attackCoefficient, decay2 = m2.decayCoefficient, sustain2 = m2.sustainLevel;
+    const float sawLevel = (float) modulation.sawLevelEffective, pulseLevel = modulation.pulseLevelEffective;
+    const float subLevel = modulation.subLevelEffective, noiseLevel = modulation.noiseLevelEffective;
+    const bool sawFollows = s.sawFollowsEnvelope1, pulseFollows = s.pulseFollowsEnvelope1;
+    const bool subFollows = s.subFollowsEnvelope1, noiseFollows = s.noiseFollowsEnvelope1;
+    const float sawGain = s.sawGain;
+    const double subOffset = subPulseOffset;
+    const int mode = subMode;
+    const float ratio = subRatio;
+    const float inGain = inputGain, outGain = outputGain;
+    const bool compensate = gainCompensation != 0;
+    const float blockerCoef = blockerCoefficient, decay = peakDecay + 1.0e-20f;
+    float stackRatios[8], stackLevels[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        stackRatios[k] = s.stackRatios[k];
+        stackLevels[k] = s.stackLevels[k];
+    }
+
+    // Knob-derived terms: recomputed per sample only while a knob still glides.
+    const bool smoothing = ! knobsSettled();
+    struct Derived
+    {
+        float bendPitch, vibrato, wheelCutoff, pitchModDepth, trackedBase, pwmDepth, pulseWidth;
+        float lfo1Cutoff, lfo2Cutoff, env1Cutoff, env2Cutoff, cutoffBase;
+        float lfo2Resonance, env2Resonance, resonanceBase, syncPitch;
+    } d {};
+    auto derive = [&]
+    {
+        const auto& m = modulation;
+        d.bendPitch = knobs[pitchBendKnob] * s.bendPitchRange;
+        d.vibrato = knobs[modWheelKnob] * s.wheelVibratoDepth;
+        d.wheelCutoff = knobs[modWheelKnob] * s.wheelCutoffDepth;
+        d.pitchModDepth = knobs[pitchModDepthKnob] + m.pitchModDepth;
+        d.trackedBase = tracking ? knobs[masterTuneKnob] + unisonDetune + tuningScatter : knobs[fixedPitchKnob] + unisonDetune;
+        d.pwmDepth = knobs[pulseWidthModDepthKnob] + m.pulseWidthModDepth;
+        d.pulseWidth = knobs[pulseWidthKnob];
+        d.lfo1Cutoff = 90.0f * (knobs[lfo1CutoffKnob] + m.lfo1CutoffDepth);
+        d.lfo2Cutoff = 90.0f * (knobs[lfo2CutoffKnob] + m.lfo2CutoffDepth);
+        d.env1Cutoff = knobs[envelope1CutoffKnob] + m.envelope1CutoffDepth;
+        d.env2Cutoff = knobs[envelope2CutoffKnob] + m.envelope2CutoffDepth;
+        d.cutoffBase = knobs[pitchBendKnob] * s.bendCutoffRange + cutoffSpread + knobs[cutoffKnob] + m.cutoff
+                     - s.keyFollowOffset + (s.transposeMovesCutoff ? s.transpose : 0.0f);
+        d.lfo2Resonance = 4.0f * (knobs[lfo2ResonanceKnob] + m.lfo2ResonanceDepth);
+        d.env2Resonance = 4.0f * (knobs[envelope2ResonanceKnob] + m.envelope2ResonanceDepth);
+        d.resonanceBase = 4.0f * (knobs[resonanceKnob] + m.resonance);
+        d.syncPitch = knobs[syncPitchKnob] + m.syncPitch;
+    };
+    derive();
+    const float transposePitch = tracking ? s.transpose : 0.0f;
+
+    // State in locals for the sub-block; written back below.
+    VoiceLadderFilter f = filter;
+    Envelope en1 = envelopes[0], en2 = envelopes[1];
+    Follower g = gate;
+    Lfo lfo1 = lfos[0], lfo2 = lfos[1];
+    Generator noiseGen = noiseGenerator;
+    float smLfo1 = smoothedLfo[0], smLfo2 = smoothedLfo[1], amp = amplitude, glide = glidePitch;
+    float dcM = dcMain, dcS = dcSub, dcMaster_ = dcMaster;
+    float blockIn = blockerInput, blockOut = blockerOutput, pk = peak;
+    float dark0 = darkNoise[0], dark1 = darkNoise[1], dark2 = darkNoise[2], dark3 = darkNoise[3];
+    float brightY0 = brightNoiseY[0], brightY1 = brightNoiseY[1], brightX0 = brightNoiseX[0], brightX1 = brightNoiseX[1];
+    double sawPh = saw.phase, edgePh = edge.phase;
+    double subPh = subSaw.phase, subEdgePh = subEdge.phase, subThirdPh = subThird.phase;
+    float sawAcc = saw.ring.accumulator, edgeAcc = edge.ring.accumulator;
+    float subAcc = subSaw.ring.accumulator, subEdgeAcc = subEdge.ring.accumulator, subThirdAcc = subThird.ring.accumulator;
+    float frequency = lastFrequency;
+
+    // Values looked up again only when their inputs change.
+    float lastPitch = std::numeric_limits<float>::quiet_NaN(), lastSlavePitch = lastPitch;
+    float lastCutoff = lastPitch, lastResonance = lastPitch;
+    float p = 0.0f, fMaster = 0.0f, fSlave = 0.0f, pm = 0.0f, ps = 0.0f;
+    double increment = 0.0, incM = 0.0, incS = 0.0;
+    float stackIncrements[8] {};
+    VoiceLadderFilter::Coefficients poles {};
+    VoiceLadderFilter::FineFactors fineFactors {};
+    VoiceLadderFilter::Corrections corrections {};
+    float outputCompensation = 1.0f;
+
+    auto startOnWrap = [] (Envelope& e, float attack)
+    {
+        e.stage = 1;
+        e.target = 2.0f;
+        e.coefficient = attack;
+    };
+
+    int i = 0;
+    while (i < n)
+    {
+        // LFOs and their wrap events.
+        if (lfo1FollowsNote)
+            lfo1.increment = (std::min (frequency, 22050.0f) * lfo1Rate * invRate + 1.0e-20f) * twoPiF;
+        if (lfo2FollowsNote)
+            lfo2.increment = (std::min (frequency, 22050.0f) * lfo2Rate * invRate + 1.0e-20f) * twoPiF;
+        lfo1.phase += lfo1.increment;
+        if (lfo1.phase > twoPiF)
+        {
+            lfo1.phase -= twoPiF;
+            lfo1.randomValue = (float) lfo1.generator.next() * lfoScale + 1.0e-20f;
+            if (env1OnLfo1)
+                startOnWrap (en1, attack1);
+            if (env2OnLfo1)
+                startOnWrap (en2, attack2);
+        }
+        lfo2.phase += lfo2.increment;
+        if (lfo2.phase > twoPiF)
+        {
+            lfo2.phase -= twoPiF;
+            lfo2.randomValue = (float) lfo2.generator.next() * lfoScale + 1.0e-20f;
+            if (env1OnLfo2)
+                startOnWrap (en1, attack1);
+            if (env2OnLfo2)
+                startOnWrap (en2, attack2);
+            if (drifting)
+                driftRandom = (float) driftGenerator.next() * lfoScale;
+        }
+        if (drifting)
+        {
+            driftRandom = (lfo1.randomValue + lfo2.randomValue + driftRandom) * 0.3765244f;
+            driftSmoothed = driftSmoothed - ((driftSmoothed - driftRandom) * driftCoefficient + 1.0e-20f);
+        }
+
+        // Gate follower and envelopes.
+        g.value += (g.target - g.value) * g.coefficient + 1.0e-20f;
+        en1.value += (en1.target - en1.value) * en1.coefficient + 1.0e-20f;
+        if (en1.stage == 1 && en1.value >= 1.0f)
+        {
+            en1.stage = 2;
+            en1.value = 1.0f;
+            en1.coefficient = decay1;
+            en1.target = sustain1;
+        }
+        en2.value += (en2.target - en2.value) * en2.coefficient + 1.0e-20f;
+        if (en2.stage == 1 && en2.value >= 1.0f)
+        {
+            en2.stage = 2;
+            en2.value = 1.0f;
+            en2.coefficient = decay2;
+            en2.target = sustain2;
+        }
+        const float E1 = en1.value, E2 = en2.value;
+        const float e1 = positive1 ? E1 : 1.0f - E1;
+        const float e2 = positive2 ? E2 : 1.0f - E2;
+
+        if (smoothing)
+        {
+            smoothKnobs();
+            derive();
+        }
+
+        // Noise.
+        const float white = (float) noiseGen.next() * noiseScale;
+        float noise = white;
+        if (noiseColour == 2)
+        {
+            dark0 = white - (white - dark0) * darkPole1 + 1.0e-20f;
+            dark1 = dark0 - (dark0 - dark1) * darkPole1 + 1.0e-20f;
+            dark2 = white - (white - dark2) * darkPole2 + 1.0e-20f;
+            dark3 = dark2 - (dark2 - dark3) * darkPole2 + 1.0e-20f;
+            noise = (dark1 + 0.244f * dark3) * 4.0f;
+        }
+        else if (noiseColour == 1)
+        {
+            brightY0 = brightPole * brightY0 + (white - brightX0) * brightGain + 1.0e-20f;
+            brightX0 = white;
+            brightY1 = brightPole * brightY1 + (brightY0 - brightX1) * brightGain + 1.0e-20f;
+            brightX1 = brightY0;
+            noise = brightY1;
+        }
+
+        // LFO waveforms; the vibrato always takes LFO 1's triangle.
+        float lfo1Out = lfoWaveform (waveform1, lfo1.phase, lfo1.randomValue, noise);
+        float lfo2Out = lfoWaveform (waveform2, lfo2.phase, lfo2.randomValue, noise);
+        float triangle1 = triangle (lfo1.phase);
+        if constexpr (syncVariant)
+        {
+            lfo1Out = clampUnit (lfo1Out);
+            lfo2Out = clampUnit (lfo2Out);
+            triangle1 = clampUnit (triangle1);
+        }
+
+        float source;
+        switch (amplitudeSource)
+        {
+            case 1:  source = positive2 ? E2 : g.value * (1.0f - E2); break;
+            case 2:  source = g.value; break;
+            case 3:  source = (smLfo2 + 1.0f) * E2 * 0.5f; break;
+            default: source = positive1 ? E1 : g.value * (1.0f - E1); break;
+        }
+
+        float modSource;
+        switch (pitchModSource)
+        {
+            case 1:  modSource = syncVariant ? (lfo2Out + 1.0f) * 24.0f : lfo2Out * 12.0f; break;
+            case 2:  modSource = e1 * 48.0f; break;
+            case 3:  modSource = e2 * 48.0f; break;
+            default: modSource = syncVariant ? (lfo1Out + 1.0f) * 24.0f : lfo1Out * 12.0f; break;
+        }
+        const float pitchMod = modSource * d.pitchModDepth;
+
+        smLfo1 = smLfo1 - ((smLfo1 - lfo1Out) * smooth + 1.0e-20f);
+        smLfo2 = smLfo2 - ((smLfo2 - lfo2Out) * smooth + 1.0e-20f);
+        amp = amp - ((amp - source * ampScale) * smooth + 1.0e-20f);
+        glide += (target - glide) * glideCoef + 1.0e-20f;
+
+        const float tracked = d.trackedBase + (tracking ? glide : 0.0f);
+        const float basePitch = d.bendPitch + d.vibrato * triangle1 + tracked + transposePitch;
+
+        float w;
+        switch (pwmSource)
+        {
+            case 1:  w = d.pwmDepth * (smLfo2 * 0.5f + 0.5f); break;
+            case 2:  w = d.pwmDepth * e1; break;
+            case 3:  w = d.pwmDepth * e2; break;
+            default: w = d.pwmDepth * (smLfo1 * 0.5f + 0.5f); break;
+        }
+        const double theta = (double) pulseEdgeDistance ((1.0f - w) * 0.96f + 0.04f - d.pulseWidth);
+
+        float sawChannel, pulseChannel, subCycles;
+        double subIncrement;
+
+        if constexpr (! syncVariant)
+        {
+            const float pitch = basePitch + pitchMod + (drifting ? driftSmoothed * 48.0f * s.driftAmount : 0.0f);
+            if (pitch != lastPitch)
+            {
+                lastPitch = pitch;
+                frequency = oscillatorFrequency (pitch);
+                p = frequency * invRate;
+                increment = twoPi * (double) p;
+                if (stackOn)
+                    for (int k = 0; k < 8; ++k)
+                        stackIncrements[k] = p * stackRatios[k];
+            }
+
+            dcM += (p * slope + 0.031961f - dcM) * dcCoef + 1.0e-20f;
+            sawPh += increment;
+            edgePh += increment;
+            sawAcc += p;
+            edgeAcc += p;
+            if (edgePh + theta > twoPi)
+            {
+                edge.ring.addJump (jumpPosition (edgePh + theta - twoPi, increment));
+                edgePh = sawPh - twoPi;
+                edgeAcc -= 1.0f;
+            }
+            if (sawPh > twoPi)
+            {
+                sawPh -= twoPi;
+                saw.ring.addJump (jumpPosition (sawPh, increment));
+                sawAcc -= 1.0f;
+            }
+            const float sawValue = saw.ring.nextCorrection (steps) + sawAcc - 0.5f - 0.9f * dcM;
+            const float edgeValue = edge.ring.nextCorrection (steps) + edgeAcc - 0.5f - dcM;
+            pulseChannel = sawValue - edgeValue - 0.5f;
+
+            float stack = 0.0f;
+            if (stackOn)
+            {
+                for (int k = 0; k < 8; ++k)
+                {
+                    BandLimitedStepRing& ring = stackRings[k];
+                    const float pk = stackIncrements[k];
+                    stackPhases[k] += twoPiF * pk;
+                    ring.accumulator += pk;
+                    if (stackPhases[k] > twoPiF)
+                    {
+                        stackPhases[k] -= twoPiF;
+                        ring.addJump ((int) std::min (stackPhases[k] / pk * 162.97466f, 76018.0f));
+                        ring.accumulator -= 1.0f;
+                    }
+                    stack += stackLevels[k] * (ring.nextCorrection (steps) + ring.accumulator - 0.5f - dcM);
+                }
+            }
+            sawChannel = (stack + sawValue) * sawGain;
+            subIncrement = increment * (double) ratio;
+            subCycles = p * ratio;
+        }
+        else
+        {
+            // The master runs at the played pitch; the slave adds the modulation and the sync offset.
+            if (basePitch != lastPitch)
+            {
+                lastPitch = basePitch;
+                fMaster = oscillatorFrequency (basePitch);
+                pm = fMaster * invRate;
+                incM = twoPi * (double) pm;
+            }
+            const float slavePitch = basePitch + pitchMod + d.syncPitch;
+            if (slavePitch != lastSlavePitch)
+            {
+                lastSlavePitch = slavePitch;
+                fSlave = oscillatorFrequency (slavePitch);
+                ps = fSlave * invRate;
+                incS = twoPi * (double) ps;
+            }
+            frequency = fSlave;
+
+            dcMaster_ += (pm * slope + 0.031961f - dcMaster_) * dcCoef + 1.0e-20f;
+            dcM += (ps * slope - dcM) * dcCoef + 1.0e-20f;
+
+            masterSaw.phase += incM;
+            masterEdge.phase += incM;
+            masterSaw.ring.accumulator += pm;
+            masterEdge.ring.accumulator += pm;
+            if (masterEdge.phase + theta > twoPi)
+            {
+                masterEdge.ring.addJump (jumpPosition (masterEdge.phase + theta - twoPi, incM));
+                masterEdge.phase = masterSaw.phase - twoPi;
+                masterEdge.ring.accumulator -= 1.0f;
+            }
+
+            const double sawBefore = sawPh, edgeBefore = edgePh;
+            sawPh += incS;
+            edgePh += incS;
+            sawAcc += ps;
+            edgeAcc += ps;
+
+            if (masterSaw.phase > twoPi)
+            {
+                const double mPhase = masterSaw.phase, mBefore = mPhase - incM;
+                const double mOvershoot = mPhase - twoPi;
+                const double speed = (double) fMaster / (double) fSlave;
+
+                // A slave wrap that came after the master's restart in time never happened.
+                auto keepsOwnWrap = [&] (double phase, double before, double overshoot)
+                {
+                    const bool drop = std::abs (phase - mPhase) > 1.0e-12
+                                   && (phase < mPhase || (overshoot * speed < mOvershoot && before < mBefore));
+                    return ! drop;
+                };
+                if (edgePh + theta > twoPi && keepsOwnWrap (edgePh + theta, edgeBefore + theta, edgePh + theta - twoPi))
+                {
+                    edge.ring.addJump (jumpPosition (edgePh + theta - twoPi, incS));
+                    edgePh -= twoPi;
+                    edgeAcc -= 1.0f;
+                }
+                if (sawPh > twoPi && keepsOwnWrap (sawPh, sawBefore, sawPh - twoPi))
+                {
+                    sawPh -= twoPi;
+                    saw.ring.addJump (jumpPosition (sawPh, incS));
+                    sawAcc -= 1.0f;
+                }
+
+                masterSaw.phase = mOvershoot;
+                masterSaw.ring.addJump (jumpPosition (mOvershoot, incM));
+                masterSaw.ring.accumulator -= 1.0f;
+
+                const double restart = mOvershoot / speed;
+                syncJumpSaw = (float) ((sawPh - restart) / twoPi);
+                syncJumpEdge = (float) ((edgePh - restart) / twoPi);
+                sawAcc -= syncJumpSaw;
+                edgeAcc -= syncJumpEdge;
+                sawPh = edgePh = restart;
+            }
+            else
+            {
+                if (edgePh + theta > twoPi)
+                {
+                    edge.ring.addJump (jumpPosition (edgePh + theta - twoPi, incS));
+                    edgePh = sawPh - twoPi;
+                    edgeAcc -= 1.0f;
+                }
+                if (sawPh > twoPi)
+                {
+                    sawPh -= twoPi;
+                    saw.ring.addJump (jumpPosition (sawPh, incS));
+                    sawAcc -= 1.0f;
+                }
+            }
+
+            const float masterCorrection = masterSaw.ring.nextCorrection (steps);
+            const float masterSawValue = masterCorrection + masterSaw.ring.accumulator - 0.5f - 0.9f * dcMaster_;
+            const float masterPulse = masterSawValue
+                                    - (masterEdge.ring.nextCorrection (steps) + masterEdge.ring.accumulator - 0.5f - dcMaster_)
+                                    - 0.5f;
+            const float slaveSaw = syncJumpSaw * masterCorrection + saw.ring.nextCorrection (steps) + sawAcc - 0.5f - dcM;
+            const float slavePulse = slaveSaw
+                                   - (syncJumpEdge * masterCorrection + edge.ring.nextCorrection (steps) + edgeAcc - 0.5f - dcM)
+                                   - 0.5f;
+            sawChannel = slaveSaw + (masterSawValue - slaveSaw) * syncMix;
+            pulseChannel = slavePulse + (masterPulse - slavePulse) * syncMix;
+            subIncrement = incM * (double) ratio;
+            subCycles = pm * ratio;
+        }
+
+        // Sub-oscillator: saw, edge and a third phase for the mode-4 blend.
+        dcS += (slope * subCycles - dcS) * dcCoef + 1.0e-20f;
+        subPh += subIncrement;
+        subEdgePh += subIncrement;
+        subThirdPh += subIncrement;
+        subAcc += subCycles;
+        subEdgeAcc += subCycles;
+        subThirdAcc += subCycles;
+        if (subEdgePh + subOffset > twoPi)
+        {
+            subEdge.ring.addJump (jumpPosition (subEdgePh + subOffset - twoPi, subIncrement));
+            subEdgePh -= twoPi;
+            subEdgeAcc -= 1.0f;
+        }
+        if (subThirdPh + threeHalfPi > twoPi)
+        {
+            subThird.ring.addJump (jumpPosition (subThirdPh + threeHalfPi - twoPi, subIncrement));
+            subThirdPh -= twoPi;
+            subThirdAcc -= 1.0f;
+        }
+        if (subPh > twoPi)
+        {
+            subPh -= twoPi;
+            subSaw.ring.addJump (jumpPosition (subPh, subIncrement));
+            subAcc -= 1.0f;
+            subEdgePh = subThirdPh = subPh;
+        }
+        const float S = subSaw.ring.nextCorrection (steps) + subAcc - 0.5f - dcS;
+        const float P = subEdge.ring.nextCorrection (steps) + subEdgeAcc - dcS;
+        float sub;
+        switch (mode)
+        {
+            case 1: case 3: sub = S; break;
+            case 4:
+            {
+                const float Q = subThird.ring.nextCorrection (steps) + subThirdAcc - dcS;
+                sub = (0.8f * (P - 0.25f) + 0.2f * (Q + 0.25f) - S) * 1.1648f;
+                break;
+            }
+            default: sub = P - S; break;
+        }
+        if (mode != 4)
+            subThird.ring.nextCorrection (steps);
+
+        const float mix = (sawFollows ? e1 : 1.0f) * sawLevel * sawChannel + 1.0e-20f
+                        + (pulseFollows ? e1 : 1.0f) * pulseLevel * pulseChannel + 1.0e-20f
+                        + (subFollows ? e1 : 1.0f) * subLevel * sub + 1.0e-20f
+                        + (noiseFollows ? e1 : 1.0f) * noiseLevel * noise + 1.0e-20f;
+
+        // Cutoff in semitones and resonance.
+        const float cutoff = d.wheelCutoff * triangle1 + d.lfo2Cutoff * smLfo2 + d.lfo1Cutoff * smLfo1
+                           + d.env2Cutoff * e2 + d.env1Cutoff * e1 + d.cutoffBase + keyFollow * (pitchMod + tracked);
+        const float resonance = std::min ((smLfo2 * 0.5f + 0.5f) * d.lfo2Resonance + e2 * d.env2Resonance + d.resonanceBase, 4.0f);
+
+        if (cutoff != lastCutoff || resonance != lastResonance)
+        {
+            if (cutoff != lastCutoff)
+                poles = VoiceLadderFilter::coefficients (cutoff, t, coarsePoles, finePoles, filterType != 0);
+            lastCutoff = cutoff;
+            lastResonance = resonance;
+            if constexpr (economy)
+                corrections = VoiceLadderFilter::corrections (poles.warped, cutoff, resonance, filterType, rateIndex, t);
+            else
+                fineFactors = VoiceLadderFilter::fineFactors (cutoff, resonance, filterType, t);
+            outputCompensation = 2.0f * outGain
+                               * (compensate ? resonance / (resonance * -0.30918828f + 3.9338067f) + 1.0f : 1.0f);
+        }
+
+        float y;
+        if constexpr (economy)
+            y = f.processEconomy<filterType> (mix * inGain, resonance, corrections, poles, saturation);
+        else
+            y = f.processFine<filterType> (mix * inGain, fineFactors, poles, saturation);
+
+        // Output stage: fixed offset, DC blocker, amplitude curve, signed peak follower.
+        const float o = outputCompensation * y - 0.056f;
+        blockOut = blockerCoef * blockOut + (o - blockIn) + 1.0e-20f;
+        blockIn = o;
+        const float value = blockOut * t.amplitudeCurve[clampedTableIndex (amp * 32767.0f, 32767)] + 1.0e-20f;
+        pk = std::max (value, pk * decay);
+        out[i++] = value;
+        if (pk < 2.0e-5f)
+        {
+            sounding = 0;
+            break;
+        }
+    }
+
+    filter = f;
+    envelopes[0] = en1;
+    envelopes[1] = en2;
+    gate = g;
+    lfos[0] = lfo1;
+    lfos[1] = lfo2;
+    noiseGenerator = noiseGen;
+    smoothedLfo[0] = smLfo1;
+    smoothedLfo[1] = smLfo2;
+    amplitude = amp;
+    glidePitch = glide;
+    dcMain = dcM;
+    dcSub = dcS;
+    dcMaster = dcMaster_;
+    blockerInput = blockIn;
+    blockerOutput = blockOut;
+    peak = pk;
+    darkNoise[0] = dark0; darkNoise[1] = dark1; darkNoise[2] = dark2; darkNoise[3] = dark3;
+    brightNoiseY[0] = brightY0; brightNoiseY[1] = brightY1; brightNoiseX[0] = brightX0; brightNoiseX[1] = brightX1;
+    saw.phase = sawPh;
+    edge.phase = edgePh;
+    subSaw.phase = subPh;
+    subEdge.phase = subEdgePh;
+    subThird.phase = subThirdPh;
+    saw.ring.accumulator = sawAcc;
+    edge.ring.accumulator = edgeAcc;
+    subSaw.ring.accumulator = subAcc;
+    subEdge.ring.accumulator = subEdgeAcc;
+    subThird.ring.accumulator = subThirdAcc;
+    lastFrequency = frequency;
+    return i;
+}

@@ -1,0 +1,263 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/dsp/FastRandom.h"
+#include "engine/dsp/SampleBuffer.h"
+#include "engine/dsp/SampleRateContext.h"
+#include "engine/voice/BandLimitedStepRing.h"
+#include "engine/voice/VoiceBlockHeader.h"
+#include "engine/voice/VoiceLadderFilter.h"
+#include "engine/voice/VoiceLookupTables.h"
+#include "engine/voice/VoiceSettings.h"
+
+/** Per-voice modulation the layer writes: the matrix offsets of the modulatable voice
+    parameters and, where a parameter is scaled per voice, the effective value too. */
+struct VoiceModulation
+{
+    struct Envelope
+    {
+        float attack = 0.0f, attackCoefficient = 0.0f;
+        float decay = 0.0f, decayCoefficient = 0.0f;
+        float sustain = 0.0f, sustainLevel = 0.0f;
+        float release = 0.0f, releaseCoefficient = 0.0f;
+    };
+
+    float amplitudeScale = 1.0f;
+    float pitchModDepth = 0.0f;
+    float syncPitch = 0.0f;
+    float syncMix = 0.0f, syncMixEffective = 0.0f;
+    float sawLevel = 0.0f, pulseLevel = 0.0f, subLevel = 0.0f, noiseLevel = 0.0f;
+    float sawLevelEffective = 0.0f, pulseLevelEffective = 0.0f, subLevelEffective = 0.0f, noiseLevelEffective = 0.0f;
+    float pulseWidth = 0.0f, pulseWidthEffective = 0.0f;
+    float pulseWidthModDepth = 0.0f;
+    Envelope envelope1, envelope2;
+    float cutoff = 0.0f, envelope1CutoffDepth = 0.0f, lfo1CutoffDepth = 0.0f;
+    float envelope2CutoffDepth = 0.0f, lfo2CutoffDepth = 0.0f;
+    float resonance = 0.0f, envelope2ResonanceDepth = 0.0f, lfo2ResonanceDepth = 0.0f;
+};
+
+/** One voice of a layer: pitch and glide, band-limited saw, pulse and sub-oscillator,
+    eight-saw stack, coloured noise, ladder filter, two envelopes and two LFOs, rendered
+    into a mono work buffer. Not thread-safe: one thread renders it at a time. */
+class SynthVoice
+{
+public:
+    /** The knob values every voice glides towards once per sample. */
+    enum Knob
+    {
+        pitchBendKnob, modWheelKnob, cutoffKnob, resonanceKnob, masterTuneKnob, fixedPitchKnob,
+        pitchModDepthKnob, pulseWidthKnob, pulseWidthModDepthKnob, envelope2ResonanceKnob,
+        lfo2ResonanceKnob, envelope1CutoffKnob, envelope2CutoffKnob, lfo1CutoffKnob, lfo2CutoffKnob,
+        syncPitchKnob, knobCount
+    };
+
+    SynthVoice (const float* stepTable, float dcSlope);
+
+    void setLookupTables (const float* const t[16]) noexcept { tables.assign (t); }
+    void setSettings (const VoiceSettings* newSettings) noexcept { settings = newSettings; }
+    void setRandomSeed (uint64_t seed) noexcept { random.setSeed (seed); }
+
+    void prepare (int blockSize, double sampleRate);
+
+    void noteOn (int note, uint32_t stamp, bool legato, bool glide, int retriggerMode, float velocity) noexcept;
+    void noteOff (int ignored, int stamp) noexcept;
+    void reset() noexcept;
+
+    void restartOscillators() noexcept;
+    void randomizePhases() noexcept;
+
+    void setPortamentoCoefficient (float c) noexcept { glideCoefficient = c; }
+    void setUnisonDetune (float semitones) noexcept { unisonDetune = semitones; }
+    void setCutoffSpread (float value) noexcept { cutoffSpread = value * 24.0f; }
+    void setSubOscillatorMode (int value) noexcept;
+    void setMasterTune (float semitones) noexcept { masterTune = semitones; }
+    void setTuningScatter (float semitones) noexcept { tuningScatter = semitones; }
+    /** Flag on: input gain 0.56 and output gain 1.778 with resonance compensation. */
+    void setFilterGainCompensation (bool on) noexcept;
+    void clearFilterTypeState() noexcept { filter.clearHighPassChain(); }
+
+    void resetLfo1Phase() noexcept { setLfoPhase (0, 0.0f); }
+    void resetLfo2Phase() noexcept { setLfoPhase (1, 0.0f); }
+    void setLfo1Phase (float phase) noexcept { setLfoPhase (0, phase); }
+    void setLfo2Phase (float phase) noexcept { setLfoPhase (1, phase); }
+    void setLfoIncrement (int lfo, float radiansPerSample) noexcept { lfos[lfo].increment = radiansPerSample; }
+    float getLfoPhase (int lfo) const noexcept { return lfos[lfo].phase; }
+    float getLfoIncrement (int lfo) const noexcept { return lfos[lfo].increment; }
+    float getLfoRandomValue (int lfo) const noexcept { return lfos[lfo].randomValue; }
+    void setLfoRandomValue (int lfo, float v) noexcept { lfos[lfo].randomValue = v; }
+
+    /** A knob's running value, for setters that jump instead of gliding. */
+    void setKnobValue (Knob knob, float value) noexcept { knobs[knob] = value; }
+    float getKnobValue (Knob knob) const noexcept { return knobs[knob]; }
+
+    void setAllocated (bool isAllocated) noexcept { allocated = isAllocated ? 1 : 0; }
+    bool isAllocated() const noexcept { return allocated != 0; }
+    bool isSounding() const noexcept { return sounding != 0; }
+    int getNote() const noexcept { return note; }
+    int getStamp() const noexcept { return stamp; }
+    float getVelocity() const noexcept { return velocity; }
+    float getEnvelopeValue (int envelope) const noexcept { return envelopes[envelope].value; }
+    int getEnvelopeStage (int envelope) const noexcept { return envelopes[envelope].stage; }
+    float getGate() const noexcept { return gate.value; }
+    float getLastWarpedCutoff() const noexcept { return filter.getLastWarpedCutoff(); }
+    float getAmplitude() const noexcept { return amplitude; }
+    double getMainPhase() const noexcept { return saw.phase; }
+    double getSubPhase() const noexcept { return subSaw.phase; }
+
+    /** Oscillator frequency of a pitch in semitones: table-clamped and capped below half the rate. */
+    float oscillatorFrequency (float semitones) const noexcept
+    {
+        const float f = VoiceLadderFilter::pitchToFrequency (semitones, tables);
+        return f < maxFrequency ? f : maxFrequency;
+    }
+
+    /** Radians from the pulse edge to the saw's wrap for the width term w; kept off 0 and pi. */
+    static float pulseEdgeDistance (float w) noexcept
+    {
+        constexpr float pi = 3.14159265f;
+        const float theta = pi * w;
+        return theta > pi * 1.0e-5f ? (theta < pi * 0.99999f ? theta : pi * 0.99999f) : pi * 1.0e-5f;
+    }
+
+    /** LFO output for a waveform (0..5) at a phase in [0, 2 pi]. */
+    static float lfoWaveform (int waveform, float phase, float randomValue, float noise) noexcept
+    {
+        constexpr float pi = 3.14159265f;
+        switch (waveform)
+        {
+            case 1:  return phase < pi ? 1.0f : -1.0f;
+            case 2:  return phase * (1.0f / pi) - 1.0f;
+            case 3:  return (2.0f * pi - phase) * (1.0f / pi) - 1.0f;
+            case 4:  return randomValue;
+            case 5:  return noise;
+            default: return phase < pi ? (phase - 0.5f * pi) * (2.0f / pi) : (1.5f * pi - phase) * (2.0f / pi);
+        }
+    }
+
+    /** The block entry: renders every sub-block the header describes; returns (and stores
+        in result) whether the voice is allocated and still sounding. */
+    bool render (const VoiceBlockHeader* header, uint8_t* result) noexcept;
+    int getRenderCost (const VoiceBlockHeader* header) const noexcept;
+
+    const float* getOutput() const noexcept { return output.get(); }
+    const SampleRateContext& getRateContext() const noexcept { return rate; }
+
+    VoiceModulation modulation;
+
+private:
+    struct Envelope
+    {
+        float value = 0.0f, target = 0.0f, coefficient = 0.0f;
+        int stage = 0;
+    };
+
+    struct Follower
+    {
+        float value = 0.0f, target = 0.0f, coefficient = 0.0f;
+    };
+
+    /** The two-word generator of the noise, LFOs and drift. */
+    struct Generator
+    {
+        uint32_t a = 0x67452301u, b = 0xEFCDAB89u;
+        int32_t next() noexcept
+        {
+            const uint32_t t = a ^ b;
+            a = t;
+            const int32_t out = (int32_t) b;
+            b = t + b;
+            return out;
+        }
+    };
+
+    struct Lfo
+    {
+        float phase = 0.0f, increment = 0.0f, randomValue = 0.0f;
+        Generator generator;
+    };
+
+    /** One oscillator phase (radians) with its accumulator and step corrections. */
+    struct Phase
+    {
+        double phase = 0.0;
+        BandLimitedStepRing ring;
+    };
+
+    void setLfoPhase (int lfo, float phase) noexcept;
+    void startEnvelope (int index) noexcept;
+    void releaseEnvelope (int index) noexcept;
+    void setPhases (double fraction, bool sameForStack) noexcept;
+    void beginSubBlock() noexcept;
+    void advanceSilent (float* out, int n) noexcept;
+    void advanceKnobs (int n) noexcept;
+    void smoothKnobs() noexcept;
+    void advanceLfos (bool soundingVoice, bool drifting) noexcept;
+    bool knobsSettled() const noexcept;
+    template <bool syncVariant> void renderSubBlock (float* out, int n) noexcept;
+    /** Renders while the voice sounds; returns the samples written (fewer than n when it stopped). */
+    template <bool syncVariant, bool economy, int filterType> int renderSounding (float* out, int n) noexcept;
+
+    // Event requests, consumed at the next sub-block start.
+    uint8_t startEnvelopeRequest[2] {}, releaseEnvelopeRequest[2] {}, restartLfoRequest[2] {};
+
+    int note = -1;
+    float velocity = 0.0f;
+    int stamp = -1;
+
+    SampleRateContext rate;
+    VoiceLookupTables tables;
+    const VoiceSettings* settings = nullptr;
+
+    float inputGain = 1.0f, outputGain = 1.0f;
+    uint8_t gainCompensation = 0;
+
+    const float* stepTable;
+    float dcSlope;
+
+    float knobs[knobCount] {};
+    float knobTargets[knobCount] {};
+    float smoothedLfo[2] {};
+    float amplitude = 0.0f;
+    float glidePitch = 0.0f;
+
+    float driftRandom = 0.0f, drift = 0.0f, driftSmoothed = 0.0f, driftCoefficient = 0.0f;
+    Generator driftGenerator, noiseGenerator;
+
+    float masterTune = 0.0f, unisonDetune = 0.0f, tuningScatter = 0.0f, targetPitch = 0.0f;
+
+    // Main saw and pulse edge, the sub-oscillator's saw, edge and third phase, the sync
+    // master's saw and edge; the stack runs in single precision.
+    Phase saw, edge, subSaw, subEdge, subThird, masterSaw, masterEdge;
+    double subPulseOffset = 3.14159265358979323846;
+    float stackPhases[8] {};
+    BandLimitedStepRing stackRings[8];
+    float syncJumpSaw = 0.0f, syncJumpEdge = 0.0f;
+
+    int subMode = 0;
+    float subRatio = 0.5f, subRatioInverse = 2.0f;
+
+    float darkNoise[4] {}, brightNoiseY[2] {}, brightNoiseX[2] {};
+    float darkPole1 = 0.0f, darkPole2 = 0.0f, brightPole = 0.0f, brightGain = 0.0f;
+
+    float dcMain = 0.0f, dcSub = 0.0f, dcMaster = 0.0f, dcCoefficient = 0.0f;
+    float blockerInput = 0.0f, blockerOutput = 0.0f, blockerCoefficient = 0.0f;
+    Follower gate;
+    Envelope envelopes[2];
+    float gateAttack = 0.0f, gateRelease = 0.0f, glideCoefficient = 1.0f;
+
+    Lfo lfos[2];
+    float smoothingCoefficient = 0.0f;  ///< LFO and amplitude smoothing
+    float cutoffSpread = 0.0f;
+    float lastFrequency = 0.0f;
+    float maxFrequency = 22050.0f;      ///< min(22050, 0.49 rate): keeps the phase step below half a cycle
+
+    VoiceLadderFilter filter;
+
+    float peakDecay = 0.0f, peak = 0.0f;
+    uint8_t sounding = 0;
+    uint8_t allocated = 0;
+
+    FastRandom random;
+    SampleBuffer output;
+};

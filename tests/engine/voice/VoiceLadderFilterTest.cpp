@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "tests/engine/voice/VoiceTestRig.h"
+
+namespace
+{
+    /** Runs a sine of frequency hz through a fresh filter and returns its level in dB. */
+    double filteredLevelDb (const LookupTables& tables, const VoiceLookupTables& t, double rate, bool economy,
+                            int type, float cutoff, float resonance, double hz)
+    {
+        VoiceLadderFilter filter;
+        const float* coarse = economy ? t.coarseDecay : t.quarterCoarseDecay;
+        const float* fine = economy ? t.fineDecay : t.quarterFineDecay;
+        const auto k = VoiceLadderFilter::coefficients (cutoff, t, coarse, fine, true);
+        std::vector<float> out;
+        const int settle = (int) rate / 4, n = 16384;
+        for (int i = 0; i < settle + n; ++i)
+        {
+            const float x = (float) std::sin (2.0 * M_PI * hz * i / rate);
+            const float y = filter.process (x, cutoff, resonance, type, economy, tables.getRateIndex(), k, t);
+            if (i >= settle)
+                out.push_back (y);
+        }
+        return toneLevelDb (out, hz, rate);
+    }
+
+    struct FilterFixture : ::testing::Test
+    {
+        VoiceTestRig rig;
+        VoiceLookupTables t;
+        void SetUp() override
+        {
+            const float* p[16] = { rig.tables.noteFrequency.data(), rig.tables.finePitchRatio.data(), rig.tables.amplitudeCurve.data(),
+                                   rig.tables.cutoffGain.data(), rig.tables.resonanceGain.data(), rig.tables.saturation.data(),
+                                   rig.tables.amplitudeToDb.data(), rig.tables.quarterRateCoarseDecay.data(),
+                                   rig.tables.quarterRateFineDecay.data(), rig.tables.feedbackCorrection.data(),
+                                   rig.tables.resonanceCorrection.data(), rig.tables.gainCompensation.data(),
+                                   rig.tables.coarseDecay.data(), rig.tables.fineDecay.data(), rig.tables.gainCorrection.data(),
+                                   rig.tables.highCutoffScale.data() };
+            t.assign (p);
+        }
+        double level (bool economy, int type, float cutoff, float resonance, double hz)
+        {
+            return filteredLevelDb (rig.tables, t, 44100.0, economy, type, cutoff, resonance, hz);
+        }
+    };
+}
+
+TEST_F (FilterFixture, ResonanceZeroGivesAFourPoleLowPass)
+{
+    const float cutoff = 71.0f;  // about 500 Hz
+    const double hz = VoiceLadderFilter::coefficients (cutoff, t, t.quarterCoarseDecay, t.quarterFineDecay, false).warped;
+    ASSERT_NEAR (hz, 500.0, 60.0);
+    const double pass = level (false, 0, cutoff, 0.0f, hz / 8.0);
+    const double octave = level (false, 0, cutoff, 0.0f, 2.0 * hz) - pass;
+    const double twoOctaves = level (false, 0, cutoff, 0.0f, 4.0 * hz) - pass;
+    // Four one-pole stages: -28 dB an octave above the cutoff, -49 dB two octaves above
+    // (measured at 489 Hz: -27.7 and -49.0 dB).
+    EXPECT_NEAR (octave, -28.0, 3.0);
+    EXPECT_NEAR (twoOctaves, -49.2, 3.0);
+    EXPECT_NEAR (twoOctaves - octave, -21.2, 2.0);
+
+    // The economy path has the same slope.
+    const double economyPass = level (true, 0, cutoff, 0.0f, hz / 8.0);
+    EXPECT_NEAR (level (true, 0, cutoff, 0.0f, 4.0 * hz) - economyPass, -49.2, 4.0);
+}
+
+TEST_F (FilterFixture, FineAndEconomyPathsRoughlyAgreeAt44100)
+{
+    const float cutoff = 88.0f;  // about 1.4 kHz; measured within 0.4 dB of each other
+    for (float resonance : { 0.0f, 1.0f, 2.5f })
+        for (double hz : { 110.0, 440.0, 880.0, 3000.0 })
+        {
+            EXPECT_NEAR (level (false, 0, cutoff, resonance, hz), level (true, 0, cutoff, resonance, hz), 3.0)
+                << "resonance " << resonance << " at " << hz << " Hz";
+        }
+}
+
+TEST_F (FilterFixture, ResonancePeaksNearTheCutoff)
+{
+    const float cutoff = 88.0f;
+    const double hz = VoiceLadderFilter::coefficients (cutoff, t, t.quarterCoarseDecay, t.quarterFineDecay, false).warped;
+    EXPECT_GT (level (false, 0, cutoff, 3.5f, hz), level (false, 0, cutoff, 0.0f, hz) + 6.0);
+}
+
+TEST_F (FilterFixture, HighAndBandPassShapes)
+{
+    const float cutoff = 88.0f;
+    const double hz = VoiceLadderFilter::coefficients (cutoff, t, t.quarterCoarseDecay, t.quarterFineDecay, false).warped;
+    for (bool economy : { false, true })
+    {
+        EXPECT_GT (level (economy, 2, cutoff, 0.0f, 4.0 * hz), level (economy, 2, cutoff, 0.0f, hz / 8.0) + 20.0) << economy;
+        const double centre = level (economy, 1, cutoff, 0.0f, hz);
+        EXPECT_GT (centre, level (economy, 1, cutoff, 0.0f, hz / 8.0) + 10.0) << economy;
+        EXPECT_GT (centre, level (economy, 1, cutoff, 0.0f, hz * 8.0) + 10.0) << economy;
+    }
+}
