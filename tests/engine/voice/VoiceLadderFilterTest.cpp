@@ -24,7 +24,7 @@ namespace
         return toneLevelDb (out, hz, rate);
     }
 
-    struct FilterFixture : ::testing::Test
+    struct VoiceLadderFilterTest : ::testing::Test
     {
         VoiceTestRig rig;
         VoiceLookupTables t;
@@ -46,7 +46,7 @@ namespace
     };
 }
 
-TEST_F (FilterFixture, ResonanceZeroGivesAFourPoleLowPass)
+TEST_F (VoiceLadderFilterTest, ResonanceZeroGivesAFourPoleLowPass)
 {
     const float cutoff = 71.0f;  // about 500 Hz
     const double hz = VoiceLadderFilter::coefficients (cutoff, t, t.quarterCoarseDecay, t.quarterFineDecay, false).warped;
@@ -65,7 +65,7 @@ TEST_F (FilterFixture, ResonanceZeroGivesAFourPoleLowPass)
     EXPECT_NEAR (level (true, 0, cutoff, 0.0f, 4.0 * hz) - economyPass, -49.2, 4.0);
 }
 
-TEST_F (FilterFixture, FineAndEconomyPathsRoughlyAgreeAt44100)
+TEST_F (VoiceLadderFilterTest, FineAndEconomyPathsRoughlyAgreeAt44100)
 {
     const float cutoff = 88.0f;  // about 1.4 kHz; measured within 0.4 dB of each other
     for (float resonance : { 0.0f, 1.0f, 2.5f })
@@ -76,14 +76,14 @@ TEST_F (FilterFixture, FineAndEconomyPathsRoughlyAgreeAt44100)
         }
 }
 
-TEST_F (FilterFixture, ResonancePeaksNearTheCutoff)
+TEST_F (VoiceLadderFilterTest, ResonancePeaksNearTheCutoff)
 {
     const float cutoff = 88.0f;
     const double hz = VoiceLadderFilter::coefficients (cutoff, t, t.quarterCoarseDecay, t.quarterFineDecay, false).warped;
     EXPECT_GT (level (false, 0, cutoff, 3.5f, hz), level (false, 0, cutoff, 0.0f, hz) + 6.0);
 }
 
-TEST_F (FilterFixture, HighAndBandPassShapes)
+TEST_F (VoiceLadderFilterTest, HighAndBandPassShapes)
 {
     const float cutoff = 88.0f;
     const double hz = VoiceLadderFilter::coefficients (cutoff, t, t.quarterCoarseDecay, t.quarterFineDecay, false).warped;
