@@ -37,7 +37,8 @@ file(GLOB_RECURSE PLIX_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/gui/*.cpp       ${PROJECT_SOURCE_DIR}/gui/*.h
     ${PROJECT_SOURCE_DIR}/editor/*.cpp    ${PROJECT_SOURCE_DIR}/editor/*.h)
 target_sources(Plix562 PRIVATE ${PLIX_SOURCES})
-set_source_files_properties(${PLIX_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wimplicit-fallthrough")
+set(PLIX_OWN_COMPILE_OPTIONS -Wall -Wextra -Wimplicit-fallthrough ${PLIX_SANITIZE_FLAGS})
+set_source_files_properties(${PLIX_SOURCES} PROPERTIES COMPILE_OPTIONS "${PLIX_OWN_COMPILE_OPTIONS}")
 
 target_include_directories(Plix562 PUBLIC ${PROJECT_SOURCE_DIR})
 

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Starts the Standalone under a virtual X server, lets it run, then asks it to
+# quit with SIGINT (which JUCE's standalone turns into an orderly quit) and
+# checks that it exits with status 0 within a time-out and saved its settings
+# on the way out.
+# usage: standalone-check.sh <xvfb-run> <standalone executable>
+set -u
+xvfb_run="$1"
+app="$2"
+
+# A private home, so the test neither reads nor writes the user's settings.
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+export HOME="$home"
+
+"$xvfb_run" -a -s "-screen 0 1280x1024x24" bash -s "$app" <<'INNER'
+app="$1"
+"$app" &
+pid=$!
+sleep 3
+if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    echo "FAIL: the Standalone stopped by itself within 3 s (status $?)"
+    exit 1
+fi
+kill -INT "$pid"
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "FAIL: the Standalone did not quit within 10 s of being asked"
+    kill -KILL "$pid"
+    exit 1
+fi
+wait "$pid"
+status=$?
+if [ "$status" -ne 0 ]; then
+    echo "FAIL: the Standalone exited with status $status"
+    exit 1
+fi
+INNER
+rc=$?
+[ "$rc" -eq 0 ] || exit "$rc"
+
+if [ ! -s "$HOME/.config/Plix-562.settings" ]; then
+    echo "FAIL: the Standalone quit without saving its settings (no orderly shutdown)"
+    exit 1
+fi
+echo "OK: the Standalone started, ran for 3 s and quit cleanly"
