@@ -1,13 +1,39 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test through CTest.
+# Installs what is missing, builds everything (Release) and runs every test
+# through CTest: the unit tests, the benchmarks' build, and the tests that load
+# the built VST3, LV2 and Standalone in real hosts. Then builds the unit-test
+# programs a second time with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs them (PLIX_SKIP_SANITIZE=1 leaves that out).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 scripts/install-deps.sh
 
-jobs="$(nproc)"
+jobs="${PLIX_JOBS:-$(nproc)}"
 build="${PLIX_BUILD_DIR:-$root/build}"
+sanitize_build="${PLIX_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
+status=0
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
+stamp() { echo "== $(date +%T) $*"; }
+
+stamp "Release build in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=OFF \
+      -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_HOST_TESTS=ON -DPLIX_BUILD_BENCHMARKS=ON
 cmake --build "$build" --parallel "$jobs"
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs"
+stamp "Tests"
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs" || status=1
+
+if [ "${PLIX_SKIP_SANITIZE:-0}" != 1 ]; then
+    # Our code instrumented, JUCE's module sources not; no plug-in wrappers.
+    stamp "Sanitizer build in $sanitize_build"
+    cmake -S "$root" -B "$sanitize_build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=ON \
+          -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_HOST_TESTS=OFF -DPLIX_BUILD_BENCHMARKS=OFF
+    cmake --build "$sanitize_build" --parallel "$jobs" --target plix_unit_tests
+    stamp "Unit tests under the sanitizers"
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}" \
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+        ctest --test-dir "$sanitize_build" -L unit --output-on-failure --parallel "$jobs" || status=1
+fi
+
+stamp "Done"
+exit "$status"

@@ -57,7 +57,7 @@ namespace
         auto corr = [&] (int lag)
         {
             double s = 0.0;
-            for (size_t i = 0; i + (size_t) lag < y.size(); ++i)
+            for (size_t i = 0; i < x.size() && i + (size_t) lag < y.size(); ++i)
                 s += x[i] * y[i + (size_t) lag];
             return s;
         };
