@@ -61,6 +61,8 @@ public:
     float getLowCutFrequency() const noexcept { return lowCutHz; }
     bool isSideActive (int side) const noexcept { return gates[side].isActive(); }
     float getLeftPhase (int lfo) const noexcept { return phase[lfo]; }
+    /** The normalised LFO rate value of voice 0 or 1 as last set. */
+    double getLfoRateValue (int voice) const noexcept { return voices[voice].rateValue; }
     /** Delay in samples heard from voice 0 or 1 at an LFO value (current smoothed settings). */
     float getTapDelay (int voice, float lfo) const noexcept
     {
