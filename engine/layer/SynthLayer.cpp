@@ -1,0 +1,246 @@
+#include "engine/layer/SynthLayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dsp/LookupTables.h"
+
+namespace
+{
+    constexpr double twoPi = 6.283185307179586476925;
+}
+
+SynthLayer::SynthLayer (const float* bandLimitedStep, double stepOffset)
+    : random (FastRandom::freshSeed())
+{
+    clock1.setBpm (tempo);
+    clock2.setBpm (tempo);
+    clock1.setTicksPerBeat (noteRateMultiplier[0]);
+    clock2.setTicksPerBeat (noteRateMultiplier[1]);
+
+    std::fill (std::begin (voicePan), std::end (voicePan), 0.5f);
+
+    for (auto& voice : voices)
+    {
+        voice = std::make_unique<SynthVoice> (bandLimitedStep, (float) stepOffset);
+        voice->setSettings (settings);
+        voice->setRandomSeed (random.nextUInt64());
+        // A fixed tuning scatter per voice: 0 to 0.099 semitones in steps of 0.001.
+        voice->setTuningScatter ((float) (random.nextUInt32() % 100u) * 0.001f);
+    }
+
+    voicesInUse = numVoices;
+    unisonVoices = 1;
+    monoMode = false;
+    setUnisonCutoffSpread (1.0f);
+
+    prepare (4096, 44100.0);
+
+    clock1.setName ("Layer Clock1");
+    clock2.setName ("Layer Clock2");
+}
+
+SynthLayer::~SynthLayer()
+{
+    clock1.stop();
+    clock2.stop();
+}
+
+void SynthLayer::setSharedTables (const LookupTables& tables)
+{
+    attenuationTable = tables.attenuation.data();
+    envelopeCurveA = tables.envelopeRateA.data();
+    envelopeCurveB = tables.envelopeRateB.data();
+    strip.setTables (tables.amplitudeToDb.data(), tables.attenuation.data(), tables.eqGain.data(),
+                     tables.inverseEqGain.data(), tables.cosineTerm.data(), tables.bandwidthTerm.data());
+
+    const float* voiceTables[16] = {
+        tables.noteFrequency.data(), tables.finePitchRatio.data(), tables.amplitudeCurve.data(),
+        tables.cutoffGain.data(), tables.resonanceGain.data(), tables.saturation.data(),
+        tables.amplitudeToDb.data(), tables.quarterRateCoarseDecay.data(), tables.quarterRateFineDecay.data(),
+        tables.feedbackCorrection.data(), tables.resonanceCorrection.data(), tables.gainCompensation.data(),
+        tables.coarseDecay.data(), tables.fineDecay.data(), tables.gainCorrection.data(),
+        tables.highCutoffScale.data()
+    };
+    for (auto& voice : voices)
+        voice->setLookupTables (voiceTables);
+}
+
+void SynthLayer::setVoiceSettings (VoiceSettings* newSettings) noexcept
+{
+    settings = newSettings != nullptr ? newSettings : &ownSettings;
+    for (auto& voice : voices)
+        voice->setSettings (settings);
+}
+
+void SynthLayer::prepare (int blockSize, double sampleRate)
+{
+    blockSize = std::max (1, blockSize);
+    context.setSampleRate (sampleRate);
+    const double rate = context.sampleRate;   // an unusable rate keeps the previous one
+    preparedBlockSize = blockSize;
+
+    for (Clock* clock : { &clock1, &clock2 })
+    {
+        clock->setSampleRate (rate);
+        clock->stop();
+        clock->start (0.0);
+    }
+
+    // One sub-block, plus one per sample at which a clock can tick.
+    subBlockLengths.assign ((size_t) blockSize + 1, 0);
+    restartLfo1.assign ((size_t) blockSize + 1, 0);
+    restartLfo2.assign ((size_t) blockSize + 1, 0);
+    header.subBlockLengths = subBlockLengths.data();
+    header.restartLfo1 = restartLfo1.data();
+    header.restartLfo2 = restartLfo2.data();
+    header.subBlockCount = 1;
+    subBlockLengths[0] = 0;
+
+    for (auto& voice : voices)
+        voice->prepare (blockSize, rate);
+    effectCopy.setSize (blockSize);
+    output.setSize (blockSize);
+
+    strip.prepare (rate);
+    inserts.prepare (blockSize, rate);
+
+    setPortamentoTime (portamentoValue);
+    for (int lfo = 0; lfo < 2; ++lfo)
+        applyLfoRate (lfo);
+    resetNotes();
+}
+
+void SynthLayer::reset() noexcept
+{
+    effectCopy.clear();
+    output.clear();
+    strip.reset();
+    resetNotes();
+}
+
+void SynthLayer::resetNotes() noexcept
+{
+    std::fill (std::begin (keyDown), std::end (keyDown), (uint8_t) 0);
+    heldKeyCount = 0;
+    activeVoiceCount = 0;
+    stampCounter = 0;
+    for (int i = 0; i < voicesInUse; ++i)
+        voices[i]->reset();
+    setSustain (false);
+}
+
+void SynthLayer::resetVoices() noexcept
+{
+    for (auto& voice : voices)
+    {
+        auto& m = voice->modulation;
+        m.amplitudeScale = 1.0f;
+        m.pitchModDepth = m.syncPitch = m.syncMix = 0.0f;
+        m.sawLevel = m.pulseLevel = m.subLevel = m.noiseLevel = 0.0f;
+        m.pulseWidth = m.pulseWidthModDepth = 0.0f;
+        for (auto* e : { &m.envelope1, &m.envelope2 })
+            e->attack = e->decay = e->sustain = e->release = 0.0f;
+        m.cutoff = m.envelope1CutoffDepth = m.lfo1CutoffDepth = m.envelope2CutoffDepth = m.lfo2CutoffDepth = 0.0f;
+        m.resonance = m.envelope2ResonanceDepth = m.lfo2ResonanceDepth = 0.0f;
+    }
+}
+
+void SynthLayer::setFilterMode (int mode) noexcept
+{
+    filterMode = mode;
+    // Mode 0 runs the ladder with its input and output gain compensation.
+    for (auto& voice : voices)
+        voice->setFilterGainCompensation (mode == 0);
+}
+
+void SynthLayer::setTempo (double bpm) noexcept
+{
+    tempo = bpm;
+    clock1.setBpm (bpm);
+    clock2.setBpm (bpm);
+    for (int lfo = 0; lfo < 2; ++lfo)
+        if (lfoSettings (lfo).tempoSync)
+            applyLfoRate (lfo);
+}
+
+void SynthLayer::syncLfoPhases (double fromPpq, double toPpq) noexcept
+{
+    for (int lfo = 0; lfo < 2; ++lfo)
+    {
+        if (lfoSettings (lfo).triggerMode != 2)
+            continue;
+        (lfo == 0 ? clock1 : clock2).reset();
+        // Far into a song the phase is many cycles: reduce it once here, not by the voice's
+        // single wrap per sample.
+        double phase = std::fmod (noteRateMultiplier[lfo] * (toPpq - fromPpq) * twoPi, twoPi);
+        if (! (phase >= 0.0))
+            phase = std::isfinite (phase) ? phase + twoPi : 0.0;
+        const float value = std::min ((float) (phase + 1.0e-20), 6.2831850f);
+        for (auto& voice : voices)
+        {
+            if (lfo == 0)
+                voice->setLfo1Phase (value);
+            else
+                voice->setLfo2Phase (value);
+        }
+    }
+}
+
+void SynthLayer::beginBlock (int count) noexcept
+{
+    count = std::clamp (count, 0, preparedBlockSize);
+
+    const SynthVoice& source = *voices[(size_t) std::clamp (currentVoice, 0, numVoices - 1)];
+    header.handOverLfo1 = settings->lfo1.sharedPhase;
+    header.handOverLfo2 = settings->lfo2.sharedPhase;
+    header.lfo1Phase = source.getLfoPhase (0);
+    header.lfo1Increment = source.getLfoIncrement (0);
+    header.lfo2Phase = source.getLfoPhase (1);
+    header.lfo2Increment = source.getLfoIncrement (1);
+    header.syncVariant = settings->hardSync;
+
+    const bool synced = settings->lfo1.tempoSync || settings->lfo2.tempoSync;
+    const bool clockLocked = settings->lfo1.triggerMode == 2 || settings->lfo2.triggerMode == 2;
+    int blocks = 0;
+    restartLfo1[0] = restartLfo2[0] = 0;
+    if (synced && clockLocked)
+    {
+        int start = 0;
+        for (int n = 0; n < count; ++n)
+        {
+            const bool tick1 = clock1.processSample() && clock1.isGateOn();
+            const bool tick2 = clock2.processSample() && clock2.isGateOn();
+            if (tick1 || tick2)
+            {
+                subBlockLengths[(size_t) blocks] = n - start;
+                ++blocks;
+                restartLfo1[(size_t) blocks] = tick1 ? 1 : 0;
+                restartLfo2[(size_t) blocks] = tick2 ? 1 : 0;
+                start = n;
+            }
+        }
+        subBlockLengths[(size_t) blocks] = count - start;
+        ++blocks;
+    }
+    else
+    {
+        subBlockLengths[0] = count;
+        blocks = 1;
+    }
+    header.subBlockCount = blocks;
+
+    for (int i = 0; i < numVoices; ++i)
+    {
+        voiceActivity[i] = 0;
+        voices[i]->setAllocated (i < voicesInUse);
+    }
+}
+
+void SynthLayer::updateOutputActive() noexcept
+{
+    bool any = false;
+    for (int i = 0; i < voicesInUse; ++i)
+        any = any || voiceActivity[i] != 0;
+    outputActive = any;
+}
