@@ -13,11 +13,14 @@ namespace MORVANTA
         return buses;
     }
 
-    Morvanta::Morvanta() : juce::AudioProcessor (makeBuses()) {}
+    Morvanta::Morvanta() : BasePlugin (makeBuses()) {}
 
-    Morvanta::~Morvanta() = default;
-
-    const juce::String Morvanta::getName() const { return "Plix-562"; }
+    Morvanta::~Morvanta()
+    {
+        // The settings are written while the editor still exists (its settings go with them).
+        saveUserSettingsAndSetFlag();
+        deleteEditorComponent();
+    }
 
     juce::String Morvanta::getOutputChannelNameFor (int channelIndex) const
     {
@@ -39,21 +42,19 @@ namespace MORVANTA
         return true;
     }
 
-    void Morvanta::prepareToPlay (double, int) {}
+    void Morvanta::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+    {
+        BasePlugin::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+    }
 
     void Morvanta::releaseResources() {}
 
-    void Morvanta::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    void Morvanta::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
         juce::ScopedNoDenormals noDenormals;
+        BasePlugin::processBlock (buffer, midi);
         buffer.clear();
     }
 
-    juce::AudioProcessor* createMorvantaProcessor() { return new Morvanta(); }
-}
-
-// The plug-in creation function that JUCE's wrappers call.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return MORVANTA::createMorvantaProcessor();
+    BasePlugin* createMorvantaProcessor() { return new Morvanta(); }
 }

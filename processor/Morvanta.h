@@ -1,11 +1,12 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "framework/plugin/BasePlugin.h"
+#include "framework/plugin/PluginCreation.h"
 
 namespace MORVANTA
 {
     /** The synthesizer's audio processor: what the host creates, feeds and renders. */
-    class Morvanta : public juce::AudioProcessor
+    class Morvanta : public BasePlugin
     {
     public:
         static constexpr int numOutputPairs = 11;
@@ -15,8 +16,13 @@ namespace MORVANTA
         ~Morvanta() override;
 
         //==============================================================================
-        const juce::String getName() const override;
-        juce::String getPluginShortName() const { return "MV"; }
+        juce::String getPluginName() const override      { return "Plix-562"; }
+        juce::String getPluginShortName() const override { return "MV"; }
+
+        int getRealtimeQualityParameterIndex() const override        { return 253; }
+        int getOfflineQualityParameterIndex() const override         { return 254; }
+        int getDefaultRealtimeQualityParameterIndex() const override { return 263; }
+        int getDefaultOfflineQualityParameterIndex() const override  { return 264; }
 
         /** "MV" followed by the channel number from 1, without separator. */
         juce::String getOutputChannelNameFor (int channelIndex) const;
@@ -28,29 +34,13 @@ namespace MORVANTA
         void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
         using juce::AudioProcessor::processBlock;
 
-        double getTailLengthSeconds() const override { return 0.0; }
         bool acceptsMidi() const override { return true; }
         bool producesMidi() const override { return true; }
         bool isMidiEffect() const override { return false; }
-
-        bool hasEditor() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
     private:
         static BusesProperties makeBuses();
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Morvanta)
     };
-
-    /** Allocates and constructs one processor. */
-    juce::AudioProcessor* createMorvantaProcessor();
 }

@@ -1,0 +1,331 @@
+#include "framework/plugin/BasePlugin.h"
+
+#include "editor/BasePluginEditor.h"
+#include "framework/parameters/FloatParameter.h"
+#include "framework/plugin/AudioProcessorEditorWrapper.h"
+#include "framework/plugin/HostSlotParameter.h"
+#include "framework/resources/XmlReader.h"
+
+BasePlugin::BasePlugin (const BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      pluginBundle (juce::File::getSpecialLocation (juce::File::currentApplicationFile))
+{
+    for (int slot = 0; slot < numHostSlots; ++slot)
+    {
+        slotParameters[(size_t) slot].store (nullptr);
+        hostValues[(size_t) slot].store (0.0f);
+        fromHostFlags[(size_t) slot].store (0);
+
+        auto* slotParameter = new HostSlotParameter (*this, slot);
+        hostSlots[(size_t) slot] = slotParameter;
+        addParameter (slotParameter);
+    }
+
+    parameterManager.loadDefinitionsFromResource ("parameters.xml");
+
+    eventsRegistry.loadFromResource ("events.xml");
+    eventsRegistry.registerBuiltInEvents();
+}
+
+BasePlugin::~BasePlugin()
+{
+    // The product's destructor normally did this already, while its members lived.
+    deleteEditorComponent();
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+void BasePlugin::startUp()
+{
+    if (isDebugMode())
+        createDebugParameters();
+
+    loadInitialSettings();
+    createPersistentEditor();
+    parameterManager.sendAllValuesChanged();
+    initialisationFinished();
+}
+
+void BasePlugin::applyInitialSettings()
+{
+    parameterManager.addListenerToAll (this);
+    loadUserSettings();
+    loadHostParametersMapAtStart();
+}
+
+void BasePlugin::createDebugParameters()
+{
+    for (int i = 0; i < 12; ++i)
+    {
+        auto* parameter = new FloatParameter (300000 + i, "Debug Parameter " + juce::String (i), 0.0f, 1.0f, 0.0f);
+
+        if (parameterManager.addParameter (parameter))
+            parameter->addListener (this);
+
+        eventsRegistry.registerEvent ("Debug Event " + juce::String (i), 10000 + i);
+    }
+}
+
+//==============================================================================
+BasePluginEditor* BasePlugin::createEditorComponent()
+{
+    return new BasePluginEditor (*this);
+}
+
+void BasePlugin::createPersistentEditor()
+{
+    if (editorComponent != nullptr)
+        return;
+
+    editorComponent.reset (createEditorComponent());
+
+    if (editorComponent == nullptr)
+        return;
+
+    editorComponent->initialise();
+    editorComponent->afterInitialise();
+
+    if (isDebugMode())
+        editorComponent->createDebugPanel();
+
+    editorComponent->sendLookAndFeelChange();
+    editorComponent->startEditorTimer (editorTimerIntervalMs);
+}
+
+void BasePlugin::deleteEditorComponent()
+{
+    if (editorComponent == nullptr)
+        return;
+
+    editorComponent->stopEditorTimer();
+    editorComponent.reset();
+}
+
+juce::AudioProcessorEditor* BasePlugin::createEditor()
+{
+    if (editorComponent == nullptr)
+        return nullptr;
+
+    return new AudioProcessorEditorWrapper (*this, *editorComponent);
+}
+
+bool BasePlugin::hasEditor() const
+{
+    return editorComponent != nullptr;
+}
+
+//==============================================================================
+void BasePlugin::addListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void BasePlugin::removeListener (Listener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+template <typename Call>
+void BasePlugin::callListeners (Call&& call)
+{
+    // Last added first; the length is read again after each call, so a
+    // listener may remove itself.
+    for (int i = listeners.size(); --i >= 0;)
+    {
+        if (i < listeners.size())
+            call (*listeners.getUnchecked (i));
+    }
+}
+
+void BasePlugin::raise (std::atomic<int>& flag, int value) noexcept
+{
+    flag.store (value, std::memory_order_release);
+    triggerAsyncUpdate();
+}
+
+void BasePlugin::handleAsyncUpdate()
+{
+    if (stateRestoredFlag.exchange (0) != 0)
+        callListeners ([this] (Listener& l) { l.stateRestored (this); });
+
+    if (stateSavedFlag.exchange (0) != 0)
+        callListeners ([this] (Listener& l) { l.stateSaved (this); });
+
+    if (playbackPreparedFlag.exchange (0) != 0)
+        callListeners ([this] (Listener& l) { l.playbackPrepared (this); });
+
+    if (const int mode = processingModeFlag.exchange (0); mode != 0)
+        callListeners ([this, mode] (Listener& l) { l.processingModeChanged (this, mode); });
+}
+
+//==============================================================================
+void BasePlugin::prepareToPlay (double, int)
+{
+    checkProcessingMode();
+    raise (playbackPreparedFlag, 1);
+}
+
+void BasePlugin::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    checkProcessingMode();
+}
+
+void BasePlugin::checkProcessingMode()
+{
+    const bool offline = isNonRealtime();
+
+    if (lastModeWasOffline.exchange (offline) == offline)
+        return;
+
+    processingModeChanged (offline);
+    raise (processingModeFlag, offline ? 2 : 1);
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> BasePlugin::createRootXml (const juce::String& tagName) const
+{
+    auto root = std::make_unique<juce::XmlElement> (tagName);
+    root->setAttribute ("application", getName());
+    return root;
+}
+
+bool BasePlugin::isOwnXml (const juce::XmlElement* element, const juce::String& tagName) const
+{
+    return XmlReader::hasTag (element, tagName)
+        && XmlReader::getAttribute (*element, "application").equalsIgnoreCase (getPluginName());
+}
+
+std::unique_ptr<juce::XmlElement> BasePlugin::createPluginStateXml()
+{
+    auto root = createRootXml ("PluginState");
+
+    if (editorComponent != nullptr)
+        if (auto editorState = editorComponent->createStateXml())
+            root->addChildElement (editorState.release());
+
+    return root;
+}
+
+void BasePlugin::setPluginStateXml (const juce::XmlElement* element)
+{
+    if (editorComponent == nullptr || ! isPluginStateXml (element))
+        return;
+
+    if (auto* editorState = element->getChildByName (editorComponent->getStateTagName()))
+        editorComponent->loadStateXml (*editorState);
+}
+
+void BasePlugin::getStateInformation (juce::MemoryBlock& destination)
+{
+    if (auto element = createPluginStateXml())
+        copyXmlToBinary (*element, destination);
+
+    raise (stateSavedFlag, 1);
+}
+
+void BasePlugin::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto element = getXmlFromBinary (data, sizeInBytes))
+        setPluginStateXml (element.get());
+
+    // Told even when the data held nothing usable: the host did restore.
+    raise (stateRestoredFlag, 1);
+}
+
+void BasePlugin::getCurrentProgramStateInformation (juce::MemoryBlock& destination)
+{
+    if (auto element = createCurrentProgramStateXml())
+        copyXmlToBinary (*element, destination);
+}
+
+void BasePlugin::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto element = getXmlFromBinary (data, sizeInBytes))
+        setCurrentProgramStateXml (element.get());
+}
+
+//==============================================================================
+juce::File BasePlugin::getUserDataFolder() const
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+             .getChildFile ("Application Support").getChildFile ("Qir Group").getChildFile (getPluginName());
+}
+
+juce::File BasePlugin::getCommonDataFolder() const
+{
+    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+             .getChildFile ("Application Support").getChildFile ("Qir Group").getChildFile (getPluginName());
+}
+
+juce::File BasePlugin::getUserSettingsFile() const
+{
+    return getUserDataFolder().getChildFile (getPluginName() + ".ini");
+}
+
+bool BasePlugin::registerFolder (const juce::String& key, const juce::File& folder, bool create)
+{
+    if (folders.contains (key))
+        return false;
+
+    folders.set (key, folder);
+
+    if (create && ! folder.isDirectory())
+        folder.createDirectory();
+
+    return true;
+}
+
+juce::File BasePlugin::getFolder (const juce::String& key) const
+{
+    return folders.contains (key) ? folders[key] : juce::File();
+}
+
+void BasePlugin::loadUserSettings()
+{
+    // The working processing quality starts at its stored default.
+    parameterManager.copyValue (getRealtimeQualityParameterIndex(), getDefaultRealtimeQualityParameterIndex());
+    parameterManager.copyValue (getOfflineQualityParameterIndex(), getDefaultOfflineQualityParameterIndex());
+    userSettingsLoaded();
+}
+
+void BasePlugin::saveUserSettings()
+{
+}
+
+//==============================================================================
+PresetCollection* BasePlugin::getPresetCollectionByKind (const juce::String&) { return ownPresetCollection; }
+PresetCollection* BasePlugin::getPresetCollection (int)                       { return ownPresetCollection; }
+
+bool BasePlugin::isInitialPreset (PresetCollection* collection) const
+{
+    return collection != nullptr && collection == ownPresetCollection && initialPreset;
+}
+
+void BasePlugin::setInitialPreset (PresetCollection* collection, bool isInitial)
+{
+    if (collection != nullptr && collection == ownPresetCollection)
+        initialPreset = isInitial;
+}
+
+void BasePlugin::setPresetModified (PresetCollection* collection, bool isModified)
+{
+    if (collection != nullptr && collection == ownPresetCollection)
+        presetModified = isModified;
+}
+
+bool BasePlugin::isPresetModified (PresetCollection* collection) const
+{
+    return collection != nullptr && collection == ownPresetCollection && presetModified;
+}
+
+juce::File BasePlugin::getCurrentPresetPath (PresetCollection* collection) const
+{
+    return collection != nullptr && collection == ownPresetCollection ? currentPresetPath : juce::File();
+}
+
+void BasePlugin::setCurrentPresetPath (PresetCollection* collection, const juce::File& file)
+{
+    if (collection != nullptr && collection == ownPresetCollection)
+        currentPresetPath = file;
+}

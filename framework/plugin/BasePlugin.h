@@ -1,0 +1,283 @@
+#pragma once
+
+#include "framework/events/EventsRegistry.h"
+#include "framework/parameters/LockFreeAsyncUpdater.h"
+#include "framework/parameters/Parameter.h"
+#include "framework/parameters/ParameterManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class BasePluginEditor;
+class HostSlotParameter;
+class PresetCollection;
+
+/**
+    The framework's audio processor, the base of every product. It owns the
+    parameter manager, the event registry, the host automation map and the one
+    editor object of the instance, answers the host the same way for every
+    product, and leaves the product-specific parts to virtual hooks.
+
+    The host sees 128 automation slots, not the plug-in's parameters: the host
+    parameter map decides which automatable parameter each slot drives. Each
+    slot is a HostSlotParameter registered with JUCE, with the stable ID
+    "slot1".."slot128", forwarding to the slot operations below.
+
+    Start-up after construction is startUp() (createPluginFilter runs it):
+    the constructor alone leaves the instance without editor and listeners.
+*/
+class BasePlugin : public juce::AudioProcessor,
+                   public LockFreeAsyncUpdater,
+                   public Parameter::Listener
+{
+public:
+    /** Told on the message thread of state and mode changes, and at once of a new current preset. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        virtual void stateRestored (BasePlugin*) {}
+        virtual void stateSaved (BasePlugin*) {}
+        virtual void playbackPrepared (BasePlugin*) {}
+        /** mode: 1 realtime, 2 offline. */
+        virtual void processingModeChanged (BasePlugin*, int /*mode*/) {}
+        virtual void currentPresetChanged (PresetCollection*) {}
+    };
+
+    static constexpr int numHostSlots = 128;
+    static constexpr int editorTimerIntervalMs = 25;
+
+    explicit BasePlugin (const BusesProperties& buses);
+    ~BasePlugin() override;
+
+    /** Steps after construction, in order: debug parameters (debug mode only),
+        initial settings, the persistent editor, every parameter announcing its
+        value, initialisationFinished. Message thread, once. */
+    void startUp();
+
+    //==============================================================================
+    /** Message thread; null and duplicates are ignored. */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+    using juce::AudioProcessor::addListener;
+    using juce::AudioProcessor::removeListener;
+
+    void createPersistentEditor();
+    void deleteEditorComponent();
+    BasePluginEditor* getPersistentEditor() const noexcept { return editorComponent.get(); }
+
+    void applyInitialSettings();
+    void createDebugParameters();
+
+    /** Audio thread: notices a switch between realtime and offline rendering. */
+    void checkProcessingMode();
+
+    ParameterManager& getParameterManager() noexcept   { return parameterManager; }
+    EventsRegistry& getEventsRegistry() noexcept       { return eventsRegistry; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    const juce::File& getPluginBundle() const noexcept { return pluginBundle; }
+
+    //==============================================================================
+    // juce::AudioProcessor
+    const juce::String getName() const override { return getPluginName(); }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    bool silenceInProducesSilenceOut() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    /** Null until start-up made the persistent editor; then a new wrapper around it on every call. */
+    juce::AudioProcessorEditor* createEditor() override;
+    /** True while there is an editor to show (a product may make none, e.g. headless). */
+    bool hasEditor() const override;
+
+    // The host slots. JUCE's wrappers reach them through the slot parameter
+    // objects; these index-based forms give the same answers.
+    int getNumParameters() override { return getNumHostParameters(); }
+    using juce::AudioProcessor::getParameterName;
+    using juce::AudioProcessor::getParameterText;
+    const juce::String getParameterName (int slot) override;
+    float getParameter (int slot) override;
+    const juce::String getParameterText (int slot) override;
+    float getParameterDefaultValue (int slot) override;
+    void setParameter (int slot, float value) override;
+    bool isParameterAutomatable (int slot) const override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void getCurrentProgramStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // Product hooks.
+    virtual int getRealtimeQualityParameterIndex() const        { return -1; }
+    virtual int getOfflineQualityParameterIndex() const         { return -1; }
+    virtual int getDefaultRealtimeQualityParameterIndex() const { return -1; }
+    virtual int getDefaultOfflineQualityParameterIndex() const  { return -1; }
+
+    /** Audio thread, at once, when the host switches rendering mode. */
+    virtual void processingModeChanged (bool /*offline*/) {}
+
+    /** Echoes the change to the host; a product override must call it at its end. */
+    void parameterValueChanged (Parameter* parameter) override;
+    void parameterChangeGestureBegin (Parameter* parameter) override;
+    void parameterChangeGestureEnd (Parameter* parameter) override;
+
+    /** The last step of start-up. */
+    virtual void initialisationFinished() {}
+    virtual void loadInitialSettings() { applyInitialSettings(); }
+    /** The persistent editor; may give null (then the host gets no editor). */
+    virtual BasePluginEditor* createEditorComponent();
+
+    virtual juce::String getPluginName() const      { return "BasePlugin"; }
+    virtual juce::String getPluginShortName() const { return "XX"; }
+
+    virtual juce::File getUserSettingsFile() const;
+    virtual bool isUserSettingsXml (const juce::XmlElement* element) const { return isOwnXml (element, "UserSettings"); }
+    virtual void loadUserSettingsXml (const juce::XmlElement& /*root*/) {}
+    virtual void saveUserSettingsXml (juce::XmlElement& /*root*/) {}
+    virtual bool isPluginStateXml (const juce::XmlElement* element) const { return isOwnXml (element, "PluginState"); }
+    virtual void setPluginStateXml (const juce::XmlElement* element);
+    virtual std::unique_ptr<juce::XmlElement> createPluginStateXml();
+    virtual void setCurrentProgramStateXml (const juce::XmlElement* /*element*/) {}
+    virtual std::unique_ptr<juce::XmlElement> createCurrentProgramStateXml() { return nullptr; }
+    /** Called after the settings were read. */
+    virtual void userSettingsLoaded() {}
+    virtual std::unique_ptr<juce::XmlElement> createCustomUserSettingsXml() { return nullptr; }
+
+    /** Fixed: the slot parameter objects are made once, at construction. */
+    virtual int getNumHostParameters() const { return numHostSlots; }
+    virtual juce::String getPluginParameterText (int parameterIndex);
+    virtual juce::String getPluginParameterName (int parameterIndex);
+
+    /** Editor events that the editor does not handle itself. */
+    virtual void handleEvent (int /*eventId*/) {}
+    void handleAsyncUpdate() override;
+    virtual bool isDebugMode() const        { return false; }
+    virtual bool isStateDumpEnabled() const { return false; }
+
+    virtual PresetCollection* getPresetCollectionByKind (const juce::String& kindName);
+    virtual int getNumPresetCollections() const { return 1; }
+    virtual PresetCollection* getPresetCollection (int index);
+    virtual bool isInitialPreset (PresetCollection* collection) const;
+    virtual void setInitialPreset (PresetCollection* collection, bool isInitial);
+    virtual void setPresetModified (PresetCollection* collection, bool isModified);
+    virtual bool isPresetModified (PresetCollection* collection) const;
+    virtual juce::File getCurrentPresetPath (PresetCollection* collection) const;
+    virtual void setCurrentPresetPath (PresetCollection* collection, const juce::File& file);
+    virtual juce::String getCurrentPresetName (PresetCollection*) const { return {}; }
+    virtual void setCurrentPresetName (PresetCollection*, const juce::String&) {}
+
+    virtual juce::String getInfoString() const { return {}; }
+    virtual bool hasBuildInfo() const          { return false; }
+    virtual juce::String getBuildInfo() const  { return {}; }
+
+    //==============================================================================
+    // Host parameter map (message thread).
+    void assignHostParameterToParameter (int slot, Parameter* parameter, bool notify);
+    void assignHostParameter (int slot, int parameterIndex, bool notify);
+    void clearHostParameter (int slot);
+    /** The index of the slot's parameter, -1 when empty or out of range. */
+    int getHostParameterAssignment (int slot) const;
+    void clearHostParametersMap();
+
+    bool isHostParametersMapXml (const juce::XmlElement* element) const;
+    void loadHostParametersMap (const juce::XmlElement* element);
+    std::unique_ptr<juce::XmlElement> createHostParametersMapXml() const;
+    void loadHostParametersMapFile (const juce::File& file);
+    /** Written through a temporary file; false (old file untouched) when it could not be written. */
+    bool saveHostParametersMapFile (const juce::File& file) const;
+    void loadHostParametersMapAtStart();
+
+    /** Sends a change message (heard on the message thread) after each change of the map. */
+    juce::ChangeBroadcaster& getHostParametersMapBroadcaster() noexcept { return hostMapBroadcaster; }
+
+    /** What the settings file says of the map to load at start. */
+    void setHostParametersMapLoadAtStart (bool shouldLoad) noexcept { hostMapLoadAtStart = shouldLoad; }
+    bool getHostParametersMapLoadAtStart() const noexcept           { return hostMapLoadAtStart; }
+    void setHostParametersMapFile (const juce::File& file)          { hostMapFile = file; }
+    const juce::File& getHostParametersMapFile() const noexcept     { return hostMapFile; }
+
+    /** The resource name of the shipped map: "default" + lower-cased ("." + short name + "hpmap"). */
+    juce::String getDefaultHostParametersMapResourceName() const;
+
+    //==============================================================================
+    // Settings and host state helpers.
+    std::unique_ptr<juce::XmlElement> createRootXml (const juce::String& tagName) const;
+    bool isOwnXml (const juce::XmlElement* element, const juce::String& tagName) const;
+
+    /** Reads the settings; the quality defaults are copied and userSettingsLoaded runs in any case. */
+    void loadUserSettings();
+    void saveUserSettings();
+    void saveUserSettingsAndSetFlag() { saveUserSettings(); }
+
+    juce::File getUserDataFolder() const;
+    juce::File getCommonDataFolder() const;
+    /** The first registration of a key wins (false for a later one). */
+    bool registerFolder (const juce::String& key, const juce::File& folder, bool create);
+    juce::File getFolder (const juce::String& key) const;
+
+    const juce::String& getAuthor() const noexcept     { return author; }
+    void setAuthor (const juce::String& newAuthor)     { author = newAuthor; }
+
+    void setOwnPresetCollection (PresetCollection* collection) noexcept { ownPresetCollection = collection; }
+
+private:
+    friend class HostSlotParameter;
+
+    void raise (std::atomic<int>& flag, int value) noexcept;
+
+    Parameter* getSlotParameter (int slot) const noexcept;
+    /** The slot that holds the parameter, -1 when none. Lock-free. */
+    int findSlotOf (const Parameter* parameter) const noexcept;
+    static bool isSlotInRange (int slot) noexcept { return (unsigned int) slot < (unsigned int) numHostSlots; }
+    void storeHostValue (int slot, float value) noexcept;
+    void notifyHostOfMapChange();
+
+    template <typename Call> void callListeners (Call&& call);
+
+    //==============================================================================
+    std::atomic<bool> lastModeWasOffline { false };
+    std::unique_ptr<BasePluginEditor> editorComponent;
+    juce::File pluginBundle;
+    juce::HashMap<juce::String, juce::File> folders { 101 };
+    ParameterManager parameterManager;
+
+    // Host automation map. Slots are read lock-free from any thread; they are
+    // changed on the message thread, one change at a time under mapLock.
+    std::array<std::atomic<Parameter*>, numHostSlots> slotParameters;
+    juce::CriticalSection mapLock;
+    std::array<std::atomic<float>, numHostSlots> hostValues;
+    std::array<std::atomic<int>, numHostSlots> fromHostFlags;
+    std::array<HostSlotParameter*, numHostSlots> hostSlots {};   // owned by juce::AudioProcessor
+    juce::ChangeBroadcaster hostMapBroadcaster;
+    juce::File hostMapFile;
+    bool hostMapLoadAtStart = false;
+
+    EventsRegistry eventsRegistry;
+
+    std::atomic<int> stateRestoredFlag { 0 }, stateSavedFlag { 0 }, playbackPreparedFlag { 0 }, processingModeFlag { 0 };
+
+    juce::Array<Listener*> listeners;
+
+    PresetCollection* ownPresetCollection = nullptr;
+    juce::File currentPresetPath;
+    bool presetModified = false, initialPreset = false;
+    juce::String author;
+
+    juce::MidiKeyboardState keyboardState;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePlugin)
+};

@@ -1,0 +1,297 @@
+// BasePlugin: the host's automation slots, the echo of parameter changes to
+// the host, and the host parameter map with its XML form.
+
+#include "framework/plugin/BasePlugin.h"
+
+#include "framework/parameters/ParameterText.h"
+#include "framework/plugin/HostSlotParameter.h"
+#include "framework/resources/BundleResources.h"
+#include "framework/resources/SafeFileWriter.h"
+#include "framework/resources/XmlReader.h"
+
+#include <cmath>
+
+//==============================================================================
+Parameter* BasePlugin::getSlotParameter (int slot) const noexcept
+{
+    return isSlotInRange (slot) ? slotParameters[(size_t) slot].load (std::memory_order_acquire) : nullptr;
+}
+
+int BasePlugin::findSlotOf (const Parameter* parameter) const noexcept
+{
+    // 128 loads: cheaper than a locked map on the audio thread, and the table
+    // itself is the only record, so it cannot disagree with another one.
+    if (parameter != nullptr)
+        for (int slot = 0; slot < numHostSlots; ++slot)
+            if (slotParameters[(size_t) slot].load (std::memory_order_acquire) == parameter)
+                return slot;
+
+    return -1;
+}
+
+void BasePlugin::storeHostValue (int slot, float value) noexcept
+{
+    // A host's stray value never turns into NaN or a value outside [0, 1] on read-back.
+    const float safe = std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
+    hostValues[(size_t) slot].store (safe, std::memory_order_release);
+}
+
+//==============================================================================
+const juce::String BasePlugin::getParameterName (int slot)
+{
+    if (! isSlotInRange (slot))
+        return {};
+
+    if (auto* parameter = getSlotParameter (slot))
+        return getPluginParameterName (parameter->getIndex());
+
+    return "Parameter " + juce::String (slot + 1);
+}
+
+const juce::String BasePlugin::getParameterText (int slot)
+{
+    if (! isSlotInRange (slot))
+        return {};
+
+    if (auto* parameter = getSlotParameter (slot))
+        return getPluginParameterText (parameter->getIndex());
+
+    return ParameterText::printNumber (hostValues[(size_t) slot].load (std::memory_order_acquire), 8);
+}
+
+float BasePlugin::getParameter (int slot)
+{
+    if (! isSlotInRange (slot))
+        return 0.0f;
+
+    if (auto* parameter = getSlotParameter (slot))
+        return parameter->getNormalisedValue();
+
+    return hostValues[(size_t) slot].load (std::memory_order_acquire);
+}
+
+float BasePlugin::getParameterDefaultValue (int)
+{
+    return 0.0f;
+}
+
+bool BasePlugin::isParameterAutomatable (int slot) const
+{
+    return isSlotInRange (slot);
+}
+
+void BasePlugin::setParameter (int slot, float value)
+{
+    if (! isSlotInRange (slot))
+        return;
+
+    storeHostValue (slot, value);
+
+    auto* parameter = getSlotParameter (slot);
+
+    if (parameter == nullptr)
+        return;
+
+    // The flag tells the echo (run inside the setter, on this thread) that the
+    // host already knows this value.
+    auto& fromHost = fromHostFlags[(size_t) slot];
+    fromHost.store (1, std::memory_order_release);
+    parameter->setNormalisedValue (hostValues[(size_t) slot].load (std::memory_order_acquire), true);
+    fromHost.store (0, std::memory_order_release);
+}
+
+juce::String BasePlugin::getPluginParameterText (int parameterIndex)
+{
+    return parameterManager.getText (parameterIndex);
+}
+
+juce::String BasePlugin::getPluginParameterName (int parameterIndex)
+{
+    return parameterManager.getParameterName (parameterIndex);
+}
+
+//==============================================================================
+void BasePlugin::parameterValueChanged (Parameter* parameter)
+{
+    const int slot = findSlotOf (parameter);
+
+    if (slot < 0 || fromHostFlags[(size_t) slot].load (std::memory_order_acquire) != 0)
+        return;
+
+    hostSlots[(size_t) slot]->echoToHost (parameter->getNormalisedValue());
+}
+
+void BasePlugin::parameterChangeGestureBegin (Parameter* parameter)
+{
+    const int slot = findSlotOf (parameter);
+
+    if (slot >= 0)
+        hostSlots[(size_t) slot]->beginChangeGesture();
+}
+
+void BasePlugin::parameterChangeGestureEnd (Parameter* parameter)
+{
+    const int slot = findSlotOf (parameter);
+
+    if (slot >= 0)
+        hostSlots[(size_t) slot]->endChangeGesture();
+}
+
+//==============================================================================
+void BasePlugin::notifyHostOfMapChange()
+{
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+    hostMapBroadcaster.sendChangeMessage();
+}
+
+void BasePlugin::assignHostParameterToParameter (int slot, Parameter* parameter, bool notify)
+{
+    if (parameter == nullptr)
+    {
+        clearHostParameter (slot);
+        return;
+    }
+
+    // A parameter never holds two slots: it leaves its old one first.
+    if (const int oldSlot = findSlotOf (parameter); oldSlot >= 0 && oldSlot != slot)
+        clearHostParameter (oldSlot);
+
+    if (! parameter->isAutomatable() || ! isSlotInRange (slot))
+        return;
+
+    {
+        const juce::ScopedLock sl (mapLock);
+        auto& entry = slotParameters[(size_t) slot];
+
+        if (entry.load (std::memory_order_acquire) == parameter)
+            return;
+
+        entry.store (parameter, std::memory_order_release);
+    }
+
+    if (notify)
+        notifyHostOfMapChange();
+}
+
+void BasePlugin::assignHostParameter (int slot, int parameterIndex, bool notify)
+{
+    assignHostParameterToParameter (slot, parameterManager.getParameter (parameterIndex), notify);
+}
+
+void BasePlugin::clearHostParameter (int slot)
+{
+    if (! isSlotInRange (slot))
+        return;
+
+    {
+        const juce::ScopedLock sl (mapLock);
+
+        if (slotParameters[(size_t) slot].exchange (nullptr, std::memory_order_acq_rel) == nullptr)
+            return;
+    }
+
+    hostMapBroadcaster.sendChangeMessage();
+}
+
+int BasePlugin::getHostParameterAssignment (int slot) const
+{
+    auto* parameter = getSlotParameter (slot);
+    return parameter != nullptr ? parameter->getIndex() : -1;
+}
+
+void BasePlugin::clearHostParametersMap()
+{
+    {
+        const juce::ScopedLock sl (mapLock);
+
+        for (auto& entry : slotParameters)
+            entry.store (nullptr, std::memory_order_release);
+    }
+
+    hostMapBroadcaster.sendChangeMessage();
+}
+
+//==============================================================================
+bool BasePlugin::isHostParametersMapXml (const juce::XmlElement* element) const
+{
+    return XmlReader::hasTag (element, "HostParametersMap")
+        && XmlReader::getAttribute (*element, "name").equalsIgnoreCase (getPluginName());
+}
+
+void BasePlugin::loadHostParametersMap (const juce::XmlElement* element)
+{
+    if (! isHostParametersMapXml (element))
+        return;
+
+    clearHostParametersMap();
+
+    for (auto* assign : element->getChildIterator())
+    {
+        if (! XmlReader::hasTag (assign, "assign"))
+            continue;
+
+        const int slot = XmlReader::parseLeadingInt (XmlReader::getAttribute (*assign, "hostParam")) - 1;
+
+        // A slot number outside 1..128 is skipped whole: it does not move its parameter either.
+        if (! isSlotInRange (slot))
+            continue;
+
+        auto* parameter = parameterManager.getParameterByName (XmlReader::getAttribute (*assign, "pluginParam"));
+        assignHostParameterToParameter (slot, parameter, false);
+    }
+
+    // One refresh for the whole map, also when it emptied slots.
+    notifyHostOfMapChange();
+}
+
+std::unique_ptr<juce::XmlElement> BasePlugin::createHostParametersMapXml() const
+{
+    auto root = std::make_unique<juce::XmlElement> ("HostParametersMap");
+    root->setAttribute ("name", getPluginName());
+
+    for (int slot = 0; slot < numHostSlots; ++slot)
+    {
+        if (auto* parameter = getSlotParameter (slot))
+        {
+            auto* assign = root->createNewChildElement ("assign");
+            assign->setAttribute ("hostParam", slot + 1);
+            assign->setAttribute ("pluginParam", parameter->getName());
+        }
+    }
+
+    return root;
+}
+
+void BasePlugin::loadHostParametersMapFile (const juce::File& file)
+{
+    if (auto root = XmlReader::parseFile (file))
+        loadHostParametersMap (root.get());
+}
+
+bool BasePlugin::saveHostParametersMapFile (const juce::File& file) const
+{
+    juce::XmlElement::TextFormat format;
+    format.dtd = {};
+    format.customEncoding = "UTF-8";
+    format.lineWrapLength = 60;
+
+    const auto root = createHostParametersMapXml();
+    return SafeFileWriter::writeXml (file, *root, format);
+}
+
+juce::String BasePlugin::getDefaultHostParametersMapResourceName() const
+{
+    return "default" + ("." + getPluginShortName() + "hpmap").toLowerCase();
+}
+
+void BasePlugin::loadHostParametersMapAtStart()
+{
+    if (hostMapLoadAtStart)
+    {
+        loadHostParametersMapFile (hostMapFile);
+        return;
+    }
+
+    if (auto root = XmlReader::parse (getBundleResourceAsString (getDefaultHostParametersMapResourceName())))
+        loadHostParametersMap (root.get());
+}

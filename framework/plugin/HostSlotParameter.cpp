@@ -1,0 +1,69 @@
+#include "framework/plugin/HostSlotParameter.h"
+
+#include "framework/parameters/ParameterText.h"
+#include "framework/plugin/BasePlugin.h"
+
+#include <cmath>
+#include <memory>
+
+HostSlotParameter::HostSlotParameter (BasePlugin& owner, int slotIndex)
+    : juce::AudioProcessorParameterWithID (juce::ParameterID (getSlotID (slotIndex), 1),
+                                           "Parameter " + juce::String (slotIndex + 1)),
+      plugin (owner),
+      slot (slotIndex)
+{
+}
+
+void HostSlotParameter::setValue (float newValue)
+{
+    plugin.setParameter (slot, newValue);
+}
+
+float HostSlotParameter::getValue() const
+{
+    return plugin.getParameter (slot);
+}
+
+juce::String HostSlotParameter::getName (int maximumStringLength) const
+{
+    return plugin.getParameterName (slot).substring (0, maximumStringLength);
+}
+
+juce::String HostSlotParameter::getText (float normalisedValue, int maximumStringLength) const
+{
+    auto* parameter = plugin.getSlotParameter (slot);
+
+    // The current value is shown as the product shows it (with its unit);
+    // another value (an automation point) as the parameter class shows it.
+    if (parameter == nullptr || normalisedValue == parameter->getNormalisedValue())
+        return (parameter == nullptr ? ParameterText::printNumber (normalisedValue, 8)
+                                     : plugin.getParameterText (slot)).substring (0, maximumStringLength);
+
+    std::unique_ptr<Parameter> scratch (parameter->clone (parameter->getIndex(), parameter->getName()));
+    scratch->setNormalisedValue (normalisedValue, false);
+    return scratch->getText().substring (0, maximumStringLength);
+}
+
+float HostSlotParameter::getValueForText (const juce::String& text) const
+{
+    if (auto* parameter = plugin.getSlotParameter (slot))
+    {
+        std::unique_ptr<Parameter> scratch (parameter->clone (parameter->getIndex(), parameter->getName()));
+        scratch->setText (text, false);
+        return scratch->getNormalisedValue();
+    }
+
+    const auto value = ParameterText::readFloat (text);
+    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
+}
+
+bool HostSlotParameter::isAutomatable() const
+{
+    return plugin.isParameterAutomatable (slot);
+}
+
+void HostSlotParameter::echoToHost (float newValue)
+{
+    plugin.storeHostValue (slot, newValue);
+    sendValueChangedMessageToListeners (newValue);
+}
