@@ -213,7 +213,7 @@ TEST (DelayEffect, FullFeedbackNoiseAtLowRateStaysFinite)
     {
         d.setOption234 (type);
         float peak = 0.0f;
-        for (int block = 0; block < 20 * 22050 / 512; ++block)
+        for (int block = 0; block < 60 * 22050 / 512; ++block)    // 60 s per filter type
         {
             for (int i = 0; i < 512; ++i)
                 b.getLeft()[i] = b.getRight()[i] = noise (rng);
