@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "engine/dsp/NormalisedValue.h"
 #include "engine/dsp/TableIndex.h"
 #include "engine/effects/BandLimitedStep.h"
@@ -85,6 +87,7 @@ void DecimatorEffect::setQuantize (double v) noexcept
 
 void DecimatorEffect::process (float* left, float* right, int count) noexcept
 {
+    juce::ScopedNoDenormals noDenormals;
     float* const channels[2] = { left, right };
     const double halfLevels = levels * 0.5 + 1.0e-20;
     const double levelStep = 1.0 / halfLevels + 1.0e-20;

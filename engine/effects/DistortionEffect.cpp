@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "engine/dsp/Smoother.h"
 #include "engine/dsp/NormalisedValue.h"
 #include "engine/dsp/TableIndex.h"
@@ -144,6 +146,7 @@ float DistortionEffect::oversample (Side& side, float x, float t, float a) noexc
 
 void DistortionEffect::process (float* left, float* right, int count) noexcept
 {
+    juce::ScopedNoDenormals noDenormals;
     const auto& tb = *tables;
     const float medium = context.mediumSmoothingF;
     Side& l = sides[0];

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "engine/dsp/EffectLfoRate.h"
 #include "engine/dsp/Smoother.h"
 #include "engine/dsp/EffectLfoShape.h"
@@ -164,6 +166,7 @@ float PhaserEffect::renderSide (Side& side, float x, double lfo1, double lfo2,
 
 void PhaserEffect::process (float* left, float* right, int count) noexcept
 {
+    juce::ScopedNoDenormals noDenormals;
     const float medium = context.mediumSmoothingF;
     // The right side reads the depths and base as they stood when the block began.
     const float blockDepth1 = smoothedDepth1, blockBase = smoothedBase, blockDepth2 = smoothedDepth2;

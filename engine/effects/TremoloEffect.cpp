@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "engine/dsp/EffectLfoRate.h"
 #include "engine/dsp/Smoother.h"
 #include "engine/dsp/NormalisedValue.h"
@@ -90,6 +92,7 @@ float TremoloEffect::lfoValue (float phi) const noexcept
 
 void TremoloEffect::process (float* left, float* right, int count) noexcept
 {
+    juce::ScopedNoDenormals noDenormals;
     const float slow = context.slowSmoothingF;
     const float d = (float) depth;
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "engine/dsp/EffectLfoRate.h"
 #include "engine/dsp/Smoother.h"
 #include "engine/dsp/EffectLfoShape.h"
@@ -116,6 +118,7 @@ void VowelFilterEffect::computeTargets (float p, float* frequency, float* q, flo
 
 void VowelFilterEffect::process (float* left, float* right, int count) noexcept
 {
+    juce::ScopedNoDenormals noDenormals;
     const float k = context.slowSmoothingF;
     float* const channels[2] = { left, right };
     BiquadFilter* const dry[2] = { &dryLeft, &dryRight };
