@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    Where the plug-in keeps its files, below the maker's folder "Qir Group" and
+    the product's folder:
+    - the user data folder (settings, presets, installed skins): on Linux below
+      $XDG_DATA_HOME (default ~/.local/share);
+    - the common data folder (what an installation shares between users): on
+      Linux the first entry of $XDG_DATA_DIRS (default /usr/local/share and
+      /usr/share) that holds the product's folder, else the first entry.
+    On macOS both lie below "Application Support" of the user's and the system's
+    Library folder.
+
+    When the environment variable PLIX_DATA_DIR names a folder, everything stays
+    inside it ("user" stands for $XDG_DATA_HOME, "common" for the shared folder),
+    so tests and trial runs never touch the real home folder.
+    Nothing here creates a folder.
+*/
+struct DataFolders
+{
+    static constexpr const char* overrideVariable = "PLIX_DATA_DIR";
+    static constexpr const char* makerFolderName = "Qir Group";
+
+    static juce::File getUserDataFolder (const juce::String& productName);
+    static juce::File getCommonDataFolder (const juce::String& productName);
+
+    /** The base of the user's data ($XDG_DATA_HOME or its stand-in); its "Trash" is the user's trash. */
+    static juce::File getUserDataHome();
+};

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "framework/presets/FilePreset.h"
+#include "framework/presets/PresetFolder.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+class ParameterManager;
+
+/**
+    The file-system view of one preset kind: a root folder, the tree of its
+    sub-folders, the preset files with the kind's extension, one flat list of
+    all of them in display order (a folder's own presets before those of its
+    sub-folders), and a cache of loaded presets.
+
+    Message thread only, except rescan() and the file-list reads, which any
+    thread may call: a rescan asked off the message thread is done there later,
+    so a cached preset is never freed under a user. A pointer from the cache is
+    valid until the next changing operation.
+
+    Listeners hear presetCollectionChanged on the message thread, once per burst
+    of changes. No operation reports to the user: a refused or failed one
+    returns the empty file or false and changes nothing.
+*/
+class PresetCollection : public juce::AsyncUpdater
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void presetCollectionChanged (PresetCollection* collection) = 0;
+    };
+
+    /** extension: with its leading dot, e.g. ".mvprst". */
+    PresetCollection (const juce::String& name, const juce::String& extension);
+    ~PresetCollection() override;
+
+    const juce::String& getName() const noexcept      { return name; }
+    const juce::String& getExtension() const noexcept { return extension; }
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    //==============================================================================
+    /** Sets, empties and scans the tree when the directory differs from the root. */
+    void setRootFolder (const juce::File& directory);
+    const juce::File& getRootFolder() const noexcept  { return root.getFile(); }
+    const PresetFolder& getRoot() const noexcept      { return root; }
+
+    /** Empties the tree and scans it again; off the message thread it is done there later. */
+    void rescan();
+
+    /** The root's own name, "/", and the path below the root. */
+    juce::String getDisplayPath (const juce::File& file) const;
+    PresetFolder* findFolder (const juce::File& directory) const;
+    bool containsFolder (const juce::File& directory) const { return findFolder (directory) != nullptr; }
+    /** True for the root and anything below it. */
+    bool isInside (const juce::File& file) const;
+
+    //==============================================================================
+    int getNumFiles() const;
+    juce::File getFile (int index) const;
+    int indexOfFile (const juce::File& file) const;
+    /** A copy of the flat list, safe on any thread. */
+    juce::Array<juce::File> getFiles() const;
+
+    /** The cached preset of list entry index, loaded whole on first use; null when
+        the index is out of range or the file is not a readable preset. */
+    FilePreset* getPresetAt (int index, const ParameterManager* parameterManager);
+    FilePreset* getPresetForFile (const juce::File& file, const ParameterManager* parameterManager);
+
+    //==============================================================================
+    /** Enters a newly saved file below the root (with any folders it needs). */
+    void addPresetFile (const juce::File& file);
+
+    /** "New folder", else "New folder(2)", "New folder(3)"…; the empty file on failure. */
+    juce::File createNewFolder (const juce::File& parentDirectory);
+    /** A copy beside the file: name(2), name(3)…, counting on from a bracketed number. */
+    juce::File duplicatePreset (const juce::File& file);
+    /** newName without extension; the empty file when refused. */
+    juce::File renamePreset (const juce::File& file, const juce::String& newName);
+    juce::File renameFolder (const juce::File& directory, const juce::String& newName);
+
+    /** Each item into the destination, then one full rescan. */
+    void moveItems (const juce::Array<juce::File>& files, const juce::File& destination);
+    bool moveFolder (const juce::File& directory, const juce::File& destination, bool update);
+    /** Refused when the destination already holds a file of that name. */
+    bool movePreset (const juce::File& file, const juce::File& destination, bool update);
+
+    void moveItemsToTrash (const juce::Array<juce::File>& files);
+    bool moveFolderToTrash (const juce::File& directory, bool update);
+    bool movePresetToTrash (const juce::File& file, bool update);
+
+    /** Runs a rescan handed over from another thread, then tells the listeners. */
+    void handleAsyncUpdate() override;
+
+private:
+
+    void rescanNow();
+    void scanFolder (PresetFolder& node, int depth = 0);
+    void rebuildFileList();
+    void collectFiles (const PresetFolder& node, juce::Array<juce::File>& files);
+    bool isBelowRoot (const juce::File& file) const;
+    juce::File firstFreeName (const juce::File& directory, const juce::String& stem, int firstNumber,
+                              const juce::String& suffix) const;
+
+    const juce::String extension;
+    const juce::String name;
+    juce::Array<Listener*> listeners;
+
+    juce::Array<juce::File> fileList;
+    mutable juce::CriticalSection fileListLock;   // for readers on other threads
+
+    juce::OwnedArray<FilePreset> presetCache;
+    juce::HashMap<juce::String, FilePreset*> cacheMap;
+    juce::Array<PresetFolder*> folderList;
+    PresetFolder root;
+
+    std::atomic<bool> rescanPending { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetCollection)
+};
