@@ -173,10 +173,9 @@ void SynthLayer::syncLfoPhases (double fromPpq, double toPpq) noexcept
         (lfo == 0 ? clock1 : clock2).reset();
         // Far into a song the phase is many cycles: reduce it once here, not by the voice's
         // single wrap per sample.
-        double phase = std::fmod (noteRateMultiplier[lfo] * (toPpq - fromPpq) * twoPi, twoPi);
-        if (! (phase >= 0.0))
-            phase = std::isfinite (phase) ? phase + twoPi : 0.0;
-        const float value = std::min ((float) (phase + 1.0e-20), 6.2831850f);
+        const double cycles = noteRateMultiplier[lfo] * (toPpq - fromPpq);
+        const double fraction = std::isfinite (cycles) ? cycles - std::floor (cycles) : 0.0;
+        const float value = std::min ((float) (fraction * twoPi + 1.0e-20), 6.2831850f);
         for (auto& voice : voices)
         {
             if (lfo == 0)

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "tests/common/AllocationCounter.h"
+#include "tests/engine/layer/LayerTestRig.h"
+
+namespace
+{
+    double rms (const std::vector<float>& x, size_t from = 0)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < x.size(); ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (sum / (double) (x.size() - from));
+    }
+
+    bool allFinite (const std::vector<float>& x)
+    {
+        for (float v : x)
+            if (! std::isfinite (v))
+                return false;
+        return true;
+    }
+}
+
+TEST (SynthLayerBlock, StripLengthFollowsThePreparedRate)
+{
+    LayerTestRig rig (96000.0, 256);
+    EXPECT_EQ (rig.layer->getStripDelayLength(), 130);
+    rig.layer->prepare (256, 44100.0);
+    EXPECT_EQ (rig.layer->getStripDelayLength(), 60);
+}
+
+TEST (SynthLayerBlock, SubBlocksCutAtClockTicksAddUpToTheBlock)
+{
+    LayerTestRig rig (44100.0, 1024);
+    SynthLayer& layer = *rig.layer;
+    layer.setTempo (240.0);
+    layer.setLfo1NoteRate (10);               // 8 ticks per beat: 32 per second
+    layer.setLfo1TempoSync (true);
+    layer.setLfo1TriggerMode (2.0f / 3.0f);   // clock-locked
+    EXPECT_NEAR (layer.getLfoRateHz (0), 32.0, 1.0e-9);
+
+    int ticks = 0, samples = 0;
+    std::vector<int> tickPositions;
+    for (int count : { 1024, 1, 7, 1000, 513, 1024, 0, 1024 })
+    {
+        layer.beginBlock (count);
+        const VoiceBlockHeader& h = layer.getBlockHeader();
+        ASSERT_GE (h.subBlockCount, 1);
+        EXPECT_EQ (h.restartLfo1[0], 0);
+        int sum = 0;
+        for (int i = 0; i < h.subBlockCount; ++i)
+        {
+            EXPECT_GE (h.subBlockLengths[i], 0);
+            if (i > 0)
+            {
+                EXPECT_EQ (h.restartLfo1[i], 1);
+                tickPositions.push_back (samples + sum);
+            }
+            sum += h.subBlockLengths[i];
+        }
+        EXPECT_EQ (sum, count);
+        ticks += h.subBlockCount - 1;
+        samples += count;
+    }
+    // 32 ticks a second: one every 1378.125 samples, the first at the start.
+    EXPECT_EQ (ticks, (int) std::ceil (samples / 1378.125));
+    ASSERT_GE (tickPositions.size(), 3u);
+    EXPECT_EQ (tickPositions[0], 0);
+    EXPECT_NEAR (tickPositions[2] - tickPositions[1], 1378.0, 1.0);
+
+    // Without a clock-locked LFO the block stays whole.
+    layer.setLfo1TriggerMode (0.0f);
+    layer.beginBlock (700);
+    EXPECT_EQ (layer.getBlockHeader().subBlockCount, 1);
+    EXPECT_EQ (layer.getBlockHeader().subBlockLengths[0], 700);
+}
+
+TEST (SynthLayerBlock, HostPositionSetsPhasesWithinOneCycle)
+{
+    LayerTestRig rig;
+    SynthLayer& layer = *rig.layer;
+    layer.setLfo1TriggerMode (2.0f / 3.0f);
+    layer.setLfo1NoteRate (10);   // 8 cycles per beat
+    layer.syncLfoPhases (0.0, 123456.375);
+    for (int i = 0; i < SynthLayer::numVoices; ++i)
+    {
+        const float phase = layer.getVoice (i).getLfoPhase (0);
+        EXPECT_GE (phase, 0.0f);
+        EXPECT_LT (phase, 6.2831855f);
+    }
+    // 8 x 0.375 beats = 3 cycles: back at the start of a cycle.
+    EXPECT_NEAR (layer.getVoice (0).getLfoPhase (0), 0.0f, 1.0e-3f);
+    // LFO 2 is not clock-locked: untouched.
+    EXPECT_NEAR (layer.getVoice (0).getLfoPhase (1), rig.layer->getVoice (1).getLfoPhase (1), 1.0e-6f);
+}
+
+TEST (SynthLayerBlock, RenderCostCountsInsertVoicesEqualiserAndDynamics)
+{
+    LayerTestRig rig;
+    SynthLayer& layer = *rig.layer;
+    rig.setPlainPatch();
+    EXPECT_EQ (layer.getRenderCost(), 12);
+
+    layer.setStripEqEnabled (true);
+    for (int key : { 60, 62, 64, 65, 67 })
+        layer.noteOn (key, 1.0f);
+    rig.renderBlock (512);
+    ASSERT_TRUE (layer.isOutputActive());
+    EXPECT_EQ (layer.getRenderCost(), 6 + 120);
+
+    layer.setInsertEffectType (1);
+    layer.setStripDynamicsEnabled (true);
+    EXPECT_EQ (layer.getRenderCost(), 70 + 6 + 120 + 10);
+}
+
+TEST (SynthLayerBlock, VoicesMixThroughThePanTable)
+{
+    LayerTestRig rig;
+    SynthLayer& layer = *rig.layer;
+    rig.setPlainPatch();
+    layer.setUnisonVoices (2);
+    layer.setUnisonStereoSpread (1.0f);   // member 0 fully left, member 1 fully right
+    layer.setUnisonDetune (0.5f);
+    layer.noteOn (48, 1.0f);
+    rig.render (22050);
+    EXPECT_GT (rms (rig.left, 4410), 0.05);
+    EXPECT_GT (rms (rig.right, 4410), 0.05);
+
+    // Without spread both members sit in the middle: left and right are the same.
+    LayerTestRig centred;
+    centred.setPlainPatch();
+    centred.layer->setUnisonVoices (2);
+    centred.layer->setUnisonDetune (0.5f);
+    centred.layer->noteOn (48, 1.0f);
+    centred.render (8192);
+    for (size_t i = 0; i < centred.left.size(); ++i)
+        ASSERT_FLOAT_EQ (centred.left[i], centred.right[i]);
+}
+
+TEST (SynthLayerBlock, RenderAndSettersAllocateNothing)
+{
+    LayerTestRig rig (48000.0, 256);
+    SynthLayer& layer = *rig.layer;
+    rig.setPlainPatch();
+    layer.setStripEqEnabled (true);
+    layer.setStripDynamicsEnabled (true);
+    rig.left.reserve (1 << 16);
+    rig.right.reserve (1 << 16);
+
+    plixtest::ScopedAllocationCounter counter;
+    for (int type = 0; type <= 8; ++type)
+    {
+        layer.setInsertEffectType (type);
+        layer.noteOn (60 + type, 1.0f);
+        rig.render (1024);
+        layer.noteOff (60 + type);
+        layer.setFilter86 (0.3f, true);
+        layer.setLfo1Rate (0.7f);
+        layer.modulateFilter86 (0.2f);
+        layer.resetModulationFilter86();
+    }
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_TRUE (allFinite (rig.left) && allFinite (rig.right));
+}
+
+TEST (SynthLayerBlock, SilentLayerDoesNotGrowUnderMakeUpGain)
+{
+    // At threshold 0 dB nothing is ever reduced and the make-up gain is about 2: a silent
+    // layer's buffer must not pass through it block after block.
+    LayerTestRig rig (44100.0, 512);
+    SynthLayer& layer = *rig.layer;
+    rig.setPlainPatch();
+    layer.setStripDynamicsEnabled (true);
+    layer.setStripDynamicsMode (0);
+    layer.setStripDynamicsThreshold (0.0f);
+    layer.noteOn (60, 1.0f);
+    rig.render (4096);
+    layer.noteOff (60);
+    for (int block = 0; block < 600; ++block)
+    {
+        rig.renderBlock (512);
+    }
+    const float* l = layer.getOutputLeft();
+    for (int i = 0; i < 512; ++i)
+        ASSERT_LT (std::abs (l[i]), 4.0f);
+
+    rig.left.clear();
+    rig.right.clear();
+    layer.noteOn (64, 1.0f);
+    rig.render (4096);
+    EXPECT_TRUE (allFinite (rig.left) && allFinite (rig.right));
+    EXPECT_LT (rms (rig.left), 4.0);
+}
+
+TEST (SynthLayerBlock, OddRatesAndBlockSizesStayFinite)
+{
+    for (double rate : { 22050.0, 44100.0, 88200.0, 192000.0 })
+        for (int block : { 1, 3, 64 })
+        {
+            LayerTestRig rig (rate, block);
+            rig.setPlainPatch();
+            rig.layer->setInsertEffectType (3);
+            rig.layer->setStripEqEnabled (true);
+            rig.layer->noteOn (36, 1.0f);
+            rig.layer->noteOn (84, 1.0f);
+            rig.render ((int) (rate / 20));
+            EXPECT_TRUE (allFinite (rig.left) && allFinite (rig.right)) << rate << " " << block;
+            EXPECT_GT (rms (rig.left), 0.01) << rate << " " << block;
+        }
+}
