@@ -519,7 +519,6 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
     const float transposePitch = tracking ? s.transpose : 0.0f;
 
     // State in locals for the sub-block; written back below.
-    VoiceLadderFilter f = filter;
     Envelope en1 = envelopes[0], en2 = envelopes[1];
     Follower g = gate;
     Lfo lfo1 = lfos[0], lfo2 = lfos[1];
@@ -542,9 +541,14 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
     double increment = 0.0, incM = 0.0, incS = 0.0;
     float stackIncrements[8] {};
     VoiceLadderFilter::Coefficients poles {};
-    VoiceLadderFilter::FineFactors fineFactors {};
-    VoiceLadderFilter::Corrections corrections {};
+    VoiceLadderFilter::Factors factors {};
     float outputCompensation = 1.0f;
+
+    // Each chunk runs the sources and modulation first, then the filter and output stage.
+    VoiceLadderFilter::Control control;
+    float compensation[VoiceLadderFilter::Control::size], ampCurve[VoiceLadderFilter::Control::size];
+    float filtered[VoiceLadderFilter::Control::size];
+    const float* const amplitudeCurve = t.amplitudeCurve;
 
     auto startOnWrap = [] (Envelope& e, float attack)
     {
@@ -554,7 +558,11 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
     };
 
     int i = 0;
-    while (i < n)
+    bool stopped = false;
+    while (i < n && ! stopped)
+    {
+    const int count = std::min (n - i, VoiceLadderFilter::Control::size);
+    for (int j = 0; j < count; ++j)
     {
         // LFOs and their wrap events.
         if (lfo1FollowsNote)
@@ -914,34 +922,46 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
             lastCutoff = cutoff;
             lastResonance = resonance;
             if constexpr (economy)
-                corrections = VoiceLadderFilter::corrections (poles.warped, cutoff, resonance, filterType, rateIndex, t);
+                factors = VoiceLadderFilter::economyFactors (poles.warped, cutoff, resonance, filterType, rateIndex, t);
             else
-                fineFactors = VoiceLadderFilter::fineFactors (cutoff, resonance, filterType, t);
+                factors = VoiceLadderFilter::fineFactors (cutoff, resonance, filterType, t);
             outputCompensation = 2.0f * outGain
                                * (compensate ? resonance / (resonance * -0.30918828f + 3.9338067f) + 1.0f : 1.0f);
         }
+        control.set (j, mix * inGain, poles, factors);
+        compensation[j] = outputCompensation;
+        ampCurve[j] = amplitudeCurve[clampedTableIndex (amp * 32767.0f, 32767)];
+    }
 
-        float y;
-        if constexpr (economy)
-            y = f.processEconomy<filterType> (mix * inGain, resonance, corrections, poles, saturation);
-        else
-            y = f.processFine<filterType> (mix * inGain, fineFactors, poles, saturation);
+    if constexpr (economy)
+        filter.processEconomy<filterType> (control, filtered, count, saturation);
+    else
+        filter.processFine<filterType> (control, filtered, count, saturation);
 
-        // Output stage: fixed offset, DC blocker, amplitude curve, signed peak follower.
-        const float o = outputCompensation * y - 0.056f;
+    // Output stage: fixed offset, DC blocker, amplitude curve, signed peak follower.
+    float* const dest = out + i;
+    for (int j = 0; j < count; ++j)
+    {
+        const float o = compensation[j] * filtered[j] - 0.056f;
         blockOut = blockerCoef * blockOut + (o - blockIn) + 1.0e-20f;
         blockIn = o;
-        const float value = blockOut * t.amplitudeCurve[clampedTableIndex (amp * 32767.0f, 32767)] + 1.0e-20f;
+        const float value = blockOut * ampCurve[j] + 1.0e-20f;
         pk = std::max (value, pk * decay);
-        out[i++] = value;
+        dest[j] = value;
         if (pk < 2.0e-5f)
         {
+            // The rest of this chunk's sources already ran; it plays silence.
             sounding = 0;
+            stopped = true;
+            std::fill (dest + j + 1, dest + count, 0.0f);
             break;
         }
     }
+    i += count;
+    }
 
-    filter = f;
+    if constexpr (economy)
+        filter.setLastWarpedCutoff (poles.warped);
     envelopes[0] = en1;
     envelopes[1] = en2;
     gate = g;

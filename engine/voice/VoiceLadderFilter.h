@@ -5,13 +5,16 @@
 /** The voice's four-stage ladder with saturated feedback, as low-, band- and high-pass.
     The fine path runs the ladder four times per sample between half-band interpolator
     and decimator stages; the economy path runs it once and corrects its feedback and
-    gain with curves fitted per standard sample rate. Cutoffs are in semitones. */
+    gain with curves fitted per standard sample rate. Cutoffs are in semitones.
+
+    The voice fills a Control chunk with each sample's input and coefficients, then the
+    filter runs the whole chunk in one loop with its state in registers. */
 class VoiceLadderFilter
 {
 public:
     enum Type { lowPass = 0, bandPass = 1, highPass = 2 };
 
-    /** Pole coefficients for one cutoff, looked up once per sample. */
+    /** Pole coefficients for one cutoff. */
     struct Coefficients
     {
         float warped;       ///< warped cutoff in Hz, limited to 106754.96
@@ -19,14 +22,62 @@ public:
         float highPass;     ///< high-pass section pole
     };
 
+    /** What depends on cutoff and resonance only: looked up again when either changes. */
+    struct Factors
+    {
+        float feedback;     ///< fine: k; economy: q r 3.88
+        float inputScale;   ///< fine: compensation x 0.5 x the oversampling's 0.25; economy: 0.5
+        float interpolation;///< economy: feedback interpolation a
+        float gain;         ///< economy: gain compensation G
+        float hpFeedback;   ///< economy high-pass: 0.666 x 3.88 x r x G
+        float outputScale;  ///< band- and high-pass scale at high cutoffs, else 1
+    };
+
+    /** One chunk of per-sample inputs and coefficients. */
+    struct Control
+    {
+        static constexpr int size = 64;
+        float input[size], ladder[size], highPass[size];
+        float feedback[size], inputScale[size], interpolation[size], gain[size], hpFeedback[size], outputScale[size];
+
+        void set (int i, float in, const Coefficients& k, const Factors& f) noexcept
+        {
+            input[i] = in;
+            ladder[i] = k.ladder;
+            highPass[i] = k.highPass;
+            feedback[i] = f.feedback;
+            inputScale[i] = f.inputScale;
+            interpolation[i] = f.interpolation;
+            gain[i] = f.gain;
+            hpFeedback[i] = f.hpFeedback;
+            outputScale[i] = f.outputScale;
+        }
+    };
+
     void clear() noexcept { *this = VoiceLadderFilter(); }
 
     /** The high-pass chain alone, cleared when the filter type changes. */
-    void clearHighPassChain() noexcept { highPassChain = HighPassChain(); }
+    void clearHighPassChain() noexcept
+    {
+        for (int j = 0; j < 3; ++j)
+            hpY[j] = hpX[j] = 0.0f;
+    }
 
     float getLastWarpedCutoff() const noexcept { return lastWarpedCutoff; }
+    void setLastWarpedCutoff (float c) noexcept { lastWarpedCutoff = c; }
 
-    /** Cutoff in semitones to the warped cutoff and the pole pair of a table pair. */
+    /** Semitones (note 0 = 8.18 Hz) to Hz through the coarse and fine pitch tables. */
+    static float pitchToFrequency (float semitones, const VoiceLookupTables& t) noexcept
+    {
+        float x = semitones + 36.0f;
+        x = x > 0.0f ? x : 0.0f;
+        x = x < 735.0f ? x : 735.0f;
+        const int whole = (int) x;
+        return t.noteFrequency[whole] * t.finePitch[(int) ((x - (float) whole) * 1024.0f)];
+    }
+
+    /** Cutoff in semitones to the warped cutoff and the pole pair of a table pair
+        (the quarter-rate pair for the fine path, the full-rate pair for the economy path). */
     static Coefficients coefficients (float semitones, const VoiceLookupTables& t,
                                       const float* coarse, const float* fine, bool wantHighPass) noexcept
     {
@@ -40,25 +91,8 @@ public:
         return k;
     }
 
-    /** Semitones (note 0 = 8.18 Hz) to Hz through the coarse and fine pitch tables. */
-    static float pitchToFrequency (float semitones, const VoiceLookupTables& t) noexcept
-    {
-        float x = semitones + 36.0f;
-        x = x > 0.0f ? x : 0.0f;
-        x = x < 735.0f ? x : 735.0f;
-        const int whole = (int) x;
-        return t.noteFrequency[whole] * t.finePitch[(int) ((x - (float) whole) * 1024.0f)];
-    }
-
-    /** Per-sample factors of the 4x path that depend only on cutoff and resonance. */
-    struct FineFactors
-    {
-        float inputScale;   ///< compensation x 0.5 x the oversampling's 0.25
-        float feedback;     ///< k
-        float outputScale;  ///< band-pass gain at high cutoffs, else 1
-    };
-
-    static FineFactors fineFactors (float s, float r, int type, const VoiceLookupTables& t) noexcept
+    /** Factors of the fine path at cutoff s (semitones) and resonance r. */
+    static Factors fineFactors (float s, float r, int type, const VoiceLookupTables& t) noexcept
     {
         const float R = r < 0.792f ? t.resonanceGain[clampedTableIndex (r * 41373.74f, 32767)] : 1.0f;
         float comp = 1.0f, factor = 3.88f;
@@ -72,112 +106,173 @@ public:
             comp = 1.0f - t.cutoffGain[clampedTableIndex ((s - 133.0f) * 1724.6316f, 32767)] * R;
             factor = 1.0f / (s * 0.019156313f - 2.3020794f);
         }
-        return { 0.5f * comp * 0.25f, r * factor * 0.5f, type == bandPass ? highCutoffScale (s, t) : 1.0f };
+        Factors f {};
+        f.feedback = r * factor * 0.5f;
+        f.inputScale = 0.5f * comp * 0.25f;
+        f.outputScale = type == bandPass ? highCutoffScale (s, t) : 1.0f;
+        return f;
     }
 
-    /** One sample of the 4x path: four ladder runs between two half-band stages up and down. */
+    /** Factors of the economy path: the fitted corrections of rate class rateIndex (0..4)
+        at warped cutoff c, for cutoff s in semitones and resonance r. */
+    static Factors economyFactors (float c, float s, float r, int type, int rateIndex, const VoiceLookupTables& t) noexcept;
+
+    /** The 4x path over a chunk, in three passes (up, ladder, down) so that each pass
+        keeps its few state values in registers. */
     template <int type>
-    [[gnu::always_inline]] float processFine (float input, const FineFactors& ff, const Coefficients& k, const float* saturation) noexcept
+    void processFine (const Control& c, float* out, int n, const float* saturation) noexcept
     {
-        const float x = input * ff.inputScale + 0.016f * 0.25f;
-        const float up1 = interpolator1.run (x);
-        decimator1.run (fineStep<type> (interpolator2.run (up1), ff.feedback, k, saturation));
-        decimator2.run (decimator1.run (fineStep<type> (interpolator2.run (0.0f), ff.feedback, k, saturation)));
-        const float up2 = interpolator1.run (x);
-        decimator1.run (fineStep<type> (interpolator2.run (up2), ff.feedback, k, saturation));
-        return decimator2.run (decimator1.run (fineStep<type> (interpolator2.run (0.0f), ff.feedback, k, saturation)))
-               * ff.outputScale;
+        float over[4 * Control::size];
+
+        {
+            float u1x = halfBand[0].x1, u1a = halfBand[0].a, u1b = halfBand[0].b;
+            float u2x = halfBand[1].x1, u2a = halfBand[1].a, u2b = halfBand[1].b;
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = c.input[i] * c.inputScale[i] + 0.016f * 0.25f;
+                float* w = over + 4 * i;
+                w[0] = halfBandStep (halfBandStep (x, u1x, u1a, u1b), u2x, u2a, u2b);
+                w[1] = halfBandStep (0.0f, u2x, u2a, u2b);
+                w[2] = halfBandStep (halfBandStep (x, u1x, u1a, u1b), u2x, u2a, u2b);
+                w[3] = halfBandStep (0.0f, u2x, u2a, u2b);
+            }
+            halfBand[0] = { u1x, u1a, u1b };
+            halfBand[1] = { u2x, u2a, u2b };
+        }
+
+        {
+            constexpr float tiny = 1.0e-20f;
+            float s0 = stage[0], s1 = stage[1], s2 = stage[2], s3 = stage[3], prev = previousStage4;
+            float hy0 = hpY[0], hy1 = hpY[1], hy2 = hpY[2], hx0 = hpX[0], hx1 = hpX[1], hx2 = hpX[2];
+            for (int i = 0; i < n; ++i)
+            {
+                const float k = c.feedback[i], gHp = c.highPass[i];
+                const float h = 1.0f - c.ladder[i], kIndex = k * 3276.7f;
+                float* w = over + 4 * i;
+                for (int j = 0; j < 4; ++j)
+                {
+                    const float b = s3 + prev;
+                    prev = s3;
+                    // Saturation table index (k b + 5) x 3276.7, folded.
+                    const float in = w[j] - saturation[clampedTableIndex (b * kIndex + 16383.5f, 32767)];
+                    s0 += (in - s0) * h + tiny;
+                    s1 += (s0 - s1) * h + tiny;
+                    s2 += (s1 - s2) * h + tiny;
+                    s3 += (s2 - s3) * h + tiny;
+                    if constexpr (type == lowPass)
+                        w[j] = s3;
+                    else if constexpr (type == bandPass)
+                        w[j] = highPassStep (s3, gHp, hy0, hy1, hy2, hx0, hx1, hx2);
+                    else
+                        w[j] = highPassStep (((w[j] - 0.333f * k * b) - s3) * 0.85f, gHp, hy0, hy1, hy2, hx0, hx1, hx2);
+                }
+            }
+            stage[0] = s0; stage[1] = s1; stage[2] = s2; stage[3] = s3; previousStage4 = prev;
+            hpY[0] = hy0; hpY[1] = hy1; hpY[2] = hy2; hpX[0] = hx0; hpX[1] = hx1; hpX[2] = hx2;
+        }
+
+        {
+            float d1x = halfBand[2].x1, d1a = halfBand[2].a, d1b = halfBand[2].b;
+            float d2x = halfBand[3].x1, d2a = halfBand[3].a, d2b = halfBand[3].b;
+            for (int i = 0; i < n; ++i)
+            {
+                const float* y = over + 4 * i;
+                halfBandStep (y[0], d1x, d1a, d1b);
+                halfBandStep (halfBandStep (y[1], d1x, d1a, d1b), d2x, d2a, d2b);
+                halfBandStep (y[2], d1x, d1a, d1b);
+                out[i] = halfBandStep (halfBandStep (y[3], d1x, d1a, d1b), d2x, d2a, d2b) * c.outputScale[i];
+            }
+            halfBand[2] = { d1x, d1a, d1b };
+            halfBand[3] = { d2x, d2a, d2b };
+        }
     }
 
-    /** Economy-path corrections that depend only on cutoff and resonance. */
-    struct Corrections
-    {
-        float interpolation, resonanceScale, gain, outputScale;
-    };
-
-    /** The fitted corrections of rate class rateIndex (0..4) at warped cutoff c. */
-    static Corrections corrections (float c, float s, float r, int type, int rateIndex, const VoiceLookupTables& t) noexcept;
-
-    /** One sample of the 1x path. */
+    /** The 1x path over a chunk. */
     template <int type>
-    [[gnu::always_inline]] float processEconomy (float input, float r, const Corrections& cor, const Coefficients& k,
-                          const float* saturation) noexcept
+    void processEconomy (const Control& c, float* out, int n, const float* saturation) noexcept
     {
-        lastWarpedCutoff = k.warped;
-        const float x = input * 0.5f + 0.016f;
-        const float feedback = cor.resonanceScale * r * 3.88f;
-        const float b = economyFeedback;
-        const float y4 = runLadder (x * 0.5f - saturate (feedback * b, saturation), k.ladder);
-        economyFeedback = cor.interpolation * (y4 - previousStage4) + previousStage4;
-        previousStage4 = y4;
+        constexpr float tiny = 1.0e-20f;
+        float s0 = stage[0], s1 = stage[1], s2 = stage[2], s3 = stage[3], prev = previousStage4;
+        float fb = economyFeedback;
+        float hy0 = hpY[0], hy1 = hpY[1], hy2 = hpY[2], hx0 = hpX[0], hx1 = hpX[1], hx2 = hpX[2];
 
-        if constexpr (type == lowPass)
-            return cor.gain * y4 * 4.0f;
-        else if constexpr (type == bandPass)
-            return highPassChain.run (cor.gain * y4 * 4.0f, k.highPass) * cor.outputScale;
-        else
-            return highPassChain.run (((x - 0.666f * 3.88f * r * b * cor.gain) - y4) * 1.7f, k.highPass) * cor.outputScale;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = c.input[i] * 0.5f + 0.016f;
+            const float h = 1.0f - c.ladder[i];
+            const float b = fb;
+            const float in = x * 0.5f - saturation[clampedTableIndex (b * (c.feedback[i] * 3276.7f) + 16383.5f, 32767)];
+            s0 += (in - s0) * h + tiny;
+            s1 += (s0 - s1) * h + tiny;
+            s2 += (s1 - s2) * h + tiny;
+            s3 += (s2 - s3) * h + tiny;
+            fb = c.interpolation[i] * (s3 - prev) + prev;
+            prev = s3;
+
+            if constexpr (type == lowPass)
+                out[i] = c.gain[i] * s3 * 4.0f;
+            else if constexpr (type == bandPass)
+                out[i] = highPassStep (c.gain[i] * s3 * 4.0f, c.highPass[i], hy0, hy1, hy2, hx0, hx1, hx2) * c.outputScale[i];
+            else
+                out[i] = highPassStep (((x - c.hpFeedback[i] * b) - s3) * 1.7f, c.highPass[i], hy0, hy1, hy2, hx0, hx1, hx2)
+                       * c.outputScale[i];
+        }
+
+        stage[0] = s0; stage[1] = s1; stage[2] = s2; stage[3] = s3; previousStage4 = prev;
+        economyFeedback = fb;
+        hpY[0] = hy0; hpY[1] = hy1; hpY[2] = hy2; hpX[0] = hx0; hpX[1] = hx1; hpX[2] = hx2;
     }
 
-    /** Runtime choice of path and type, for callers outside the voice's loop. */
-    float process (float input, float s, float r, int type, bool economy, int rateIndex, const Coefficients& k,
-                   const VoiceLookupTables& t) noexcept
+    /** A chunk through the path and type chosen at run time. */
+    void process (const Control& c, float* out, int n, int type, bool economy, const float* saturation) noexcept
     {
         if (economy)
         {
-            const auto cor = corrections (k.warped, s, r, type, rateIndex, t);
-            return type == lowPass ? processEconomy<lowPass> (input, r, cor, k, t.saturation)
-                 : type == bandPass ? processEconomy<bandPass> (input, r, cor, k, t.saturation)
-                                    : processEconomy<highPass> (input, r, cor, k, t.saturation);
+            if (type == lowPass)       processEconomy<lowPass> (c, out, n, saturation);
+            else if (type == bandPass) processEconomy<bandPass> (c, out, n, saturation);
+            else                       processEconomy<highPass> (c, out, n, saturation);
         }
-        const auto ff = fineFactors (s, r, type, t);
-        return type == lowPass ? processFine<lowPass> (input, ff, k, t.saturation)
-             : type == bandPass ? processFine<bandPass> (input, ff, k, t.saturation)
-                                : processFine<highPass> (input, ff, k, t.saturation);
+        else
+        {
+            if (type == lowPass)       processFine<lowPass> (c, out, n, saturation);
+            else if (type == bandPass) processFine<bandPass> (c, out, n, saturation);
+            else                       processFine<highPass> (c, out, n, saturation);
+        }
     }
 
 private:
-    struct Allpass
+    struct HalfBandState
     {
-        float x1 = 0.0f, y1 = 0.0f;
-        float run (float x, float c) noexcept
-        {
-            const float y = (x - y1) * c + x1 + 1.0e-20f;
-            x1 = x;
-            y1 = y;
-            return y;
-        }
+        float x1 = 0.0f, a = 0.0f, b = 0.0f;  ///< the shared previous input, A's and B's outputs
     };
 
-    /** Polyphase half-band section: A on this input plus B's output of the previous run. */
-    struct HalfBandPair
+    /** Polyphase half-band section: allpass A on this input plus allpass B's output of the
+        previous run; both sections saw the same inputs, so they share the previous one. */
+    static float halfBandStep (float x, float& x1, float& a, float& b) noexcept
     {
-        Allpass a, b;
-        float run (float x) noexcept
-        {
-            const float out = a.run (x, 0.6457318f) + b.y1;
-            b.run (x, 0.9585033f);
-            return out;
-        }
-    };
+        const float held = x1 + 1.0e-20f;
+        const float newA = (x - a) * 0.6457318f + held;
+        const float result = newA + b;
+        b = (x - b) * 0.9585033f + held;
+        a = newA;
+        x1 = x;
+        return result;
+    }
 
-    /** Three first-order high-pass sections run as a pipeline. */
-    struct HighPassChain
+    /** Three first-order high-pass sections run as a pipeline: each later section takes
+        the output its predecessor had at the previous sample. */
+    static float highPassStep (float in, float g, float& y0, float& y1, float& y2, float& x0, float& x1, float& x2) noexcept
     {
-        float y[3] {}, x[3] {};
-        float run (float in, float g) noexcept
-        {
-            const float h = (g + 1.0f) * 0.5f;
-            const float in2 = y[0], in3 = y[1];
-            y[0] = g * y[0] + (in - x[0]) * h + 1.0e-20f;
-            x[0] = in;
-            y[1] = g * y[1] + (in2 - x[1]) * h + 1.0e-20f;
-            x[1] = in2;
-            y[2] = g * y[2] + (in3 - x[2]) * h + 1.0e-20f;
-            x[2] = in3;
-            return y[2];
-        }
-    };
+        const float h = (g + 1.0f) * 0.5f;
+        const float in2 = y0, in3 = y1;
+        y0 = g * y0 + (in - x0) * h + 1.0e-20f;
+        x0 = in;
+        y1 = g * y1 + (in2 - x1) * h + 1.0e-20f;
+        x1 = in2;
+        y2 = g * y2 + (in3 - x2) * h + 1.0e-20f;
+        x2 = in3;
+        return y2;
+    }
 
     /** A fitted correction: a constant up to `low`, the table from there to `high`, a constant above. */
     struct Piece
@@ -201,50 +296,21 @@ private:
         return coarse[j] * fine[frac < 4095.0f ? (int) frac : 4095];
     }
 
-    static float saturate (float u, const float* saturation) noexcept
-    {
-        // Beyond +-5 the curve's end values hold, so the stage input stays bounded.
-        return saturation[clampedTableIndex ((u + 5.0f) * 3276.7f, 32767)];
-    }
-
-    /** One oversampled ladder run; b is the sum of the two latest fourth-stage outputs. */
-    template <int type>
-    float fineStep (float w, float feedback, const Coefficients& k, const float* saturation) noexcept
-    {
-        const float b = stage[3] + previousStage4;
-        previousStage4 = stage[3];
-        const float y4 = runLadder (w - saturate (feedback * b, saturation), k.ladder);
-        if constexpr (type == lowPass)
-            return y4;
-        else if constexpr (type == bandPass)
-            return highPassChain.run (y4, k.highPass);
-        else
-            return highPassChain.run (((w - 0.333f * feedback * b) - y4) * 0.85f, k.highPass);
-    }
-
     static float highCutoffScale (float s, const VoiceLookupTables& t) noexcept
     {
         return s <= 137.0f ? 5.0f : t.highCutoffScale[clampedTableIndex ((s - 137.0f) * 65.536f, 32767)];
     }
 
-    float runLadder (float in, float g) noexcept
-    {
-        float s = in;
-        for (float& y : stage)
-            s = y = s - (s - y) * g + 1.0e-20f;
-        return s;
-    }
-
     float stage[4] {};
     float previousStage4 = 0.0f;
     float economyFeedback = 0.0f;
-    HighPassChain highPassChain;
-    HalfBandPair interpolator1, interpolator2, decimator1, decimator2;
+    float hpY[3] {}, hpX[3] {};
+    HalfBandState halfBand[4];  ///< interpolator stages 1 and 2, decimator stages 1 and 2
     float lastWarpedCutoff = 0.0f;
 };
 
-inline VoiceLadderFilter::Corrections VoiceLadderFilter::corrections (float c, float s, float r, int type, int rateIndex,
-                                                                   const VoiceLookupTables& t) noexcept
+inline VoiceLadderFilter::Factors VoiceLadderFilter::economyFactors (float c, float s, float r, int type, int rateIndex,
+                                                                     const VoiceLookupTables& t) noexcept
 {
     struct RateCurves { Piece a, q, t; };
     static constexpr RateCurves curves[5] = {
@@ -267,9 +333,10 @@ inline VoiceLadderFilter::Corrections VoiceLadderFilter::corrections (float c, f
     const int index = rateIndex >= 0 && rateIndex < 5 ? rateIndex : 0;
     const RateCurves& rc = curves[index];
 
-    Corrections out;
-    out.interpolation = rc.a.at (c, t.correction1);
-    out.resonanceScale = rc.q.at (c, t.correction2);
+    Factors f {};
+    f.interpolation = rc.a.at (c, t.correction1);
+    f.feedback = rc.q.at (c, t.correction2) * r * 3.88f;
+    f.inputScale = 0.5f;
 
     // The compensations are fitted for r >= 0; a negative sum would reach their poles.
     const float rp = r > 0.0f ? r : 0.0f;
@@ -277,24 +344,25 @@ inline VoiceLadderFilter::Corrections VoiceLadderFilter::corrections (float c, f
     {
         const float h = 0.25f * rp;
         const float m = 7.3333335f * h / (6.3333335f * h + 1.0f);
-        out.gain = 1.0f;
+        f.gain = 1.0f;
         if (c >= 22000.0f)
-            out.gain = 1.0f - 0.74f * m;
+            f.gain = 1.0f - 0.74f * m;
         else if (c >= 18000.0f)
-            out.gain = 1.0f - m * t.topCutoffGain[clampedTableIndex ((c - 18000.0f) * 8.192f, 32767)];
+            f.gain = 1.0f - m * t.topCutoffGain[clampedTableIndex ((c - 18000.0f) * 8.192f, 32767)];
     }
     else
     {
         const float term = 1.0f - rc.t.at (c, t.correction3);
         if (index == 3)
-            out.gain = 1.0f - term * (0.032193936f * rp + 0.9261738f * rp / (rp + 0.20700735f));
+            f.gain = 1.0f - term * (0.032193936f * rp + 0.9261738f * rp / (rp + 0.20700735f));
         else
-            out.gain = 1.0f - term * (rp / (0.8126114f * rp + 0.72848415f) + 0.0008278671f);
+            f.gain = 1.0f - term * (rp / (0.8126114f * rp + 0.72848415f) + 0.0008278671f);
     }
-    out.outputScale = 1.0f;
+    f.hpFeedback = 0.666f * 3.88f * r * f.gain;
+    f.outputScale = 1.0f;
     if (type == bandPass)
-        out.outputScale = highCutoffScale (s, t);
+        f.outputScale = highCutoffScale (s, t);
     else if (type == highPass && s > 137.0f)
-        out.outputScale = 0.2f * highCutoffScale (s, t);
-    return out;
+        f.outputScale = 0.2f * highCutoffScale (s, t);
+    return f;
 }

@@ -12,14 +12,19 @@ namespace
         const float* coarse = economy ? t.coarseDecay : t.quarterCoarseDecay;
         const float* fine = economy ? t.fineDecay : t.quarterFineDecay;
         const auto k = VoiceLadderFilter::coefficients (cutoff, t, coarse, fine, true);
+        const auto factors = economy ? VoiceLadderFilter::economyFactors (k.warped, cutoff, resonance, type, tables.getRateIndex(), t)
+                                     : VoiceLadderFilter::fineFactors (cutoff, resonance, type, t);
+        VoiceLadderFilter::Control control;
+        float chunk[VoiceLadderFilter::Control::size];
         std::vector<float> out;
-        const int settle = (int) rate / 4, n = 16384;
-        for (int i = 0; i < settle + n; ++i)
+        const int settle = (int) rate / 4, total = settle + 16384;
+        for (int start = 0; start < total; start += VoiceLadderFilter::Control::size)
         {
-            const float x = (float) std::sin (2.0 * M_PI * hz * i / rate);
-            const float y = filter.process (x, cutoff, resonance, type, economy, tables.getRateIndex(), k, t);
-            if (i >= settle)
-                out.push_back (y);
+            for (int j = 0; j < VoiceLadderFilter::Control::size; ++j)
+                control.set (j, (float) std::sin (2.0 * M_PI * hz * (start + j) / rate), k, factors);
+            filter.process (control, chunk, VoiceLadderFilter::Control::size, type, economy, t.saturation);
+            if (start >= settle)
+                out.insert (out.end(), chunk, chunk + VoiceLadderFilter::Control::size);
         }
         return toneLevelDb (out, hz, rate);
     }
