@@ -5,14 +5,15 @@
 class BasePlugin;
 
 /** One of the host's automation slots as JUCE's wrappers see it: a parameter
-    with the stable ID "slot<n>" (n from 1) whose name, value and text are
+    with the stable ID "slot" + three-digit n (n from 1) whose name, value and text are
     those of whatever plug-in parameter the host parameter map puts there. */
 class HostSlotParameter : public juce::AudioProcessorParameterWithID
 {
 public:
     HostSlotParameter (BasePlugin& owner, int slotIndex);
 
-    static juce::String getSlotID (int slotIndex) { return "slot" + juce::String (slotIndex + 1); }
+    /** "slot001".."slot128": padded so that hosts that sort IDs as text list the slots in order. */
+    static juce::String getSlotID (int slotIndex) { return "slot" + juce::String (slotIndex + 1).paddedLeft ('0', 3); }
 
     int getSlotIndex() const noexcept { return slot; }
 

@@ -77,7 +77,7 @@ TEST_F (HostAutomation, SlotsHaveStableIdsAndNumberedNamesWhenEmpty)
     {
         auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (&slot (i));
         ASSERT_NE (withId, nullptr);
-        EXPECT_EQ (withId->paramID, "slot" + juce::String (i + 1));
+        EXPECT_EQ (withId->paramID, "slot" + juce::String (i + 1).paddedLeft ('0', 3));
         EXPECT_EQ (slot (i).getName (100), "Parameter " + juce::String (i + 1));
         EXPECT_EQ (slot (i).getDefaultValue(), 0.0f);
         EXPECT_TRUE (slot (i).isAutomatable());
