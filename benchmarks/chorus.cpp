@@ -8,7 +8,7 @@
 
 #include "engine/effects/ChorusEffect.h"
 #include "engine/effects/ChorusRoles.h"
-#include "tests/engine/EffectTestTables.h"
+#include "tests/engine/EffectTables.h"
 
 namespace
 {
@@ -17,7 +17,7 @@ namespace
     void BM_NineChoruses (benchmark::State& state)
     {
         const double rate = (double) state.range (0);
-        EffectTestTables tables (rate);
+        LookupTables tables = tablesAt (rate);
         std::vector<std::unique_ptr<ChorusEffect>> blocks;
         for (int layer = 0; layer < 8; ++layer)
         {

@@ -7,7 +7,7 @@
 
 #include "engine/effects/DelayEffect.h"
 #include "engine/effects/ReverbCore.h"
-#include "tests/engine/EffectTestTables.h"
+#include "tests/engine/EffectTables.h"
 
 namespace
 {
@@ -46,7 +46,7 @@ namespace
     void BM_ReverbNoise (benchmark::State& state)
     {
         const double rate = (double) state.range (0);
-        EffectTestTables tables (rate);
+        LookupTables tables = tablesAt (rate);
         MORVANTA::ReverbCore reverb (tables.eqGain.data(), tables.inverseEqGain.data(), tables.cosineTerm.data(), tables.bandwidthTerm.data());
         reverb.setReturnEqEnabled (state.range (1) != 0);
         reverb.prepare (blockSize, rate);
@@ -56,7 +56,7 @@ namespace
     void BM_DelayNoise (benchmark::State& state)
     {
         const double rate = (double) state.range (0);
-        EffectTestTables tables (rate);
+        LookupTables tables = tablesAt (rate);
         DelayEffect delay (tables.eqGain.data(), tables.inverseEqGain.data(), tables.cosineTerm.data(), tables.bandwidthTerm.data());
         delay.setOption234 (1);
         delay.setStereoOffset (0.3f);
@@ -69,7 +69,7 @@ namespace
     void BM_ReverbReset (benchmark::State& state)
     {
         const double rate = (double) state.range (0);
-        EffectTestTables tables (rate);
+        LookupTables tables = tablesAt (rate);
         MORVANTA::ReverbCore reverb (tables.eqGain.data(), tables.inverseEqGain.data(), tables.cosineTerm.data(), tables.bandwidthTerm.data());
         reverb.setSize216 (1.0f);
         reverb.setSize222 (1.0f);
@@ -83,7 +83,7 @@ namespace
     void BM_DelayReset (benchmark::State& state)
     {
         const double rate = (double) state.range (0);
-        EffectTestTables tables (rate);
+        LookupTables tables = tablesAt (rate);
         DelayEffect delay (tables.eqGain.data(), tables.inverseEqGain.data(), tables.cosineTerm.data(), tables.bandwidthTerm.data());
         delay.setTime (1.0f);
         delay.setStereoOffset (1.0f);

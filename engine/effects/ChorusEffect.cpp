@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/dsp/EffectLfoRate.h"
+#include "engine/dsp/EffectLfoShape.h"
 
 namespace
 {
@@ -110,14 +111,50 @@ void ChorusEffect::updateIncrement (int v) noexcept
     voices[v].increment.setTarget ((float) (2.0 * 3.141592653589793 * hz / context.sampleRate));
 }
 
+void ChorusEffect::setWaveform (float v) noexcept
+{
+    if (! isNormalisedValue (v))
+        return;
+    waveformValue[0] = v;
+    waveform[0] = waveformFor (v);
+}
+
+void ChorusEffect::setWaveform2 (float v) noexcept
+{
+    if (! isNormalisedValue (v))
+        return;
+    waveformValue[1] = v;
+    waveform[1] = waveformFor (v);
+}
+
+void ChorusEffect::setFeedback (float v) noexcept
+{
+    if (! isNormalisedValue (v))
+        return;
+    feedback = 0.95f * v;
+    feedbackTarget.setTarget (feedback * feedbackSign);
+}
+
+void ChorusEffect::setFeedbackSign (float v) noexcept
+{
+    if (! std::isfinite (v))
+        return;
+    feedbackSign = v;
+    feedbackTarget.setTarget (feedback * feedbackSign);
+}
+
 void ChorusEffect::setLfoRate (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     voices[0].rateValue = v;
     updateIncrement (0);
 }
 
 void ChorusEffect::setLfoRate2 (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     voices[1].rateValue = v;
     updateIncrement (1);
 }
@@ -130,6 +167,8 @@ void ChorusEffect::setHighPass (double hz) noexcept
 
 void ChorusEffect::setLowCutFrequency (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     lowCutHz = 799.0f * v + 1.0f;
     setHighPass (lowCutHz);
     for (auto& chain : chains)
@@ -147,10 +186,7 @@ inline float ChorusEffect::lfoValue (float phi) const noexcept
     switch (waveform[0])
     {
         case 0:
-        {
-            const float u = phi < pi ? phi - 0.5f * pi : 1.5f * pi - phi;
-            return (u * (2.0f / pi) + 1.0f) * 0.5f + 1.0e-20f;
-        }
+            return (float) effectTriangle (phi);
         case 2:
             return sineTable[std::clamp ((int) (phi * 5215.03f), 0, sineSize - 1)];
         default:

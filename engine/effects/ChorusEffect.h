@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/dsp/ActivityGate.h"
+#include "engine/dsp/NormalisedValue.h"
 #include "engine/dsp/ReturnEqualiser.h"
 #include "engine/dsp/SampleBuffer.h"
 #include "engine/dsp/SampleRateContext.h"
@@ -16,6 +17,7 @@ class ChorusEffect
 {
 public:
     static constexpr int lineSize = 6000;
+    // Setters taking a normalised value ignore anything outside 0..1 (NaN included).
 
     /** A layer's instance: no return equaliser. */
     ChorusEffect();
@@ -32,18 +34,19 @@ public:
 
     void setLfoRate (float v) noexcept;
     void setLfoRate2 (float v) noexcept;
-    void setDepth (float v) noexcept { voices[0].depth.setTarget (v); }
-    void setDepth2 (float v) noexcept { voices[1].depth.setTarget (v); }
-    void setDelayOffset (float v) noexcept { voices[0].offset.setTarget (v); }
-    void setDelayOffset2 (float v) noexcept { voices[1].offset.setTarget (v); }
-    void setPhaseOffset (float v) noexcept { voices[0].phaseOffset.setTarget (v * pi); }
-    void setPhaseOffset2 (float v) noexcept { voices[1].phaseOffset.setTarget (v * pi); }
-    void setWaveform (float v) noexcept { waveformValue[0] = v; waveform[0] = waveformFor (v); }
-    void setWaveform2 (float v) noexcept { waveformValue[1] = v; waveform[1] = waveformFor (v); }
-    void setLevel (float v) noexcept { voices[0].level.setTarget (v); }
-    void setLevel2 (float v) noexcept { voices[1].level.setTarget (v); }
-    void setFeedback (float v) noexcept { feedback = 0.95f * v; feedbackTarget.setTarget (feedback * feedbackSign); }
-    void setFeedbackSign (float v) noexcept { feedbackSign = v; feedbackTarget.setTarget (feedback * feedbackSign); }
+    void setDepth (float v) noexcept { if (isNormalisedValue (v)) voices[0].depth.setTarget (v); }
+    void setDepth2 (float v) noexcept { if (isNormalisedValue (v)) voices[1].depth.setTarget (v); }
+    void setDelayOffset (float v) noexcept { if (isNormalisedValue (v)) voices[0].offset.setTarget (v); }
+    void setDelayOffset2 (float v) noexcept { if (isNormalisedValue (v)) voices[1].offset.setTarget (v); }
+    void setPhaseOffset (float v) noexcept { if (isNormalisedValue (v)) voices[0].phaseOffset.setTarget (v * pi); }
+    void setPhaseOffset2 (float v) noexcept { if (isNormalisedValue (v)) voices[1].phaseOffset.setTarget (v * pi); }
+    void setWaveform (float v) noexcept;
+    void setWaveform2 (float v) noexcept;
+    void setLevel (float v) noexcept { if (isNormalisedValue (v)) voices[0].level.setTarget (v); }
+    void setLevel2 (float v) noexcept { if (isNormalisedValue (v)) voices[1].level.setTarget (v); }
+    void setFeedback (float v) noexcept;
+    /** +1 or -1 (Invert). */
+    void setFeedbackSign (float v) noexcept;
     void setLfosLinked (float v) noexcept { linked = v >= 0.5f; }
     /** Low-cut corner 799 v + 1 Hz; clears the high-pass state. */
     void setLowCutFrequency (float v) noexcept;

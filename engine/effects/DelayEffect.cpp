@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/dsp/DoubledRing.h"
+#include "engine/dsp/NormalisedValue.h"
 #include "engine/dsp/Smoother.h"
 
 namespace
@@ -154,27 +155,42 @@ void DelayEffect::recalculateTimes() noexcept
 
 void DelayEffect::setStereoOffset (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     stereoOffsetValue = v;
     offsetTarget = v * 0.5f * leftLengthTarget;
 }
 
 void DelayEffect::setFeedback (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     feedbackValue = v;
     feedbackTarget = 0.9f * v;
 }
 
-void DelayEffect::setTime (float v) noexcept { timeValue = v; recalculateTimes(); }
+void DelayEffect::setTime (float v) noexcept
+{
+    if (! isNormalisedValue (v))
+        return;
+    timeValue = v;
+    recalculateTimes();
+}
+
 void DelayEffect::setSync (bool on) noexcept { sync = on; recalculateTimes(); }
 
 void DelayEffect::setFilterFrequency (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     filterIndex = 2.0f * (v * v * 15990.0f + 10.0f);
     updateFilter();
 }
 
 void DelayEffect::setFilterAmount (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     filterQ = 0.8f * v + 0.1f;
     updateFilter();
 }

@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/dsp/FastRandom.h"
+#include "engine/dsp/NormalisedValue.h"
 
 namespace MORVANTA
 {
@@ -172,12 +173,16 @@ double ReverbCore::dampingFrequency (float v) noexcept
 
 void ReverbCore::setSize216 (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     earlySizeValue = v;
     applyEarlySize (false);
 }
 
 void ReverbCore::setValue217 (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     for (auto& stage : earlyStages)
         stage->setAllpassGain (0.45f + 0.25f * v);
     publish (217, v);
@@ -185,6 +190,8 @@ void ReverbCore::setValue217 (float v) noexcept
 
 void ReverbCore::setDamping218 (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     earlyDampingValue = v;
     const double f = dampingFrequency (v);
     earlyCoefficient = (float) std::exp (-twoPi * f / context.sampleRate);
@@ -193,12 +200,16 @@ void ReverbCore::setDamping218 (float v) noexcept
 
 void ReverbCore::setPreDelay (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     preDelayValue = v;
     applyPreDelay (false);
 }
 
 void ReverbCore::setValue220 (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     forEachAllpass ([v] (ReverbDelayLine& line) { line.setModulationDepth (0.1f * v); });
     feedbackLeft->setModulationDepth (0.1f * v);
     feedbackRight->setModulationDepth (0.1f * v);
@@ -207,18 +218,24 @@ void ReverbCore::setValue220 (float v) noexcept
 
 void ReverbCore::setEarlyLateBalance (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     balanceTarget = v;
     publish (221, v);
 }
 
 void ReverbCore::setSize222 (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     lateSizeValue = v;
     applyLateSize (false);
 }
 
 void ReverbCore::setValue223 (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     for (auto& stage : lateStages)
         stage->setAllpassGain (0.5f + 0.25f * v);
     publish (223, v);
@@ -226,6 +243,8 @@ void ReverbCore::setValue223 (float v) noexcept
 
 void ReverbCore::setDamping224 (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     lateDampingValue = v;
     const double f = dampingFrequency (v);
     lateCoefficient = (float) std::exp (-twoPi * f / context.sampleRate);
@@ -234,6 +253,8 @@ void ReverbCore::setDamping224 (float v) noexcept
 
 void ReverbCore::setDecay225 (float v) noexcept
 {
+    if (! isNormalisedValue (v))
+        return;
     decayGain = 0.99f * v;
     publish (225, decayGain);
 }

@@ -6,7 +6,7 @@
 #include "engine/dsp/EffectLfoRate.h"
 #include "engine/dsp/ReturnEqualiser.h"
 #include "engine/dsp/Smoother.h"
-#include "tests/engine/EffectTestTables.h"
+#include "tests/engine/EffectTables.h"
 
 TEST (EffectHelpers, LfoRateMapEndpoints)
 {
@@ -96,7 +96,7 @@ TEST (EffectHelpers, ReturnEqualiserFlatAtMiddleAndShelvesAtExtremes)
 {
     for (double rate : { 44100.0, 192000.0 })
     {
-        EffectTestTables tables (rate);
+        LookupTables tables = tablesAt (rate);
         ReturnEqualiser eq;
         eq.setTables (tables.eqGain.data(), tables.inverseEqGain.data(), tables.cosineTerm.data(), tables.bandwidthTerm.data());
         eq.prepare (rate);

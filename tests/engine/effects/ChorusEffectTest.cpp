@@ -7,7 +7,7 @@
 #include "engine/effects/ChorusEffect.h"
 #include "engine/effects/ChorusRoles.h"
 #include "tests/common/AllocationCounter.h"
-#include "tests/engine/EffectTestTables.h"
+#include "tests/engine/EffectTables.h"
 
 namespace
 {
@@ -248,7 +248,7 @@ TEST (ChorusEffect, LowCutSurvivesPrepare)
 
 TEST (ChorusEffect, GlobalParameterMapping)
 {
-    EffectTestTables tables;
+    LookupTables tables = tablesAt (44100.0);
     ChorusEffect fx (tables.eqGain.data(), tables.inverseEqGain.data(), tables.cosineTerm.data(), tables.bandwidthTerm.data());
     using ChorusRoles::setGlobalParameter;
     EXPECT_TRUE (setGlobalParameter (fx, 243, 1.0f));
@@ -276,4 +276,21 @@ TEST (ChorusEffect, GlobalParameterMapping)
     }
     for (size_t i = 0; i < plain.size(); ++i)
         ASSERT_NEAR (viaBuffer[i], plain[i], 1e-4f) << i;
+}
+
+TEST (ChorusEffect, ValuesOutsideTheRangeAreIgnored)
+{
+    const auto input = noise (6000);
+    ChorusEffect reference, fx;
+    for (float bad : { std::nanf (""), -1.0f, 2.0f, INFINITY })
+    {
+        for (auto setter : { &ChorusEffect::setLfoRate, &ChorusEffect::setLfoRate2, &ChorusEffect::setDepth,
+                             &ChorusEffect::setDepth2, &ChorusEffect::setDelayOffset, &ChorusEffect::setDelayOffset2,
+                             &ChorusEffect::setPhaseOffset, &ChorusEffect::setPhaseOffset2, &ChorusEffect::setWaveform,
+                             &ChorusEffect::setWaveform2, &ChorusEffect::setLevel, &ChorusEffect::setLevel2,
+                             &ChorusEffect::setFeedback, &ChorusEffect::setLowCutFrequency })
+            (fx.*setter) (bad);
+    }
+    fx.setFeedbackSign (std::nanf (""));
+    EXPECT_EQ (run (fx, input), run (reference, input));
 }

@@ -8,16 +8,16 @@
 #include "engine/dsp/WindowedSincInterpolator.h"
 #include "engine/effects/DelayEffect.h"
 #include "tests/common/AllocationCounter.h"
-#include "tests/engine/EffectTestTables.h"
+#include "tests/engine/EffectTables.h"
 
 namespace
 {
     struct DelayFixture
     {
-        EffectTestTables tables;
+        LookupTables tables;
         std::unique_ptr<DelayEffect> delay;
 
-        explicit DelayFixture (double rate = 44100.0) : tables (rate)
+        explicit DelayFixture (double rate = 44100.0) : tables (tablesAt (rate))
         {
             delay = std::make_unique<DelayEffect> (tables.eqGain.data(), tables.inverseEqGain.data(),
                                                    tables.cosineTerm.data(), tables.bandwidthTerm.data());
@@ -230,4 +230,17 @@ TEST (DelayEffect, FullFeedbackNoiseAtLowRateStaysFinite)
     }
     d.reset();
     EXPECT_EQ (allocations.count(), 0u);
+}
+
+TEST (DelayEffect, ValuesOutsideTheRangeAreIgnored)
+{
+    DelayFixture f, reference;
+    for (float bad : { std::nanf (""), -1.0f, 2.0f })
+        for (auto setter : { &DelayEffect::setStereoOffset, &DelayEffect::setFeedback, &DelayEffect::setTime,
+                             &DelayEffect::setFilterFrequency, &DelayEffect::setFilterAmount })
+            (f.delay.get()->*setter) (bad);
+    f.delay->setOption234 (7);    // clamps to the last type
+    reference.delay->setOption234 (3);
+    EXPECT_EQ (f.delay->getLeftLengthTarget(), reference.delay->getLeftLengthTarget());
+    EXPECT_EQ (f.impulse (8000), reference.impulse (8000));
 }

@@ -6,7 +6,7 @@
 
 #include "engine/effects/ReverbCore.h"
 #include "tests/common/AllocationCounter.h"
-#include "tests/engine/EffectTestTables.h"
+#include "tests/engine/EffectTables.h"
 
 using MORVANTA::ReverbCore;
 
@@ -14,11 +14,11 @@ namespace
 {
     struct ReverbFixture
     {
-        EffectTestTables tables;
+        LookupTables tables;
         ReverbCore reverb;
 
         explicit ReverbFixture (double rate = 44100.0)
-            : tables (rate),
+            : tables (tablesAt (rate)),
               reverb (tables.eqGain.data(), tables.inverseEqGain.data(), tables.cosineTerm.data(), tables.bandwidthTerm.data())
         {
             reverb.prepare (512, rate);
@@ -196,7 +196,7 @@ TEST (ReverbCore, PrepareAcrossRatesStaysFiniteAndAllocationFree)
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
     for (double rate : { 192000.0, 44100.0, 48000.0, 22050.0 })
     {
-        f.tables.setSampleRate (rate);
+        f.tables.prepare (rate);
         f.reverb.prepare (256, rate);
         f.reverb.setSize216 (0.0f);   // glide while running
         auto& b = f.reverb.getBuffer();
@@ -214,4 +214,16 @@ TEST (ReverbCore, PrepareAcrossRatesStaysFiniteAndAllocationFree)
         f.reverb.reset();
         EXPECT_EQ (allocations.count(), 0u) << rate;
     }
+}
+
+TEST (ReverbCore, ValuesOutsideTheRangeAreIgnored)
+{
+    ReverbFixture f, reference;
+    for (float bad : { std::nanf (""), -1.0f, 2.0f })
+        for (auto setter : { &ReverbCore::setSize216, &ReverbCore::setValue217, &ReverbCore::setDamping218,
+                             &ReverbCore::setPreDelay, &ReverbCore::setValue220, &ReverbCore::setEarlyLateBalance,
+                             &ReverbCore::setSize222, &ReverbCore::setValue223, &ReverbCore::setDamping224,
+                             &ReverbCore::setDecay225 })
+            (f.reverb.*setter) (bad);
+    EXPECT_EQ (f.run (8000), reference.run (8000));
 }
