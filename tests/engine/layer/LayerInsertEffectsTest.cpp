@@ -150,3 +150,28 @@ TEST_F (InsertFixture, BypassLeavesTheSignalUntouched)
     inserts.process (l.data(), r.data(), cl.data(), cr.data(), 256);
     EXPECT_EQ (l, original);
 }
+
+TEST_F (InsertFixture, ARateChangePreparesTheTremoloToo)
+{
+    inserts.setType (Type::tremolo);
+    inserts.setTremoloRate (1.0f);   // 20 Hz
+    inserts.setTremoloDepth (1.0f);
+    inserts.prepare (512, 96000.0);
+
+    // A constant input comes out as the tremolo's LFO: count its cycles over one second.
+    std::vector<float> out;
+    for (int block = 0; block < 96000 / 512; ++block)
+    {
+        std::vector<float> l (512, 1.0f), r (512, 1.0f), cl (512, 1.0f), cr (512, 1.0f);
+        inserts.process (l.data(), r.data(), cl.data(), cr.data(), 512);
+        out.insert (out.end(), l.begin(), l.end());
+    }
+    double mean = 0.0;
+    for (float v : out)
+        mean += v;
+    mean /= (double) out.size();
+    int crossings = 0;
+    for (size_t i = 1; i < out.size(); ++i)
+        crossings += out[i - 1] < mean && out[i] >= mean ? 1 : 0;
+    EXPECT_NEAR (crossings, 20 * (int) out.size() / 96000, 1);
+}
