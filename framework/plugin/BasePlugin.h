@@ -6,7 +6,6 @@
 #include "framework/parameters/ParameterManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <array>
 #include <atomic>
@@ -218,7 +217,8 @@ public:
     std::unique_ptr<juce::XmlElement> createRootXml (const juce::String& tagName) const;
     bool isOwnXml (const juce::XmlElement* element, const juce::String& tagName) const;
 
-    /** Reads the settings; the quality defaults are copied and userSettingsLoaded runs in any case. */
+    /** Start-up's settings step: the working qualities take their stored defaults, then
+        userSettingsLoaded runs. (The settings file itself is not read here yet.) */
     void loadUserSettings();
     void saveUserSettings();
     void saveUserSettingsAndSetFlag() { saveUserSettings(); }
