@@ -36,6 +36,9 @@ void ReverbDelayLine::setSampleRate (float sampleRate)
     clear();
     rateFactor = (float) (2.0 * (1.0 - std::pow (0.5, 44100.0 / rate)));
     smoothing = 0.0001f * rateFactor;
+    float decay = 1.0f;
+    for (auto& d : smoothingDecay)
+        d = decay *= 1.0f - smoothing;
     // A shorter line must not leave the write position or the lengths beyond its end.
     writePos %= size;
     length = std::min (length, (float) (size - 1));
@@ -89,6 +92,81 @@ void ReverbDelayLine::allowLongerReads (int samplesWritten) noexcept
 
 void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
 {
+    // With at most one random draw in the call, every smoothed value has a closed form
+    // z_n = target + (z_0 - target) (1 - c)^(n + 1), so no sample waits for the one before.
+    const float shortest = std::min (length, smoothedLength);
+    if (count > maxClosedFormCount || 2.0f * shortest < (float) count + 2.0f)
+    {
+        processAllpassStepwise (samples, count);
+        return;
+    }
+
+    const float g = allpassGain, limit = readLimit;
+    const float length0 = smoothedLength, depth0 = smoothedDepth, stage2_0 = randomStage2;
+    const float lengthTarget = length, depthTarget = modulationDepth, stage2Target = randomStage1;
+    float* const s = storage.get();
+    const int n2 = size;
+    int w = writePos;
+
+    for (int n = 0; n < count; ++n)
+    {
+        const float q = smoothingDecay[n];
+        const float lengthZ = lengthTarget + (length0 - lengthTarget) * q + 1.0e-20f;
+        const float depthZ = depthTarget + (depth0 - depthTarget) * q + 1.0e-20f;
+        const float stage2 = stage2Target + (stage2_0 - stage2Target) * q + 1.0e-20f;
+
+        const float e = std::clamp (lengthZ + depthZ * stage2 * lengthZ + 1.0e-20f, 1.0f, limit);
+        const float p = (float) (w + n2) - e;
+        const int i = (int) p;
+        const float f = p - (float) i;
+        const float delayed = s[i - 1] + (s[i] - s[i - 1]) * f + 1.0e-20f;
+
+        const float x = samples[n];
+        const float y = g * x + 1.0e-20f + delayed;
+        const float v = x - g * y + 1.0e-20f;
+        s[w] = v;
+        s[w + n2] = v;
+        if (++w >= n2)
+            w = 0;
+        samples[n] = -y;
+    }
+
+    // The random draw: when the countdown runs out at sample j, stage 1 turns to the new value.
+    const float last = smoothingDecay[count - 1];
+    float stage1 = randomTarget + (randomStage1 - randomTarget) * last + 1.0e-20f;
+    if (countdown < (float) (count - 1))
+    {
+        const int j = countdown < 0.0f ? 0 : (int) countdown + 1;
+        const float q = smoothingDecay[j];
+        const float stage1AtDraw = randomTarget + (randomStage1 - randomTarget) * q + 1.0e-20f;
+        countdown = 2.0f * (lengthTarget + (length0 - lengthTarget) * q + 1.0e-20f) - (float) (count - 1 - j);
+        drawRandomTarget();
+        stage1 = count - 1 > j ? randomTarget + (stage1AtDraw - randomTarget) * smoothingDecay[count - 2 - j] + 1.0e-20f
+                               : stage1AtDraw;
+    }
+    else
+    {
+        countdown -= (float) count;
+    }
+
+    smoothedLength = lengthTarget + (length0 - lengthTarget) * last + 1.0e-20f;
+    smoothedDepth = depthTarget + (depth0 - depthTarget) * last + 1.0e-20f;
+    randomStage2 = stage2Target + (stage2_0 - stage2Target) * last + 1.0e-20f;
+    randomStage1 = stage1;
+    writePos = w;
+    allowLongerReads (count);
+}
+
+void ReverbDelayLine::drawRandomTarget() noexcept
+{
+    const std::uint32_t out = generatorB;
+    generatorA ^= generatorB;
+    generatorB = generatorA + generatorB;
+    randomTarget = (float) (std::int32_t) out * 4.656612873077393e-10f * 0.5f + 0.5f;
+}
+
+void ReverbDelayLine::processAllpassStepwise (float* samples, int count) noexcept
+{
     // Work on locals: stores into the storage could otherwise alias the members.
     const float c = smoothing, g = allpassGain, limit = readLimit;
     const float stage1AtStart = randomStage1;
@@ -108,10 +186,9 @@ void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
         if (left < 0.0f)
         {
             left = 2.0f * lengthZ;
-            const std::uint32_t out = generatorB;
-            generatorA ^= generatorB;
-            generatorB = generatorA + generatorB;
-            target = (float) (std::int32_t) out * 4.656612873077393e-10f * 0.5f + 0.5f;
+            randomTarget = target;
+            drawRandomTarget();
+            target = randomTarget;
         }
         else
         {

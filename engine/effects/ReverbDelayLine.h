@@ -36,7 +36,13 @@ public:
     float getLength() const noexcept { return length; }
     float getSmoothedLength() const noexcept { return smoothedLength; }
 
+    /** The allpass computed one smoothing step after the other (any count, any number of draws). */
+    void processAllpassStepwise (float* samples, int count) noexcept;
+
+    static constexpr int maxClosedFormCount = 64;
+
 private:
+    void drawRandomTarget() noexcept;
     void allowLongerReads (int samplesWritten) noexcept;
 
     std::unique_ptr<float[]> storage;
@@ -53,4 +59,6 @@ private:
     float countdown = 0.0f;
     /** Longest effective length a read may use: the line minus one, less after a partial clear. */
     float readLimit = 1.0f;
+    /** (1 - c)^(n + 1): the smoothing's decay after n + 1 samples. */
+    float smoothingDecay[maxClosedFormCount] {};
 };

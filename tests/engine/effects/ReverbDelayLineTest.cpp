@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/effects/ReverbDelayLine.h"
+
+TEST (ReverbDelayLine, LengthLimitsAndPlainDelay)
+{
+    ReverbDelayLine line (100.0f, 0.0f, 0.0f);
+    EXPECT_EQ (line.getSize(), 44100);
+    line.setLength (0.2f);
+    EXPECT_EQ (line.getLength(), 1.0f);
+    line.setLength (std::nanf (""));
+    EXPECT_EQ (line.getLength(), 1.0f);
+    line.setLength (44100.0f);
+    EXPECT_EQ (line.getLength(), 44099.0f);
+
+    // A plain delay of length L reads the sample written L + 1 samples before (linear read).
+    line.setLengthImmediate (10.0f);
+    std::vector<float> x (64, 0.0f);
+    x[0] = 1.0f;
+    line.processInPlace (x.data(), 64);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR (x[(size_t) i], i == 11 ? 1.0f : 0.0f, 1e-6f) << i;
+
+    // A lower rate shrinks the line but never below one second at 44.1 kHz; a higher one grows it.
+    line.setSampleRate (192000.0f);
+    EXPECT_EQ (line.getSize(), 192000);
+    line.setLength (150000.0f);
+    line.setSampleRate (22050.0f);
+    EXPECT_EQ (line.getSize(), 44100);
+    EXPECT_LE (line.getSmoothedLength(), 44099.0f);
+    line.processInPlace (x.data(), 64);    // must stay inside the shrunk line
+    for (float v : x)
+        EXPECT_TRUE (std::isfinite (v));
+}
+
+TEST (ReverbDelayLine, BlockwiseAllpassMatchesStepwise)
+{
+    // The 32-sample path computes the smoothing in closed form; the stepwise path iterates it.
+    ReverbDelayLine blockwise (300.0f, 0.1f, 0.6f), stepwise (300.0f, 0.1f, 0.6f);
+    for (auto* line : { &blockwise, &stepwise })
+    {
+        line->seed (12400, 13000);
+        line->setLength (700.0f);           // glides while the test runs
+        line->setModulationDepth (0.1f);
+    }
+    // Low frequencies: the float recurrence itself drifts by hundredths of a sample, which
+    // only the top of the spectrum would show.
+    double worst = 0.0;
+    for (int block = 0; block < 2000; ++block)
+    {
+        float a[32], b[32];
+        for (int i = 0; i < 32; ++i)
+        {
+            const double t = (block * 32 + i) / 44100.0;
+            a[i] = b[i] = (float) (0.5 * std::sin (2 * M_PI * 110.0 * t) + 0.4 * std::sin (2 * M_PI * 330.0 * t));
+        }
+        blockwise.processAllpass (a, 32);
+        stepwise.processAllpassStepwise (b, 32);
+        for (int i = 0; i < 32; ++i)
+            worst = std::max (worst, (double) std::abs (a[i] - b[i]));
+    }
+    EXPECT_LT (worst, 5e-3);
+    EXPECT_NEAR (blockwise.getSmoothedLength(), stepwise.getSmoothedLength(), 0.1f);
+}
