@@ -48,7 +48,6 @@ SynthLayer::~SynthLayer()
 
 void SynthLayer::setSharedTables (const LookupTables& tables)
 {
-    attenuationTable = tables.attenuation.data();
     envelopeCurveA = tables.envelopeRateA.data();
     envelopeCurveB = tables.envelopeRateB.data();
     strip.setTables (tables.amplitudeToDb.data(), tables.attenuation.data(), tables.eqGain.data(),

@@ -338,7 +338,6 @@ private:
 
     Clock clock1, clock2;
 
-    const float* attenuationTable = nullptr;
     const float* envelopeCurveA = nullptr;
     const float* envelopeCurveB = nullptr;
 

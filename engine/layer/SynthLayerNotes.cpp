@@ -322,12 +322,8 @@ void SynthLayer::updateUnison() noexcept
 
     const SynthVoice& first = *voices[0];
     for (int i = 1; i < voicesInUse; ++i)
-    {
-        voices[i]->setLfo1Phase (first.getLfoPhase (0));
-        voices[i]->setLfoIncrement (0, first.getLfoIncrement (0));
-        voices[i]->setLfo2Phase (first.getLfoPhase (1));
-        voices[i]->setLfoIncrement (1, first.getLfoIncrement (1));
-    }
+        for (int lfo = 0; lfo < 2; ++lfo)
+            voices[i]->setLfoState (lfo, first.getLfoPhase (lfo), first.getLfoIncrement (lfo));
 }
 
 void SynthLayer::setUnisonDetune (float amount) noexcept

@@ -409,11 +409,7 @@ void SynthLayer::setLfoSharedPhase (int lfo, bool on) noexcept
     const float randomValue = source.getLfoRandomValue (lfo);
     for (auto& voice : voices)
     {
-        if (lfo == 0)
-            voice->setLfo1Phase (phase);
-        else
-            voice->setLfo2Phase (phase);
-        voice->setLfoIncrement (lfo, increment);
+        voice->setLfoState (lfo, phase, increment);
         voice->setLfoRandomValue (lfo, randomValue);
     }
 }

@@ -82,6 +82,12 @@ public:
     void setLfo1Phase (float phase) noexcept { setLfoPhase (0, phase); }
     void setLfo2Phase (float phase) noexcept { setLfoPhase (1, phase); }
     void setLfoIncrement (int lfo, float radiansPerSample) noexcept { lfos[lfo].increment = radiansPerSample; }
+    /** Takes over an LFO's phase and increment as they are: a copy, so no envelope starts. */
+    void setLfoState (int lfo, float phase, float radiansPerSample) noexcept
+    {
+        lfos[lfo].phase = phase;
+        lfos[lfo].increment = radiansPerSample;
+    }
     float getLfoPhase (int lfo) const noexcept { return lfos[lfo].phase; }
     float getLfoIncrement (int lfo) const noexcept { return lfos[lfo].increment; }
     float getLfoRandomValue (int lfo) const noexcept { return lfos[lfo].randomValue; }

@@ -249,11 +249,21 @@ TEST (SynthLayerParameters, SharedPhaseAndHardSyncReachTheBlockHeader)
 {
     LayerTestRig rig;
     SynthLayer& layer = *rig.layer;
-    layer.setLfo1Rate (0.5f);
+    rig.setPlainPatch();
+    layer.setEnvelope108 (1);   // envelope 2 started by LFO 1 only
+    layer.setLfo1Rate (0.0f);   // 0.1 Hz: no wrap during the test
     layer.noteOn (60, 1.0f);
-    rig.renderBlock (333);
+    layer.syncLfoPhases (0.0, 0.0);   // not clock-locked: nothing happens
+    for (int block = 0; block < 20; ++block)
+        rig.renderBlock (333);
+    SynthVoice& current = layer.getVoice (layer.getCurrentVoice());
+    const int stage = current.getEnvelopeStage (1);
+    ASSERT_EQ (stage, 2);   // past its attack
+
+    // Sharing the phase copies it; it is no LFO restart, so the LFO-triggered envelope goes on.
     layer.setLfo1SharedPhase (true);
-    const float phase = layer.getVoice (layer.getCurrentVoice()).getLfoPhase (0);
+    EXPECT_EQ (current.getEnvelopeStage (1), stage);
+    const float phase = current.getLfoPhase (0);
     for (int i = 0; i < SynthLayer::numVoices; ++i)
         EXPECT_EQ (layer.getVoice (i).getLfoPhase (0), phase);
 
