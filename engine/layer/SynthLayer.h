@@ -317,7 +317,7 @@ private:
     void appendHeldKey (int key) noexcept;
     bool removeHeldKey (int key) noexcept;
     bool isHeld (int key) const noexcept;
-    void layOutUnison (int what) noexcept;
+    void layOutUnison (int target) noexcept;
 
     // Parameters
     void applyLfoRate (int lfo) noexcept;
