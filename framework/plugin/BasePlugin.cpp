@@ -31,6 +31,10 @@ BasePlugin::~BasePlugin()
 {
     // The product's destructor normally did this already, while its members lived.
     deleteEditorComponent();
+
+    if (ownPresetCollection != nullptr)
+        ownPresetCollection->removeListener (this);
+
     cancelPendingUpdate();
 }
 
@@ -44,6 +48,9 @@ void BasePlugin::startUp()
     createPersistentEditor();
     parameterManager.sendAllValuesChanged();
     initialisationFinished();
+
+    if (isStateDumpEnabled())
+        restoreStateDump();
 }
 
 void BasePlugin::applyInitialSettings()
@@ -243,54 +250,6 @@ void BasePlugin::setCurrentProgramStateInformation (const void* data, int sizeIn
 {
     if (auto element = getXmlFromBinary (data, sizeInBytes))
         setCurrentProgramStateXml (element.get());
-}
-
-//==============================================================================
-juce::File BasePlugin::getUserDataFolder() const
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-             .getChildFile ("Application Support").getChildFile ("Qir Group").getChildFile (getPluginName());
-}
-
-juce::File BasePlugin::getCommonDataFolder() const
-{
-    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-             .getChildFile ("Application Support").getChildFile ("Qir Group").getChildFile (getPluginName());
-}
-
-juce::File BasePlugin::getUserSettingsFile() const
-{
-    return getUserDataFolder().getChildFile (getPluginName() + ".ini");
-}
-
-bool BasePlugin::registerFolder (const juce::String& key, const juce::File& folder, bool create)
-{
-    if (folders.contains (key))
-        return false;
-
-    folders.set (key, folder);
-
-    if (create && ! folder.isDirectory())
-        folder.createDirectory();
-
-    return true;
-}
-
-juce::File BasePlugin::getFolder (const juce::String& key) const
-{
-    return folders.contains (key) ? folders[key] : juce::File();
-}
-
-void BasePlugin::loadUserSettings()
-{
-    // The working processing quality starts at its stored default.
-    parameterManager.copyValue (getRealtimeQualityParameterIndex(), getDefaultRealtimeQualityParameterIndex());
-    parameterManager.copyValue (getOfflineQualityParameterIndex(), getDefaultOfflineQualityParameterIndex());
-    userSettingsLoaded();
-}
-
-void BasePlugin::saveUserSettings()
-{
 }
 
 //==============================================================================

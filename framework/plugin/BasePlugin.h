@@ -4,6 +4,7 @@
 #include "framework/parameters/LockFreeAsyncUpdater.h"
 #include "framework/parameters/Parameter.h"
 #include "framework/parameters/ParameterManager.h"
+#include "framework/presets/PresetCollection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,7 +14,7 @@
 
 class BasePluginEditor;
 class HostSlotParameter;
-class PresetCollection;
+class Preset;
 
 /**
     The framework's audio processor, the base of every product. It owns the
@@ -31,7 +32,8 @@ class PresetCollection;
 */
 class BasePlugin : public juce::AudioProcessor,
                    public LockFreeAsyncUpdater,
-                   public Parameter::Listener
+                   public Parameter::Listener,
+                   public PresetCollection::Listener
 {
 public:
     /** Told on the message thread of state and mode changes, and at once of a new current preset. */
@@ -170,6 +172,12 @@ public:
     virtual PresetCollection* getPresetCollectionByKind (const juce::String& kindName);
     virtual int getNumPresetCollections() const { return 1; }
     virtual PresetCollection* getPresetCollection (int index);
+    /** A preset of the collection's kind from the current values; none in the base. */
+    virtual std::unique_ptr<Preset> createPreset (PresetCollection*) { return nullptr; }
+    /** Applies a loaded preset's values; nothing in the base. */
+    virtual void applyPreset (PresetCollection*, Preset*) {}
+    /** The kind's template, which fills the values a file lacks; none in the base. */
+    virtual Preset* getPresetTemplate (PresetCollection*) { return nullptr; }
     virtual bool isInitialPreset (PresetCollection* collection) const;
     virtual void setInitialPreset (PresetCollection* collection, bool isInitial);
     virtual void setPresetModified (PresetCollection* collection, bool isModified);
@@ -221,7 +229,9 @@ public:
         userSettingsLoaded runs. (The settings file itself is not read here yet.) */
     void loadUserSettings();
     void saveUserSettings();
-    void saveUserSettingsAndSetFlag() { saveUserSettings(); }
+    /** The settings written at destruction: the first call writes, later ones do nothing
+        (the product's destructor calls it while its hooks still answer). */
+    void saveUserSettingsAndSetFlag();
 
     juce::File getUserDataFolder() const;
     juce::File getCommonDataFolder() const;
@@ -232,7 +242,52 @@ public:
     const juce::String& getAuthor() const noexcept     { return author; }
     void setAuthor (const juce::String& newAuthor)     { author = newAuthor; }
 
-    void setOwnPresetCollection (PresetCollection* collection) noexcept { ownPresetCollection = collection; }
+    /** The collection of the default preset hooks; the plug-in listens to it, so it must
+        outlive the plug-in or be unset (null) before it goes. */
+    void setOwnPresetCollection (PresetCollection* collection);
+
+    static juce::String makeFileWildcard (const juce::String& extension) { return "*" + extension; }
+
+    /** What the settings file says of the MIDI-learn map to load at start. */
+    void setMidiControlMapLoadAtStart (bool shouldLoad) noexcept { midiMapLoadAtStart = shouldLoad; }
+    bool getMidiControlMapLoadAtStart() const noexcept           { return midiMapLoadAtStart; }
+    void setMidiControlMapFile (const juce::String& fullPath)    { midiMapFile = fullPath; }
+    const juce::String& getMidiControlMapFile() const noexcept   { return midiMapFile; }
+
+    //==============================================================================
+    // State dump (only when isStateDumpEnabled): the host state as a file beside the settings.
+    juce::File getStateDumpFile() const;
+    void writeStateDump();
+    void restoreStateDump();
+
+    //==============================================================================
+    // Preset operations (message thread). Each one that changes the current
+    // preset tells the listeners' currentPresetChanged at once.
+
+    /** False, with nothing changed, when there is no preset to save or the file
+        could not be written (the old file is then untouched). */
+    bool savePreset (PresetCollection* collection, const juce::File& file);
+    /** False when nothing was loaded; reloading the current file does nothing,
+        unless the initial preset was loaded since. */
+    bool loadPreset (PresetCollection* collection, const juce::File& file);
+    bool loadInitialPreset (PresetCollection* collection);
+    /** Step through the collection's list, wrapping at either end. */
+    bool loadPreviousPreset (PresetCollection* collection);
+    bool loadNextPreset (PresetCollection* collection);
+    juce::File getCurrentPresetFolder (PresetCollection* collection) const;
+
+    /** Stamps the settings author and the user identifier into a preset file
+        without id, or into one of ours with another author; any thread. */
+    bool updatePresetAuthor (const juce::File& file) const;
+    int getTotalNumPresets();
+
+    /** Written into the "id" of saved presets: whose presets the author update may rewrite. */
+    const juce::String& getUserIdentifier() const noexcept    { return userIdentifier; }
+    void setUserIdentifier (const juce::String& identifier)    { userIdentifier = identifier; }
+    /** A stable text per login on this machine. */
+    static juce::String makeDefaultUserIdentifier();
+
+    void presetCollectionChanged (PresetCollection*) override {}
 
 private:
     friend class HostSlotParameter;
@@ -247,6 +302,8 @@ private:
     void notifyHostOfMapChange();
 
     template <typename Call> void callListeners (Call&& call);
+    bool stepPreset (PresetCollection* collection, int step);
+    void notifyCurrentPresetChanged (PresetCollection* collection);
 
     //==============================================================================
     std::atomic<bool> lastModeWasOffline { false };
@@ -276,6 +333,12 @@ private:
     juce::File currentPresetPath;
     bool presetModified = false, initialPreset = false;
     juce::String author;
+    juce::String userIdentifier { makeDefaultUserIdentifier() };
+    bool midiMapLoadAtStart = false;
+    juce::String midiMapFile;
+    // A settings file that was there but could not be read is set aside before being replaced.
+    bool settingsFileWasUnreadable = false;
+    bool userSettingsSaved = false;
 
     juce::MidiKeyboardState keyboardState;
 

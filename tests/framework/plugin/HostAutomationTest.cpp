@@ -339,6 +339,7 @@ TEST (HostParametersMapAtStart, TheUserMapWhenFlaggedElseTheShippedOne)
     }
 
     TestPlugin plugin;
+    plugin.getUserSettingsFile().deleteFile();   // start-up would read the flag from there
     plugin.setHostParametersMapLoadAtStart (true);
     plugin.setHostParametersMapFile (file.getFile());
     plugin.startUp();
