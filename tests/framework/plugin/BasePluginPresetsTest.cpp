@@ -1,0 +1,263 @@
+#include "ScopedFileSizeLimit.h"
+#include "TestPlugin.h"
+
+#include "framework/presets/FilePreset.h"
+#include "framework/presets/PresetCollection.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr int panIndex = 193, levelIndex = 194;
+
+    /** Saves and applies the two FX 1 values; its template gives both. */
+    class PresetPlugin : public plixtest::TestPlugin
+    {
+    public:
+        PresetPlugin()
+        {
+            initial.addValue (new PresetParameterValue (panIndex, "0.5"));
+            initial.addValue (new PresetParameterValue (levelIndex, "0.8"));
+        }
+
+        std::unique_ptr<Preset> createPreset (PresetCollection*) override
+        {
+            if (! canCreate)
+                return nullptr;
+
+            auto preset = std::make_unique<Preset>();
+            preset->addValueFromParameter (getParameterManager().getParameter (panIndex));
+            preset->addValueFromParameter (getParameterManager().getParameter (levelIndex));
+            return preset;
+        }
+
+        void applyPreset (PresetCollection*, Preset* preset) override
+        {
+            applied.add (preset->name);
+
+            for (int i = 0; i < preset->getNumValues(); ++i)
+                getParameterManager().setText (preset->getValue (i)->getIndex(), preset->getValue (i)->getValue());
+        }
+
+        Preset* getPresetTemplate (PresetCollection*) override { return &initial; }
+        juce::String getCurrentPresetName (PresetCollection*) const override { return currentName; }
+        void setCurrentPresetName (PresetCollection*, const juce::String& name) override { currentName = name; }
+
+        float value (int index) { return getParameterManager().getParameter (index)->getFloatValue(); }
+        void setValue (int index, float v) { getParameterManager().getParameter (index)->setFloatValue (v); }
+
+        Preset initial { "Init", {} };
+        juce::StringArray applied;
+        juce::String currentName;
+        bool canCreate = true;
+    };
+
+    struct PresetListener : public BasePlugin::Listener
+    {
+        void currentPresetChanged (PresetCollection*) override { ++changes; }
+        int changes = 0;
+    };
+
+    juce::String presetText (const juce::String& header, float level)
+    {
+        return "<Preset " + header + "><param name=\"FX 1 Level\" value=\"" + juce::String (level) + "\"/></Preset>";
+    }
+
+    juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block;
+    }
+
+    class BasePluginPresetsTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            root = juce::File::createTempFile ("plix-base-presets");
+            ASSERT_TRUE (root.createDirectory());
+            plugin = std::make_unique<PresetPlugin>();
+            plugin->setAuthor ("Ada");
+            plugin->setUserIdentifier ("ada-id");
+            plugin->setOwnPresetCollection (&collection);
+            plugin->addListener (&listener);
+        }
+
+        void TearDown() override
+        {
+            plugin.reset();
+            root.deleteRecursively();
+        }
+
+        juce::File make (const juce::String& relativePath, const juce::String& text)
+        {
+            auto file = root.getChildFile (relativePath);
+            file.getParentDirectory().createDirectory();
+            file.replaceWithText (text);
+            return file;
+        }
+
+        void scan() { collection.setRootFolder (root); }
+
+        juce::File root;
+        PresetCollection collection { "Global", ".mvprst" };   // outlives the plug-in
+        PresetListener listener;
+        std::unique_ptr<PresetPlugin> plugin;
+    };
+}
+
+TEST_F (BasePluginPresetsTest, SavingStampsOwnPresetsAndKeepsForeignOwners)
+{
+    const auto foreign = make ("Theirs.mvprst", presetText ("author=\"Bob\" id=\"bob-id\"", 0.1f));
+    const auto unowned = make ("Unowned.mvprst", presetText ("author=\"Old\"", 0.1f));
+    scan();
+
+    plugin->setPresetModified (&collection, true);
+    plugin->setValue (levelIndex, 0.25f);
+
+    const auto fresh = root.getChildFile ("New.mvprst");
+    ASSERT_TRUE (plugin->savePreset (&collection, fresh));
+    ASSERT_TRUE (plugin->savePreset (&collection, foreign));
+    ASSERT_TRUE (plugin->savePreset (&collection, unowned));
+
+    FilePreset header (fresh);
+    ASSERT_TRUE (header.loadFromFile (fresh, &plugin->getParameterManager(), false));
+    EXPECT_EQ (header.author, "Ada");
+    EXPECT_EQ (header.id, "ada-id");
+    EXPECT_EQ (header.getNumValues(), 2);
+
+    ASSERT_TRUE (header.loadFromFile (foreign, nullptr, true));
+    EXPECT_EQ (header.author, "Bob");
+    EXPECT_EQ (header.id, "bob-id");
+
+    ASSERT_TRUE (header.loadFromFile (unowned, nullptr, true));
+    EXPECT_EQ (header.author, "Ada");
+    EXPECT_EQ (header.id, "ada-id");
+
+    EXPECT_EQ (plugin->getCurrentPresetPath (&collection), unowned);
+    EXPECT_EQ (plugin->currentName, "Unowned");
+    EXPECT_FALSE (plugin->isPresetModified (&collection));
+    EXPECT_EQ (collection.indexOfFile (fresh), 0);
+    EXPECT_EQ (listener.changes, 3);
+}
+
+TEST_F (BasePluginPresetsTest, AFailedSaveChangesNothingAndReportsIt)
+{
+    const auto existing = make ("Pad.mvprst", presetText ("", 0.1f) + juce::String::repeatedString (" ", 100));
+    scan();
+    const auto before = bytesOf (existing);
+    plugin->setPresetModified (&collection, true);
+
+    {
+        const plixtest::ScopedFileSizeLimit limit;
+        EXPECT_FALSE (plugin->savePreset (&collection, existing));
+        EXPECT_FALSE (plugin->savePreset (&collection, root.getChildFile ("Fresh.mvprst")));
+    }
+
+    EXPECT_EQ (bytesOf (existing), before);
+    EXPECT_FALSE (root.getChildFile ("Fresh.mvprst").exists());
+    EXPECT_TRUE (plugin->isPresetModified (&collection));      // the edits still show as unsaved
+    EXPECT_EQ (plugin->getCurrentPresetPath (&collection), juce::File());
+    EXPECT_EQ (collection.getNumFiles(), 1);
+    EXPECT_EQ (listener.changes, 0);
+
+    plugin->canCreate = false;
+    EXPECT_FALSE (plugin->savePreset (&collection, existing));
+    EXPECT_FALSE (plugin->savePreset (nullptr, existing));
+}
+
+TEST_F (BasePluginPresetsTest, LoadingFillsGapsFromTheTemplateAndSkipsOnlyTheCurrentFile)
+{
+    const auto pad = make ("Pad.mvprst", presetText ("", 0.25f));
+    make ("Broken.mvprst", "<Preset><param");
+    scan();
+    plugin->setValue (panIndex, 0.9f);
+
+    ASSERT_TRUE (plugin->loadPreset (&collection, pad));
+    EXPECT_FLOAT_EQ (plugin->value (levelIndex), 0.25f);
+    EXPECT_FLOAT_EQ (plugin->value (panIndex), 0.5f);           // missing in the file: the template's
+    EXPECT_EQ (plugin->currentName, "Pad");
+    EXPECT_EQ (listener.changes, 1);
+
+    // The current file again: nothing, not even a listener call.
+    EXPECT_FALSE (plugin->loadPreset (&collection, pad));
+    EXPECT_EQ (plugin->applied.size(), 1);
+    EXPECT_EQ (listener.changes, 1);
+
+    EXPECT_FALSE (plugin->loadPreset (&collection, root.getChildFile ("Broken.mvprst")));
+    EXPECT_FALSE (plugin->loadPreset (&collection, root.getChildFile ("Missing.mvprst")));
+    EXPECT_EQ (plugin->getCurrentPresetPath (&collection), pad);
+
+    // After the initial preset the path still names Pad, and Pad can be loaded again.
+    plugin->setValue (levelIndex, 0.6f);
+    ASSERT_TRUE (plugin->loadInitialPreset (&collection));
+    EXPECT_TRUE (plugin->isInitialPreset (&collection));
+    EXPECT_EQ (plugin->getCurrentPresetPath (&collection), pad);
+    EXPECT_EQ (plugin->currentName, "Init");
+    EXPECT_FLOAT_EQ (plugin->value (levelIndex), 0.8f);
+
+    ASSERT_TRUE (plugin->loadPreset (&collection, pad));
+    EXPECT_FALSE (plugin->isInitialPreset (&collection));
+    EXPECT_FLOAT_EQ (plugin->value (levelIndex), 0.25f);
+    EXPECT_EQ (plugin->applied, juce::StringArray ({ "Pad", "Init", "Pad" }));
+    EXPECT_EQ (plugin->getCurrentPresetFolder (&collection), root);
+}
+
+TEST_F (BasePluginPresetsTest, StepsWrapAroundTheList)
+{
+    const auto a = make ("A.mvprst", presetText ("", 0.1f));
+    const auto b = make ("B.mvprst", presetText ("", 0.2f));
+    const auto c = make ("Sub/C.mvprst", presetText ("", 0.3f));
+    scan();
+
+    EXPECT_TRUE (plugin->loadPreviousPreset (&collection));      // no current preset: the first
+    EXPECT_EQ (plugin->getCurrentPresetPath (&collection), a);
+    EXPECT_TRUE (plugin->loadPreviousPreset (&collection));
+    EXPECT_EQ (plugin->getCurrentPresetPath (&collection), c);
+    EXPECT_TRUE (plugin->loadNextPreset (&collection));
+    EXPECT_EQ (plugin->getCurrentPresetPath (&collection), a);
+    EXPECT_TRUE (plugin->loadNextPreset (&collection));
+    EXPECT_EQ (plugin->getCurrentPresetPath (&collection), b);
+
+    // The current file went away: its folder's first preset.
+    ASSERT_TRUE (collection.movePresetToTrash (b, true));
+    EXPECT_TRUE (plugin->loadNextPreset (&collection));
+    EXPECT_EQ (plugin->getCurrentPresetPath (&collection), a);
+
+    EXPECT_FALSE (plugin->loadNextPreset (nullptr));
+    PresetCollection empty ("Empty", ".mvprst");
+    EXPECT_FALSE (plugin->loadNextPreset (&empty));
+    EXPECT_EQ (plugin->getTotalNumPresets(), 2);
+}
+
+TEST_F (BasePluginPresetsTest, AuthorUpdateRewritesOnlyOurOwnOrUnownedPresets)
+{
+    const auto theirs = make ("Theirs.mvprst", presetText ("author=\"Bob\" id=\"bob-id\"", 0.1f));
+    const auto current = make ("Current.mvprst", presetText ("author=\"Ada\" id=\"ada-id\"", 0.1f));
+    const auto renamed = make ("Renamed.mvprst", presetText ("author=\"Ada L.\" id=\"ada-id\"", 0.1f));
+    const auto unowned = make ("Unowned.mvprst", presetText ("category=\"Pads\"", 0.1f));
+    const auto theirsBefore = bytesOf (theirs), currentBefore = bytesOf (current);
+
+    EXPECT_FALSE (plugin->updatePresetAuthor (theirs));
+    EXPECT_FALSE (plugin->updatePresetAuthor (current));
+    EXPECT_TRUE (plugin->updatePresetAuthor (renamed));
+    EXPECT_TRUE (plugin->updatePresetAuthor (unowned));
+    EXPECT_FALSE (plugin->updatePresetAuthor (root.getChildFile ("Missing.mvprst")));
+
+    EXPECT_EQ (bytesOf (theirs), theirsBefore);
+    EXPECT_EQ (bytesOf (current), currentBefore);
+
+    for (const auto& file : { renamed, unowned })
+    {
+        FilePreset header (file);
+        ASSERT_TRUE (header.loadFromFile (file, &plugin->getParameterManager(), false));
+        EXPECT_EQ (header.author, "Ada");
+        EXPECT_EQ (header.id, "ada-id");
+        EXPECT_EQ (header.getNumValues(), 1);                    // the values stay
+    }
+
+    FilePreset header (unowned);
+    header.loadFromFile (unowned, nullptr, true);
+    EXPECT_EQ (header.category, "Pads");
+}
