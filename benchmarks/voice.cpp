@@ -18,6 +18,7 @@ namespace
     struct Patch
     {
         bool economy = false, stack = false, sync = false;
+        bool sweep = true;  ///< envelope 2 and LFO 1 move the cutoff every sample
     };
 
     struct VoiceBench
@@ -54,8 +55,8 @@ namespace
             settings.syncPitch = 7.0f;
             settings.cutoff = 70.0f;
             settings.resonance = 0.3f;
-            settings.envelope2CutoffDepth = 40.0f;
-            settings.lfo1CutoffDepth = 0.05f;
+            settings.envelope2CutoffDepth = patch.sweep ? 40.0f : 0.0f;
+            settings.lfo1CutoffDepth = patch.sweep ? 0.05f : 0.0f;
             settings.amplitudeSource = 0;
             auto& m = voice->modulation;
             m.sawLevelEffective = 1.0f;
@@ -118,5 +119,7 @@ BENCHMARK_CAPTURE (renderVoice, economy, Patch { true, false, false })->Unit (be
 BENCHMARK_CAPTURE (renderVoice, fine_stack, Patch { false, true, false })->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (renderVoice, economy_stack, Patch { true, true, false })->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (renderVoice, fine_sync, Patch { false, false, true })->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderVoice, fine_fixed_cutoff, Patch { false, false, false, false })->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderVoice, economy_fixed_cutoff, Patch { true, false, false, false })->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -38,6 +38,8 @@ struct BandLimitedStepRing
     /** This sample's correction sum; advances every live position by one sample. */
     float nextCorrection (const float* table) noexcept
     {
+        if (count == 0)
+            return 0.0f;
         float sum = 0.0f;
         int slot = first;
         for (int j = 0; j < count; ++j)

@@ -20,8 +20,6 @@ namespace
         return position < 76018.0 ? (int) position : 76018;
     }
 
-    inline float triangle (float phase) noexcept { return SynthVoice::lfoWaveform (0, phase, 0.0f, 0.0f); }
-
     inline float clampUnit (float x) noexcept { return x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x); }
 
     /** Reduces a start phase into [0, 2 pi) and its accumulator into [0, 1) alike. */
@@ -192,6 +190,9 @@ void SynthVoice::setSubOscillatorMode (int value) noexcept
     if (newMode == subMode)
         return;
     subMode = newMode;
+    // The third phase's corrections are read only in mode 4; older ones are stale by now.
+    if (newMode == 4)
+        subThird.ring.clear();
     // Restart the sub from the main saw's phase so it stays locked; the accumulators
     // follow their phases so the waveform keeps its level.
     const double locked = saw.phase * (double) subRatio;
@@ -460,6 +461,8 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
     const bool lfo2FollowsNote = s.lfo2.rateFollowsNote && ! s.lfo2.tempoSync;
     const float lfo1Rate = s.lfo1.rate, lfo2Rate = s.lfo2.rate;
     const bool stackOn = ! syncVariant && s.stackOn != 0;
+    // The noise generator runs only while something listens to it.
+    const bool needsNoise = modulation.noiseLevelEffective != 0.0f || waveform1 == 5 || waveform2 == 5;
     const bool tracking = s.keyboardTracking != 0;
     const float keyFollow = s.keyFollow;
     const float ampScale = modulation.amplitudeScale, glideCoef = glideCoefficient, target = targetPitch;
@@ -537,8 +540,8 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
     // Values looked up again only when their inputs change.
     float lastPitch = std::numeric_limits<float>::quiet_NaN(), lastSlavePitch = lastPitch;
     float lastCutoff = lastPitch, lastResonance = lastPitch;
-    float p = 0.0f, fMaster = 0.0f, fSlave = 0.0f, pm = 0.0f, ps = 0.0f;
-    double increment = 0.0, incM = 0.0, incS = 0.0;
+    float p = 0.0f, pm = 0.0f, ps = 0.0f, lastCycles = lastPitch;
+    double increment = 0.0;
     float stackIncrements[8] {};
     VoiceLadderFilter::Coefficients poles {};
     VoiceLadderFilter::Factors factors {};
@@ -548,6 +551,9 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
     VoiceLadderFilter::Control control;
     float compensation[VoiceLadderFilter::Control::size], ampCurve[VoiceLadderFilter::Control::size];
     float filtered[VoiceLadderFilter::Control::size];
+    float cycles[VoiceLadderFilter::Control::size], slaveCycles[VoiceLadderFilter::Control::size];
+    float thetas[VoiceLadderFilter::Control::size], env1s[VoiceLadderFilter::Control::size];
+    float noises[VoiceLadderFilter::Control::size];
     const float* const amplitudeCurve = t.amplitudeCurve;
 
     auto startOnWrap = [] (Envelope& e, float attack)
@@ -626,29 +632,33 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
         }
 
         // Noise.
-        const float white = (float) noiseGen.next() * noiseScale;
-        float noise = white;
-        if (noiseColour == 2)
+        float noise = 0.0f;
+        if (needsNoise)
         {
-            dark0 = white - (white - dark0) * darkPole1 + 1.0e-20f;
-            dark1 = dark0 - (dark0 - dark1) * darkPole1 + 1.0e-20f;
-            dark2 = white - (white - dark2) * darkPole2 + 1.0e-20f;
-            dark3 = dark2 - (dark2 - dark3) * darkPole2 + 1.0e-20f;
-            noise = (dark1 + 0.244f * dark3) * 4.0f;
-        }
-        else if (noiseColour == 1)
-        {
-            brightY0 = brightPole * brightY0 + (white - brightX0) * brightGain + 1.0e-20f;
-            brightX0 = white;
-            brightY1 = brightPole * brightY1 + (brightY0 - brightX1) * brightGain + 1.0e-20f;
-            brightX1 = brightY0;
-            noise = brightY1;
+            const float white = (float) noiseGen.next() * noiseScale;
+            noise = white;
+            if (noiseColour == 2)
+            {
+                dark0 = white - (white - dark0) * darkPole1 + 1.0e-20f;
+                dark1 = dark0 - (dark0 - dark1) * darkPole1 + 1.0e-20f;
+                dark2 = white - (white - dark2) * darkPole2 + 1.0e-20f;
+                dark3 = dark2 - (dark2 - dark3) * darkPole2 + 1.0e-20f;
+                noise = (dark1 + 0.244f * dark3) * 4.0f;
+            }
+            else if (noiseColour == 1)
+            {
+                brightY0 = brightPole * brightY0 + (white - brightX0) * brightGain + 1.0e-20f;
+                brightX0 = white;
+                brightY1 = brightPole * brightY1 + (brightY0 - brightX1) * brightGain + 1.0e-20f;
+                brightX1 = brightY0;
+                noise = brightY1;
+            }
         }
 
         // LFO waveforms; the vibrato always takes LFO 1's triangle.
-        float lfo1Out = lfoWaveform (waveform1, lfo1.phase, lfo1.randomValue, noise);
-        float lfo2Out = lfoWaveform (waveform2, lfo2.phase, lfo2.randomValue, noise);
         float triangle1 = triangle (lfo1.phase);
+        float lfo1Out = waveform1 == 0 ? triangle1 : lfoWaveform (waveform1, lfo1.phase, lfo1.randomValue, noise);
+        float lfo2Out = lfoWaveform (waveform2, lfo2.phase, lfo2.randomValue, noise);
         if constexpr (syncVariant)
         {
             lfo1Out = clampUnit (lfo1Out);
@@ -691,11 +701,9 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
             case 3:  w = d.pwmDepth * e2; break;
             default: w = d.pwmDepth * (smLfo1 * 0.5f + 0.5f); break;
         }
-        const double theta = (double) pulseEdgeDistance ((1.0f - w) * 0.96f + 0.04f - d.pulseWidth);
+        const float theta = pulseEdgeDistance ((1.0f - w) * 0.96f + 0.04f - d.pulseWidth);
 
-        float sawChannel, pulseChannel, subCycles;
-        double subIncrement;
-
+        // Pitch to cycles per sample, looked up again only when the pitch moves.
         if constexpr (! syncVariant)
         {
             const float pitch = basePitch + pitchMod + (drifting ? driftSmoothed * 48.0f * s.driftAmount : 0.0f);
@@ -704,6 +712,68 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
                 lastPitch = pitch;
                 frequency = oscillatorFrequency (pitch);
                 p = frequency * invRate;
+            }
+            cycles[j] = p;
+        }
+        else
+        {
+            // The master runs at the played pitch; the slave adds the modulation and the sync offset.
+            if (basePitch != lastPitch)
+            {
+                lastPitch = basePitch;
+                pm = oscillatorFrequency (basePitch) * invRate;
+            }
+            const float slavePitch = basePitch + pitchMod + d.syncPitch;
+            if (slavePitch != lastSlavePitch)
+            {
+                lastSlavePitch = slavePitch;
+                frequency = oscillatorFrequency (slavePitch);
+                ps = frequency * invRate;
+            }
+            cycles[j] = pm;
+            slaveCycles[j] = ps;
+        }
+        thetas[j] = theta;
+        env1s[j] = e1;
+        noises[j] = noise;
+
+        // Cutoff in semitones and resonance.
+        const float cutoff = d.wheelCutoff * triangle1 + d.lfo2Cutoff * smLfo2 + d.lfo1Cutoff * smLfo1
+                           + d.env2Cutoff * e2 + d.env1Cutoff * e1 + d.cutoffBase + keyFollow * (pitchMod + tracked);
+        const float resonance = std::min ((smLfo2 * 0.5f + 0.5f) * d.lfo2Resonance + e2 * d.env2Resonance + d.resonanceBase, 4.0f);
+
+        if (cutoff != lastCutoff || resonance != lastResonance)
+        {
+            if (cutoff != lastCutoff)
+                poles = VoiceLadderFilter::coefficients (cutoff, t, coarsePoles, finePoles, filterType != 0);
+            lastCutoff = cutoff;
+            lastResonance = resonance;
+            if constexpr (economy)
+                factors = VoiceLadderFilter::economyFactors (poles.warped, cutoff, resonance, filterType, rateIndex, t);
+            else
+                factors = VoiceLadderFilter::fineFactors (cutoff, resonance, filterType, t);
+            outputCompensation = 2.0f * outGain
+                               * (compensate ? resonance / (resonance * -0.30918828f + 3.9338067f) + 1.0f : 1.0f);
+        }
+        control.set (j, 0.0f, poles, factors);
+        compensation[j] = outputCompensation;
+        ampCurve[j] = amplitudeCurve[clampedTableIndex (amp * 32767.0f, 32767)];
+    }
+
+    // Oscillators, stack, sub-oscillator and mixer.
+    for (int j = 0; j < count; ++j)
+    {
+        const double theta = (double) thetas[j];
+        const float e1 = env1s[j];
+        float sawChannel, pulseChannel, subCycles;
+        double subIncrement;
+
+        if constexpr (! syncVariant)
+        {
+            const float p = cycles[j];
+            if (p != lastCycles)
+            {
+                lastCycles = p;
                 increment = twoPi * (double) p;
                 if (stackOn)
                     for (int k = 0; k < 8; ++k)
@@ -755,23 +825,8 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
         }
         else
         {
-            // The master runs at the played pitch; the slave adds the modulation and the sync offset.
-            if (basePitch != lastPitch)
-            {
-                lastPitch = basePitch;
-                fMaster = oscillatorFrequency (basePitch);
-                pm = fMaster * invRate;
-                incM = twoPi * (double) pm;
-            }
-            const float slavePitch = basePitch + pitchMod + d.syncPitch;
-            if (slavePitch != lastSlavePitch)
-            {
-                lastSlavePitch = slavePitch;
-                fSlave = oscillatorFrequency (slavePitch);
-                ps = fSlave * invRate;
-                incS = twoPi * (double) ps;
-            }
-            frequency = fSlave;
+            const float pm = cycles[j], ps = slaveCycles[j];
+            const double incM = twoPi * (double) pm, incS = twoPi * (double) ps;
 
             dcMaster_ += (pm * slope + 0.031961f - dcMaster_) * dcCoef + 1.0e-20f;
             dcM += (ps * slope - dcM) * dcCoef + 1.0e-20f;
@@ -797,7 +852,7 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
             {
                 const double mPhase = masterSaw.phase, mBefore = mPhase - incM;
                 const double mOvershoot = mPhase - twoPi;
-                const double speed = (double) fMaster / (double) fSlave;
+                const double speed = (double) pm / (double) ps;
 
                 // A slave wrap that came after the master's restart in time never happened.
                 auto keepsOwnWrap = [&] (double phase, double before, double overshoot)
@@ -902,35 +957,13 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
             }
             default: sub = P - S; break;
         }
-        if (mode != 4)
-            subThird.ring.nextCorrection (steps);
 
         const float mix = (sawFollows ? e1 : 1.0f) * sawLevel * sawChannel + 1.0e-20f
                         + (pulseFollows ? e1 : 1.0f) * pulseLevel * pulseChannel + 1.0e-20f
                         + (subFollows ? e1 : 1.0f) * subLevel * sub + 1.0e-20f
-                        + (noiseFollows ? e1 : 1.0f) * noiseLevel * noise + 1.0e-20f;
+                        + (noiseFollows ? e1 : 1.0f) * noiseLevel * noises[j] + 1.0e-20f;
+        control.input[j] = mix * inGain;
 
-        // Cutoff in semitones and resonance.
-        const float cutoff = d.wheelCutoff * triangle1 + d.lfo2Cutoff * smLfo2 + d.lfo1Cutoff * smLfo1
-                           + d.env2Cutoff * e2 + d.env1Cutoff * e1 + d.cutoffBase + keyFollow * (pitchMod + tracked);
-        const float resonance = std::min ((smLfo2 * 0.5f + 0.5f) * d.lfo2Resonance + e2 * d.env2Resonance + d.resonanceBase, 4.0f);
-
-        if (cutoff != lastCutoff || resonance != lastResonance)
-        {
-            if (cutoff != lastCutoff)
-                poles = VoiceLadderFilter::coefficients (cutoff, t, coarsePoles, finePoles, filterType != 0);
-            lastCutoff = cutoff;
-            lastResonance = resonance;
-            if constexpr (economy)
-                factors = VoiceLadderFilter::economyFactors (poles.warped, cutoff, resonance, filterType, rateIndex, t);
-            else
-                factors = VoiceLadderFilter::fineFactors (cutoff, resonance, filterType, t);
-            outputCompensation = 2.0f * outGain
-                               * (compensate ? resonance / (resonance * -0.30918828f + 3.9338067f) + 1.0f : 1.0f);
-        }
-        control.set (j, mix * inGain, poles, factors);
-        compensation[j] = outputCompensation;
-        ampCurve[j] = amplitudeCurve[clampedTableIndex (amp * 32767.0f, 32767)];
     }
 
     if constexpr (economy)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/dsp/FastRandom.h"
@@ -137,8 +138,15 @@ public:
             case 3:  return (2.0f * pi - phase) * (1.0f / pi) - 1.0f;
             case 4:  return randomValue;
             case 5:  return noise;
-            default: return phase < pi ? (phase - 0.5f * pi) * (2.0f / pi) : (1.5f * pi - phase) * (2.0f / pi);
+            default: return triangle (phase);
         }
+    }
+
+    /** The triangle LFO: -1 at 0, +1 at pi. */
+    static float triangle (float phase) noexcept
+    {
+        constexpr float pi = 3.14159265f;
+        return (pi - std::abs (phase - pi)) * (2.0f / pi) - 1.0f;
     }
 
     /** The block entry: renders every sub-block the header describes; returns (and stores

@@ -132,9 +132,9 @@ public:
                 const float x = c.input[i] * c.inputScale[i] + 0.016f * 0.25f;
                 float* w = over + 4 * i;
                 w[0] = halfBandStep (halfBandStep (x, u1x, u1a, u1b), u2x, u2a, u2b);
-                w[1] = halfBandStep (0.0f, u2x, u2a, u2b);
+                w[1] = halfBandStepOnZero (u2x, u2a, u2b);
                 w[2] = halfBandStep (halfBandStep (x, u1x, u1a, u1b), u2x, u2a, u2b);
-                w[3] = halfBandStep (0.0f, u2x, u2a, u2b);
+                w[3] = halfBandStepOnZero (u2x, u2a, u2b);
             }
             halfBand[0] = { u1x, u1a, u1b };
             halfBand[1] = { u2x, u2a, u2b };
@@ -256,6 +256,18 @@ private:
         b = (x - b) * 0.9585033f + held;
         a = newA;
         x1 = x;
+        return result;
+    }
+
+    /** The same on a zero input (the interpolator's stuffed samples). */
+    static float halfBandStepOnZero (float& x1, float& a, float& b) noexcept
+    {
+        const float held = x1 + 1.0e-20f;
+        const float newA = held - a * 0.6457318f;
+        const float result = newA + b;
+        b = held - b * 0.9585033f;
+        a = newA;
+        x1 = 0.0f;
         return result;
     }
 
