@@ -105,7 +105,7 @@ TEST (SynthVoiceModulation, LfoWaveformValues)
 
 TEST (SynthVoiceModulation, SilentVoiceStopsWhenItsPeakFollowerHasDecayed)
 {
-    VoiceTestRig rig;
+    VoiceTestRig rig (44100.0, 1);
     rig.setLevels (0.0f, 0.0f, 0.0f, 0.0f);
     rig.settings.amplitudeSource = 0;
     rig.voice->modulation.envelope1.attackCoefficient = 0.0f;  // envelope 1 stays at 0
@@ -113,11 +113,11 @@ TEST (SynthVoiceModulation, SilentVoiceStopsWhenItsPeakFollowerHasDecayed)
     int rendered = 0;
     while (rig.voice->isSounding() && rendered < 200000)
     {
-        rig.render (64);
-        rendered += 64;
+        rig.render (1);
+        ++rendered;
     }
-    // ln(2e-5) / ln(0.9999) = 108,192 samples.
-    EXPECT_NEAR (rendered, 108192, 200);
+    // ln(2e-5) / ln(0.9999) = 108,192 samples; measured 108,175 with the decay in single precision.
+    EXPECT_NEAR (rendered, 108192, 50);
     EXPECT_EQ (rig.voice->getRenderCost (&rig.header), 6);
 }
 
