@@ -236,3 +236,30 @@ TEST_F (BasePluginSettingsTest, HostStateRoundTripsAndJunkStillTellsTheListeners
     SettingsPlugin bare;
     EXPECT_EQ (bare.createPluginStateXml()->getNumChildElements(), 0);
 }
+
+TEST_F (BasePluginSettingsTest, StateDumpIsWrittenAtTheEndAndRestoredAtStart)
+{
+    struct DumpingPlugin : public SettingsPlugin
+    {
+        bool isStateDumpEnabled() const override { return true; }
+        ~DumpingPlugin() override { saveUserSettingsAndSetFlag(); }
+    };
+
+    {
+        DumpingPlugin plugin;
+        plugin.startUp();
+    }
+
+    const auto dump = XmlReader::parseFile (DataFolders::getUserDataFolder ("BasePlugin").getChildFile ("BasePlugin.dump"));
+    ASSERT_NE (dump, nullptr);
+    EXPECT_EQ (dump->getTagName(), "PluginState");
+    EXPECT_NE (dump->getChildByName ("Editor"), nullptr);
+
+    DumpingPlugin plugin;
+    RestoreListener listener;
+    plugin.addListener (&listener);
+    plugin.startUp();
+    LockFreeAsyncUpdater::dispatchAllPendingUpdates();
+    EXPECT_EQ (listener.restored, 1);
+    plugin.removeListener (&listener);
+}
