@@ -225,8 +225,8 @@ public:
     std::unique_ptr<juce::XmlElement> createRootXml (const juce::String& tagName) const;
     bool isOwnXml (const juce::XmlElement* element, const juce::String& tagName) const;
 
-    /** Start-up's settings step: the working qualities take their stored defaults, then
-        userSettingsLoaded runs. (The settings file itself is not read here yet.) */
+    /** Reads the settings file; whatever it holds, the working qualities then take
+        their stored defaults and userSettingsLoaded runs. */
     void loadUserSettings();
     void saveUserSettings();
     /** The settings written at destruction: the first call writes, later ones do nothing
