@@ -55,10 +55,11 @@ ChorusEffect::ChorusEffect (const float* eqGainTable, const float* inverseEqGain
     prepare (512, 44100.0);
 }
 
-void ChorusEffect::prepare (int blockSize, double sampleRate)
+void ChorusEffect::prepare (int blockSize, double requestedRate)
 {
     buffer.setSize (blockSize);
-    context.setSampleRate (sampleRate);
+    context.setSampleRate (requestedRate);    // ignores a rate that is not positive and finite
+    const double sampleRate = context.sampleRate;
     // Above about 200 kHz a 0.03 s sweep would reach past the line with its 32-sample window.
     sweepLength = std::min ((int) (0.03 * sampleRate), lineSize - 1);
 

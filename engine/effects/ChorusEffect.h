@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/dsp/ActivityGate.h"
@@ -30,7 +31,7 @@ public:
     void reset() noexcept;
     void process (float* left, float* right, int count) noexcept;
     /** The global instance's form: processes its own buffer, which holds the FX3 send mix. */
-    void processOwnBuffer (int count) noexcept { process (buffer.getLeft(), buffer.getRight(), count); }
+    void processOwnBuffer (int count) noexcept { process (buffer.getLeft(), buffer.getRight(), std::min (count, buffer.getSize())); }
 
     void setLfoRate (float v) noexcept;
     void setLfoRate2 (float v) noexcept;

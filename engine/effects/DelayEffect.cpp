@@ -34,10 +34,11 @@ DelayEffect::DelayEffect (const float* eqGainTable, const float* inverseEqGainTa
     prepare (512, 44100.0);
 }
 
-void DelayEffect::prepare (int blockSize, double sampleRate)
+void DelayEffect::prepare (int blockSize, double requestedRate)
 {
     buffer.setSize (blockSize);
-    context.setSampleRate (sampleRate);
+    context.setSampleRate (requestedRate);    // ignores a rate that is not positive and finite
+    const double sampleRate = context.sampleRate;
     feedbackTarget = 0.9f * feedbackValue;
     recalculateTimes();
     for (auto* line : { leftLine.get(), rightLine.get(), offsetLine.get() })

@@ -64,10 +64,11 @@ void ReverbCore::forEachAllpass (Fn&& fn)
         fn (*stage);
 }
 
-void ReverbCore::prepare (int blockSize, double sampleRate)
+void ReverbCore::prepare (int blockSize, double requestedRate)
 {
     buffer.setSize (blockSize);
-    context.setSampleRate (sampleRate);
+    context.setSampleRate (requestedRate);    // ignores a rate that is not positive and finite
+    const double sampleRate = context.sampleRate;
 
     for (float* block : { workLeft, workRight, feedbackIntoLeft, feedbackIntoRight, earlyLeft, earlyRight })
         std::fill (block, block + blockLength, 0.0f);

@@ -292,5 +292,7 @@ TEST (ChorusEffect, ValuesOutsideTheRangeAreIgnored)
             (fx.*setter) (bad);
     }
     fx.setFeedbackSign (std::nanf (""));
+    for (double badRate : { 0.0, -44100.0, (double) NAN, (double) INFINITY })
+        fx.prepare (512, badRate);    // keeps the rate it had
     EXPECT_EQ (run (fx, input), run (reference, input));
 }

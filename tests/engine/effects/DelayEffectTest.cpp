@@ -241,6 +241,8 @@ TEST (DelayEffect, ValuesOutsideTheRangeAreIgnored)
             (f.delay.get()->*setter) (bad);
     f.delay->setOption234 (7);    // clamps to the last type
     reference.delay->setOption234 (3);
+    for (double badRate : { 0.0, -44100.0, (double) NAN, (double) INFINITY })
+        f.delay->prepare (512, badRate);    // keeps the rate it had
     EXPECT_EQ (f.delay->getLeftLengthTarget(), reference.delay->getLeftLengthTarget());
     EXPECT_EQ (f.impulse (8000), reference.impulse (8000));
 }

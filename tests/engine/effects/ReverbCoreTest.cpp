@@ -225,5 +225,7 @@ TEST (ReverbCore, ValuesOutsideTheRangeAreIgnored)
                              &ReverbCore::setSize222, &ReverbCore::setValue223, &ReverbCore::setDamping224,
                              &ReverbCore::setDecay225 })
             (f.reverb.*setter) (bad);
+    for (double badRate : { 0.0, -44100.0, (double) NAN, (double) INFINITY })
+        f.reverb.prepare (512, badRate);    // keeps the rate it had
     EXPECT_EQ (f.run (8000), reference.run (8000));
 }
