@@ -1,5 +1,9 @@
 #include "framework/parameters/ParameterModulationMatrix.h"
 
+#include "framework/parameters/ParameterManager.h"
+#include "framework/parameters/ParameterText.h"
+#include "framework/resources/XmlReader.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +15,15 @@ namespace
     };
 
     bool isValidSource (int source) noexcept { return source >= 0 && source < ParameterModulationMatrix::numSources; }
+
+    const juce::XmlElement* findFirstChild (const juce::XmlElement& parent, const char* tag)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (XmlReader::hasTag (child, tag))
+                return child;
+
+        return nullptr;
+    }
 }
 
 void ParameterModulationMatrix::ChangeRelay::handleAsyncUpdate()
@@ -345,4 +358,80 @@ float ParameterModulationMatrix::getPerNoteScaling (int parameter, int note, flo
     }
 
     return std::isnan (sum) ? 0.0f : juce::jlimit (-1.0f, 1.0f, sum);
+}
+
+//==============================================================================
+void ParameterModulationMatrix::loadFromXml (const juce::XmlElement* element, const ParameterManager& parameterManager)
+{
+    clear();
+
+    if (XmlReader::hasTag (element, "ModulationMatrix"))
+    {
+        if (auto* assigns = findFirstChild (*element, "Assigns"))
+        {
+            for (auto* child : assigns->getChildIterator())
+            {
+                if (! XmlReader::hasTag (child, "assign"))
+                    continue;
+
+                // Unknown sources and parameters stay in the list: they show in
+                // the table and are written back, but modulate nothing.
+                Assignment record;
+                record.source = getSourceIndex (XmlReader::getAttribute (*child, "controller"));
+                record.parameter = parameterManager.getParameterIndex (XmlReader::getAttribute (*child, "parameter"));
+                record.amount = (float) juce::jlimit (-1.0, 1.0, ParameterText::readNumber (XmlReader::getAttribute (*child, "amount")));
+                insertAssignment (record, -1, false);
+            }
+        }
+
+        if (auto* scales = findFirstChild (*element, "PitchScale"))
+        {
+            for (auto* child : scales->getChildIterator())
+                if (XmlReader::hasTag (child, "scale"))
+                    setPitchScale (XmlReader::parseLeadingInt (XmlReader::getAttribute (*child, "pitch")), false,
+                                   ParameterText::readFloat (XmlReader::getAttribute (*child, "value")));
+        }
+    }
+
+    sendPitchScaleAndAssignmentsChanges();
+}
+
+std::unique_ptr<juce::XmlElement> ParameterModulationMatrix::createXml (const ParameterManager& parameterManager) const
+{
+    juce::Array<Assignment> records;
+    std::array<float, numNotes> scale;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (const auto* record : assignments)
+            records.add (*record);
+
+        scale = pitchScale;
+    }
+
+    auto xml = std::make_unique<juce::XmlElement> ("ModulationMatrix");
+    auto* assigns = xml->createNewChildElement ("Assigns");
+
+    for (const auto& record : records)
+    {
+        if (record.source == -1 && record.parameter == -1)
+            continue;
+
+        auto* child = assigns->createNewChildElement ("assign");
+        child->setAttribute ("controller", getSourceName (record.source));
+        child->setAttribute ("parameter", parameterManager.getParameterName (record.parameter));
+        child->setAttribute ("amount", ParameterText::printNumber ((double) record.amount, 20));
+    }
+
+    auto* scales = xml->createNewChildElement ("PitchScale");
+
+    for (int note = 0; note < numNotes; ++note)
+    {
+        auto* child = scales->createNewChildElement ("scale");
+        child->setAttribute ("pitch", note);
+        child->setAttribute ("value", ParameterText::printNumber ((double) scale[(size_t) note], 20));
+    }
+
+    return xml;
 }

@@ -115,6 +115,12 @@ public:
     float getPerNoteScaling (int parameter, int note, float velocity) const;
 
     //==============================================================================
+    /** Clears, then reads a "ModulationMatrix" element; parameters travel by
+        name (a name that no parameter bears gives a record that modulates nothing). */
+    void loadFromXml (const juce::XmlElement* element, const ParameterManager& parameterManager);
+    std::unique_ptr<juce::XmlElement> createXml (const ParameterManager& parameterManager) const;
+
+    //==============================================================================
     /** The editor listens to these; they deliver later on the message thread. */
     juce::ChangeBroadcaster& getPitchScaleBroadcaster() noexcept { return pitchScaleBroadcaster; }
     juce::ChangeBroadcaster& getSourceValueBroadcaster() noexcept { return sourceValueBroadcaster; }
