@@ -320,7 +320,8 @@ float ParameterModulationMatrix::getModulatedValue (int parameter, float base) c
     return std::isnan (sum) ? 0.0f : juce::jlimit (0.0f, 1.0f, sum);
 }
 
-float ParameterModulationMatrix::getPerNoteModulation (int parameter, int note, float velocity) const
+template <typename VelocityTerm>
+float ParameterModulationMatrix::sumPerNote (int parameter, int note, VelocityTerm&& velocityTerm) const
 {
     const juce::ScopedLock sl (lock);
     const auto found = perNoteRecords.find (parameter);
@@ -332,32 +333,23 @@ float ParameterModulationMatrix::getPerNoteModulation (int parameter, int note, 
 
     for (const auto* record : found->second)
         sum += record->source == pitchSource ? pitchScaleAt (note) * record->amount
-                                             : record->amount * velocity;
+                                             : velocityTerm (record->amount);
 
     return std::isnan (sum) ? 0.0f : juce::jlimit (-1.0f, 1.0f, sum);
 }
 
+float ParameterModulationMatrix::getPerNoteModulation (int parameter, int note, float velocity) const
+{
+    return sumPerNote (parameter, note, [velocity] (float amount) { return amount * velocity; });
+}
+
 float ParameterModulationMatrix::getPerNoteScaling (int parameter, int note, float velocity) const
 {
-    const juce::ScopedLock sl (lock);
-    const auto found = perNoteRecords.find (parameter);
-
-    if (found == perNoteRecords.end())
-        return 0.0f;
-
-    float sum = 0.0f;
-
-    for (const auto* record : found->second)
-    {
-        const float amount = record->amount;
-
-        if (record->source == pitchSource)
-            sum += pitchScaleAt (note) * amount;
-        else
-            sum += amount * velocity + (amount >= 0.0f ? 1.0f - amount : 1.0f);
-    }
-
-    return std::isnan (sum) ? 0.0f : juce::jlimit (-1.0f, 1.0f, sum);
+    // A velocity record scales from 1 - amount (velocity 0) up to 1 for a
+    // positive amount, and from 1 down to 1 + amount for a negative one.
+    return sumPerNote (parameter, note, [velocity] (float amount) {
+        return amount * velocity + (amount >= 0.0f ? 1.0f - amount : 1.0f);
+    });
 }
 
 //==============================================================================

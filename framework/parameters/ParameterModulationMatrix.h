@@ -131,6 +131,7 @@ private:
 
     void rebuild();
     float pitchScaleAt (int note) const noexcept;
+    template <typename VelocityTerm> float sumPerNote (int parameter, int note, VelocityTerm&& velocityTerm) const;
     template <typename Call> void callListeners (Call&& call);
     void sendPitchScaleAndAssignmentsChanges() noexcept;
 

@@ -12,20 +12,25 @@ namespace
     {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
     }
+
+    /** Skips leading white space and an optional sign; true for a minus. */
+    bool skipSpaceAndSign (const char*& p) noexcept
+    {
+        while (isSpace (*p))
+            ++p;
+
+        if (*p == '+' || *p == '-')
+            return *p++ == '-';
+
+        return false;
+    }
 }
 
 double ParameterText::readNumber (const juce::String& text) noexcept
 {
     // Numbers are plain ASCII, so the UTF-8 bytes can be scanned directly.
     const char* p = text.toRawUTF8();
-
-    while (isSpace (*p))
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '+' || *p == '-')
-        negative = (*p++ == '-');
+    const bool negative = skipSpaceAndSign (p);
 
     // Only a digit or a point followed by a digit starts a number: no "inf",
     // "nan" or hexadecimal forms sneak in.
@@ -42,13 +47,19 @@ double ParameterText::readNumber (const juce::String& text) noexcept
 
     if (result.ec == std::errc::result_out_of_range)
     {
-        // Tell an overflow from an underflow by the exponent's sign.
+        // An underflow has a negative exponent, or no exponent and no
+        // non-zero digit before the point; everything else overflowed.
         const char* e = p;
+        bool wholePartIsZero = true;
+
+        for (; e < result.ptr && *e != '.' && *e != 'e' && *e != 'E'; ++e)
+            wholePartIsZero = wholePartIsZero && *e == '0';
 
         while (e < result.ptr && *e != 'e' && *e != 'E')
             ++e;
 
-        const bool tiny = (e < result.ptr && e[1] == '-');
+        const bool hasExponent = e < result.ptr;
+        const bool tiny = hasExponent ? e[1] == '-' : wholePartIsZero;
         value = tiny ? 0.0 : std::numeric_limits<double>::max();
     }
     else if (result.ec != std::errc())
@@ -68,14 +79,7 @@ float ParameterText::readFloat (const juce::String& text) noexcept
 int ParameterText::readInteger (const juce::String& text) noexcept
 {
     const char* p = text.toRawUTF8();
-
-    while (isSpace (*p))
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '+' || *p == '-')
-        negative = (*p++ == '-');
+    const bool negative = skipSpaceAndSign (p);
 
     long long value = 0;
     const long long limit = negative ? -(long long) std::numeric_limits<int>::min()

@@ -130,6 +130,8 @@ TEST (ParameterText, Reading)
 
     EXPECT_EQ (ParameterText::readNumber ("1e999"), std::numeric_limits<double>::max());
     EXPECT_EQ (ParameterText::readNumber ("-1e999"), -std::numeric_limits<double>::max());
+    EXPECT_EQ (ParameterText::readNumber ("1" + juce::String::repeatedString ("0", 400)), std::numeric_limits<double>::max());
+    EXPECT_EQ (ParameterText::readNumber ("0." + juce::String::repeatedString ("0", 400) + "1"), 0.0);
 
     const std::pair<const char*, int> integers[] = {
         { "12", 12 }, { " -3x", -3 }, { "+7", 7 }, { "4.9", 4 }, { "", 0 }, { "x5", 0 },
