@@ -257,6 +257,9 @@ TEST_F (MidiControlTest, ControllerMessagesOnTheAudioThreadAllocateNothing)
 {
     midi.assign (1, param (0));
     midi.assign (2, param (1));
+    // Learning on the audio thread too: the first free controller takes P2.
+    midi.setLearnMode (true);
+    midi.selectParameter (param (2));
     std::size_t allocations = 1;
 
     std::thread audio ([&] {
@@ -265,7 +268,7 @@ TEST_F (MidiControlTest, ControllerMessagesOnTheAudioThreadAllocateNothing)
 
         for (int i = 0; i < 1000; ++i)
         {
-            midi.handleMidiMessage (juce::MidiMessage::controllerEvent (1, 1 + i % 3, i % 128));
+            midi.handleMidiMessage (juce::MidiMessage::controllerEvent (1, 3 - i % 3, i % 128));
             midi.handleMidiMessage (messages[(size_t) i % 3]);
         }
 
@@ -274,4 +277,5 @@ TEST_F (MidiControlTest, ControllerMessagesOnTheAudioThreadAllocateNothing)
     audio.join();
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (param (0)->getFloatValue(), 0.0f);
+    EXPECT_EQ (midi.getParameterOfController (3), param (2));
 }
