@@ -90,6 +90,22 @@ void ReverbDelayLine::allowLongerReads (int samplesWritten) noexcept
     readLimit = std::min ((float) (size - 1), readLimit + (float) samplesWritten);
 }
 
+inline float ReverbDelayLine::allpassSample (float x, float effectiveLength, float g, float* s, int n2, int& w) noexcept
+{
+    // Read before write; the result is -(g + z^-E) / (1 + g z^-E) applied to x.
+    const float p = (float) (w + n2) - effectiveLength;
+    const int i = (int) p;
+    const float f = p - (float) i;
+    const float delayed = s[i - 1] + (s[i] - s[i - 1]) * f + 1.0e-20f;
+    const float y = g * x + 1.0e-20f + delayed;
+    const float v = x - g * y + 1.0e-20f;
+    s[w] = v;
+    s[w + n2] = v;
+    if (++w >= n2)
+        w = 0;
+    return -y;
+}
+
 void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
 {
     // With at most one random draw in the call, every smoothed value has a closed form
@@ -116,19 +132,7 @@ void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
         const float stage2 = stage2Target + (stage2_0 - stage2Target) * q + 1.0e-20f;
 
         const float e = std::clamp (lengthZ + depthZ * stage2 * lengthZ + 1.0e-20f, 1.0f, limit);
-        const float p = (float) (w + n2) - e;
-        const int i = (int) p;
-        const float f = p - (float) i;
-        const float delayed = s[i - 1] + (s[i] - s[i - 1]) * f + 1.0e-20f;
-
-        const float x = samples[n];
-        const float y = g * x + 1.0e-20f + delayed;
-        const float v = x - g * y + 1.0e-20f;
-        s[w] = v;
-        s[w + n2] = v;
-        if (++w >= n2)
-            w = 0;
-        samples[n] = -y;
+        samples[n] = allpassSample (samples[n], e, g, s, n2, w);
     }
 
     // The random draw: when the countdown runs out at sample j, stage 1 turns to the new value.
@@ -196,19 +200,7 @@ void ReverbDelayLine::processAllpassStepwise (float* samples, int count) noexcep
         }
 
         const float e = std::clamp (lengthZ + depthZ * stage2 * lengthZ + 1.0e-20f, 1.0f, limit);
-        const float p = (float) (w + n2) - e;
-        const int i = (int) p;
-        const float f = p - (float) i;
-        const float delayed = s[i - 1] + (s[i] - s[i - 1]) * f + 1.0e-20f;
-
-        const float x = samples[n];
-        const float y = g * x + 1.0e-20f + delayed;
-        const float v = x - g * y + 1.0e-20f;
-        s[w] = v;
-        s[w + n2] = v;
-        if (++w >= n2)
-            w = 0;
-        samples[n] = -y;
+        samples[n] = allpassSample (samples[n], e, g, s, n2, w);
     }
 
     smoothedLength = lengthZ;

@@ -43,6 +43,7 @@ public:
 
 private:
     void drawRandomTarget() noexcept;
+    static float allpassSample (float x, float effectiveLength, float g, float* s, int n2, int& w) noexcept;
     void allowLongerReads (int samplesWritten) noexcept;
 
     std::unique_ptr<float[]> storage;
