@@ -19,6 +19,7 @@ namespace
     {
         bool economy = false, stack = false, sync = false;
         bool sweep = true;  ///< envelope 2 and LFO 1 move the cutoff every sample
+        bool play = true;   ///< false: an allocated voice that has stopped sounding
     };
 
     struct VoiceBench
@@ -29,7 +30,9 @@ namespace
         int length = blockSize, noFlag = 0;
         VoiceBlockHeader header;
 
-        explicit VoiceBench (Patch patch)
+        bool playNotes = true;
+
+        explicit VoiceBench (Patch patch) : playNotes (patch.play)
         {
             tables.prepare (sampleRate);
             voice = std::make_unique<SynthVoice> (tables.bandLimitedStep.data(), (float) tables.bandLimitedStepOffset);
@@ -88,11 +91,12 @@ namespace
         /** One second: the note held for 0.8 s, then released. */
         void renderSecond()
         {
-            voice->noteOn (48, 1, false, false, 1, 1.0f);
+            if (playNotes)
+                voice->noteOn (48, 1, false, false, 1, 1.0f);
             const int blocks = (int) sampleRate / blockSize;
             for (int b = 0; b < blocks; ++b)
             {
-                if (b == blocks * 4 / 5)
+                if (playNotes && b == blocks * 4 / 5)
                     voice->noteOff (0, -1);
                 voice->render (&header, nullptr);
             }
@@ -121,5 +125,6 @@ BENCHMARK_CAPTURE (renderVoice, economy_stack, Patch { true, true, false })->Uni
 BENCHMARK_CAPTURE (renderVoice, fine_sync, Patch { false, false, true })->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (renderVoice, fine_fixed_cutoff, Patch { false, false, false, false })->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (renderVoice, economy_fixed_cutoff, Patch { true, false, false, false })->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderVoice, silent, Patch { false, false, false, true, false })->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

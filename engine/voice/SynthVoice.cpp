@@ -373,40 +373,38 @@ void SynthVoice::advanceKnobs (int n) noexcept
         knobs[k] = knobTargets[k] + (knobs[k] - knobTargets[k]) * factor;
 }
 
-void SynthVoice::advanceLfos (bool soundingVoice, bool drifting) noexcept
-{
-    const LfoSettings* ls[2] = { &settings->lfo1, &settings->lfo2 };
-    for (int l = 0; l < 2; ++l)
-    {
-        Lfo& lfo = lfos[l];
-        if (ls[l]->rateFollowsNote && ! ls[l]->tempoSync)
-            lfo.increment = (std::min (lastFrequency, 22050.0f) * ls[l]->rate * rate.samplePeriodF + 1.0e-20f) * twoPiF;
-        lfo.phase += lfo.increment;
-        if (lfo.phase > twoPiF)
-        {
-            lfo.phase -= twoPiF;
-            lfo.randomValue = (float) lfo.generator.next() * lfoScale + 1.0e-20f;
-            const int mode = l == 0 ? 2 : 3;
-            if (settings->envelope1.triggerMode == mode)
-                startEnvelope (0);
-            if (settings->envelope2.triggerMode == mode)
-                startEnvelope (1);
-            if (l == 1 && soundingVoice && drifting)
-                driftRandom = (float) driftGenerator.next() * lfoScale;
-        }
-    }
-}
-
 void SynthVoice::advanceSilent (float* out, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    std::fill (out, out + n, 0.0f);
+    // A silent voice keeps its LFOs running, with their wrap events; the two never
+    // interact, so each runs through the whole stretch on its own.
+    for (int l = 0; l < 2; ++l)
     {
-        advanceLfos (false, false);
-        out[i] = 0.0f;
+        const LfoSettings& ls = l == 0 ? settings->lfo1 : settings->lfo2;
+        const int mode = l == 0 ? 2 : 3;
+        const bool starts1 = settings->envelope1.triggerMode == mode, starts2 = settings->envelope2.triggerMode == mode;
+        Lfo& lfo = lfos[l];
+        if (ls.rateFollowsNote && ! ls.tempoSync)
+            lfo.increment = (std::min (lastFrequency, 22050.0f) * ls.rate * rate.samplePeriodF + 1.0e-20f) * twoPiF;
+        float phase = lfo.phase;
+        const float increment = lfo.increment;
+        for (int i = 0; i < n; ++i)
+        {
+            phase += increment;
+            if (phase > twoPiF)
+            {
+                phase -= twoPiF;
+                lfo.randomValue = (float) lfo.generator.next() * lfoScale + 1.0e-20f;
+                if (starts1)
+                    startEnvelope (0);
+                if (starts2)
+                    startEnvelope (1);
+            }
+        }
+        lfo.phase = phase;
     }
     advanceKnobs (n);
 }
-
 
 template <bool syncVariant>
 void SynthVoice::renderSubBlock (float* out, int n) noexcept

@@ -206,7 +206,6 @@ private:
     void advanceSilent (float* out, int n) noexcept;
     void advanceKnobs (int n) noexcept;
     void smoothKnobs() noexcept;
-    void advanceLfos (bool soundingVoice, bool drifting) noexcept;
     bool knobsSettled() const noexcept;
     template <bool syncVariant> void renderSubBlock (float* out, int n) noexcept;
     /** Renders while the voice sounds; returns the samples written (fewer than n when it stopped). */
