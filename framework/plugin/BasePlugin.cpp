@@ -57,6 +57,9 @@ void BasePlugin::applyInitialSettings()
 {
     parameterManager.addListenerToAll (this);
     loadUserSettings();
+    // The MIDI-learn map carries the plug-in's name, and only a map of this name loads.
+    midiControl.setMapName (getPluginName());
+    midiControl.loadUserMapAtStart();
     loadHostParametersMapAtStart();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/events/EventsRegistry.h"
+#include "framework/midi/MidiControl.h"
 #include "framework/parameters/LockFreeAsyncUpdater.h"
 #include "framework/parameters/Parameter.h"
 #include "framework/parameters/ParameterManager.h"
@@ -79,6 +80,7 @@ public:
     void checkProcessingMode();
 
     ParameterManager& getParameterManager() noexcept   { return parameterManager; }
+    MidiControl& getMidiControl() noexcept             { return midiControl; }
     EventsRegistry& getEventsRegistry() noexcept       { return eventsRegistry; }
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
     const juce::File& getPluginBundle() const noexcept { return pluginBundle; }
@@ -249,10 +251,10 @@ public:
     static juce::String makeFileWildcard (const juce::String& extension) { return "*" + extension; }
 
     /** What the settings file says of the MIDI-learn map to load at start. */
-    void setMidiControlMapLoadAtStart (bool shouldLoad) noexcept { midiMapLoadAtStart = shouldLoad; }
-    bool getMidiControlMapLoadAtStart() const noexcept           { return midiMapLoadAtStart; }
-    void setMidiControlMapFile (const juce::String& fullPath)    { midiMapFile = fullPath; }
-    const juce::String& getMidiControlMapFile() const noexcept   { return midiMapFile; }
+    void setMidiControlMapLoadAtStart (bool shouldLoad) noexcept { midiControl.setLoadAtStart (shouldLoad); }
+    bool getMidiControlMapLoadAtStart() const noexcept           { return midiControl.getLoadAtStart(); }
+    void setMidiControlMapFile (const juce::String& fullPath)    { midiControl.setUserMapFile (fullPath); }
+    const juce::String& getMidiControlMapFile() const noexcept   { return midiControl.getUserMapFile(); }
 
     //==============================================================================
     // State dump (only when isStateDumpEnabled): the host state as a file beside the settings.
@@ -323,6 +325,7 @@ private:
     juce::File hostMapFile;
     bool hostMapLoadAtStart = false;
 
+    MidiControl midiControl { parameterManager };
     EventsRegistry eventsRegistry;
 
     std::atomic<int> stateRestoredFlag { 0 }, stateSavedFlag { 0 }, playbackPreparedFlag { 0 }, processingModeFlag { 0 };
@@ -334,8 +337,6 @@ private:
     bool presetModified = false, initialPreset = false;
     juce::String author;
     juce::String userIdentifier { makeDefaultUserIdentifier() };
-    bool midiMapLoadAtStart = false;
-    juce::String midiMapFile;
     // A settings file that was there but could not be read is set aside before being replaced.
     bool settingsFileWasUnreadable = false;
     bool userSettingsSaved = false;

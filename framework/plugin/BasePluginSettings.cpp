@@ -87,8 +87,8 @@ void BasePlugin::loadUserSettings()
             }
             else if (XmlReader::hasTag (child, "MidiControlMap"))
             {
-                midiMapLoadAtStart = isYes (*child, "default");
-                midiMapFile = XmlReader::getAttribute (*child, "file");
+                setMidiControlMapLoadAtStart (isYes (*child, "default"));
+                setMidiControlMapFile (XmlReader::getAttribute (*child, "file"));
             }
             else if (XmlReader::hasTag (child, "HostParametersMap"))
             {
@@ -139,10 +139,10 @@ void BasePlugin::saveUserSettings()
     root->createNewChildElement ("Presets")->createNewChildElement ("Author")->setAttribute ("name", author);
 
     auto* midiMap = root->createNewChildElement ("MidiControlMap");
-    midiMap->setAttribute ("default", yesNo (midiMapLoadAtStart));
+    midiMap->setAttribute ("default", yesNo (getMidiControlMapLoadAtStart()));
 
-    if (midiMapFile.isNotEmpty())
-        midiMap->setAttribute ("file", midiMapFile);
+    if (getMidiControlMapFile().isNotEmpty())
+        midiMap->setAttribute ("file", getMidiControlMapFile());
 
     auto* hostMap = root->createNewChildElement ("HostParametersMap");
     hostMap->setAttribute ("default", yesNo (getHostParametersMapLoadAtStart()));

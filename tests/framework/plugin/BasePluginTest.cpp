@@ -7,6 +7,7 @@
 
 #include <memory>
 
+using plixtest::ScratchSettings;
 using plixtest::TestPlugin;
 
 namespace
@@ -50,6 +51,7 @@ TEST (BasePlugin, DefaultHooksAnswerTheHost)
 
 TEST (BasePlugin, StartUpRunsItsStepsInOrder)
 {
+    ScratchSettings scratch;
     TestPlugin plugin;
     plugin.startUp();
 

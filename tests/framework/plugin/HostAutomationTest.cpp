@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using plixtest::HostListener;
+using plixtest::ScratchSettings;
 using plixtest::TestPlugin;
 
 namespace
@@ -50,6 +51,7 @@ namespace
 
         Parameter* masterLevel() { return plugin.getParameterManager().getParameterByName ("Master Level"); }
 
+        ScratchSettings scratch;
         TestPlugin plugin;
         HostListener host;
         ChangeCounter mapChanges;
@@ -322,6 +324,8 @@ TEST_F (HostAutomation, MapFilesRoundTrip)
 
 TEST (HostParametersMapAtStart, TheUserMapWhenFlaggedElseTheShippedOne)
 {
+    ScratchSettings scratch;
+    juce::TemporaryFile file (".xxhpmap");
     {
         // The base's short name has no shipped map: the map stays empty.
         TestPlugin plugin;
@@ -329,19 +333,55 @@ TEST (HostParametersMapAtStart, TheUserMapWhenFlaggedElseTheShippedOne)
         plugin.startUp();
         for (int i = 0; i < 128; ++i)
             EXPECT_EQ (plugin.getHostParameterAssignment (i), -1);
-    }
 
-    juce::TemporaryFile file (".xxhpmap");
-    {
-        TestPlugin plugin;
+        // Chosen as the map to load at start: the settings written now say so.
         plugin.assignHostParameter (10, 0, false);
         ASSERT_TRUE (plugin.saveHostParametersMapFile (file.getFile()));
+        plugin.setHostParametersMapLoadAtStart (true);
+        plugin.setHostParametersMapFile (file.getFile());
     }
 
     TestPlugin plugin;
-    plugin.getUserSettingsFile().deleteFile();   // start-up would read the flag from there
-    plugin.setHostParametersMapLoadAtStart (true);
-    plugin.setHostParametersMapFile (file.getFile());
     plugin.startUp();
     EXPECT_EQ (plugin.getHostParameterAssignment (10), 0);
+}
+
+TEST_F (HostAutomation, AMidiLearnedChangeIsEchoedToTheHostWithoutAllocating)
+{
+    auto* level = masterLevel();
+    plugin.assignHostParameterToParameter (12, level, true);
+    plugin.getMidiControl().assign (7, level);
+
+    const auto message = juce::MidiMessage::controllerEvent (1, 7, 64);
+    plixtest::ScopedAllocationCounter allocations;
+    plugin.getMidiControl().handleMidiMessage (message);
+    EXPECT_EQ (allocations.count(), 0u);
+
+    EXPECT_EQ (host.changes, 1);
+    EXPECT_EQ (host.lastIndex, 12);
+    EXPECT_FLOAT_EQ (host.lastValue, level->getNormalisedValue());
+}
+
+TEST (MidiControlMapAtStart, TheUserMapLoadsWhenFlagged)
+{
+    ScratchSettings scratch;
+    juce::TemporaryFile file (".xxccmap");
+
+    for (bool flagged : { false, true })
+    {
+        {
+            TestPlugin plugin;
+            plugin.startUp();
+            EXPECT_EQ (plugin.getMidiControl().getMapName(), "BasePlugin");
+            plugin.getMidiControl().assign (21, plugin.getParameterManager().getParameterByName ("Master Level"));
+            ASSERT_TRUE (plugin.getMidiControl().saveToFile (file.getFile()));
+            plugin.setMidiControlMapLoadAtStart (flagged);
+            plugin.setMidiControlMapFile (file.getFile().getFullPathName());
+        }
+
+        TestPlugin plugin;
+        plugin.startUp();
+        auto* bound = plugin.getMidiControl().getParameterOfController (21);
+        EXPECT_EQ (bound != nullptr && bound->getName() == "Master Level", flagged);
+    }
 }

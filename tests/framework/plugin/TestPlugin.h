@@ -3,6 +3,7 @@
 #include "editor/BasePluginEditor.h"
 #include "framework/parameters/IntParameter.h"
 #include "framework/plugin/BasePlugin.h"
+#include "framework/plugin/DataFolders.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,13 +40,18 @@ namespace plixtest
         {
             ++valueChanges;
 
-            if (steps.empty() || steps.back() != "values")
+            // Only start-up's steps are recorded: later changes may come from an audio thread.
+            if (! finished && (steps.empty() || steps.back() != "values"))
                 steps.push_back ("values");
 
             BasePlugin::parameterValueChanged (parameter);
         }
 
-        void initialisationFinished() override { steps.push_back ("finished"); }
+        void initialisationFinished() override
+        {
+            steps.push_back ("finished");
+            finished = true;
+        }
 
         bool isDebugMode() const override { return debugMode; }
 
@@ -62,8 +68,17 @@ namespace plixtest
         std::vector<bool> modeHookCalls;
         std::vector<juce::String> steps;
         int valueChanges = 0;
+        bool finished = false;
         bool makeNullEditor = false;
         bool debugMode = false;
+    };
+
+    /** An empty user data folder for the scope: start-up reads the settings that
+        an earlier plug-in wrote when it was destroyed. */
+    struct ScratchSettings
+    {
+        ScratchSettings()  { DataFolders::getUserDataHome().deleteRecursively(); }
+        ~ScratchSettings() { DataFolders::getUserDataHome().deleteRecursively(); }
     };
 
     /** Counts what the host is told, without allocating (the audio thread calls it). */
