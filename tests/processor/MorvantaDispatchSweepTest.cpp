@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/AllocationCounter.h"
+#include "framework/midi/MidiControl.h"
 #include "processor/Morvanta.h"
 
 #include <cmath>
@@ -84,22 +85,34 @@ TEST (MorvantaDispatchSweep, ALearnedControllerInsideTheSampleWalkDoesNotHang)
     auto* syncMode = manager.getParameter (1);
     ASSERT_TRUE (arpeggioOctaves != nullptr && arpeggioMode != nullptr && syncMode != nullptr);
 
+    MidiControl learn (manager);
+    learn.assign (20, arpeggioOctaves, false);
+    learn.assign (21, arpeggioMode, false);
+    ASSERT_EQ (learn.getParameterOfController (20), arpeggioOctaves);
+
     {
         const juce::ScopedLock mainLock (plugin->getMainLock());
         juce::OwnedArray<juce::ScopedLock> arpeggiatorLocks;
         for (int l = 0; l < Morvanta::numLayers; ++l)
             arpeggiatorLocks.add (new juce::ScopedLock (plugin->getArpeggiator (l).getLock()));
 
-        for (const float value : { 1.0f, 0.0f, 0.5f })
+        for (const int value : { 127, 0, 64 })
         {
-            arpeggioOctaves->setNormalisedValue (value);
-            arpeggioMode->setNormalisedValue (value);
-            syncMode->setNormalisedValue (value);
+            learn.handleMidiMessage (juce::MidiMessage::controllerEvent (1, 20, value));
+            learn.handleMidiMessage (juce::MidiMessage::controllerEvent (1, 21, value));
+            // The sync mode cannot be learned (not automatable); it takes the same road.
+            syncMode->setNormalisedValue ((float) value / 127.0f);
         }
 
         arpeggiatorLocks.clear (true);
     }
 
+    // The controllers' last values arrived, and the view of layer 1 followed.
+    std::unique_ptr<Parameter> expected (arpeggioOctaves->clone (-1, "expected"));
+    expected->setNormalisedValue (64.0f / 127.0f, false);
+    EXPECT_EQ (arpeggioOctaves->getIntValue(), expected->getIntValue());
+    EXPECT_EQ (manager.getIntValue (133), expected->getIntValue());
+    EXPECT_GT (arpeggioMode->getIntValue(), 0);
     EXPECT_EQ (plugin->getArpeggioSyncMode(), 1);
     EXPECT_EQ (plugin->getSyncGroup (Morvanta::commonSyncGroup).getNumMembers(), 8);
 }
