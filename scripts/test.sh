@@ -19,7 +19,17 @@ stamp() { echo "== $(date +%T) $*"; }
 stamp "Release build in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=OFF \
       -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_HOST_TESTS=ON -DPLIX_BUILD_BENCHMARKS=ON
-cmake --build "$build" --parallel "$jobs"
+cmake --build "$build" --parallel "$jobs" 2>&1 | tee "$build/build.log"
+# Our code builds without warnings (-Wall -Wextra); JUCE's own are not ours.
+own_warnings="$(grep -E "^$root/(engine|framework|processor|gui|editor|tests|benchmarks)/[^:]*:[0-9]+:[0-9]+: warning:" \
+                "$build/build.log" | sort -u || true)"
+if [ -n "$own_warnings" ]; then
+    echo "Warnings in our code ($(wc -l <<<"$own_warnings")):"
+    echo "$own_warnings"
+else
+    echo "No compiler warnings in our code."
+fi
+
 stamp "Tests"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" || status=1
 
@@ -35,5 +45,4 @@ if [ "${PLIX_SKIP_SANITIZE:-0}" != 1 ]; then
         ctest --test-dir "$sanitize_build" -L unit --output-on-failure --parallel "$jobs" || status=1
 fi
 
-stamp "Done"
 exit "$status"

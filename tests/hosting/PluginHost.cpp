@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace plixtest
 {
@@ -38,8 +40,14 @@ namespace plixtest
             previousHome = h;
         }
 
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("plix-hosting-home", {}, false);
+        // mkdtemp, because CTest runs several of these processes at once.
+        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        std::string pattern = temp.getChildFile ("plix-hosting-home-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) != nullptr)
+            home = juce::File (pattern);
+        else
+            home = temp.getNonexistentChildFile ("plix-hosting-home-" + juce::String (::getpid()), {}, false);
+        home.createDirectory();
         const auto lv2Folder = home.getChildFile (".lv2");
         lv2Folder.createDirectory();
         const auto bundle = builtBundle (PluginFormatKind::lv2);
