@@ -1,0 +1,105 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "tests/engine/core/ShippedPatch.h"
+
+// The whole engine on one thread at 44.1 kHz in 512-sample blocks: eight layers of the shipped
+// patch, each holding a 32-note chord through a chorus insert, with reverb, delay and chorus on.
+// Argument 0: quality mode (0 Economy, 1 Fine). Counters: ns per sample and per voice-sample.
+namespace
+{
+    constexpr int blockSize = 512;
+    constexpr int voicesPerLayer = 32;
+
+    std::unique_ptr<MORVANTA::MorvantaCore> makeLoadedCore (int quality)
+    {
+        auto core = std::make_unique<MORVANTA::MorvantaCore>();
+        core->prepare (blockSize, 44100.0);
+        plixtest::applyFullLoadPatch (*core);
+        core->setSoundQuality (quality);
+        for (int layer = 0; layer < MORVANTA::MorvantaCore::numLayers; ++layer)
+            plixtest::holdChord (*core, layer, voicesPerLayer);
+        return core;
+    }
+
+    /** The timed block, kept out of line so that callgrind can collect it alone
+        (--toggle-collect='*renderMeasuredBlock*'), without the set-up and the attacks. */
+    [[gnu::noinline]] void renderMeasuredBlock (MORVANTA::MorvantaCore& core, float* const* outputs)
+    {
+        core.renderSingleThreaded (outputs, blockSize);
+    }
+
+    void CoreRender (benchmark::State& state)
+    {
+        auto core = makeLoadedCore ((int) state.range (0));
+        plixtest::CoreOutputs outputs (blockSize);
+        for (int i = 0; i < 40; ++i)     // past the attacks
+            core->renderSingleThreaded (outputs.pointers, blockSize);
+
+        for (auto _ : state)
+        {
+            renderMeasuredBlock (*core, outputs.pointers);
+            benchmark::DoNotOptimize (outputs.pointers[0][0]);
+            benchmark::ClobberMemory();
+        }
+
+        int sounding = 0;
+        for (int l = 0; l < MORVANTA::MorvantaCore::numLayers; ++l)
+            for (int v = 0; v < SynthLayer::numVoices; ++v)
+                sounding += core->getLayer (l).getVoiceActivity (v) != 0 ? 1 : 0;
+
+        const double samples = (double) state.iterations() * blockSize;
+        state.counters["ns_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["ns_per_voice_sample"] = benchmark::Counter (samples * sounding, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["sounding_voices"] = sounding;
+    }
+
+    /** The same engine with no note held: the fixed cost of layers, effects and mixing. */
+    void CoreRenderIdle (benchmark::State& state)
+    {
+        auto core = std::make_unique<MORVANTA::MorvantaCore>();
+        core->prepare (blockSize, 44100.0);
+        plixtest::applyFullLoadPatch (*core);
+        plixtest::CoreOutputs outputs (blockSize);
+        for (auto _ : state)
+        {
+            core->renderSingleThreaded (outputs.pointers, blockSize);
+            benchmark::DoNotOptimize (outputs.pointers[0][0]);
+        }
+        const double samples = (double) state.iterations() * blockSize;
+        state.counters["ns_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    /** Resets that follow preset loads, under the engine lock: the delay at its longest time. */
+    void CoreReset (benchmark::State& state)
+    {
+        auto core = makeLoadedCore (1);
+        core->setGlobalParameter (231, 0.0f);   // free time
+        core->setGlobalParameter (230, 1.0f);   // longest
+        core->setGlobalParameter (216, 1.0f);
+        core->setGlobalParameter (222, 1.0f);
+        core->setGlobalParameter (219, 1.0f);
+        plixtest::CoreOutputs outputs (blockSize);
+        core->renderSingleThreaded (outputs.pointers, blockSize);
+
+        const int which = (int) state.range (0);
+        for (auto _ : state)
+        {
+            switch (which)
+            {
+                case 0:  core->resetAll(); break;
+                case 1:  core->resetReverb(); break;
+                case 2:  core->resetDelay(); break;
+                default: core->resetLayer (0); break;
+            }
+            benchmark::ClobberMemory();
+        }
+    }
+}
+
+BENCHMARK (CoreRender)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (CoreRenderIdle)->Unit (benchmark::kMicrosecond);
+BENCHMARK (CoreReset)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

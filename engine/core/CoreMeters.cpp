@@ -1,0 +1,69 @@
+#include "engine/core/CoreMeters.h"
+
+#include <algorithm>
+
+CoreMeters::CoreMeters() noexcept
+{
+    for (auto& v : publishedLevels) v.store (0.0f);
+    for (auto& v : publishedLayerClips) v.store (0);
+    for (auto& v : publishedFxClips) v.store (0);
+}
+
+void CoreMeters::prepare (const SampleRateContext& context) noexcept
+{
+    peakDecay = context.verySlowSmoothingF;
+    // A clip indicator stays lit about 0.567 s at any rate.
+    holdDecrement = (float) (0.00002 * context.inverseRatio);
+}
+
+void CoreMeters::takeLayerPeak (int layer, float left, float right) noexcept
+{
+    // Signed comparison: a negative last sample does not raise the peak.
+    peaks[layer] = std::max (peaks[layer], left + 1.0e-20f);
+    peaks[layer + 8] = std::max (peaks[layer + 8], right + 1.0e-20f);
+}
+
+void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcept
+{
+    const float c = peakDecay, d = holdDecrement;
+    for (int i = 0; i < count; ++i)
+    {
+        for (int j = 0; j < numLayerValues; ++j)
+        {
+            peaks[j] = peaks[j] - c * peaks[j] + 1.0e-20f;
+            // Held at 0 from below, so a long silence cannot push a hold out of float reach.
+            layerHolds[j] = std::max (peaks[j] > 1.5f ? 1.0f : layerHolds[j], 0.0f) - d;
+        }
+        for (int j = 0; j < numFxValues; ++j)
+            fxHolds[j] = std::max (fx[j][i] > 1.0f ? 1.0f : fxHolds[j], 0.0f) - d;
+    }
+}
+
+void CoreMeters::publish() noexcept
+{
+    for (int j = 0; j < numLayerValues; ++j)
+    {
+        publishedLevels[j].store (displayValue (peaks[j]), std::memory_order_relaxed);
+        publishedLayerClips[j].store (layerHolds[j] > 0.5f ? 1 : 0, std::memory_order_relaxed);
+    }
+    for (int j = 0; j < numFxValues; ++j)
+        publishedFxClips[j].store (fxHolds[j] > 0.5f ? 1 : 0, std::memory_order_relaxed);
+}
+
+void CoreMeters::getLayerMeterLevels (float* out16) const noexcept
+{
+    for (int j = 0; j < numLayerValues; ++j)
+        out16[j] = publishedLevels[j].load (std::memory_order_relaxed);
+}
+
+void CoreMeters::getLayerClipFlags (uint8_t* out16) const noexcept
+{
+    for (int j = 0; j < numLayerValues; ++j)
+        out16[j] = publishedLayerClips[j].load (std::memory_order_relaxed) == 1 ? 1 : 0;
+}
+
+void CoreMeters::getFxClipFlags (uint8_t* out6) const noexcept
+{
+    for (int j = 0; j < numFxValues; ++j)
+        out6[j] = publishedFxClips[j].load (std::memory_order_relaxed) == 1 ? 1 : 0;
+}

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/CoreMeters.h"
+#include "engine/core/CoreMixer.h"
+#include "engine/dsp/LookupTables.h"
+#include "engine/dsp/SampleRateContext.h"
+#include "engine/effects/ChorusEffect.h"
+#include "engine/effects/DelayEffect.h"
+#include "engine/effects/ReverbCore.h"
+#include "engine/layer/SynthLayer.h"
+#include "engine/voice/VoiceSettings.h"
+
+namespace MORVANTA
+{
+
+/** The engine's single entry object: eight layers, the three global effects (FX1 reverb,
+    FX2 delay, FX3 chorus), the shared lookup tables, the mixer arrays and the meters.
+
+    Every operation runs under the processor's engine lock, on the audio thread or during
+    set-up, except the meter getters, which read atomics from any thread. Nothing allocates
+    after construction and prepare.
+
+    A render call adds into 11 stereo destinations (22 channel pointers, left then right):
+    pairs 0 to 7 receive layers 0 to 7, pairs 8, 9 and 10 the reverb, delay and chorus
+    returns. Several pairs may point at the same channels; the core only adds. */
+class MorvantaCore
+{
+public:
+    static constexpr int numLayers = 8;
+    static constexpr int numOutputPairs = 11;
+    static constexpr int numOutputChannels = 2 * numOutputPairs;
+
+    MorvantaCore();
+    ~MorvantaCore();
+
+    MorvantaCore (const MorvantaCore&) = delete;
+    MorvantaCore& operator= (const MorvantaCore&) = delete;
+
+    //==============================================================================
+    // Set-up and block render
+    void prepare (int blockSize, double sampleRate);
+    void releaseResources() noexcept {}
+
+    /** Renders n samples on the calling thread; blocks longer than the prepared size are
+        rendered in pieces of at most that size. */
+    void renderSingleThreaded (float* const* outputs, int numSamples) noexcept;
+    /** The same result; until the worker pool exists it renders on the calling thread. */
+    void renderMultiThreaded (float* const* outputs, int numSamples) noexcept { renderSingleThreaded (outputs, numSamples); }
+
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+    double getSampleRate() const noexcept { return context.sampleRate; }
+
+    //==============================================================================
+    // Tempo, position and notes
+    void setTempo (double beatsPerMinute) noexcept;
+    double getTempo() const noexcept { return tempo; }
+    void setPlayPosition (double quarterNotes) noexcept;
+    void syncLayerLfos (int layer, double fromQuarterNotes, double toQuarterNotes) noexcept;
+
+    void noteOn (int layer, int note, float velocity) noexcept;
+    void noteOff (int layer, int note) noexcept;
+    void resetLayerNotes (int layer) noexcept;
+    void setLayerSustain (int layer, bool down) noexcept;
+    void setLayerPitchBend (int layer, float value) noexcept;
+    void setLayerModWheel (int layer, float value) noexcept;
+    void setLayerArpeggiatorEnabled (int layer, bool on) noexcept;
+
+    //==============================================================================
+    // Resets after preset loads; none of them holds the lock for long (the effects clear
+    // only the part of their lines that the current settings can reach).
+    void resetAll() noexcept;
+    void resetLayer (int layer) noexcept;
+    void resetReverb() noexcept;
+    void resetDelay() noexcept;
+
+    //==============================================================================
+    // Parameters: normalised values 0..1, converted here.
+    void setGlobalParameter (int id, float value) noexcept;
+    /** Layer parameter k; fromArpeggiator is set only when the modulation matrix applies a
+        value from the arpeggiator's gate or tie source, and reaches the setters that take it. */
+    void setLayerParameter (int layer, int k, bool fromArpeggiator, float value) noexcept;
+    /** A float and a bool convert into each other silently: swapped arguments do not compile. */
+    void setLayerParameter (int layer, int k, float value, bool fromArpeggiator) = delete;
+
+    void setLayerVoiceCount (int layer, int voicesInUse) noexcept;
+    void setLayerVowel (int layer, int slot, int vowel) noexcept;
+    void setLayerVocalType (int layer, int type) noexcept;
+    void setLayerFilterMode (int layer, int mode) noexcept;
+    void setLayerPolyphonyMode (int layer, int mode) noexcept;
+    void setLayerOscillatorsHardRestart (int layer, bool on) noexcept;
+
+    /** 0 Economy (the 1x ladder), 1 Fine (the 4x ladder), as the quality parameters list them. */
+    void setSoundQuality (int mode) noexcept;
+    int getSoundQuality() const noexcept { return qualityMode; }
+    /** Editor command 10000 selects the economy path on every layer, 10001 the fine path. */
+    void handleQualityCommand (int command) noexcept;
+    void setRetriggerMode (int mode) noexcept;
+
+    /** Per-note modulation of one target k of a layer (and its removal); other k do nothing. */
+    void applyLayerModulation (int layer, int k, float value) noexcept;
+    void resetLayerModulation (int layer, int k) noexcept;
+
+    //==============================================================================
+    // Multi-core rendering values, read atomically by the processor and the editor.
+    bool setMultiCoreEnabled (bool on) noexcept { return multiCoreEnabled.exchange (on ? 1 : 0) == 1; }
+    bool isMultiCoreEnabled() const noexcept { return multiCoreEnabled.load() == 1; }
+    bool isMultiCoreAvailable() const noexcept { return multiCoreAvailable.load() == 1; }
+    int getThreadCount() const noexcept { return threadCount.load(); }
+
+    //==============================================================================
+    // Meters: any thread, no lock.
+    void getLayerMeterLevels (float* out16) const noexcept { meters.getLayerMeterLevels (out16); }
+    void getLayerClipFlags (uint8_t* out16) const noexcept { meters.getLayerClipFlags (out16); }
+    void getFxClipFlags (uint8_t* out6) const noexcept { meters.getFxClipFlags (out6); }
+    /** Per layer: LFO 1 and LFO 2 of the layer's first voice in the first half of their cycle. */
+    void getLayerSignalFlags (uint8_t* out16) const noexcept;
+
+    //==============================================================================
+    // State the processor and the tests read
+    SynthLayer& getLayer (int layer) noexcept { return *layers[layer]; }
+    const SynthLayer& getLayer (int layer) const noexcept { return *layers[layer]; }
+    const VoiceSettings& getVoiceSettings (int layer) const noexcept { return *voiceSettings[layer]; }
+    ReverbCore& getReverb() noexcept { return *reverb; }
+    DelayEffect& getDelay() noexcept { return *delay; }
+    ChorusEffect& getChorus() noexcept { return *chorus; }
+    const LookupTables& getTables() const noexcept { return tables; }
+    const CoreMixer& getMixer() const noexcept { return mixer; }
+    const CoreMeters& getMeters() const noexcept { return meters; }
+    float getMasterGain() const noexcept { return masterGain; }
+    int getCurrentLayer() const noexcept { return currentLayer; }
+    int getFlaggedLayer() const noexcept { return flaggedLayer; }
+
+private:
+    // Render steps, in order; the voice and layer steps are what a worker may take over.
+    void renderPiece (float* const* outputs, int offset, int count) noexcept;
+    void beginLayerBlocks (int count) noexcept;
+    void renderLayerVoices (int layer) noexcept;
+    void renderLayer (int layer, int count) noexcept;
+    void fillEffectInputs (int count) noexcept;
+    void processEffects (int count) noexcept;
+    void mixLayers (float* const* outputs, int offset, int count) noexcept;
+    void mixEffectReturns (float* const* outputs, int offset, int count) noexcept;
+    void publishSignalFlags() noexcept;
+
+    void setQualityFlags (uint8_t economy) noexcept;
+    void pushTempo (double beatsPerMinute) noexcept;
+    StereoSampleBuffer& effectBuffer (int effect) noexcept;
+
+    int qualityMode = 0;
+    uint8_t hardRestart[numLayers] {};
+    int polyphonyMode[numLayers] {};
+    int filterMode[numLayers] {};
+
+    SampleRateContext context;
+    int preparedBlockSize = 0;
+
+    LookupTables tables;
+    std::unique_ptr<VoiceSettings> voiceSettings[numLayers];
+    std::unique_ptr<SynthLayer> layers[numLayers];
+    std::unique_ptr<DelayEffect> delay;
+    std::unique_ptr<ReverbCore> reverb;
+    std::unique_ptr<ChorusEffect> chorus;
+
+    double tempo = 120.0;
+    int currentLayer = 0;
+    int flaggedLayer = 0;
+    float masterGain = 0.0f;
+
+    CoreMixer mixer;
+    CoreMeters meters;
+    std::atomic<int> publishedSignalFlags[2 * numLayers];
+
+    std::atomic<int> multiCoreEnabled { 0 }, multiCoreAvailable { 0 }, threadCount { 0 };
+};
+
+} // namespace MORVANTA

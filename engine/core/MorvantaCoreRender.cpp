@@ -1,0 +1,183 @@
+#include "engine/core/MorvantaCore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// The block render on the calling thread: layers, sends, global effects, mixing and meters.
+
+namespace MORVANTA
+{
+
+void MorvantaCore::renderSingleThreaded (float* const* outputs, int numSamples) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    static float* const noOutputs[numOutputChannels] {};
+    if (outputs == nullptr)
+        outputs = noOutputs;
+
+    // The layers' and effects' buffers hold the prepared size: longer calls go in pieces.
+    for (int offset = 0; offset < numSamples; offset += preparedBlockSize)
+        renderPiece (outputs, offset, std::min (preparedBlockSize, numSamples - offset));
+
+    meters.publish();
+    publishSignalFlags();
+}
+
+void MorvantaCore::renderPiece (float* const* outputs, int offset, int count) noexcept
+{
+    beginLayerBlocks (count);
+    for (int l = 0; l < numLayers; ++l)
+    {
+        renderLayerVoices (l);
+        layers[l]->updateOutputActive();
+        renderLayer (l, count);
+    }
+    fillEffectInputs (count);
+    processEffects (count);
+    mixLayers (outputs, offset, count);
+    mixEffectReturns (outputs, offset, count);
+}
+
+void MorvantaCore::beginLayerBlocks (int count) noexcept
+{
+    for (auto& layer : layers)
+        layer->beginBlock (count);
+}
+
+void MorvantaCore::renderLayerVoices (int layer) noexcept
+{
+    SynthLayer& l = *layers[layer];
+    for (int i = 0; i < SynthLayer::numVoices; ++i)
+        l.renderVoice (i);
+}
+
+void MorvantaCore::renderLayer (int layer, int count) noexcept
+{
+    layers[layer]->render (count);
+}
+
+void MorvantaCore::fillEffectInputs (int count) noexcept
+{
+    float* fx[6] = { reverb->getBuffer().getLeft(), reverb->getBuffer().getRight(),
+                     delay->getBuffer().getLeft(), delay->getBuffer().getRight(),
+                     chorus->getBuffer().getLeft(), chorus->getBuffer().getRight() };
+
+    // The first active layer writes the effect inputs, later ones add; with no active layer
+    // the inputs are cleared, so the effects still run and their tails go on sounding.
+    bool first = true;
+    for (int l = 0; l < numLayers; ++l)
+    {
+        const SynthLayer& layer = *layers[l];
+        if (! layer.isOutputActive())
+            continue;
+
+        const float* in[2] = { layer.getOutputLeft(), layer.getOutputRight() };
+        for (int j = 0; j < CoreMixer::numEffects; ++j)
+        {
+            const float s = mixer.getEffectiveSend (l, j);
+            for (int c = 0; c < 2; ++c)
+            {
+                const float* x = in[c];
+                float* y = fx[2 * j + c];
+                if (first)
+                    for (int i = 0; i < count; ++i)
+                        y[i] = x[i] * s + 1.0e-20f;
+                else if (s != 0.0f)
+                    for (int i = 0; i < count; ++i)
+                        y[i] += x[i] * s + 1.0e-20f;
+            }
+        }
+        first = false;
+
+        const float g = mixer.getLayerLevel (l);
+        meters.takeLayerPeak (l, in[0][count - 1] * g, in[1][count - 1] * g);
+    }
+
+    if (first)
+        for (float* y : fx)
+            std::memset (y, 0, sizeof (float) * (size_t) count);
+}
+
+void MorvantaCore::processEffects (int count) noexcept
+{
+    reverb->process (count);
+    delay->process (count);
+    chorus->processOwnBuffer (count);
+}
+
+void MorvantaCore::mixLayers (float* const* outputs, int offset, int count) noexcept
+{
+    // The layer's level and the master gain in one factor; the layer's buffer stays as rendered.
+    for (int l = 0; l < numLayers; ++l)
+    {
+        const SynthLayer& layer = *layers[l];
+        float* outLeft = outputs[2 * l];
+        float* outRight = outputs[2 * l + 1];
+        if (! layer.isOutputActive() || outLeft == nullptr || outRight == nullptr)
+            continue;
+
+        const float gain = mixer.getLayerLevel (l) * masterGain;
+        const float* x = layer.getOutputLeft();
+        const float* y = layer.getOutputRight();
+        outLeft += offset;
+        outRight += offset;
+        for (int i = 0; i < count; ++i)
+        {
+            outLeft[i] += x[i] * gain;
+            outRight[i] += y[i] * gain;
+        }
+    }
+}
+
+void MorvantaCore::mixEffectReturns (float* const* outputs, int offset, int count) noexcept
+{
+    const float m = masterGain;
+    const float* returns[6];
+    for (int j = 0; j < CoreMixer::numEffects; ++j)
+    {
+        StereoSampleBuffer& buffer = effectBuffer (j);
+        float* left = buffer.getLeft();
+        float* right = buffer.getRight();
+        returns[2 * j] = left;
+        returns[2 * j + 1] = right;
+
+        // Pan P from 0 to 2: 1 passes both sides, 0 folds both into the left, 2 into the right.
+        const float p = mixer.getReturnPan (j), g = mixer.getReturnLevel (j);
+        const float a = std::min (p, 1.0f), b = std::min (2.0f - p, 1.0f);
+        const float ll = b * g, rl = (1.0f - a) * g, lr = (1.0f - b) * g, rr = a * g;
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = left[i], y = right[i];
+            left[i] = rl * y + ll * x + 1.0e-20f;
+            right[i] = lr * x + rr * y + 1.0e-20f;
+        }
+
+        float* outLeft = outputs[2 * (8 + j)];
+        float* outRight = outputs[2 * (8 + j) + 1];
+        if (outLeft == nullptr || outRight == nullptr)
+            continue;
+        outLeft += offset;
+        outRight += offset;
+        for (int i = 0; i < count; ++i)
+        {
+            outLeft[i] += left[i] * m;
+            outRight[i] += right[i] * m;
+        }
+    }
+
+    meters.advance (returns, count);
+}
+
+void MorvantaCore::publishSignalFlags() noexcept
+{
+    constexpr float pi = 3.14159265358979f;
+    for (int l = 0; l < numLayers; ++l)
+    {
+        const SynthVoice& voice = layers[l]->getVoice (0);
+        for (int lfo = 0; lfo < 2; ++lfo)
+            publishedSignalFlags[2 * l + lfo].store (voice.getLfoPhase (lfo) < pi ? 1 : 0, std::memory_order_relaxed);
+    }
+}
+
+} // namespace MORVANTA
