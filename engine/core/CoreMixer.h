@@ -26,6 +26,17 @@ public:
     void setReturnLevel (int effect, float v) noexcept { returnLevel[effect] = levelCurve (v); }
     void setReturnPan (int effect, float v) noexcept { returnPan[effect] = 2.0f * v; }
 
+    /** How an effect's return reaches its output pair after pan P (0 to 2) and level G:
+        a = min(P, 1), b = min(2 - P, 1); L' = (b L + (1 - a) R) G, R' = ((1 - b) L + a R) G. */
+    struct ReturnMatrix { float leftFromLeft, leftFromRight, rightFromLeft, rightFromRight; };
+    ReturnMatrix getReturnMatrix (int effect) const noexcept
+    {
+        const float p = returnPan[effect], g = returnLevel[effect];
+        const float a = p < 1.0f ? p : 1.0f;
+        const float b = 2.0f - p < 1.0f ? 2.0f - p : 1.0f;
+        return { b * g, (1.0f - a) * g, (1.0f - b) * g, a * g };
+    }
+
     float getLayerLevel (int layer) const noexcept { return effective[layer][numEffects]; }
     float getEffectiveSend (int layer, int effect) const noexcept { return effective[layer][effect]; }
     float getRawSend (int layer, int effect) const noexcept { return sends[layer][effect]; }

@@ -142,15 +142,13 @@ void MorvantaCore::mixEffectReturns (float* const* outputs, int offset, int coun
         returns[2 * j] = left;
         returns[2 * j + 1] = right;
 
-        // Pan P from 0 to 2: 1 passes both sides, 0 folds both into the left, 2 into the right.
-        const float p = mixer.getReturnPan (j), g = mixer.getReturnLevel (j);
-        const float a = std::min (p, 1.0f), b = std::min (2.0f - p, 1.0f);
-        const float ll = b * g, rl = (1.0f - a) * g, lr = (1.0f - b) * g, rr = a * g;
+        // Pan 1 passes both sides, 0 folds both into the left, 2 into the right.
+        const auto r = mixer.getReturnMatrix (j);
         for (int i = 0; i < count; ++i)
         {
             const float x = left[i], y = right[i];
-            left[i] = rl * y + ll * x + 1.0e-20f;
-            right[i] = lr * x + rr * y + 1.0e-20f;
+            left[i] = r.leftFromLeft * x + r.leftFromRight * y + 1.0e-20f;
+            right[i] = r.rightFromLeft * x + r.rightFromRight * y + 1.0e-20f;
         }
 
         float* outLeft = outputs[2 * (8 + j)];
