@@ -17,13 +17,19 @@ namespace
         int expected;
     };
 
-    const std::vector<juce::String> sampleNames
+    // Built on first use, not at static initialisation (before JUCE is set up).
+    const std::vector<juce::String>& sampleNames()
     {
-        "", " ", "!", "-", "0", "00", "000", "1", "01", "10", "010", "2", "a", "A", "b", "B",
-        "Pad", "pad", "Pad ", "Pad 1", "Pad 01", "Pad 1 A", "Pad 1 B", "Pad 2", "Pad 10", "Pad 010",
-        "Pad x", "PadX", "x0", "x00", "x010", "x10", "x1y", "bass", "Bass", "BASS", "bass 2",
-        "Äther", "äther", "Zebra", "z", "99999999999999999999", "100000000000000000000", "a.b", "a b", "a-b",
-    };
+        static const std::vector<juce::String> names
+        {
+            "", " ", "!", "-", "0", "00", "000", "1", "01", "10", "010", "2", "a", "A", "b", "B",
+            "Pad", "pad", "Pad ", "Pad 1", "Pad 01", "Pad 1 A", "Pad 1 B", "Pad 2", "Pad 10", "Pad 010",
+            "Pad x", "PadX", "x0", "x00", "x010", "x10", "x1y", "bass", "Bass", "BASS", "bass 2",
+            juce::String::fromUTF8 ("Äther"), juce::String::fromUTF8 ("äther"), "Zebra", "z", "99999999999999999999", "100000000000000000000", "a.b", "a b", "a-b",
+        };
+
+        return names;
+    }
 }
 
 TEST (CompareNatural, OrderTable)
@@ -62,15 +68,15 @@ TEST (CompareNatural, IsStrictWeakOrderingOverSampleNames)
     const auto less = [] (const juce::String& a, const juce::String& b) { return compareNatural (a, b) < 0; };
     const auto equivalent = [&less] (const juce::String& a, const juce::String& b) { return ! less (a, b) && ! less (b, a); };
 
-    for (const auto& a : sampleNames)
+    for (const auto& a : sampleNames())
     {
         EXPECT_EQ (compareNatural (a, a), 0) << a;
 
-        for (const auto& b : sampleNames)
+        for (const auto& b : sampleNames())
         {
             EXPECT_EQ (signOf (compareNatural (a, b)), -signOf (compareNatural (b, a))) << a << " / " << b;
 
-            for (const auto& c : sampleNames)
+            for (const auto& c : sampleNames())
             {
                 if (less (a, b) && less (b, c))
                 {
@@ -102,7 +108,7 @@ TEST (CompareNatural, FileOrderBreaksTiesAndIsTotal)
     // Sorting many shuffled look-alikes stays in bounds and gives one order whatever the start.
     std::vector<juce::File> files;
 
-    for (const auto& name : sampleNames)
+    for (const auto& name : sampleNames())
         files.push_back (folder.getChildFile (name + ".mvprst"));
 
     const auto byFileOrder = [] (const juce::File& a, const juce::File& b) { return compareFileOrder (a, b) < 0; };
