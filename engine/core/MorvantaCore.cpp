@@ -5,7 +5,7 @@
 namespace MORVANTA
 {
 
-MorvantaCore::MorvantaCore()
+MorvantaCore::MorvantaCore (int processorCores)
 {
     for (auto& flag : publishedSignalFlags)
         flag.store (0);
@@ -35,6 +35,10 @@ MorvantaCore::MorvantaCore()
     // setTempo ignores an unchanged tempo, so the starting 120 would never reach the clocks.
     pushTempo (tempo);
     prepare (4096, 44100.0);
+
+    threadPool = std::make_unique<CoreThreadPool> (processorCores);
+    threadCount.store (threadPool->getNumWorkers());
+    multiCoreAvailable.store (threadPool->getNumWorkers() > 0 ? 1 : 0);
 }
 
 MorvantaCore::~MorvantaCore() = default;

@@ -6,6 +6,7 @@
 
 #include "engine/core/CoreMeters.h"
 #include "engine/core/CoreMixer.h"
+#include "engine/core/CoreThreadPool.h"
 #include "engine/dsp/LookupTables.h"
 #include "engine/dsp/SampleRateContext.h"
 #include "engine/effects/ChorusEffect.h"
@@ -33,8 +34,21 @@ public:
     static constexpr int numLayers = 8;
     static constexpr int numOutputPairs = 11;
     static constexpr int numOutputChannels = 2 * numOutputPairs;
+    static constexpr int numVoiceElements = numLayers * SynthLayer::numVoices;
 
-    MorvantaCore();
+    // The worker pieces under the core's own name.
+    using ThreadProcessingElement = MORVANTA::ThreadProcessingElement;
+    using ThreadVoiceProcessingElement = MORVANTA::ThreadVoiceProcessingElement;
+    using ThreadLayerProcessingElement = MORVANTA::ThreadLayerProcessingElement;
+    using ThreadProcessingTask = MORVANTA::ThreadProcessingTask;
+    using ThreadVoiceProcessingTask = MORVANTA::ThreadVoiceProcessingTask;
+    using ThreadLayerProcessingTask = MORVANTA::ThreadLayerProcessingTask;
+    using CoreThread = MORVANTA::CoreThread;
+
+    /** Makes one worker thread per processor core (with at least two cores). */
+    MorvantaCore() : MorvantaCore (juce::SystemStats::getNumCpus()) {}
+    /** As above with a given core count (tests). */
+    explicit MorvantaCore (int processorCores);
     ~MorvantaCore();
 
     MorvantaCore (const MorvantaCore&) = delete;
@@ -48,8 +62,9 @@ public:
     /** Renders n samples on the calling thread; blocks longer than the prepared size are
         rendered in pieces of at most that size. */
     void renderSingleThreaded (float* const* outputs, int numSamples) noexcept;
-    /** The same result; until the worker pool exists it renders on the calling thread. */
-    void renderMultiThreaded (float* const* outputs, int numSamples) noexcept { renderSingleThreaded (outputs, numSamples); }
+    /** The same result, with the voices and then the layers spread over the worker threads;
+        without workers it renders on the calling thread. */
+    void renderMultiThreaded (float* const* outputs, int numSamples) noexcept;
 
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     double getSampleRate() const noexcept { return context.sampleRate; }
@@ -110,6 +125,7 @@ public:
     bool isMultiCoreEnabled() const noexcept { return multiCoreEnabled.load() == 1; }
     bool isMultiCoreAvailable() const noexcept { return multiCoreAvailable.load() == 1; }
     int getThreadCount() const noexcept { return threadCount.load(); }
+    const CoreThreadPool& getThreadPool() const noexcept { return *threadPool; }
 
     //==============================================================================
     // Meters: any thread, no lock.
@@ -136,7 +152,9 @@ public:
 
 private:
     // Render steps, in order; the voice and layer steps are what a worker may take over.
-    void renderPiece (float* const* outputs, int offset, int count) noexcept;
+    void render (float* const* outputs, int numSamples, bool useWorkers) noexcept;
+    void renderPiece (float* const* outputs, int offset, int count, bool useWorkers) noexcept;
+    void renderVoicesAndLayersOnWorkers (int count) noexcept;
     void beginLayerBlocks (int count) noexcept;
     void renderLayerVoices (int layer) noexcept;
     void renderLayer (int layer, int count) noexcept;
@@ -175,6 +193,13 @@ private:
     std::atomic<int> publishedSignalFlags[2 * numLayers];
 
     std::atomic<int> multiCoreEnabled { 0 }, multiCoreAvailable { 0 }, threadCount { 0 };
+
+    ThreadVoiceProcessingElement voiceElements[numVoiceElements];
+    ThreadLayerProcessingElement layerElements[numLayers];
+    ThreadProcessingElement* voiceElementOrder[numVoiceElements] {};
+    ThreadProcessingElement* layerElementOrder[numLayers] {};
+    // Last, so the workers stop before anything they render is destroyed.
+    std::unique_ptr<CoreThreadPool> threadPool;
 };
 
 } // namespace MORVANTA

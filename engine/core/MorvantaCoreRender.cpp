@@ -11,6 +11,11 @@ namespace MORVANTA
 
 void MorvantaCore::renderSingleThreaded (float* const* outputs, int numSamples) noexcept
 {
+    render (outputs, numSamples, false);
+}
+
+void MorvantaCore::render (float* const* outputs, int numSamples, bool useWorkers) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
     static float* const noOutputs[numOutputChannels] {};
     if (outputs == nullptr)
@@ -18,21 +23,24 @@ void MorvantaCore::renderSingleThreaded (float* const* outputs, int numSamples) 
 
     // The layers' and effects' buffers hold the prepared size: longer calls go in pieces.
     for (int offset = 0; offset < numSamples; offset += preparedBlockSize)
-        renderPiece (outputs, offset, std::min (preparedBlockSize, numSamples - offset));
+        renderPiece (outputs, offset, std::min (preparedBlockSize, numSamples - offset), useWorkers);
 
     meters.publish();
     publishSignalFlags();
 }
 
-void MorvantaCore::renderPiece (float* const* outputs, int offset, int count) noexcept
+void MorvantaCore::renderPiece (float* const* outputs, int offset, int count, bool useWorkers) noexcept
 {
     beginLayerBlocks (count);
-    for (int l = 0; l < numLayers; ++l)
-    {
-        renderLayerVoices (l);
-        layers[l]->updateOutputActive();
-        renderLayer (l, count);
-    }
+    if (useWorkers)
+        renderVoicesAndLayersOnWorkers (count);
+    else
+        for (int l = 0; l < numLayers; ++l)
+        {
+            renderLayerVoices (l);
+            layers[l]->updateOutputActive();
+            renderLayer (l, count);
+        }
     fillEffectInputs (count);
     processEffects (count);
     mixLayers (outputs, offset, count);

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "tests/common/AllocationCounter.h"
+#include "tests/engine/core/ShippedPatch.h"
+
+using MORVANTA::MorvantaCore;
+
+namespace
+{
+    constexpr int preparedBlock = 512;
+
+    /** The full-load patch with every layer on its own insert effect, and every voice's
+        generators seeded alike, so two cores given the same script render the same samples. */
+    std::unique_ptr<MorvantaCore> makeSeededCore (int processorCores)
+    {
+        auto core = std::make_unique<MorvantaCore> (processorCores);
+        core->prepare (preparedBlock, 48000.0);
+        plixtest::applyFullLoadPatch (*core);
+        for (int l = 0; l < MorvantaCore::numLayers; ++l)
+        {
+            core->setLayerParameter (l, 18, false, (float) (l + 1) / 8.0f);
+            for (int v = 0; v < SynthLayer::numVoices; ++v)
+            {
+                SynthVoice& voice = core->getLayer (l).getVoice (v);
+                voice.setRandomSeed ((uint64_t) (1000 + 32 * l + v));
+                voice.setTuningScatter (0.001f * (float) ((7 * l + v) % 100));
+            }
+        }
+        core->setGlobalParameter (231, 0.0f);
+        core->setGlobalParameter (230, 0.05f);
+        core->resetAll();
+        return core;
+    }
+
+    enum class Mode { single, multi, alternating };
+
+    /** Notes in and out, a parameter change, and calls from 1 sample to longer than the
+        prepared block; returns the 22 channels of the whole run. */
+    plixtest::CoreOutputs renderScript (MorvantaCore& core, Mode mode)
+    {
+        static const int blockSizes[] = { 512, 64, 1, 37, 700, 128, 3, 512, 256, 1000 };
+        int total = 0;
+        for (int round = 0; round < 2; ++round)
+            for (int n : blockSizes)
+                total += n;
+
+        plixtest::CoreOutputs out (total);
+        int offset = 0, call = 0;
+        for (int round = 0; round < 2; ++round)
+            for (int n : blockSizes)
+            {
+                if (call == 0)
+                    for (int l = 0; l < MorvantaCore::numLayers; ++l)
+                        plixtest::holdChord (core, l, 4 * l + 4, 0.5f + 0.05f * (float) l);
+                if (call == 5)
+                    for (int l = 0; l < MorvantaCore::numLayers; l += 2)
+                        for (int i = 0; i < 6; ++i)
+                            core.noteOff (l, 36 + (i * 7 + l) % 60);
+                if (call == 8)
+                    core.setLayerParameter (3, 192, false, 0.8f);
+                if (call == 12)
+                    plixtest::holdChord (core, 1, 32, 1.0f);
+
+                const bool multi = mode == Mode::multi || (mode == Mode::alternating && call % 2 == 1);
+                if (multi)
+                    core.renderMultiThreaded (out.at (offset), n);
+                else
+                    core.renderSingleThreaded (out.at (offset), n);
+                offset += n;
+                ++call;
+            }
+        return out;
+    }
+
+    bool sameSamples (const plixtest::CoreOutputs& a, const plixtest::CoreOutputs& b)
+    {
+        for (size_t c = 0; c < a.channels.size(); ++c)
+            if (std::memcmp (a.channels[c].data(), b.channels[c].data(), sizeof (float) * a.channels[c].size()) != 0)
+                return false;
+        return true;
+    }
+
+    double energy (const plixtest::CoreOutputs& out)
+    {
+        double e = 0.0;
+        for (const auto& c : out.channels)
+            for (float s : c)
+                e += (double) s * s;
+        return e;
+    }
+}
+
+TEST (MorvantaCoreMultiCore, WorkersRenderBitIdenticallyToTheCallingThreadAlsoWhenToggledBetweenCalls)
+{
+    auto reference = makeSeededCore (1);
+    const auto expected = renderScript (*reference, Mode::single);
+    ASSERT_GT (energy (expected), 1.0);
+
+    for (int cores : { 2, 3, 8 })
+    {
+        auto multi = makeSeededCore (cores);
+        ASSERT_EQ (multi->getThreadCount(), cores);
+        EXPECT_TRUE (sameSamples (renderScript (*multi, Mode::multi), expected)) << cores;
+
+        auto toggled = makeSeededCore (cores);
+        EXPECT_TRUE (sameSamples (renderScript (*toggled, Mode::alternating), expected)) << cores;
+    }
+}
+
+TEST (MorvantaCoreMultiCore, ALayerFallingSilentTurnsInactiveInTheSameCallAsOnTheCallingThread)
+{
+    auto single = makeSeededCore (1);
+    auto multi = makeSeededCore (3);
+    plixtest::CoreOutputs a (preparedBlock), b (preparedBlock);
+    for (auto* core : { single.get(), multi.get() })
+        core->noteOn (5, 64, 1.0f);
+
+    int block = 0;
+    for (; block < 400; ++block)
+    {
+        if (block == 4)
+            for (auto* core : { single.get(), multi.get() })
+                core->noteOff (5, 64);
+        a.clear();
+        b.clear();
+        single->renderSingleThreaded (a.pointers, preparedBlock);
+        multi->renderMultiThreaded (b.pointers, preparedBlock);
+        ASSERT_TRUE (sameSamples (a, b)) << block;
+        ASSERT_EQ (single->getLayer (5).isOutputActive(), multi->getLayer (5).isOutputActive()) << block;
+        if (! single->getLayer (5).isOutputActive())
+            break;
+    }
+    EXPECT_LT (block, 400);
+}
+
+TEST (MorvantaCoreMultiCore, OneCoreGivesNoPoolAndRendersOnTheCallingThread)
+{
+    auto core = makeSeededCore (1);
+    EXPECT_FALSE (core->isMultiCoreAvailable());
+    EXPECT_EQ (core->getThreadCount(), 0);
+    EXPECT_EQ (core->getThreadPool().getNumWorkers(), 0);
+
+    // Even switched on against the rules, a multi-threaded call just renders here.
+    EXPECT_FALSE (core->setMultiCoreEnabled (true));
+    EXPECT_TRUE (core->isMultiCoreEnabled());
+    auto reference = makeSeededCore (1);
+    EXPECT_TRUE (sameSamples (renderScript (*core, Mode::multi), renderScript (*reference, Mode::single)));
+}
+
+TEST (MorvantaCoreMultiCore, TwelveCoresGiveTwelveNamedWorkersAndEightLayerTasks)
+{
+    auto core = makeSeededCore (12);
+    EXPECT_TRUE (core->isMultiCoreAvailable());
+    EXPECT_EQ (core->getThreadCount(), 12);
+    const auto& pool = core->getThreadPool();
+    ASSERT_EQ (pool.getNumWorkers(), 12);
+    EXPECT_EQ (pool.getNumVoiceTasks(), 12);
+    EXPECT_EQ (pool.getNumLayerTasks(), 8);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (pool.getWorker (i).getThreadName(), "Plix Thread No." + juce::String (i + 1));
+
+    // With every voice silent each voice task still gets elements; each layer task one layer.
+    plixtest::CoreOutputs out (preparedBlock);
+    core->renderMultiThreaded (out.pointers, preparedBlock);
+    int voices = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+        EXPECT_GT (pool.getHandedOutVoiceTask (i).getNumElements(), 0) << i;
+        voices += pool.getHandedOutVoiceTask (i).getNumElements();
+    }
+    EXPECT_EQ (voices, MorvantaCore::numVoiceElements);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (pool.getHandedOutLayerTask (i).getNumElements(), 1) << i;
+}
+
+TEST (MorvantaCoreMultiCore, SetMultiCoreEnabledReturnsThePreviousState)
+{
+    MorvantaCore core (2);
+    EXPECT_FALSE (core.isMultiCoreEnabled());
+    EXPECT_FALSE (core.setMultiCoreEnabled (true));
+    EXPECT_TRUE (core.setMultiCoreEnabled (true));
+    EXPECT_TRUE (core.setMultiCoreEnabled (false));
+    EXPECT_FALSE (core.isMultiCoreEnabled());
+}
+
+TEST (MorvantaCoreMultiCore, HandingOutAndWaitingAllocateNothing)
+{
+    auto core = makeSeededCore (4);
+    for (int l = 0; l < MorvantaCore::numLayers; ++l)
+        plixtest::holdChord (*core, l, 32);
+    plixtest::CoreOutputs out (2 * preparedBlock);
+    core->renderMultiThreaded (out.pointers, preparedBlock);
+
+    plixtest::ScopedAllocationCounter counter;
+    for (int n : { 512, 64, 1, 1000 })
+        core->renderMultiThreaded (out.pointers, n);
+    EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST (MorvantaCoreMultiCore, DestroyedIdleOrRightAfterBusyRenders)
+{
+    plixtest::CoreOutputs out (64);
+    for (int run = 0; run < 100; ++run)
+    {
+        MorvantaCore core (4);
+        if (run % 2 == 1)
+        {
+            core.prepare (64, 44100.0);
+            plixtest::holdChord (core, run % 8, 32);
+            core.renderMultiThreaded (out.pointers, 64);
+        }
+    }
+}
