@@ -245,6 +245,7 @@ namespace MORVANTA
     {
         BasePlugin::prepareToPlay (newSampleRate, maximumExpectedSamplesPerBlock);
         sampleRate = (float) newSampleRate;
+        scratch.setSize (numOutputChannels, juce::jmax (1, maximumExpectedSamplesPerBlock), false, true, false);
         enginePrepare (maximumExpectedSamplesPerBlock, newSampleRate);
 
         for (auto& arpeggiator : arpeggiators)
@@ -265,8 +266,8 @@ namespace MORVANTA
         engineSetSoundQuality (getParameterManager().getIntValue (offline ? 254 : 253));
     }
 
-    // The block walk (MIDI split, arpeggiators, rendering into the routed pairs)
-    // belongs here; until then the block is silent.
+    // The block walk (MIDI split, arpeggiators, notes) belongs here; until then
+    // the engine renders the block in one piece.
     void Morvanta::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
         juce::ScopedNoDenormals noDenormals;
@@ -274,6 +275,7 @@ namespace MORVANTA
 
         const juce::ScopedLock sl (mainLock);
         buffer.clear();
+        renderWholeBlock (buffer);
     }
 
     BasePlugin* createMorvantaProcessor() { return new Morvanta(); }

@@ -220,8 +220,10 @@ namespace MORVANTA
 
         // The engine seam: every call into the core goes through these, under the
         // core lock, and does nothing without a core.
+        template <typename Call> void withCore (Call&& call);
         void createCore();
         void destroyCore();
+        void renderWholeBlock (juce::AudioBuffer<float>& buffer);
         float toEngineValue (float value) noexcept;
         void engineSetLayerParameter (int layer, int k, float value, bool fromArpeggiator);
         void engineSetGlobalParameter (int index, float value);
@@ -267,6 +269,7 @@ namespace MORVANTA
         juce::CriticalSection mainLock;
         juce::CriticalSection outputLock;
         std::array<float*, numOutputChannels> outputPointers {};
+        juce::AudioBuffer<float> scratch;   // all 22 channels, for hosts that switched buses off
         int pendingSamples = 0;
         std::array<std::uint32_t, numOutputSources> outputRoutes {};
         std::array<VelocityCurve, numLayers> velocityCurves;

@@ -1,36 +1,26 @@
 #include "processor/Morvanta.h"
 
+#include "engine/core/MorvantaCore.h"
+
 #include <cmath>
 
 // Every call into the engine: under the core lock, and nothing without a core.
 // Values are checked once here, so no path of the dispatch can hand the engine
 // a NaN or an infinity.
-#if __has_include("engine/core/MorvantaCore.h")
- #include "engine/core/MorvantaCore.h"
- #define PLIX_PROCESSOR_HAS_CORE 1
-#else
- #define PLIX_PROCESSOR_HAS_CORE 0
-namespace MORVANTA { class MorvantaCore {}; }
-#endif
-
 namespace MORVANTA
 {
-#if PLIX_PROCESSOR_HAS_CORE
- #define PLIX_WITH_CORE(call)                      \
-    do {                                           \
-        const juce::ScopedLock coreScope (coreLock); \
-        if (core != nullptr)                       \
-            core->call;                            \
-    } while (false)
-#else
- #define PLIX_WITH_CORE(call) do {} while (false)
-#endif
+    template <typename Call>
+    void Morvanta::withCore (Call&& call)
+    {
+        const juce::ScopedLock sl (coreLock);
+
+        if (core != nullptr)
+            call (*core);
+    }
 
     void Morvanta::createCore()
     {
-       #if PLIX_PROCESSOR_HAS_CORE
         core = new MorvantaCore();
-       #endif
     }
 
     void Morvanta::destroyCore()
@@ -53,61 +43,100 @@ namespace MORVANTA
     void Morvanta::engineSetLayerParameter (int layer, int k, float value, bool fromArpeggiator)
     {
         value = toEngineValue (value);
-        juce::ignoreUnused (layer, k, value, fromArpeggiator);
-        PLIX_WITH_CORE (setLayerParameter (layer, k, fromArpeggiator, value));
+        withCore ([&] (MorvantaCore& c) { c.setLayerParameter (layer, k, fromArpeggiator, value); });
     }
 
     void Morvanta::engineSetGlobalParameter (int index, float value)
     {
         value = toEngineValue (value);
-        juce::ignoreUnused (index, value);
-        PLIX_WITH_CORE (setGlobalParameter (index, value));
+        withCore ([&] (MorvantaCore& c) { c.setGlobalParameter (index, value); });
     }
 
     void Morvanta::engineSetLayerPitchBend (int layer, float value)
     {
         value = toEngineValue (value);
-        juce::ignoreUnused (layer, value);
-        PLIX_WITH_CORE (setLayerPitchBend (layer, value));
+        withCore ([&] (MorvantaCore& c) { c.setLayerPitchBend (layer, value); });
     }
 
     void Morvanta::engineSetLayerModWheel (int layer, float value)
     {
         value = toEngineValue (value);
-        juce::ignoreUnused (layer, value);
-        PLIX_WITH_CORE (setLayerModWheel (layer, value));
+        withCore ([&] (MorvantaCore& c) { c.setLayerModWheel (layer, value); });
     }
 
-    void Morvanta::engineSetLayerVoiceCount (int layer, int count)       { juce::ignoreUnused (layer, count); PLIX_WITH_CORE (setLayerVoiceCount (layer, count)); }
-    void Morvanta::engineSetLayerVowel (int layer, int slot, int vowel)  { juce::ignoreUnused (layer, slot, vowel); PLIX_WITH_CORE (setLayerVowel (layer, slot, vowel)); }
-    void Morvanta::engineSetLayerVocalType (int layer, int type)         { juce::ignoreUnused (layer, type); PLIX_WITH_CORE (setLayerVocalType (layer, type)); }
-    void Morvanta::engineSetLayerFilterMode (int layer, int mode)        { juce::ignoreUnused (layer, mode); PLIX_WITH_CORE (setLayerFilterMode (layer, mode)); }
-    void Morvanta::engineSetLayerPolyphonyMode (int layer, int mode)     { juce::ignoreUnused (layer, mode); PLIX_WITH_CORE (setLayerPolyphonyMode (layer, mode)); }
-    void Morvanta::engineSetLayerOscillatorsHardRestart (int layer, bool on) { juce::ignoreUnused (layer, on); PLIX_WITH_CORE (setLayerOscillatorsHardRestart (layer, on)); }
-    void Morvanta::engineSetLayerSustain (int layer, bool on)            { juce::ignoreUnused (layer, on); PLIX_WITH_CORE (setLayerSustain (layer, on)); }
-    void Morvanta::engineSetLayerArpeggiatorEnabled (int layer, bool on) { juce::ignoreUnused (layer, on); PLIX_WITH_CORE (setLayerArpeggiatorEnabled (layer, on)); }
-    void Morvanta::engineResetLayerModulation (int layer, int k)         { juce::ignoreUnused (layer, k); PLIX_WITH_CORE (resetLayerModulation (layer, k)); }
-    void Morvanta::engineSetSoundQuality (int mode)                      { juce::ignoreUnused (mode); PLIX_WITH_CORE (setSoundQuality (mode)); }
-    void Morvanta::engineSetRetriggerMode (int mode)                     { juce::ignoreUnused (mode); PLIX_WITH_CORE (setRetriggerMode (mode)); }
-    void Morvanta::engineHandleQualityCommand (int eventId)              { juce::ignoreUnused (eventId); PLIX_WITH_CORE (handleQualityCommand (eventId)); }
-    void Morvanta::engineReleaseResources()                              { PLIX_WITH_CORE (releaseResources()); }
+    void Morvanta::engineSetLayerVoiceCount (int layer, int count)       { withCore ([&] (MorvantaCore& c) { c.setLayerVoiceCount (layer, count); }); }
+    void Morvanta::engineSetLayerVowel (int layer, int slot, int vowel)  { withCore ([&] (MorvantaCore& c) { c.setLayerVowel (layer, slot, vowel); }); }
+    void Morvanta::engineSetLayerVocalType (int layer, int type)         { withCore ([&] (MorvantaCore& c) { c.setLayerVocalType (layer, type); }); }
+    void Morvanta::engineSetLayerFilterMode (int layer, int mode)        { withCore ([&] (MorvantaCore& c) { c.setLayerFilterMode (layer, mode); }); }
+    void Morvanta::engineSetLayerPolyphonyMode (int layer, int mode)     { withCore ([&] (MorvantaCore& c) { c.setLayerPolyphonyMode (layer, mode); }); }
+    void Morvanta::engineSetLayerOscillatorsHardRestart (int layer, bool on) { withCore ([&] (MorvantaCore& c) { c.setLayerOscillatorsHardRestart (layer, on); }); }
+    void Morvanta::engineSetLayerSustain (int layer, bool on)            { withCore ([&] (MorvantaCore& c) { c.setLayerSustain (layer, on); }); }
+    void Morvanta::engineSetLayerArpeggiatorEnabled (int layer, bool on) { withCore ([&] (MorvantaCore& c) { c.setLayerArpeggiatorEnabled (layer, on); }); }
+    void Morvanta::engineResetLayerModulation (int layer, int k)         { withCore ([&] (MorvantaCore& c) { c.resetLayerModulation (layer, k); }); }
+    void Morvanta::engineSetSoundQuality (int mode)                      { withCore ([&] (MorvantaCore& c) { c.setSoundQuality (mode); }); }
+    void Morvanta::engineSetRetriggerMode (int mode)                     { withCore ([&] (MorvantaCore& c) { c.setRetriggerMode (mode); }); }
+    void Morvanta::engineHandleQualityCommand (int eventId)              { withCore ([&] (MorvantaCore& c) { c.handleQualityCommand (eventId); }); }
+    void Morvanta::engineReleaseResources()                              { withCore ([&] (MorvantaCore& c) { c.releaseResources(); }); }
 
     void Morvanta::engineSetMultiCoreEnabled (bool on)
     {
-        juce::ignoreUnused (on);
-       #if PLIX_PROCESSOR_HAS_CORE
-        const juce::ScopedLock sl (coreLock);
         // Only an engine that started its worker threads may switch to them.
-        if (core != nullptr && core->isMultiCoreAvailable())
-            core->setMultiCoreEnabled (on);
-       #endif
+        withCore ([&] (MorvantaCore& c)
+        {
+            if (c.isMultiCoreAvailable())
+                c.setMultiCoreEnabled (on);
+        });
     }
 
     void Morvanta::enginePrepare (int blockSize, double newSampleRate)
     {
-        juce::ignoreUnused (blockSize, newSampleRate);
-        PLIX_WITH_CORE (prepare (juce::jmax (1, blockSize), newSampleRate));
+        withCore ([&] (MorvantaCore& c) { c.prepare (juce::jmax (1, blockSize), newSampleRate); });
     }
 
-   #undef PLIX_WITH_CORE
+    // The whole block in one render call into the routed pairs; the MIDI split of
+    // the block comes with the audio block's own walk. Channels that the host
+    // switched off are rendered into the scratch block and dropped.
+    void Morvanta::renderWholeBlock (juce::AudioBuffer<float>& buffer)
+    {
+        const int numSamples = buffer.getNumSamples();
+        const bool direct = buffer.getNumChannels() >= numOutputChannels;
+        const int chunk = direct ? numSamples : scratch.getNumSamples();
+
+        if (numSamples <= 0 || chunk <= 0)
+            return;
+
+        for (int start = 0; start < numSamples; start += chunk)
+        {
+            const int n = juce::jmin (chunk, numSamples - start);
+
+            if (! direct)
+                scratch.clear (0, n);
+
+            {
+                const juce::ScopedLock sl (outputLock);
+
+                for (int source = 0; source < numOutputSources; ++source)
+                {
+                    for (int side = 0; side < 2; ++side)
+                    {
+                        const int channel = 2 * (int) outputRoutes[(size_t) source] + side;
+                        outputPointers[(size_t) (2 * source + side)] = direct ? buffer.getWritePointer (channel, start)
+                                                                             : scratch.getWritePointer (channel);
+                    }
+                }
+            }
+
+            withCore ([&] (MorvantaCore& c)
+            {
+                if (c.isMultiCoreEnabled())
+                    c.renderMultiThreaded (outputPointers.data(), n);
+                else
+                    c.renderSingleThreaded (outputPointers.data(), n);
+            });
+
+            if (! direct)
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                    buffer.copyFrom (channel, start, scratch, channel, 0, n);
+        }
+    }
 }
