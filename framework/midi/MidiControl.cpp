@@ -30,7 +30,7 @@ MidiControl::MidiControl (ParameterManager& parameterManager)
 
 MidiControl::~MidiControl()
 {
-    cancelPendingUpdate();
+    stopAsyncUpdates();
 }
 
 void MidiControl::addListener (Listener* listener)

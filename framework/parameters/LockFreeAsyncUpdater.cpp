@@ -66,11 +66,23 @@ LockFreeAsyncUpdater::LockFreeAsyncUpdater()
 
 LockFreeAsyncUpdater::~LockFreeAsyncUpdater()
 {
-    dispatcher->remove (*this);
+    stopAsyncUpdates();
+}
+
+void LockFreeAsyncUpdater::stopAsyncUpdates() noexcept
+{
+    pending.store (false, std::memory_order_release);
+
+    // The drain holds the list's lock while it calls: removal waits for it.
+    if (! stopped.exchange (true, std::memory_order_acq_rel))
+        dispatcher->remove (*this);
 }
 
 void LockFreeAsyncUpdater::triggerAsyncUpdate() noexcept
 {
+    if (stopped.load (std::memory_order_acquire))
+        return;
+
     if (! pending.exchange (true, std::memory_order_acq_rel))
         dispatcher->markPending();
 }

@@ -38,10 +38,19 @@ public:
     /** Message thread: runs every pending update of the process now. */
     static void dispatchAllPendingUpdates();
 
+    /** Takes this updater off the shared timer, waiting for a drain in progress:
+        afterwards handleAsyncUpdate is never called again. A class that
+        implements handleAsyncUpdate calls it first in its destructor, because a
+        plug-in may be destroyed on a thread other than the one that drains (a
+        Linux LV2 wrapper runs its own message thread), and the drain must not
+        reach a half-destroyed object. */
+    void stopAsyncUpdates() noexcept;
+
 private:
     class Dispatcher;
 
     std::atomic<bool> pending { false };
+    std::atomic<bool> stopped { false };
     juce::SharedResourcePointer<Dispatcher> dispatcher;
 
     JUCE_DECLARE_NON_COPYABLE (LockFreeAsyncUpdater)

@@ -10,7 +10,10 @@ Parameter::Parameter (const Parameter& source, int newIndex, const juce::String&
 {
 }
 
-Parameter::~Parameter() = default;
+Parameter::~Parameter()
+{
+    stopAsyncUpdates();
+}
 
 template <typename Callback>
 void Parameter::callBackwards (juce::Array<Listener*>& list, Callback&& callback)

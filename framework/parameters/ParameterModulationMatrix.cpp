@@ -49,7 +49,8 @@ ParameterModulationMatrix::ParameterModulationMatrix()
 
 ParameterModulationMatrix::~ParameterModulationMatrix()
 {
-    relay.cancelPendingUpdate();
+    // The relay's update reads this matrix: it stops before any member goes.
+    relay.stopAsyncUpdates();
 }
 
 juce::String ParameterModulationMatrix::getSourceName (int source)

@@ -140,6 +140,7 @@ private:
     {
     public:
         explicit ChangeRelay (ParameterModulationMatrix& m) : matrix (m) {}
+        ~ChangeRelay() override { stopAsyncUpdates(); }
         void raise (std::atomic<bool>& flag) noexcept { flag.store (true); triggerAsyncUpdate(); }
         void handleAsyncUpdate() override;
 

@@ -29,13 +29,13 @@ BasePlugin::BasePlugin (const BusesProperties& buses)
 
 BasePlugin::~BasePlugin()
 {
+    stopAsyncUpdates();
+
     // The product's destructor normally did this already, while its members lived.
     deleteEditorComponent();
 
     if (ownPresetCollection != nullptr)
         ownPresetCollection->removeListener (this);
-
-    cancelPendingUpdate();
 }
 
 //==============================================================================
