@@ -561,6 +561,22 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
         e.coefficient = attack;
     };
 
+    // With every modulation depth on cutoff and resonance at zero, no knob gliding and the
+    // glide at rest (a step that leaves it unchanged), both sums hold their value for the whole
+    // sub-block: each modulated term is an exact zero then, so the sums are taken once here.
+    const bool glideAtRest = ! tracking || keyFollow == 0.0f || glide + ((target - glide) * glideCoef + 1.0e-20f) == glide;
+    const bool filterMoves = smoothing || d.wheelCutoff != 0.0f || d.lfo2Cutoff != 0.0f || d.lfo1Cutoff != 0.0f
+                          || d.env2Cutoff != 0.0f || d.env1Cutoff != 0.0f || d.lfo2Resonance != 0.0f || d.env2Resonance != 0.0f
+                          || (keyFollow != 0.0f && d.pitchModDepth != 0.0f) || ! glideAtRest
+                          || ! std::isfinite (smLfo1) || ! std::isfinite (smLfo2);
+    float cutoff = 0.0f, resonance = 0.0f;
+    if (! filterMoves)
+    {
+        const float tracked = d.trackedBase + (tracking ? glide : 0.0f);
+        cutoff = d.cutoffBase + keyFollow * tracked;
+        resonance = std::min (d.resonanceBase, 4.0f);
+    }
+
     int i = 0;
     bool stopped = false;
     while (i < n && ! stopped)
@@ -736,9 +752,12 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
             noises[j] = noise;
 
             // Cutoff in semitones and resonance.
-            const float cutoff = d.wheelCutoff * triangle1 + d.lfo2Cutoff * smLfo2 + d.lfo1Cutoff * smLfo1
-                               + d.env2Cutoff * e2 + d.env1Cutoff * e1 + d.cutoffBase + keyFollow * (pitchMod + tracked);
-            const float resonance = std::min ((smLfo2 * 0.5f + 0.5f) * d.lfo2Resonance + e2 * d.env2Resonance + d.resonanceBase, 4.0f);
+            if (filterMoves)
+            {
+                cutoff = d.wheelCutoff * triangle1 + d.lfo2Cutoff * smLfo2 + d.lfo1Cutoff * smLfo1
+                       + d.env2Cutoff * e2 + d.env1Cutoff * e1 + d.cutoffBase + keyFollow * (pitchMod + tracked);
+                resonance = std::min ((smLfo2 * 0.5f + 0.5f) * d.lfo2Resonance + e2 * d.env2Resonance + d.resonanceBase, 4.0f);
+            }
 
             if (cutoff != lastCutoff || resonance != lastResonance)
             {
