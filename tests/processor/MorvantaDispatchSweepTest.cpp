@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "common/AllocationCounter.h"
-#include "framework/midi/MidiControl.h"
 #include "processor/Morvanta.h"
 
 #include <cmath>
@@ -85,7 +84,7 @@ TEST (MorvantaDispatchSweep, ALearnedControllerInsideTheSampleWalkDoesNotHang)
     auto* syncMode = manager.getParameter (1);
     ASSERT_TRUE (arpeggioOctaves != nullptr && arpeggioMode != nullptr && syncMode != nullptr);
 
-    MidiControl learn (manager);
+    auto& learn = plugin->getMidiControl();
     learn.assign (20, arpeggioOctaves, false);
     learn.assign (21, arpeggioMode, false);
     ASSERT_EQ (learn.getParameterOfController (20), arpeggioOctaves);
