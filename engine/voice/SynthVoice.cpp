@@ -543,7 +543,7 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
     float stackIncrements[8] {};
     VoiceLadderFilter::Coefficients poles {};
     VoiceLadderFilter::Factors factors {};
-    float outputCompensation = 1.0f;
+    float outputCompensation = 1.0f, resonanceGain = 1.0f;
 
     // Each chunk runs the sources and modulation first, then the filter and output stage.
     VoiceLadderFilter::Control control;
@@ -764,15 +764,20 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
                 if (cutoff != lastCutoff)
                     poles = VoiceLadderFilter::coefficients (cutoff, t, coarsePoles, finePoles, filterType != 0);
                 lastCutoff = cutoff;
-                lastResonance = resonance;
+                if (resonance != lastResonance)
+                {
+                    lastResonance = resonance;
+                    if constexpr (! economy)
+                        resonanceGain = VoiceLadderFilter::resonanceGain (resonance, t);
+                    outputCompensation = 2.0f * outGain
+                                       * (compensate ? resonance / (resonance * -0.30918828f + 3.9338067f) + 1.0f : 1.0f);
+                }
                 if constexpr (economy)
                     factors = VoiceLadderFilter::economyFactors (poles.warped, cutoff, resonance, filterType, rateIndex, t);
                 else
-                    factors = VoiceLadderFilter::fineFactors (cutoff, resonance, filterType, t);
-                outputCompensation = 2.0f * outGain
-                                   * (compensate ? resonance / (resonance * -0.30918828f + 3.9338067f) + 1.0f : 1.0f);
+                    factors = VoiceLadderFilter::fineFactors (cutoff, resonance, resonanceGain, filterType, t);
             }
-            control.set (j, 0.0f, poles, factors);
+            control.setFor<economy, filterType> (j, poles, factors);
             compensation[j] = outputCompensation;
             ampCurve[j] = amplitudeCurve[clampedTableIndex (amp * 32767.0f, 32767)];
         }

@@ -52,6 +52,31 @@ public:
             hpFeedback[i] = f.hpFeedback;
             outputScale[i] = f.outputScale;
         }
+
+        /** The same, storing only what the chosen path and type read. */
+        template <bool economy, int type>
+        void setFor (int i, const Coefficients& k, const Factors& f) noexcept
+        {
+            ladder[i] = k.ladder;
+            feedback[i] = f.feedback;
+            if constexpr (type != VoiceLadderFilter::lowPass)
+                highPass[i] = k.highPass;
+            if constexpr (economy)
+            {
+                interpolation[i] = f.interpolation;
+                gain[i] = f.gain;
+                if constexpr (type == VoiceLadderFilter::highPass)
+                    hpFeedback[i] = f.hpFeedback;
+                if constexpr (type != VoiceLadderFilter::lowPass)
+                    outputScale[i] = f.outputScale;
+            }
+            else
+            {
+                inputScale[i] = f.inputScale;
+                if constexpr (type == VoiceLadderFilter::bandPass)
+                    outputScale[i] = f.outputScale;
+            }
+        }
     };
 
     void clear() noexcept { *this = VoiceLadderFilter(); }
@@ -94,7 +119,18 @@ public:
     /** Factors of the fine path at cutoff s (semitones) and resonance r. */
     static Factors fineFactors (float s, float r, int type, const VoiceLookupTables& t) noexcept
     {
-        const float R = r < 0.792f ? t.resonanceGain[clampedTableIndex (r * 41373.74f, 32767)] : 1.0f;
+        return fineFactors (s, r, resonanceGain (r, t), type, t);
+    }
+
+    /** The fine path's resonance compensation R, which depends on the resonance alone. */
+    static float resonanceGain (float r, const VoiceLookupTables& t) noexcept
+    {
+        return r < 0.792f ? t.resonanceGain[clampedTableIndex (r * 41373.74f, 32767)] : 1.0f;
+    }
+
+    /** The same with R already looked up, for a cutoff that moves under a held resonance. */
+    static Factors fineFactors (float s, float r, float R, int type, const VoiceLookupTables& t) noexcept
+    {
         float comp = 1.0f, factor = 3.88f;
         if (s >= 152.0f)
         {
@@ -180,7 +216,12 @@ public:
                 halfBandStep (y[0], d1x, d1a, d1b);
                 halfBandStep (halfBandStep (y[1], d1x, d1a, d1b), d2x, d2a, d2b);
                 halfBandStep (y[2], d1x, d1a, d1b);
-                out[i] = halfBandStep (halfBandStep (y[3], d1x, d1a, d1b), d2x, d2a, d2b) * c.outputScale[i];
+                const float y3 = halfBandStep (halfBandStep (y[3], d1x, d1a, d1b), d2x, d2a, d2b);
+                // Only the band-pass scales its output; the others' scale is 1.
+                if constexpr (type == bandPass)
+                    out[i] = y3 * c.outputScale[i];
+                else
+                    out[i] = y3;
             }
             halfBand[2] = { d1x, d1a, d1b };
             halfBand[3] = { d2x, d2a, d2b };
