@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/AllocationCounter.h"
 #include "engine/core/MorvantaCore.h"
 #include "processor/Morvanta.h"
 
@@ -160,4 +161,20 @@ TEST_F (MorvantaEngine, HostsThatSwitchedPairsOffGetTheirRemainingChannels)
             }
         EXPECT_GT (energy, 0.0) << n;
     }
+}
+
+TEST_F (MorvantaEngine, TheBlockAllocatesNothing)
+{
+    core().noteOn (0, 60, 1.0f);
+    juce::AudioBuffer<float> all (Morvanta::numOutputChannels, blockSize), firstPair (2, blockSize);
+    juce::MidiBuffer midi;
+    plugin->processBlock (all, midi);
+
+    plixtest::ScopedAllocationCounter counter;
+    for (int b = 0; b < 4; ++b)
+    {
+        plugin->processBlock (all, midi);
+        plugin->processBlock (firstPair, midi);
+    }
+    EXPECT_EQ (counter.count(), 0u);
 }
