@@ -561,13 +561,16 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
         e.coefficient = attack;
     };
 
-    // With every modulation depth on cutoff and resonance at zero, no knob gliding and the
-    // glide at rest (a step that leaves it unchanged), both sums hold their value for the whole
-    // sub-block: each modulated term is an exact zero then, so the sums are taken once here.
-    const bool glideAtRest = ! tracking || keyFollow == 0.0f || glide + ((target - glide) * glideCoef + 1.0e-20f) == glide;
-    const bool filterMoves = smoothing || d.wheelCutoff != 0.0f || d.lfo2Cutoff != 0.0f || d.lfo1Cutoff != 0.0f
-                          || d.env2Cutoff != 0.0f || d.env1Cutoff != 0.0f || d.lfo2Resonance != 0.0f || d.env2Resonance != 0.0f
-                          || (keyFollow != 0.0f && d.pitchModDepth != 0.0f) || ! glideAtRest
+    // With every modulation depth on cutoff and resonance negligible (a knob at rest at 0 sits
+    // at the smoother's 1e-20 floor, about 2e-18), no knob gliding and the glide at rest (a step
+    // leaves it unchanged), both sums hold their value for the whole sub-block; the terms left
+    // out would move the cutoff by less than a billionth of a semitone.
+    const auto negligible = [] (float depth) { return std::abs (depth) < 1.0e-9f; };
+    const bool glideHolds = ! tracking || glide + ((target - glide) * glideCoef + 1.0e-20f) == glide;
+    const bool filterMoves = smoothing || ! negligible (d.wheelCutoff) || ! negligible (d.lfo2Cutoff)
+                          || ! negligible (d.lfo1Cutoff) || ! negligible (d.env2Cutoff) || ! negligible (d.env1Cutoff)
+                          || ! negligible (d.lfo2Resonance) || ! negligible (d.env2Resonance)
+                          || (keyFollow != 0.0f && (! negligible (d.pitchModDepth) || ! glideHolds))
                           || ! std::isfinite (smLfo1) || ! std::isfinite (smLfo2);
     float cutoff = 0.0f, resonance = 0.0f;
     if (! filterMoves)
@@ -576,6 +579,20 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
         cutoff = d.cutoffBase + keyFollow * tracked;
         resonance = std::min (d.resonanceBase, 4.0f);
     }
+
+    // The same for the oscillator pitch (free-running loop) and the pulse edge: without
+    // vibrato, pitch modulation, drift, gliding knobs or a moving glide, and without pulse-width
+    // modulation, each is the value its per-sample formula gives with the modulated terms at zero.
+    const bool pitchHolds = ! syncVariant && ! smoothing && ! drifting && negligible (d.vibrato)
+                         && negligible (d.pitchModDepth) && glideHolds;
+    const bool pulseHolds = ! smoothing && negligible (d.pwmDepth);
+    if (pitchHolds)
+    {
+        lastPitch = d.bendPitch + (d.trackedBase + (tracking ? glide : 0.0f)) + transposePitch;
+        frequency = oscillatorFrequency (lastPitch);
+        pitchCycles = frequency * invRate;
+    }
+    const float heldTheta = pulseEdgeDistance ((1.0f - 0.0f) * 0.96f + 0.04f - d.pulseWidth);
 
     int i = 0;
     bool stopped = false;
@@ -707,25 +724,32 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
             const float tracked = d.trackedBase + (tracking ? glide : 0.0f);
             const float basePitch = d.bendPitch + d.vibrato * triangle1 + tracked + transposePitch;
 
-            float w;
-            switch (pwmSource)
+            float theta = heldTheta;
+            if (! pulseHolds)
             {
-                case 1:  w = d.pwmDepth * (smLfo2 * 0.5f + 0.5f); break;
-                case 2:  w = d.pwmDepth * e1; break;
-                case 3:  w = d.pwmDepth * e2; break;
-                default: w = d.pwmDepth * (smLfo1 * 0.5f + 0.5f); break;
+                float w;
+                switch (pwmSource)
+                {
+                    case 1:  w = d.pwmDepth * (smLfo2 * 0.5f + 0.5f); break;
+                    case 2:  w = d.pwmDepth * e1; break;
+                    case 3:  w = d.pwmDepth * e2; break;
+                    default: w = d.pwmDepth * (smLfo1 * 0.5f + 0.5f); break;
+                }
+                theta = pulseEdgeDistance ((1.0f - w) * 0.96f + 0.04f - d.pulseWidth);
             }
-            const float theta = pulseEdgeDistance ((1.0f - w) * 0.96f + 0.04f - d.pulseWidth);
 
             // Pitch to cycles per sample, looked up again only when the pitch moves.
             if constexpr (! syncVariant)
             {
-                const float pitch = basePitch + pitchMod + (drifting ? driftSmoothed * 48.0f * s.driftAmount : 0.0f);
-                if (pitch != lastPitch)
+                if (! pitchHolds)
                 {
-                    lastPitch = pitch;
-                    frequency = oscillatorFrequency (pitch);
-                    pitchCycles = frequency * invRate;
+                    const float pitch = basePitch + pitchMod + (drifting ? driftSmoothed * 48.0f * s.driftAmount : 0.0f);
+                    if (pitch != lastPitch)
+                    {
+                        lastPitch = pitch;
+                        frequency = oscillatorFrequency (pitch);
+                        pitchCycles = frequency * invRate;
+                    }
                 }
                 cycles[j] = pitchCycles;
             }

@@ -24,6 +24,7 @@ namespace
         int noiseColour;
         float resonance, envelope2Cutoff, lfo1Cutoff;
         int note;
+        bool plain = false;  ///< no pulse-width modulation, vibrato or key follow: the held-value paths
     };
 
     const GoldenPatch patches[] = {
@@ -38,6 +39,11 @@ namespace
         { "economy low-pass fixed", 48000.0, true, 0, false, false, -1, 0.3f, 0.0f, 0.0f, 48 },
         { "economy band-pass", 88200.0, true, 1, false, false, 0, 0.4f, 30.0f, 0.03f, 55 },
         { "economy high-pass", 44100.0, true, 2, true, false, -1, 0.2f, 20.0f, 0.02f, 43 },
+        { "fine plain fixed", 44100.0, false, 0, false, false, -1, 0.3f, 0.0f, 0.0f, 48, true },
+        { "fine plain swept", 48000.0, false, 0, false, false, -1, 0.5f, 40.0f, 0.0f, 52, true },
+        { "fine plain band-pass", 44100.0, false, 1, true, false, -1, 0.3f, 0.0f, 0.0f, 48, true },
+        { "economy plain fixed", 44100.0, true, 0, false, false, -1, 0.3f, 0.0f, 0.0f, 48, true },
+        { "fine plain sync", 44100.0, false, 0, false, true, -1, 0.3f, 0.0f, 0.0f, 48, true },
     };
 
     /** Saw, pulse and sub (and noise when a colour is given) through a swept, enveloped filter,
@@ -58,12 +64,12 @@ namespace
         s.resonance = p.resonance;
         s.envelope2CutoffDepth = p.envelope2Cutoff;
         s.lfo1CutoffDepth = p.lfo1Cutoff;
-        s.keyFollow = 0.5f;
-        s.keyFollowOffset = 12.0f;
+        s.keyFollow = p.plain ? 0.0f : 0.5f;
+        s.keyFollowOffset = p.plain ? 0.0f : 12.0f;
         s.amplitudeSource = 0;
-        s.pulseWidthModDepth = 0.3f;
+        s.pulseWidthModDepth = p.plain ? 0.0f : 0.3f;
         s.pulseWidthModSource = 1;
-        s.wheelVibratoDepth = 0.2f;
+        s.wheelVibratoDepth = p.plain ? 0.0f : 0.2f;
         s.modWheel = 1.0f;
         s.lfo2.waveform = 2;
         s.portamentoMode = 1;
