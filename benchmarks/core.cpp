@@ -6,7 +6,9 @@
 
 // The whole engine on one thread at 44.1 kHz in 512-sample blocks: eight layers of the shipped
 // patch, each holding a 32-note chord through a chorus insert, with reverb, delay and chorus on.
-// Argument 0: quality mode (0 Economy, 1 Fine). Counters: ns per sample and per voice-sample.
+// Arguments: quality mode (0 Economy, 1 Fine) and the blocks rendered before timing (40: the
+// envelopes still move the filter; 400: the chord has settled into its sustain).
+// Counters: ns per sample and per voice-sample.
 namespace
 {
     constexpr int blockSize = 512;
@@ -34,7 +36,7 @@ namespace
     {
         auto core = makeLoadedCore ((int) state.range (0));
         plixtest::CoreOutputs outputs (blockSize);
-        for (int i = 0; i < 40; ++i)     // past the attacks
+        for (int i = 0; i < (int) state.range (1); ++i)
             core->renderSingleThreaded (outputs.pointers, blockSize);
 
         for (auto _ : state)
@@ -64,7 +66,7 @@ namespace
         plixtest::CoreOutputs outputs (blockSize);
         for (auto _ : state)
         {
-            core->renderSingleThreaded (outputs.pointers, blockSize);
+            renderMeasuredBlock (*core, outputs.pointers);
             benchmark::DoNotOptimize (outputs.pointers[0][0]);
         }
         const double samples = (double) state.iterations() * blockSize;
@@ -98,7 +100,7 @@ namespace
     }
 }
 
-BENCHMARK (CoreRender)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (CoreRender)->Args ({ 1, 40 })->Args ({ 1, 400 })->Args ({ 0, 40 })->Args ({ 0, 400 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (CoreRenderIdle)->Unit (benchmark::kMicrosecond);
 BENCHMARK (CoreReset)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 
