@@ -171,6 +171,65 @@ namespace MORVANTA
         const juce::SparseSet<int>& getPresetIdSet (int kind) const { return idSets[(size_t) juce::jlimit (0, numPresetKinds - 1, kind)]; }
         const juce::SparseSet<int>& getOtherParametersIdSet() const noexcept { return otherParameterIds; }
 
+        std::unique_ptr<Preset> createPreset (PresetCollection* collection) override;
+        void applyPreset (PresetCollection* collection, Preset* preset) override;
+        juce::String getCurrentPresetName (PresetCollection* collection) const override;
+        void setCurrentPresetName (PresetCollection* collection, const juce::String& name) override;
+        bool isInitialPreset (PresetCollection* collection) const override;
+        void setInitialPreset (PresetCollection* collection, bool isInitial) override;
+        juce::File getCurrentPresetPath (PresetCollection* collection) const override;
+        void setCurrentPresetPath (PresetCollection* collection, const juce::File& file) override;
+        void setPresetModified (PresetCollection* collection, bool isModified) override;
+        bool isPresetModified (PresetCollection* collection) const override;
+
+        /** Layer values first, then the global ones, each ascending. */
+        class GlobalPresetComparator : public Preset::Comparator
+        {
+        public:
+            int compareElements (const PresetParameterValue* a, const PresetParameterValue* b) const override;
+        };
+
+        /** The kinds' presets of the current sound (null for a layer outside 0..7). */
+        std::unique_ptr<Preset> createGlobalPreset();
+        std::unique_ptr<Preset> createTimbrePreset (int layer);
+        std::unique_ptr<Preset> createArpePreset (int layer);
+        std::unique_ptr<Preset> createTimbrePresetOfCurrentLayer() { return createTimbrePreset (getCurrentLayer()); }
+        std::unique_ptr<Preset> createArpePresetOfCurrentLayer()   { return createArpePreset (getCurrentLayer()); }
+        void applyGlobalPreset (const Preset& preset);
+        void applyTimbrePreset (int layer, const Preset& preset);
+        void applyArpePreset (int layer, const Preset& preset);
+        void applyTimbrePresetToCurrentLayer (const Preset* preset);
+        void applyArpePresetToCurrentLayer (const Preset* preset);
+
+        // Padlocks for the editor; layers outside 0..7 are ignored (false).
+        void toggleCurrentArpePadlock();
+        bool isCurrentArpePadlockEngaged() const;
+        void setArpePadlock (int layer, bool engaged);
+        void toggleTimbrePadlock (int layer);
+        bool isTimbrePadlockEngaged (int layer) const;
+        void setTimbrePadlock (int layer, bool engaged);
+        void addArpePadlockListener (ParameterPadlock::Listener* listener);
+        void removeArpePadlockListener (ParameterPadlock::Listener* listener);
+        void addTimbrePadlockListener (ParameterPadlock::Listener* listener);
+        void removeTimbrePadlockListener (ParameterPadlock::Listener* listener);
+
+        //==============================================================================
+        // Host state and processing settings
+        std::unique_ptr<juce::XmlElement> createPluginStateXml() override;
+        void setPluginStateXml (const juce::XmlElement* element) override;
+        std::unique_ptr<juce::XmlElement> createCurrentProgramStateXml() override { return createPluginStateXml(); }
+        void setCurrentProgramStateXml (const juce::XmlElement* element) override { setPluginStateXml (element); }
+        void saveUserSettingsXml (juce::XmlElement& settings) override;
+        void loadUserSettingsXml (const juce::XmlElement& settings) override;
+        void userSettingsLoaded() override;
+        /** True when one of the five preset folders holds anything. */
+        bool hasPresetFiles() const;
+        juce::File getFactoryPresetsArchive() const;
+
+        //==============================================================================
+        /** Values in engineering units for the listed parameters, the parameter's own text otherwise. */
+        juce::String getPluginParameterText (int parameterIndex) override;
+
         /** Stores the global flag; false also clears the flags of everything not padlocked. */
         void setGlobalPresetModified (bool isModified);
         bool isGlobalFlagSet() const noexcept                { return globalModified.load() != 0; }
@@ -243,6 +302,13 @@ namespace MORVANTA
         void engineSetRetriggerMode (int mode);
         void engineHandleQualityCommand (int eventId);
         void enginePrepare (int blockSize, double sampleRate);
+        void engineResetAll();
+        void engineResetLayer (int layer);
+        void engineResetReverb();
+        void engineResetDelay();
+        float engineReverbDisplayValue (int index);
+        int kindOf (const PresetCollection* collection) const { return presetCollections.indexOf (collection); }
+        bool isLockedByAnyPadlock (int index) const;
         void engineReleaseResources();
 
         //==============================================================================
@@ -283,6 +349,11 @@ namespace MORVANTA
         juce::String creditsText;
 
         juce::OwnedArray<PresetCollection> presetCollections;
+        // Per kind (timbre and arpe: per layer) the current file and whether the template sounds.
+        std::array<juce::File, numPresetKinds> presetPaths;
+        std::array<bool, numPresetKinds> initialPresets {};
+        std::array<juce::File, numLayers> timbrePaths, arpePaths;
+        std::array<bool, numLayers> timbreInitial {}, arpeInitial {};
         std::atomic<int> nonFiniteEngineValues { 0 };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Morvanta)

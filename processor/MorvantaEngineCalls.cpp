@@ -93,6 +93,18 @@ namespace MORVANTA
         withCore ([&] (MorvantaCore& c) { c.prepare (juce::jmax (1, blockSize), newSampleRate); });
     }
 
+    void Morvanta::engineResetAll()           { withCore ([] (MorvantaCore& c) { c.resetAll(); }); }
+    void Morvanta::engineResetLayer (int layer) { withCore ([layer] (MorvantaCore& c) { c.resetLayer (layer); }); }
+    void Morvanta::engineResetReverb()        { withCore ([] (MorvantaCore& c) { c.resetReverb(); }); }
+    void Morvanta::engineResetDelay()         { withCore ([] (MorvantaCore& c) { c.resetDelay(); }); }
+
+    // The reverb publishes its display values as atomics: read without the core
+    // lock, so a host asking for texts never waits for a render.
+    float Morvanta::engineReverbDisplayValue (int index)
+    {
+        return core != nullptr ? core->getReverb().getDisplayValue (index) : 0.0f;
+    }
+
     // The whole block in one render call into the routed pairs; the MIDI split of
     // the block comes with the audio block's own walk. Channels that the host
     // switched off are rendered into the scratch block and dropped.

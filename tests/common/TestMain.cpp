@@ -3,6 +3,28 @@
 
 #include <cstdlib>
 
+namespace
+{
+    // A fresh data folder per test: settings that one test's plug-in writes
+    // when it is destroyed never reach the next test of the same program.
+    class FreshDataFolderPerTest : public ::testing::EmptyTestEventListener
+    {
+    public:
+        explicit FreshDataFolderPerTest (juce::File rootFolder) : root (std::move (rootFolder)) {}
+
+        void OnTestStart (const ::testing::TestInfo&) override
+        {
+            const auto folder = root.getChildFile ("test" + juce::String (++count));
+            folder.createDirectory();
+            ::setenv ("PLIX_DATA_DIR", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+    private:
+        juce::File root;
+        int count = 0;
+    };
+}
+
 // Every suite runs with JUCE initialised, so the message thread exists for
 // asynchronous updates and timers; nothing here needs a display.
 int main (int argc, char** argv)
@@ -14,6 +36,7 @@ int main (int argc, char** argv)
     const auto dataFolder = juce::File::createTempFile ("plix-data");
     dataFolder.createDirectory();
     ::setenv ("PLIX_DATA_DIR", dataFolder.getFullPathName().toRawUTF8(), 1);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new FreshDataFolderPerTest (dataFolder));
 
     int result = 0;
 
