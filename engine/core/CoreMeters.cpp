@@ -26,6 +26,7 @@ void CoreMeters::takeLayerPeak (int layer, float left, float right) noexcept
 void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcept
 {
     const float c = peakDecay, d = holdDecrement;
+
     for (int i = 0; i < count; ++i)
     {
         for (int j = 0; j < numLayerValues; ++j)
@@ -34,8 +35,16 @@ void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcep
             // Held at 0 from below, so a long silence cannot push a hold out of float reach.
             layerHolds[j] = std::max (peaks[j] > 1.5f ? 1.0f : layerHolds[j], 0.0f) - d;
         }
-        for (int j = 0; j < numFxValues; ++j)
-            fxHolds[j] = std::max (fx[j][i] > 1.0f ? 1.0f : fxHolds[j], 0.0f) - d;
+    }
+
+    // Each effect channel on its own: a short scalar chain, no gather across the six.
+    for (int j = 0; j < numFxValues; ++j)
+    {
+        const float* x = fx[j];
+        float hold = fxHolds[j];
+        for (int i = 0; i < count; ++i)
+            hold = std::max (x[i] > 1.0f ? 1.0f : hold, 0.0f) - d;
+        fxHolds[j] = hold;
     }
 }
 
