@@ -572,12 +572,36 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
                           || ! negligible (d.lfo2Resonance) || ! negligible (d.env2Resonance)
                           || (keyFollow != 0.0f && (! negligible (d.pitchModDepth) || ! glideHolds))
                           || ! std::isfinite (smLfo1) || ! std::isfinite (smLfo2);
+    // New poles and factors for a cutoff or resonance that moved.
+    auto retune = [&] (float newCutoff, float newResonance)
+    {
+        if (newCutoff != lastCutoff || newResonance != lastResonance)
+        {
+            if (newCutoff != lastCutoff)
+                poles = VoiceLadderFilter::coefficients (newCutoff, t, coarsePoles, finePoles, filterType != 0);
+            lastCutoff = newCutoff;
+            if (newResonance != lastResonance)
+            {
+                lastResonance = newResonance;
+                if constexpr (! economy)
+                    resonanceGain = VoiceLadderFilter::resonanceGain (newResonance, t);
+                outputCompensation = 2.0f * outGain
+                                   * (compensate ? newResonance / (newResonance * -0.30918828f + 3.9338067f) + 1.0f : 1.0f);
+            }
+            if constexpr (economy)
+                factors = VoiceLadderFilter::economyFactors (poles.warped, newCutoff, newResonance, filterType, rateIndex, t);
+            else
+                factors = VoiceLadderFilter::fineFactors (newCutoff, newResonance, resonanceGain, filterType, t);
+        }
+    };
+
     float cutoff = 0.0f, resonance = 0.0f;
     if (! filterMoves)
     {
         const float tracked = d.trackedBase + (tracking ? glide : 0.0f);
         cutoff = d.cutoffBase + keyFollow * tracked;
         resonance = std::min (d.resonanceBase, 4.0f);
+        retune (cutoff, resonance);
     }
 
     // The same for the oscillator pitch (free-running loop) and the pulse edge: without
@@ -721,8 +745,9 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
             amp = amp - ((amp - source * ampScale) * smooth + 1.0e-20f);
             glide += (target - glide) * glideCoef + 1.0e-20f;
 
-            const float tracked = d.trackedBase + (tracking ? glide : 0.0f);
-            const float basePitch = d.bendPitch + d.vibrato * triangle1 + tracked + transposePitch;
+            // Computed only where a moving pitch or cutoff reads them.
+            auto trackedPitch = [&] { return d.trackedBase + (tracking ? glide : 0.0f); };
+            auto basePitchOf = [&] (float tracked) { return d.bendPitch + d.vibrato * triangle1 + tracked + transposePitch; };
 
             float theta = heldTheta;
             if (! pulseHolds)
@@ -743,7 +768,7 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
             {
                 if (! pitchHolds)
                 {
-                    const float pitch = basePitch + pitchMod + (drifting ? driftSmoothed * 48.0f * s.driftAmount : 0.0f);
+                    const float pitch = basePitchOf (trackedPitch()) + pitchMod + (drifting ? driftSmoothed * 48.0f * s.driftAmount : 0.0f);
                     if (pitch != lastPitch)
                     {
                         lastPitch = pitch;
@@ -756,6 +781,7 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
             else
             {
                 // The master runs at the played pitch; the slave adds the modulation and the sync offset.
+                const float basePitch = basePitchOf (trackedPitch());
                 if (basePitch != lastPitch)
                 {
                     lastPitch = basePitch;
@@ -779,28 +805,12 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
             if (filterMoves)
             {
                 cutoff = d.wheelCutoff * triangle1 + d.lfo2Cutoff * smLfo2 + d.lfo1Cutoff * smLfo1
-                       + d.env2Cutoff * e2 + d.env1Cutoff * e1 + d.cutoffBase + keyFollow * (pitchMod + tracked);
+                       + d.env2Cutoff * e2 + d.env1Cutoff * e1 + d.cutoffBase + keyFollow * (pitchMod + trackedPitch());
                 resonance = std::min ((smLfo2 * 0.5f + 0.5f) * d.lfo2Resonance + e2 * d.env2Resonance + d.resonanceBase, 4.0f);
             }
 
-            if (cutoff != lastCutoff || resonance != lastResonance)
-            {
-                if (cutoff != lastCutoff)
-                    poles = VoiceLadderFilter::coefficients (cutoff, t, coarsePoles, finePoles, filterType != 0);
-                lastCutoff = cutoff;
-                if (resonance != lastResonance)
-                {
-                    lastResonance = resonance;
-                    if constexpr (! economy)
-                        resonanceGain = VoiceLadderFilter::resonanceGain (resonance, t);
-                    outputCompensation = 2.0f * outGain
-                                       * (compensate ? resonance / (resonance * -0.30918828f + 3.9338067f) + 1.0f : 1.0f);
-                }
-                if constexpr (economy)
-                    factors = VoiceLadderFilter::economyFactors (poles.warped, cutoff, resonance, filterType, rateIndex, t);
-                else
-                    factors = VoiceLadderFilter::fineFactors (cutoff, resonance, resonanceGain, filterType, t);
-            }
+            if (filterMoves)
+                retune (cutoff, resonance);
             control.setFor<economy, filterType> (j, poles, factors);
             compensation[j] = outputCompensation;
             ampCurve[j] = amplitudeCurve[clampedTableIndex (amp * 32767.0f, 32767)];
