@@ -216,7 +216,9 @@ namespace MORVANTA
 
             case 256:
                 setCurrentLayer (parameter->getIntValue() - 1);
-                engineSetGlobalParameter (256, parameter->getNormalisedValue());
+                // The engine takes the layer index over 8 (its round(8v) gives back 0..7);
+                // the normalised (n - 1) / 7 would round layers 4..6 up to the next one.
+                engineSetGlobalParameter (256, (float) (parameter->getIntValue() - 1) / 8.0f);
                 break;
 
             case 257:
