@@ -240,43 +240,5 @@ namespace MORVANTA
         return (int) outputRoutes[(size_t) source];
     }
 
-    //==============================================================================
-    void Morvanta::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
-    {
-        BasePlugin::prepareToPlay (newSampleRate, maximumExpectedSamplesPerBlock);
-        sampleRate = (float) newSampleRate;
-        scratch.setSize (numOutputChannels, juce::jmax (1, maximumExpectedSamplesPerBlock), false, true, false);
-        enginePrepare (maximumExpectedSamplesPerBlock, newSampleRate);
-
-        for (auto& arpeggiator : arpeggiators)
-            arpeggiator.setSampleRate (newSampleRate);
-
-        getKeyboardState().reset();
-    }
-
-    void Morvanta::releaseResources()
-    {
-        engineReleaseResources();
-        getKeyboardState().reset();
-    }
-
-    void Morvanta::processingModeChanged (bool offline)
-    {
-        // The real-time quality (253) or the offline one (254).
-        engineSetSoundQuality (getParameterManager().getIntValue (offline ? 254 : 253));
-    }
-
-    // The block walk (MIDI split, arpeggiators, notes) belongs here; until then
-    // the engine renders the block in one piece.
-    void Morvanta::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-    {
-        juce::ScopedNoDenormals noDenormals;
-        BasePlugin::processBlock (buffer, midi);
-
-        const juce::ScopedLock sl (mainLock);
-        buffer.clear();
-        renderWholeBlock (buffer);
-    }
-
     BasePlugin* createMorvantaProcessor() { return new Morvanta(); }
 }

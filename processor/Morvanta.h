@@ -9,6 +9,7 @@
 #include "framework/plugin/BasePlugin.h"
 #include "framework/plugin/PluginCreation.h"
 #include "framework/presets/Preset.h"
+#include "processor/MidiEventQueue.h"
 
 #include <array>
 #include <atomic>
@@ -118,6 +119,14 @@ namespace MORVANTA
         void setKeyRangeLearnMode (int mode);
         void sendLayerParameterToEngine (int layer, int k);
         void handleEvent (int eventId) override;
+
+        /** One MIDI message of the block walk (audio thread, main and arpeggiator locks held). */
+        void handleMidiMessage (const juce::MidiMessage& message);
+        /** velocity 0..1, before the layer's velocity curve. */
+        void layerNoteOn (int layer, int note, float velocity);
+        void layerNoteOff (int layer, int note, float velocity);
+        /** Silences every layer and forgets every held key and arpeggiated note. */
+        void resetAllLayerNotes();
 
         /** A note consumed by key-range learning (audio thread, from the MIDI walk). */
         void learnKeyRangeFromNote (int note);
@@ -256,6 +265,13 @@ namespace MORVANTA
         int getOutputRoute (int source) const;
         juce::CriticalSection& getMainLock() noexcept                { return mainLock; }
         MorvantaCore* getCore() const noexcept                       { return core; }
+        void getLayerMeterLevels (float* levels16) const;
+        void getLayerClipFlags (bool* flags16) const;
+        void getFxClipFlags (bool* flags6) const;
+        void getLayerSignalFlags (bool* flags16) const;
+        float getElapsedSeconds() const noexcept                     { return elapsedSeconds.load(); }
+        /** Engine render calls since construction: the block walk's segments. */
+        int getNumRenderedSegments() const noexcept                  { return numRenderedSegments; }
         /** Engine values that were not finite and were sent as 0 instead (should stay 0). */
         int getNumNonFiniteEngineValues() const noexcept             { return nonFiniteEngineValues.load(); }
 
@@ -279,10 +295,15 @@ namespace MORVANTA
 
         // The engine seam: every call into the core goes through these, under the
         // core lock, and does nothing without a core.
-        template <typename Call> void withCore (Call&& call);
+        template <typename Call> void withCore (Call&& call)
+        {
+            const juce::ScopedLock sl (coreLock);
+
+            if (core != nullptr)
+                call (*core);
+        }
         void createCore();
         void destroyCore();
-        void renderWholeBlock (juce::AudioBuffer<float>& buffer);
         float toEngineValue (float value) noexcept;
         void engineSetLayerParameter (int layer, int k, float value, bool fromArpeggiator);
         void engineSetGlobalParameter (int index, float value);
@@ -311,6 +332,16 @@ namespace MORVANTA
         bool isLockedByAnyPadlock (int index) const;
         void engineReleaseResources();
 
+        // The audio block (audio thread, main lock held).
+        void followHostPosition();
+        void pointOutputsAt (juce::AudioBuffer<float>& buffer, int start, int count);
+        void walkSamples (int numSamples, bool synced);
+        void handleArpeggiatorReport (int layer);
+        void renderSegment();
+        void handleSustain (int channel, int value);
+        void setSourceOnAcceptingLayers (int channel, int source, float value);
+        void copyFlags (bool* flags, int count, void (MorvantaCore::*read) (uint8_t*) const noexcept) const;
+
         //==============================================================================
         std::atomic<int> keyRangeLearnMode { 0 };
         int savedLowKey = -1, savedHighKey = -1;   // -1: nothing saved (learning never entered mode 2)
@@ -337,6 +368,9 @@ namespace MORVANTA
         std::array<float*, numOutputChannels> outputPointers {};
         juce::AudioBuffer<float> scratch;   // all 22 channels, for hosts that switched buses off
         int pendingSamples = 0;
+        int preparedBlockSize = 0;
+        int numRenderedSegments = 0;
+        MidiEventQueue midiQueue;
         std::array<std::uint32_t, numOutputSources> outputRoutes {};
         std::array<VelocityCurve, numLayers> velocityCurves;
         float sampleRate = 44100.0f;

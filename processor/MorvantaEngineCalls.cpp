@@ -9,15 +9,6 @@
 // a NaN or an infinity.
 namespace MORVANTA
 {
-    template <typename Call>
-    void Morvanta::withCore (Call&& call)
-    {
-        const juce::ScopedLock sl (coreLock);
-
-        if (core != nullptr)
-            call (*core);
-    }
-
     void Morvanta::createCore()
     {
         core = new MorvantaCore();
@@ -103,52 +94,5 @@ namespace MORVANTA
     float Morvanta::engineReverbDisplayValue (int index)
     {
         return core != nullptr ? core->getReverb().getDisplayValue (index) : 0.0f;
-    }
-
-    // The whole block in one render call into the routed pairs; the MIDI split of
-    // the block comes with the audio block's own walk. Channels that the host
-    // switched off are rendered into the scratch block and dropped.
-    void Morvanta::renderWholeBlock (juce::AudioBuffer<float>& buffer)
-    {
-        const int numSamples = buffer.getNumSamples();
-        const bool direct = buffer.getNumChannels() >= numOutputChannels;
-        const int chunk = direct ? numSamples : scratch.getNumSamples();
-
-        if (numSamples <= 0 || chunk <= 0)
-            return;
-
-        for (int start = 0; start < numSamples; start += chunk)
-        {
-            const int n = juce::jmin (chunk, numSamples - start);
-
-            if (! direct)
-                scratch.clear (0, n);
-
-            {
-                const juce::ScopedLock sl (outputLock);
-
-                for (int source = 0; source < numOutputSources; ++source)
-                {
-                    for (int side = 0; side < 2; ++side)
-                    {
-                        const int channel = 2 * (int) outputRoutes[(size_t) source] + side;
-                        outputPointers[(size_t) (2 * source + side)] = direct ? buffer.getWritePointer (channel, start)
-                                                                             : scratch.getWritePointer (channel);
-                    }
-                }
-            }
-
-            withCore ([&] (MorvantaCore& c)
-            {
-                if (c.isMultiCoreEnabled())
-                    c.renderMultiThreaded (outputPointers.data(), n);
-                else
-                    c.renderSingleThreaded (outputPointers.data(), n);
-            });
-
-            if (! direct)
-                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                    buffer.copyFrom (channel, start, scratch, channel, 0, n);
-        }
     }
 }

@@ -83,6 +83,8 @@ public:
     MidiControl& getMidiControl() noexcept             { return midiControl; }
     EventsRegistry& getEventsRegistry() noexcept       { return eventsRegistry; }
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    /** Set to 1 by the audio thread on MIDI input; the editor's activity light exchanges it with 0. */
+    std::atomic<int>& getMidiInputFlag() noexcept      { return midiInputFlag; }
     const juce::File& getPluginBundle() const noexcept { return pluginBundle; }
 
     //==============================================================================
@@ -329,6 +331,7 @@ private:
     EventsRegistry eventsRegistry;
 
     std::atomic<int> stateRestoredFlag { 0 }, stateSavedFlag { 0 }, playbackPreparedFlag { 0 }, processingModeFlag { 0 };
+    std::atomic<int> midiInputFlag { 0 };
 
     juce::Array<Listener*> listeners;
 

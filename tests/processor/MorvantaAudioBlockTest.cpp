@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/MorvantaCore.h"
+#include "processor/Morvanta.h"
+#include "tests/common/AllocationCounter.h"
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+    using MORVANTA::Morvanta;
+
+    int layerId (int layer, int k) { return 1000 * (layer + 1) + k; }
+
+    // The engine keeps tiny offsets against denormals in its paths.
+    constexpr float silence = 1.0e-7f;
+
+    class MorvantaAudioBlock : public ::testing::Test
+    {
+    protected:
+        MorvantaAudioBlock()
+            : plugin (dynamic_cast<Morvanta*> (createPluginFilter())),
+              manager (plugin->getParameterManager())
+        {
+            plugin->prepareToPlay (44100.0, blockSize);
+            buffer.setSize (Morvanta::numOutputChannels, blockSize);
+        }
+
+        void process (juce::MidiBuffer& midi)
+        {
+            plugin->processBlock (buffer, midi);
+        }
+
+        void process()
+        {
+            juce::MidiBuffer none;
+            process (none);
+        }
+
+        int firstNonZero (int channel) const
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (std::abs (buffer.getSample (channel, i)) > silence)
+                    return i;
+            return -1;
+        }
+
+        double energy (int channel, int from = 0) const
+        {
+            double sum = 0.0;
+            for (int i = from; i < buffer.getNumSamples(); ++i)
+                sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+            return sum;
+        }
+
+        int soundingVoices (int layer)
+        {
+            auto& synthLayer = plugin->getCore()->getLayer (layer);
+            int count = 0;
+            for (int v = 0; v < SynthLayer::numVoices; ++v)
+                count += synthLayer.getVoice (v).isSounding() ? 1 : 0;
+            return count;
+        }
+
+        static constexpr int blockSize = 512;
+        std::unique_ptr<Morvanta> plugin;
+        ParameterManager& manager;
+        juce::AudioBuffer<float> buffer;
+    };
+}
+
+TEST_F (MorvantaAudioBlock, ABlockWithoutEventsIsOneRenderAndANoteSplitsIt)
+{
+    const int before = plugin->getNumRenderedSegments();
+    process();
+    EXPECT_EQ (plugin->getNumRenderedSegments() - before, 1);
+    EXPECT_EQ (firstNonZero (0), -1);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 100);
+    const int split = plugin->getNumRenderedSegments();
+    process (midi);
+
+    EXPECT_EQ (plugin->getNumRenderedSegments() - split, 2);   // 100, then 412
+    const int first = juce::jmin (firstNonZero (0), firstNonZero (1));
+    EXPECT_GE (first, 100);
+    EXPECT_LT (first, 110);
+    EXPECT_GT (energy (0, 100), 1.0e-6);
+}
+
+TEST_F (MorvantaAudioBlock, TwoNotesAtOneSampleBothSound)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 200);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 67, 0.8f), 200);
+    const int before = plugin->getNumRenderedSegments();
+    process (midi);
+
+    EXPECT_EQ (plugin->getNumRenderedSegments() - before, 2);
+    EXPECT_EQ (soundingVoices (0), 2);
+    EXPECT_GE (firstNonZero (0), 200);
+}
+
+TEST_F (MorvantaAudioBlock, AnEventBeyondTheBlockLandsInTheNextOne)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), blockSize + 10);
+    process (midi);
+    EXPECT_EQ (firstNonZero (0), -1);
+    EXPECT_EQ (soundingVoices (0), 0);
+
+    const int before = plugin->getNumRenderedSegments();
+    process();
+    EXPECT_EQ (plugin->getNumRenderedSegments() - before, 2);   // 10, then the rest
+    const int first = juce::jmin (firstNonZero (0), firstNonZero (1));
+    EXPECT_GE (first, 10);
+    EXPECT_LT (first, 20);
+
+    // Carried once only.
+    process();
+    EXPECT_EQ (soundingVoices (0), 1);
+}
+
+TEST_F (MorvantaAudioBlock, EventsBeforeTheBlockDoNotHoldBackTheOthers)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 48, 0.8f), -5);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 50);
+    process (midi);
+    EXPECT_EQ (soundingVoices (0), 1);
+    EXPECT_GE (firstNonZero (0), 50);
+}
+
+TEST_F (MorvantaAudioBlock, AllNotesOffClearsArpeggiatorsAndNeverReachesLearning)
+{
+    manager.setIntValue (layerId (0, 132), 1);   // arpeggiator on
+    process();
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.8f), 0);
+    process (midi);
+    EXPECT_EQ (plugin->getArpeggiator (0).getPressedCount(), 2);
+
+    auto& control = plugin->getMidiControl();
+    control.setLearnMode (true);
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::allNotesOff (1), 10);
+    process (midi);
+
+    EXPECT_EQ (plugin->getArpeggiator (0).getPressedCount(), 0);
+    EXPECT_EQ (plugin->getArpeggiator (0).getNumHeldNotes(), 0);
+    EXPECT_NE (control.getSelectedController(), 123);
+    EXPECT_EQ (soundingVoices (0), 0);
+
+    // An ordinary controller does reach it.
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 64), 0);
+    process (midi);
+    EXPECT_EQ (control.getSelectedController(), 20);
+    control.setLearnMode (false);
+}
+
+TEST_F (MorvantaAudioBlock, KeyRangeLearningTakesTwoKeysSilently)
+{
+    manager.setIntValue (261, 2);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    process (midi);
+    EXPECT_EQ (manager.getIntValue (261), 1);
+    EXPECT_EQ (manager.getIntValue (layerId (0, 7)), 60);
+
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 48, 0.8f), 0);
+    process (midi);
+    EXPECT_EQ (manager.getIntValue (261), 0);
+    EXPECT_EQ (manager.getIntValue (layerId (0, 7)), 48);
+    EXPECT_EQ (manager.getIntValue (layerId (0, 8)), 60);
+
+    EXPECT_EQ (firstNonZero (0), -1);
+    EXPECT_EQ (soundingVoices (0), 0);
+}
+
+TEST_F (MorvantaAudioBlock, CancelledLearningRestoresTheKeys)
+{
+    const int low = manager.getIntValue (layerId (0, 7));
+    const int high = manager.getIntValue (layerId (0, 8));
+
+    manager.setIntValue (261, 2);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 70, 0.8f), 0);
+    process (midi);
+    EXPECT_EQ (manager.getIntValue (layerId (0, 7)), 70);
+
+    manager.setIntValue (261, 0);
+    EXPECT_EQ (manager.getIntValue (layerId (0, 7)), low);
+    EXPECT_EQ (manager.getIntValue (layerId (0, 8)), high);
+}
+
+TEST_F (MorvantaAudioBlock, ControllersMoveTheLayersSources)
+{
+    manager.setBoolValue (layerId (0, 128), false);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 11, 127), 1);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 2);
+    midi.addEvent (juce::MidiMessage::channelPressureChange (1, 127), 3);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 0), 4);
+    process (midi);
+
+    EXPECT_FLOAT_EQ (plugin->getModulationSourceValue (0, 6), 1.0f);   // sustain, though k128 is off
+    EXPECT_FLOAT_EQ (plugin->getModulationSourceValue (0, 1), 1.0f);
+    EXPECT_FLOAT_EQ (plugin->getModulationSourceValue (0, 0), 1.0f);
+    EXPECT_FLOAT_EQ (plugin->getModulationSourceValue (0, 5), 1.0f);
+    EXPECT_FLOAT_EQ (plugin->getModulationSourceValue (0, 2), -1.0f);
+    EXPECT_EQ (plugin->getMidiInputFlag().exchange (0), 1);
+}
+
+// Layer 1 on pair 3 and layer 2 on pair 4, sustaining two notes; then layer 2
+// moves onto pair 3: that pair carries the energy of both (different notes, so
+// the energies add) and pair 4 falls silent.
+TEST_F (MorvantaAudioBlock, TwoSourcesOnOnePairAddUp)
+{
+    manager.setBoolValue (layerId (1, 5), true);
+    manager.setIntValue (layerId (0, 4), 1);
+    manager.setIntValue (layerId (1, 4), 2);
+    manager.setIntValue (layerId (0, 3), 3);
+    manager.setIntValue (layerId (1, 3), 4);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (2, 67, 0.8f), 0);
+    process (midi);
+    for (int b = 0; b < 30; ++b)
+        process();
+
+    const double first = energy (4) + energy (5);
+    const double second = energy (6) + energy (7);
+    ASSERT_GT (first, 1.0e-3);
+    ASSERT_GT (second, 1.0e-3);
+
+    manager.setIntValue (layerId (1, 3), 3);
+    process();
+    const double shared = energy (4) + energy (5);
+
+    EXPECT_GT (shared, 0.75 * (first + second));
+    EXPECT_LT (shared, 1.25 * (first + second));
+    EXPECT_LT (energy (6) + energy (7), 1.0e-9);
+}
+
+// A stereo host (the other buses off) and blocks larger than prepared.
+TEST_F (MorvantaAudioBlock, FewerChannelsAndLongBlocksStillPlay)
+{
+    plugin->prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> stereo (2, 1000);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 700);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.8f), 999);
+    plugin->processBlock (stereo, midi);
+
+    double level = 0.0;
+    for (int i = 0; i < stereo.getNumSamples(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (stereo.getSample (0, i)));
+        if (i < 700)
+        {
+            ASSERT_LT (std::abs (stereo.getSample (0, i)), silence) << i;
+        }
+        level = juce::jmax (level, (double) std::abs (stereo.getSample (0, i)));
+    }
+    EXPECT_GT (level, 1.0e-4);
+    EXPECT_EQ (soundingVoices (0), 2);
+
+    // One sample at a time.
+    juce::AudioBuffer<float> single (2, 1);
+    for (int i = 0; i < 100; ++i)
+    {
+        midi.clear();
+        plugin->processBlock (single, midi);
+        ASSERT_TRUE (std::isfinite (single.getSample (0, 0)));
+    }
+}
+
+TEST_F (MorvantaAudioBlock, TheBlockAllocatesNothingWithNotesControllersAndAutomation)
+{
+    manager.setIntValue (layerId (0, 132), 1);   // arpeggiator on, so its steps run too
+    manager.setBoolValue (layerId (1, 5), true);
+    process();
+
+    auto& parameters = plugin->getParameters();
+    ASSERT_GT (parameters.size(), 0);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+
+    for (int b = 0; b < 40; ++b)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + b % 24, 0.7f), b % blockSize);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (b + 12) % 24), 300);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, b * 3), 5);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, b % 2 ? 127 : 0), 17);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, b), 33);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 8192 + b * 100), 64);
+        midi.addEvent (juce::MidiMessage::channelPressureChange (1, b), 65);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 72, 0.5f), blockSize + 3);
+
+        plixtest::ScopedAllocationCounter counter;
+        for (int p = 0; p < juce::jmin (8, parameters.size()); ++p)
+            parameters[p]->setValue ((float) ((b + p) % 10) / 10.0f);
+        process (midi);
+        ASSERT_EQ (counter.count(), 0u) << "block " << b;
+    }
+}
