@@ -221,7 +221,7 @@ TEST (CoreThread, AStoppingOrStoppedWorkerRefusesWorkSoNobodyWaitsOnIt)
 
 TEST (CoreThread, DeletedWhileBusyFinishesTheTaskItAccepted)
 {
-    for (int run = 0; run < 20; ++run)
+    for (int run = 0; run < 100; ++run)
     {
         GateElement gate;
         ThreadLayerProcessingTask task;
@@ -237,7 +237,7 @@ TEST (CoreThread, DeletedWhileBusyFinishesTheTaskItAccepted)
             std::this_thread::yield();
 
         // Released only once the deletion has begun and told the worker to stop.
-        std::thread releaser ([&] { juce::Thread::sleep (2); gate.released = true; });
+        std::thread releaser ([&] { juce::Thread::sleep (1); gate.released = true; });
         worker.reset();
         releaser.join();
         EXPECT_TRUE (gate.finished);

@@ -200,10 +200,12 @@ TEST (MorvantaCoreMultiCore, HandingOutAndWaitingAllocateNothing)
     EXPECT_EQ (counter.count(), 0u);
 }
 
+// The pool alone is made and destroyed 100 times in its own tests; a whole core is slower to
+// build, so fewer rounds here.
 TEST (MorvantaCoreMultiCore, DestroyedIdleOrRightAfterBusyRenders)
 {
     plixtest::CoreOutputs out (64);
-    for (int run = 0; run < 100; ++run)
+    for (int run = 0; run < 12; ++run)
     {
         MorvantaCore core (4);
         if (run % 2 == 1)

@@ -1,0 +1,111 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "tests/engine/core/ShippedPatch.h"
+
+// The whole engine at 44.1 kHz with eight layers each holding a 32-note chord through a chorus
+// insert, rendered on the calling thread and with the worker threads, in the same run.
+// Arguments: block size, 0 calling thread / 1 workers. Wall-clock time: the calling thread
+// sleeps while the workers render. Counters: ns per sample and per voice-sample, workers.
+namespace
+{
+    /** cores 0: the system's count, as the plug-in makes it. */
+    std::unique_ptr<MORVANTA::MorvantaCore> makeLoadedCore (int blockSize, int cores = 0)
+    {
+        auto core = cores > 0 ? std::make_unique<MORVANTA::MorvantaCore> (cores) : std::make_unique<MORVANTA::MorvantaCore>();
+        core->prepare (blockSize, 44100.0);
+        plixtest::applyFullLoadPatch (*core);
+        core->setSoundQuality (1);
+        for (int layer = 0; layer < MORVANTA::MorvantaCore::numLayers; ++layer)
+            plixtest::holdChord (*core, layer, SynthLayer::numVoices);
+        return core;
+    }
+
+    void CoreRenderThreads (benchmark::State& state)
+    {
+        const int blockSize = (int) state.range (0);
+        const bool workers = state.range (1) != 0;
+        auto core = makeLoadedCore (blockSize);
+        plixtest::CoreOutputs outputs (blockSize);
+        const auto render = [&] {
+            if (workers)
+                core->renderMultiThreaded (outputs.pointers, blockSize);
+            else
+                core->renderSingleThreaded (outputs.pointers, blockSize);
+        };
+        for (int i = 0; i < 20000 / blockSize; ++i)     // past the attacks
+            render();
+
+        for (auto _ : state)
+        {
+            render();
+            benchmark::DoNotOptimize (outputs.pointers[0][0]);
+            benchmark::ClobberMemory();
+        }
+
+        int sounding = 0;
+        for (int l = 0; l < MORVANTA::MorvantaCore::numLayers; ++l)
+            for (int v = 0; v < SynthLayer::numVoices; ++v)
+                sounding += core->getLayer (l).getVoiceActivity (v) != 0 ? 1 : 0;
+
+        const double samples = (double) state.iterations() * blockSize;
+        state.counters["ns_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["ns_per_voice_sample"] = benchmark::Counter (samples * sounding, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["sounding_voices"] = sounding;
+        state.counters["workers"] = workers ? core->getThreadCount() : 0;
+    }
+
+    /** Both renders in one loop, on two cores fed alike, block for block: the fastest and the
+        median block time of each and their ratios. On a shared machine the minimum is the
+        figure least disturbed by other processes. Arguments: block size, processor cores
+        given to the pool (0: the system's count). */
+    void CoreRenderSpeedUp (benchmark::State& state)
+    {
+        const int blockSize = (int) state.range (0);
+        auto single = makeLoadedCore (blockSize);
+        auto multi = makeLoadedCore (blockSize, (int) state.range (1));
+        plixtest::CoreOutputs outputs (blockSize);
+        for (int i = 0; i < 20000 / blockSize; ++i)
+        {
+            single->renderSingleThreaded (outputs.pointers, blockSize);
+            multi->renderMultiThreaded (outputs.pointers, blockSize);
+        }
+
+        std::vector<double> singleTimes, multiTimes;
+        singleTimes.reserve (100000);
+        multiTimes.reserve (100000);
+        using Clock = std::chrono::steady_clock;
+        for (auto _ : state)
+        {
+            const auto t0 = Clock::now();
+            single->renderSingleThreaded (outputs.pointers, blockSize);
+            const auto t1 = Clock::now();
+            multi->renderMultiThreaded (outputs.pointers, blockSize);
+            const auto t2 = Clock::now();
+            singleTimes.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
+            multiTimes.push_back (std::chrono::duration<double, std::micro> (t2 - t1).count());
+            benchmark::ClobberMemory();
+        }
+
+        std::sort (singleTimes.begin(), singleTimes.end());
+        std::sort (multiTimes.begin(), multiTimes.end());
+        const auto median = [] (const std::vector<double>& x) { return x[x.size() / 2]; };
+        state.counters["single_us_min"] = singleTimes.front();
+        state.counters["multi_us_min"] = multiTimes.front();
+        state.counters["single_us_median"] = median (singleTimes);
+        state.counters["multi_us_median"] = median (multiTimes);
+        state.counters["speedup_min"] = singleTimes.front() / multiTimes.front();
+        state.counters["speedup_median"] = median (singleTimes) / median (multiTimes);
+        state.counters["workers"] = multi->getThreadCount();
+    }
+}
+
+BENCHMARK (CoreRenderSpeedUp)->ArgsProduct ({ { 512, 64 }, { 0, 2 } })->ArgNames ({ "block", "cores" })->MinTime (4.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (CoreRenderThreads)->ArgsProduct ({ { 512, 64 }, { 0, 1 } })->ArgNames ({ "block", "workers" })
+    ->UseRealTime()->MinTime (2.0)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
