@@ -1,0 +1,94 @@
+#include <benchmark/benchmark.h>
+
+#include "engine/core/MorvantaCore.h"
+#include "framework/plugin/PluginCreation.h"
+#include "processor/Morvanta.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The plug-in as a host drives it: processBlock at 44.1 kHz in 512-sample blocks
+// on 22 channels, eight layers on with 32 voices each, a 32-note chord held on
+// channel 1 (every layer plays it), the initial patch's reverb, delay and chorus
+// on. Argument: 0 renders on the calling thread, 1 with the engine's workers.
+// Counters: ns per sample and per sounding voice-sample.
+namespace
+{
+    constexpr int blockSize = 512;
+    constexpr int chordSize = 32;
+
+    struct PlayingPlugin
+    {
+        explicit PlayingPlugin (bool multiCore)
+            : plugin (dynamic_cast<MORVANTA::Morvanta*> (createPluginFilter()))
+        {
+            auto& manager = plugin->getParameterManager();
+            for (int l = 0; l < MORVANTA::Morvanta::numLayers; ++l)
+            {
+                const int base = MORVANTA::Morvanta::getLayerParameterBase (l);
+                manager.setBoolValue (base + 5, true);   // on
+                manager.setIntValue (base + 10, 32);     // polyphony
+                manager.setIntValue (base + 14, 1);      // no unison
+            }
+            for (int fx : { 215, 227, 242 })
+                manager.setBoolValue (fx, true);
+            manager.setBoolValue (252, multiCore);
+
+            plugin->prepareToPlay (44100.0, blockSize);
+
+            juce::MidiBuffer chord;
+            for (int i = 0; i < chordSize; ++i)
+                chord.addEvent (juce::MidiMessage::noteOn (1, 36 + i * 2, 0.8f), i);
+            plugin->processBlock (buffer, chord);
+
+            // Past the attacks, into the held chord.
+            for (int b = 0; b < 40; ++b)
+                plugin->processBlock (buffer, none);
+        }
+
+        int soundingVoices()
+        {
+            int count = 0;
+            for (int l = 0; l < MORVANTA::Morvanta::numLayers; ++l)
+                for (int v = 0; v < SynthLayer::numVoices; ++v)
+                    count += plugin->getCore()->getLayer (l).getVoiceActivity (v) != 0 ? 1 : 0;
+            return count;
+        }
+
+        juce::ScopedJuceInitialiser_GUI juce;
+        std::unique_ptr<MORVANTA::Morvanta> plugin;
+        juce::AudioBuffer<float> buffer { MORVANTA::Morvanta::numOutputChannels, blockSize };
+        juce::MidiBuffer none;
+    };
+
+    void ProcessorBlock (benchmark::State& state)
+    {
+        const bool multiCore = state.range (0) != 0;
+        PlayingPlugin p (multiCore);
+
+        if (multiCore && ! p.plugin->getCore()->isMultiCoreEnabled())
+        {
+            state.SkipWithError ("the engine has no worker threads on this machine");
+            return;
+        }
+
+        for (auto _ : state)
+        {
+            p.plugin->processBlock (p.buffer, p.none);
+            benchmark::DoNotOptimize (p.buffer.getReadPointer (0)[0]);
+            benchmark::ClobberMemory();
+        }
+
+        const int sounding = p.soundingVoices();
+        const double samples = (double) state.iterations() * blockSize;
+        state.counters["ns_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["ns_per_voice_sample"] = benchmark::Counter (samples * juce::jmax (1, sounding),
+                                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["sounding_voices"] = sounding;
+    }
+}
+
+BENCHMARK (ProcessorBlock)->Arg (0)->Arg (1)->ArgName ("workers")->UseRealTime();
+
+BENCHMARK_MAIN();
