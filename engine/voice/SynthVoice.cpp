@@ -602,6 +602,7 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
         cutoff = d.cutoffBase + keyFollow * tracked;
         resonance = std::min (d.resonanceBase, 4.0f);
         retune (cutoff, resonance);
+        control.setFor<economy, filterType> (0, poles, factors);
     }
 
     // The same for the oscillator pitch (free-running loop) and the pulse edge: without
@@ -810,9 +811,11 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
             }
 
             if (filterMoves)
+            {
                 retune (cutoff, resonance);
-            control.setFor<economy, filterType> (j, poles, factors);
-            compensation[j] = outputCompensation;
+                control.setFor<economy, filterType> (j, poles, factors);
+                compensation[j] = outputCompensation;
+            }
             ampCurve[j] = amplitudeCurve[clampedTableIndex (amp * 32767.0f, 32767)];
         }
 
@@ -1023,15 +1026,25 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
         }
 
         if constexpr (economy)
-            filter.processEconomy<filterType> (control, filtered, count, saturation);
+        {
+            if (filterMoves)
+                filter.processEconomy<filterType, false> (control, filtered, count, saturation);
+            else
+                filter.processEconomy<filterType, true> (control, filtered, count, saturation);
+        }
         else
-            filter.processFine<filterType> (control, filtered, count, saturation);
+        {
+            if (filterMoves)
+                filter.processFine<filterType, false> (control, filtered, count, saturation);
+            else
+                filter.processFine<filterType, true> (control, filtered, count, saturation);
+        }
 
         // Output stage: fixed offset, DC blocker, amplitude curve, signed peak follower.
         float* const dest = out + i;
         for (int j = 0; j < count; ++j)
         {
-            const float o = compensation[j] * filtered[j] - 0.056f;
+            const float o = (filterMoves ? compensation[j] : outputCompensation) * filtered[j] - 0.056f;
             blockOut = blockerCoef * blockOut + (o - blockIn) + 1.0e-20f;
             blockIn = o;
             const float value = blockOut * ampCurve[j] + 1.0e-20f;

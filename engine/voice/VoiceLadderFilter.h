@@ -154,8 +154,9 @@ public:
     static Factors economyFactors (float c, float s, float r, int type, int rateIndex, const VoiceLookupTables& t) noexcept;
 
     /** The 4x path over a chunk, in three passes (up, ladder, down) so that each pass
-        keeps its few state values in registers. */
-    template <int type>
+        keeps its few state values in registers. With `steady` the coefficients of entry 0
+        hold for the whole chunk and only the inputs are read per sample. */
+    template <int type, bool steady = false>
     void processFine (const Control& c, float* out, int n, const float* saturation) noexcept
     {
         float over[4 * Control::size];
@@ -165,7 +166,7 @@ public:
             float u2x = halfBand[1].x1, u2a = halfBand[1].a, u2b = halfBand[1].b;
             for (int i = 0; i < n; ++i)
             {
-                const float x = c.input[i] * c.inputScale[i] + 0.016f * 0.25f;
+                const float x = c.input[i] * c.inputScale[steady ? 0 : i] + 0.016f * 0.25f;
                 float* w = over + 4 * i;
                 w[0] = halfBandStep (halfBandStep (x, u1x, u1a, u1b), u2x, u2a, u2b);
                 w[1] = halfBandStepOnZero (u2x, u2a, u2b);
@@ -182,8 +183,8 @@ public:
             float hy0 = hpY[0], hy1 = hpY[1], hy2 = hpY[2], hx0 = hpX[0], hx1 = hpX[1], hx2 = hpX[2];
             for (int i = 0; i < n; ++i)
             {
-                const float k = c.feedback[i], gHp = c.highPass[i];
-                const float h = 1.0f - c.ladder[i], kIndex = k * 3276.7f;
+                const float k = c.feedback[steady ? 0 : i], gHp = c.highPass[steady ? 0 : i];
+                const float h = 1.0f - c.ladder[steady ? 0 : i], kIndex = k * 3276.7f;
                 float* w = over + 4 * i;
                 for (int j = 0; j < 4; ++j)
                 {
@@ -219,7 +220,7 @@ public:
                 const float y3 = halfBandStep (halfBandStep (y[3], d1x, d1a, d1b), d2x, d2a, d2b);
                 // Only the band-pass scales its output; the others' scale is 1.
                 if constexpr (type == bandPass)
-                    out[i] = y3 * c.outputScale[i];
+                    out[i] = y3 * c.outputScale[steady ? 0 : i];
                 else
                     out[i] = y3;
             }
@@ -228,8 +229,8 @@ public:
         }
     }
 
-    /** The 1x path over a chunk. */
-    template <int type>
+    /** The 1x path over a chunk; `steady` as for the fine path. */
+    template <int type, bool steady = false>
     void processEconomy (const Control& c, float* out, int n, const float* saturation) noexcept
     {
         constexpr float tiny = 1.0e-20f;
@@ -240,23 +241,23 @@ public:
         for (int i = 0; i < n; ++i)
         {
             const float x = c.input[i] * 0.5f + 0.016f;
-            const float h = 1.0f - c.ladder[i];
+            const float h = 1.0f - c.ladder[steady ? 0 : i];
             const float b = fb;
-            const float in = x * 0.5f - saturation[clampedTableIndex (b * (c.feedback[i] * 3276.7f) + 16383.5f, 32767)];
+            const float in = x * 0.5f - saturation[clampedTableIndex (b * (c.feedback[steady ? 0 : i] * 3276.7f) + 16383.5f, 32767)];
             s0 += (in - s0) * h + tiny;
             s1 += (s0 - s1) * h + tiny;
             s2 += (s1 - s2) * h + tiny;
             s3 += (s2 - s3) * h + tiny;
-            fb = c.interpolation[i] * (s3 - prev) + prev;
+            fb = c.interpolation[steady ? 0 : i] * (s3 - prev) + prev;
             prev = s3;
 
             if constexpr (type == lowPass)
-                out[i] = c.gain[i] * s3 * 4.0f;
+                out[i] = c.gain[steady ? 0 : i] * s3 * 4.0f;
             else if constexpr (type == bandPass)
-                out[i] = highPassStep (c.gain[i] * s3 * 4.0f, c.highPass[i], hy0, hy1, hy2, hx0, hx1, hx2) * c.outputScale[i];
+                out[i] = highPassStep (c.gain[steady ? 0 : i] * s3 * 4.0f, c.highPass[steady ? 0 : i], hy0, hy1, hy2, hx0, hx1, hx2) * c.outputScale[steady ? 0 : i];
             else
-                out[i] = highPassStep (((x - c.hpFeedback[i] * b) - s3) * 1.7f, c.highPass[i], hy0, hy1, hy2, hx0, hx1, hx2)
-                       * c.outputScale[i];
+                out[i] = highPassStep (((x - c.hpFeedback[steady ? 0 : i] * b) - s3) * 1.7f, c.highPass[steady ? 0 : i], hy0, hy1, hy2, hx0, hx1, hx2)
+                       * c.outputScale[steady ? 0 : i];
         }
 
         stage[0] = s0; stage[1] = s1; stage[2] = s2; stage[3] = s3; previousStage4 = prev;
