@@ -78,19 +78,30 @@ TEST (HostedState, AVst3StateRestoredInAFreshInstanceSoundsTheSame)
     const auto actual = renderChord (*restored);
     EXPECT_EQ (expected.nonFiniteSamples, 0);
     EXPECT_EQ (actual.nonFiniteSamples, 0);
+    EXPECT_GT (expected.peak, 1.0e-3f);
 
+    // Random start phases move a chord with octaves by up to about 1.5 dB from
+    // render to render; a fresh instance (master level not moved) is 13 dB off.
+    auto fresh = host.load (PluginFormatKind::vst3, error);
+    ASSERT_NE (fresh, nullptr) << error;
+    const auto freshLevels = channelLevels (renderChord (*fresh).audio);
     const auto expectedLevels = channelLevels (expected.audio);
     const auto actualLevels = channelLevels (actual.audio);
     ASSERT_EQ (expectedLevels.size(), actualLevels.size());
+    bool freshDiffers = false;
+
     for (size_t ch = 0; ch < expectedLevels.size(); ++ch)
     {
         EXPECT_EQ (actualLevels[ch] > -200.0, expectedLevels[ch] > -200.0) << "channel " << ch;
         if (expectedLevels[ch] > -200.0)
         {
-            EXPECT_NEAR (actualLevels[ch], expectedLevels[ch], 1.0) << "channel " << ch;
+            EXPECT_NEAR (actualLevels[ch], expectedLevels[ch], 3.0) << "channel " << ch;
+            freshDiffers = freshDiffers || std::abs (freshLevels[ch] - expectedLevels[ch]) > 6.0;
         }
     }
+    EXPECT_TRUE (freshDiffers);
 
+    fresh->releaseResources();
     saved->releaseResources();
     restored->releaseResources();
 }

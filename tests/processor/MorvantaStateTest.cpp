@@ -143,9 +143,9 @@ TEST (MorvantaState, ARestoredInstanceSoundsAndIsRoutedLikeTheSavedOne)
         EXPECT_EQ (actual[ch] > -200.0, expected[ch] > -200.0) << ch;
         if (expected[ch] > -200.0)
         {
-            EXPECT_NEAR (actual[ch], expected[ch], 1.0) << ch;
+            EXPECT_NEAR (actual[ch], expected[ch], 3.0) << ch;
         }
-        if (std::abs (unrestored[ch] - expected[ch]) > 1.0)
+        if (std::abs (unrestored[ch] - expected[ch]) > 6.0)
             ++differingFromFresh;
     }
     EXPECT_GT (differingFromFresh, 0);
