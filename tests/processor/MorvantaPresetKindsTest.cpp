@@ -2,6 +2,7 @@
 
 #include "processor/Morvanta.h"
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -277,4 +278,51 @@ TEST_F (MorvantaPresetKinds, AGlobalPresetFileLoadsIntoAnotherInstance)
     EXPECT_EQ (other->getParameterManager().getText (2), "Round");
     EXPECT_FALSE (other->isPresetModified (other->getPresetCollectionByKind ("Presets")));
     EXPECT_TRUE (other->hasPresetFiles());
+}
+
+TEST_F (MorvantaPresetKinds, HostilePresetFilesLeaveTheSoundWorking)
+{
+    auto* timbres = kind ("Timbres");
+    const auto folder = plugin->getFolder ("timbreDirectory");
+    setNormalised (layerId (0, 22), 0.3f);
+    const auto before = plugin->createPreset (timbres)->toXml (&manager)->toString();
+
+    juce::Random random (562);
+    juce::MemoryBlock noise (1024);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = (char) random.nextInt (256);
+
+    const auto garbage = folder.getChildFile ("Noise.mvtmbr");
+    ASSERT_TRUE (garbage.replaceWithData (noise.getData(), noise.getSize()));
+    const auto foreign = folder.getChildFile ("Foreign.mvtmbr");
+    ASSERT_TRUE (foreign.replaceWithText ("<Other><param name=\"Chorus Dry/Wet\" value=\"0\"/></Other>"));
+    const auto truncated = folder.getChildFile ("Cut.mvtmbr");
+    ASSERT_TRUE (truncated.replaceWithText ("<Preset name=\"Cut\"><param name=\"Chorus Dry/Wet\" val"));
+
+    for (const auto& file : { garbage, foreign, truncated })
+    {
+        timbres->addPresetFile (file);
+        plugin->loadPreset (timbres, file);
+        EXPECT_EQ (plugin->createPreset (timbres)->toXml (&manager)->toString(), before) << file.getFileName();
+    }
+
+    // Out-of-range, unreadable and unknown values: every value stays in range.
+    const auto hostile = folder.getChildFile ("Hostile.mvtmbr");
+    ASSERT_TRUE (hostile.replaceWithText ("<Preset name=\"Hostile\" version=\"1.0\">"
+                                          "<param name=\"Chorus Dry/Wet\" value=\"1e308\"/>"
+                                          "<param name=\"Portamento Time\" value=\"nan\"/>"
+                                          "<param name=\"Level\" value=\"-inf\"/>"
+                                          "<param name=\"No Such Thing\" value=\"1\"/>"
+                                          "<ExtraData><ModulationMatrix><Assigns><assign source=\"99\" param=\"Nothing\" amount=\"1e30\"/></Assigns></ModulationMatrix></ExtraData>"
+                                          "</Preset>"));
+    timbres->addPresetFile (hostile);
+    ASSERT_TRUE (plugin->loadPreset (timbres, hostile));
+
+    for (int k : { 12, 22, 178 })
+    {
+        const float v = normalised (layerId (0, k));
+        EXPECT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << k;
+    }
+    EXPECT_EQ (manager.getText (layerId (0, 9)), "Hostile");
+    EXPECT_EQ (plugin->getNumNonFiniteEngineValues(), 0);
 }
