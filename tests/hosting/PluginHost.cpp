@@ -98,13 +98,14 @@ namespace plixtest
         return false;
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (PluginFormatKind kind, juce::String& error)
+    std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (PluginFormatKind kind, juce::String& error,
+                                                                 double initialSampleRate, int initialBlockSize)
     {
         juce::PluginDescription description;
         if (! describe (kind, description, error))
             return nullptr;
 
-        return formats.createPluginInstance (description, 48000.0, 512, error);
+        return formats.createPluginInstance (description, initialSampleRate, initialBlockSize, error);
     }
 
     void PluginHost::prepare (juce::AudioPluginInstance& plugin, double sampleRate, int maxBlockSize)

@@ -45,7 +45,8 @@ namespace plixtest
         bool describe (PluginFormatKind, juce::PluginDescription& result, juce::String& error);
 
         /** Creates an instance of the built bundle, or nullptr with a reason. */
-        std::unique_ptr<juce::AudioPluginInstance> load (PluginFormatKind, juce::String& error);
+        std::unique_ptr<juce::AudioPluginInstance> load (PluginFormatKind, juce::String& error,
+                                                         double initialSampleRate = 48000.0, int initialBlockSize = 512);
 
         /** Prepares the instance the way a host does before playback (the LV2 host re-creates its instance here). */
         static void prepare (juce::AudioPluginInstance&, double sampleRate, int maxBlockSize);

@@ -312,3 +312,51 @@ TEST_F (MorvantaAudioBlock, TheBlockAllocatesNothingWithNotesControllersAndAutom
         ASSERT_EQ (counter.count(), 0u) << "block " << b;
     }
 }
+
+// A host may prepare one instance again at another rate: the release must take
+// as long as in an instance prepared at that rate from the start.
+TEST (MorvantaRateChange, ReleaseTakesTheSameTimeAfterANewRate)
+{
+    auto releaseTail = [] (bool preparedBefore)
+    {
+        std::unique_ptr<Morvanta> p (dynamic_cast<Morvanta*> (createPluginFilter()));
+        for (int fxLevel : { 194, 201, 208 })
+            p->getParameterManager().getParameter (fxLevel)->setNormalisedValue (0.0f);
+        if (preparedBefore)
+            p->prepareToPlay (22050.0, 512);
+        p->prepareToPlay (96000.0, 512);
+
+        juce::AudioBuffer<float> out (Morvanta::numOutputChannels, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+        p->processBlock (out, midi);
+        for (int b = 0; b < 40; ++b)
+        {
+            midi.clear();
+            p->processBlock (out, midi);
+        }
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+
+        // Level of the first pair (effect returns muted) per block after the release, in dB.
+        std::vector<double> levels;
+        for (int b = 0; b < 60; ++b)
+        {
+            p->processBlock (out, midi);
+            midi.clear();
+            double sum = 0.0;
+            for (int i = 0; i < 512; ++i)
+                sum += (double) out.getSample (0, i) * out.getSample (0, i);
+            levels.push_back (10.0 * std::log10 (sum / 512.0 + 1.0e-30));
+        }
+        return levels;
+    };
+
+    const auto fresh = releaseTail (false);
+    const auto again = releaseTail (true);
+    ASSERT_GT (fresh[0], -40.0);
+    // Compare where the release has fallen by 20 dB in the fresh instance.
+    size_t w = 0;
+    while (w + 1 < fresh.size() && fresh[w] > fresh[0] - 20.0)
+        ++w;
+    EXPECT_NEAR (again[w], fresh[w], 3.0) << "block " << w;
+}
