@@ -333,6 +333,7 @@ namespace MORVANTA
         void engineReleaseResources();
 
         // The audio block (audio thread, main lock held).
+        void resendEngineValues();
         void followHostPosition();
         void pointOutputsAt (juce::AudioBuffer<float>& buffer, int start, int count);
         void walkSamples (int numSamples, bool synced);

@@ -24,6 +24,7 @@ namespace MORVANTA
         preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
         scratch.setSize (numOutputChannels, preparedBlockSize, false, true, false);
         enginePrepare (preparedBlockSize, newSampleRate);
+        resendEngineValues();
 
         for (auto& arpeggiator : arpeggiators)
         {
@@ -34,6 +35,23 @@ namespace MORVANTA
         midiQueue.reserve (midiQueueBytes);
         midiQueue.clear();
         getKeyboardState().reset();
+    }
+
+    // The engine turns times into per-sample steps when a value arrives: values
+    // announced before the first prepare (or at another rate) must come again,
+    // or envelopes run at the old rate's speed.
+    void Morvanta::resendEngineValues()
+    {
+        const auto& manager = getParameterManager();
+
+        for (int l = 0; l < numLayers; ++l)
+            for (int k = 9; k <= lastLayerK; ++k)
+                if (! ((k >= 41 && k <= 46) || k == 85 || (k >= 127 && k <= 173)))
+                    sendLayerParameterToEngine (l, k);
+
+        for (int index = 193; index <= 248; ++index)
+            if (manager.getParameter (index) != nullptr)
+                engineSetGlobalParameter (index, manager.getNormalisedValue (index));
     }
 
     void Morvanta::releaseResources()
