@@ -78,7 +78,8 @@ namespace MORVANTA
         getKeyboardState().processNextMidiBuffer (midi, 0, numSamples, true);
         buffer.clear();
 
-        if (numSamples <= 0)
+        // Nothing to render into before the host prepared the plug-in.
+        if (numSamples <= 0 || preparedBlockSize <= 0)
             return;
 
         midiQueue.addEvents (midi);

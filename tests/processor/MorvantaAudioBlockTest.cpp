@@ -249,6 +249,17 @@ TEST_F (MorvantaAudioBlock, TwoSourcesOnOnePairAddUp)
     EXPECT_LT (energy (6) + energy (7), 1.0e-9);
 }
 
+TEST (MorvantaUnprepared, ABlockBeforePrepareIsSilentAndSafe)
+{
+    std::unique_ptr<Morvanta> p (dynamic_cast<Morvanta*> (createPluginFilter()));
+    juce::AudioBuffer<float> stereo (2, 256);
+    stereo.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 3);
+    p->processBlock (stereo, midi);
+    EXPECT_EQ (stereo.getMagnitude (0, 256), 0.0f);
+}
+
 // A stereo host (the other buses off) and blocks larger than prepared.
 TEST_F (MorvantaAudioBlock, FewerChannelsAndLongBlocksStillPlay)
 {
