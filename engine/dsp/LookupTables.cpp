@@ -129,7 +129,6 @@ void LookupTables::prepare (double sampleRate)
 
     context.setSampleRate (sampleRate);
     const double sr = context.sampleRate;
-    const double k = context.k;
 
     // Limited below Nyquist: at low rates 10 kHz would reach sin w = 0 and fill the table with NaN.
     const double maxEqFrequency = 0.49 * sr;
@@ -149,11 +148,11 @@ void LookupTables::prepare (double sampleRate)
     fill (envelopeRateA, envelopeRateSize, 0.0, [&] (int i)
     {
         const double t = std::pow (i / 4095.0, 3.238896113513868);
-        return k * (0.015499999999999247 - 0.015498038557004743 * t / (t + 0.0001631799795832926));
+        return context.timeConstantCoefficient (0.015499999999999247 - 0.015498038557004743 * t / (t + 0.0001631799795832926));
     });
     fill (envelopeRateB, envelopeRateSize, 0.0, [&] (int i)
     {
-        return k * (1.0 / (52.64586955682043 * std::exp (i / 4095.0 * std::log (584630.0485056847))) + 5.157509637010767e-6);
+        return context.timeConstantCoefficient (1.0 / (52.64586955682043 * std::exp (i / 4095.0 * std::log (584630.0485056847))) + 5.157509637010767e-6);
     });
 
     buildCorrectionTables (context.sampleRateF);

@@ -55,8 +55,8 @@ struct LookupTables
     std::vector<float> quarterRateFineDecay;    ///< rate, 4096: exp(-2 pi (100/4096) i / (4 sr))
     std::vector<float> coarseDecay;             ///< rate, 4000: exp(-2 pi 100 i / sr)
     std::vector<float> fineDecay;               ///< rate, 4096: exp(-2 pi (100/4096) i / sr)
-    std::vector<float> envelopeRateA;           ///< rate, 4096: attack rates (times k); no offset
-    std::vector<float> envelopeRateB;           ///< rate, 4096: decay and release rates (times k); no offset
+    std::vector<float> envelopeRateA;           ///< rate, 4096: attack rates, rescaled to the rate; no offset
+    std::vector<float> envelopeRateB;           ///< rate, 4096: decay and release rates, rescaled to the rate; no offset
     std::vector<float> feedbackCorrection;      ///< recognised rates: ladder feedback interpolation; no offset
     std::vector<float> resonanceCorrection;     ///< recognised rates: resonance scale; no offset
     std::vector<float> gainCompensation;        ///< 18..22 kHz gain compensation, 0..0.74; no offset

@@ -35,6 +35,15 @@ struct SampleRateContext
 
     SampleRateContext() { setSampleRate (44100.0); }
 
+    /** The per-sample coefficient c of a one-pole step y += (x - y) c, written for 44100 Hz,
+        converted so the step takes as long in seconds at this rate: 1 - (1 - c)^r.
+        k equals this only for c = 0.5; for the small coefficients of envelopes, followers and
+        smoothers k c runs 16 % fast at 96 kHz and 22 % fast at 192 kHz. */
+    double timeConstantCoefficient (double c) const noexcept
+    {
+        return c >= 1.0 ? 1.0 : -std::expm1 (inverseRatio * std::log1p (-c));
+    }
+
     /** A rate that is not positive and finite is ignored: it would turn every constant into Inf or NaN. */
     void setSampleRate (double sr)
     {

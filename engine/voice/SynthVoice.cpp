@@ -37,13 +37,14 @@ void SynthVoice::prepare (int blockSize, double sampleRate)
         sampleRate = 44100.0;
     output.setSize (std::max (blockSize, 1));
     rate.setSampleRate (sampleRate);
-    const float K = rate.kF;
+    // Coefficients written for 44100 Hz, converted so their times in seconds hold at this rate.
+    const auto perSample = [this] (double c) { return (float) rate.timeConstantCoefficient (c); };
 
-    dcCoefficient = 0.5f * K;
+    dcCoefficient = perSample (0.5);
     dcMain = dcSub = dcMaster = 0.0f;
-    smoothingCoefficient = 0.05f * K;
-    driftCoefficient = 5.0e-5f * K;
-    peakDecay = blockerCoefficient = 1.0f - 0.0001f * K;
+    smoothingCoefficient = perSample (0.05);
+    driftCoefficient = perSample (5.0e-5);
+    peakDecay = blockerCoefficient = 1.0f - perSample (0.0001);
     blockerInput = blockerOutput = 0.0f;
 
     std::fill (std::begin (darkNoise), std::end (darkNoise), 0.0f);
@@ -63,8 +64,8 @@ void SynthVoice::prepare (int blockSize, double sampleRate)
     noiseGenerator.a += (uint32_t) random.nextInt (1000);
     noiseGenerator.b += (uint32_t) random.nextInt (1000);
 
-    gateAttack = 0.1f * K;
-    gateRelease = 0.06f * K;
+    gateAttack = perSample (0.1);
+    gateRelease = perSample (0.06);
     maxFrequency = (float) std::min (22050.0, 0.49 * sampleRate);
 
     randomizePhases();

@@ -325,10 +325,8 @@ TEST_F (MorvantaAudioBlock, TheBlockAllocatesNothingWithNotesControllersAndAutom
 }
 
 // The release lasts as long in seconds at every rate, also when the host
-// prepares one instance again at another rate. Open: at 96 kHz it still takes
-// about 0.1 s against 0.14 s at 44.1 kHz (0.06 s before the values were sent
-// again after prepare); enable once the engine keeps its times at a new rate.
-TEST (MorvantaRateChange, DISABLED_TheReleaseTakesTheSameTimeAtEveryRate)
+// prepares one instance again at another rate.
+TEST (MorvantaRateChange, TheReleaseTakesTheSameTimeAtEveryRate)
 {
     // Seconds from the note off until the first pair falls 40 dB below its held level.
     auto releaseSeconds = [] (std::initializer_list<double> rates)

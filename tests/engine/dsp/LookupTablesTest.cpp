@@ -86,9 +86,10 @@ TEST (LookupTables, RateTablesFollowPrepare)
         // A coefficient for 100 j + m (100/4096) Hz is the product of a coarse and a fine entry.
         EXPECT_NEAR (t.coarseDecay[30] * t.fineDecay[2048], std::exp (-twoPi * 3050.0 / sr), 1e-6) << sr;
 
-        const double k = 2.0 * (1.0 - std::pow (0.5, 44100.0 / sr));
-        EXPECT_NEAR (t.envelopeRateA[0], k * 0.015499999999999247, 1e-8) << sr;
-        EXPECT_NEAR (t.envelopeRateB[4095], k * (1.0 / (52.64586955682043 * 584630.0485056847) + 5.157509637010767e-6), 1e-10) << sr;
+        // An envelope step takes as long in seconds at every rate: 1 - (1 - c)^(44100 / sr).
+        const auto atRate = [sr] (double c) { return 1.0 - std::pow (1.0 - c, 44100.0 / sr); };
+        EXPECT_NEAR (t.envelopeRateA[0], atRate (0.015499999999999247), 1e-8) << sr;
+        EXPECT_NEAR (t.envelopeRateB[4095], atRate (1.0 / (52.64586955682043 * 584630.0485056847) + 5.157509637010767e-6), 1e-10) << sr;
     }
 }
 
