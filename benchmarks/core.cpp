@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "benchmarks/EngineCounters.h"
 #include "tests/engine/core/ShippedPatch.h"
 
 // The whole engine on one thread at 44.1 kHz in 512-sample blocks: eight layers of the shipped
@@ -46,15 +47,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        int sounding = 0;
-        for (int l = 0; l < MORVANTA::MorvantaCore::numLayers; ++l)
-            for (int v = 0; v < SynthLayer::numVoices; ++v)
-                sounding += core->getLayer (l).getVoiceActivity (v) != 0 ? 1 : 0;
-
-        const double samples = (double) state.iterations() * blockSize;
-        state.counters["ns_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        state.counters["ns_per_voice_sample"] = benchmark::Counter (samples * sounding, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        state.counters["sounding_voices"] = sounding;
+        setEngineCounters (state, *core, blockSize);
     }
 
     /** The same engine with no note held: the fixed cost of layers, effects and mixing. */

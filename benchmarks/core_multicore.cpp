@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "benchmarks/EngineCounters.h"
 #include "tests/engine/core/ShippedPatch.h"
 
 // The whole engine at 44.1 kHz with eight layers each holding a 32-note chord through a chorus
@@ -47,15 +48,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        int sounding = 0;
-        for (int l = 0; l < MORVANTA::MorvantaCore::numLayers; ++l)
-            for (int v = 0; v < SynthLayer::numVoices; ++v)
-                sounding += core->getLayer (l).getVoiceActivity (v) != 0 ? 1 : 0;
-
-        const double samples = (double) state.iterations() * blockSize;
-        state.counters["ns_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        state.counters["ns_per_voice_sample"] = benchmark::Counter (samples * sounding, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        state.counters["sounding_voices"] = sounding;
+        setEngineCounters (state, *core, blockSize);
         state.counters["workers"] = workers ? core->getThreadCount() : 0;
     }
 
