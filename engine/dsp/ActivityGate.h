@@ -3,8 +3,9 @@
 #include "engine/dsp/SampleRateContext.h"
 
 /** Per-side silence detector of the effects: while inactive an effect skips its work and
-    outputs exact zeros. A follower tracks the (signed) output and decays by 1 - 0.0001 k per
-    sample; the side goes quiet once the follower is below 2e-5.
+    outputs exact zeros. A follower tracks the (signed) output and decays by 1 - 0.0001 per
+    sample at 44100 Hz, as fast in seconds at any rate; the side goes quiet once the follower
+    is below 2e-5.
     The optional hold keeps a side active for that many more samples after the follower fell
     below the threshold, so an echo still travelling through a delay line is not cut off. */
 class ActivityGate
@@ -12,7 +13,7 @@ class ActivityGate
 public:
     static constexpr double threshold = 2.0e-5;
 
-    void prepare (const SampleRateContext& context) noexcept { decay = 1.0 - 0.0001 * context.k; }
+    void prepare (const SampleRateContext& context) noexcept { decay = 1.0 - context.timeConstantCoefficient (0.0001); }
 
     /** Samples to stay active after the follower fell below the threshold (0: none). */
     void setHold (int samples) noexcept { hold = samples > 0 ? samples : 0; }

@@ -4,7 +4,8 @@
 
 /** The constants every DSP block derives from its sample rate, recomputed
     only when the block is prepared so nothing divides or calls pow per sample.
-    Per-sample coefficients are written for 44100 Hz and scaled by k. */
+    Per-sample coefficients are written for 44100 Hz; a one-pole coefficient is converted with
+    timeConstantCoefficient so its time in seconds holds at every rate. */
 struct SampleRateContext
 {
     double sampleRate = 44100.0;
@@ -16,7 +17,7 @@ struct SampleRateContext
     double halfPeriod = 0.0;
     double rateRatio = 1.0;       ///< sr / 44100
     float rateRatioF = 1.0f;
-    double k = 1.0;               ///< smoothing factor 2 (1 - 0.5^r)
+    double k = 1.0;               ///< 2 (1 - 0.5^r): the rate conversion of a coefficient of 0.5
     float kF = 1.0f;
     double inverseRatio = 1.0;    ///< r = 44100 / sr
     double growth = 1.0;          ///< 2^r - 1
@@ -41,6 +42,9 @@ struct SampleRateContext
         smoothers k c runs 16 % fast at 96 kHz and 22 % fast at 192 kHz. */
     double timeConstantCoefficient (double c) const noexcept
     {
+        // Exactly c at 44100 Hz, so what was written for that rate keeps every bit.
+        if (inverseRatio == 1.0)
+            return c;
         return c >= 1.0 ? 1.0 : -std::expm1 (inverseRatio * std::log1p (-c));
     }
 
@@ -65,13 +69,14 @@ struct SampleRateContext
         kCubed = k * k * k;
         kCubedF = (float) kCubed;
         nyquist = 0.5 * sr;
-        slowSmoothing = 0.002 * k;
+        // The smoothers are one-pole glides: their times in seconds hold at every rate.
+        slowSmoothing = timeConstantCoefficient (0.002);
         slowSmoothingF = (float) slowSmoothing;
-        mediumSmoothingF = (float) (0.005 * k);
-        verySlowSmoothingF = (float) (0.0005 * k);
+        mediumSmoothingF = (float) timeConstantCoefficient (0.005);
+        verySlowSmoothingF = (float) timeConstantCoefficient (0.0005);
         samplesPerMsF = (float) sr * 0.001f;
         samplesPerMs = 0.001 * sr;
-        slowSmoothing2 = 0.002 * k;
+        slowSmoothing2 = slowSmoothing;
         slowSmoothing2F = (float) slowSmoothing2;
 
         if (sr == 44100.0)       rateIndex = 0;

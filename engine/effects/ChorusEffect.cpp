@@ -69,7 +69,7 @@ void ChorusEffect::prepare (int blockSize, double requestedRate)
         waveform[v] = waveformFor (waveformValue[v]);
         phase[v] = rightAccumulator[v] = 0.0f;
     }
-    lfoSmoothing = 0.01f * context.kF;
+    lfoSmoothing = (float) context.timeConstantCoefficient (0.01);
     for (auto& gate : gates)
     {
         gate.prepare (context);

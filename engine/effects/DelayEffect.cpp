@@ -47,6 +47,7 @@ void DelayEffect::prepare (int blockSize, double requestedRate)
     writeIndex = 0;
     gateLeft.prepare (context);
     gateRight.prepare (context);
+    lengthSmoothing = (float) context.timeConstantCoefficient (0.0001);
     buildFilterTables();
     std::fill (std::begin (historyLeft), std::end (historyLeft), 0.0f);
     std::fill (std::begin (historyRight), std::end (historyRight), 0.0f);
@@ -217,7 +218,7 @@ void DelayEffect::process (int count) noexcept
     float* left = buffer.getLeft();
     float* right = buffer.getRight();
     count = std::min (count, buffer.getSize());
-    const float s = (float) (0.0001 * context.k);
+    const float s = lengthSmoothing;
 
     // Keep a side running while an echo may still be on its way through the line.
     const int hold = (int) std::max (std::max (smoothedLeftLength, leftLengthTarget), std::max (smoothedRightLength, rightLengthTarget))

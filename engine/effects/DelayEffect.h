@@ -79,6 +79,7 @@ private:
 
     float smoothedOffset = 0.0f, smoothedLeftLength = 0.0f, smoothedRightLength = 0.0f, smoothedFeedback = 0.0f;
     float offsetTarget = 0.0f, leftLengthTarget = 0.0f, rightLengthTarget = 0.0f, feedbackTarget = 0.45f;
+    float lengthSmoothing = 0.0001f;   ///< one-pole glide of the line lengths, converted to the rate
     /** Longest length a read may use (less after a partial clear, until the lines refill). */
     float readLimit = (float) maxLength, offsetReadLimit = (float) maxLength;
     ActivityGate gateLeft, gateRight;

@@ -76,7 +76,7 @@ DistortionEffect::DistortionEffect()
 void DistortionEffect::prepare (double sampleRate) noexcept
 {
     context.setSampleRate (sampleRate);
-    makeupSmoothing = 0.001f * context.kF;
+    makeupSmoothing = (float) context.timeConstantCoefficient (0.001);
     attack = (float) std::exp (-1000.0 / sampleRate);
     release = (float) std::exp (-1000.0 / (50.0 * sampleRate));
 }

@@ -78,7 +78,7 @@ void PhaserEffect::prepare (double sampleRate) noexcept
         side.lastChainOutput = 0.0f;
         side.gate.prepare (context);
     }
-    sweepSmoothing = 0.01 * context.k;
+    sweepSmoothing = context.timeConstantCoefficient (0.01);
 }
 
 void PhaserEffect::updateIncrements() noexcept

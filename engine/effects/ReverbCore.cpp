@@ -77,7 +77,7 @@ void ReverbCore::prepare (int blockSize, double requestedRate)
 
     gateLeft.prepare (context);
     gateRight.prepare (context);
-    balanceSmoothing = (float) (0.002 * context.k);
+    balanceSmoothing = (float) context.timeConstantCoefficient (0.002);
 
     for (auto* line : { preDelayLeft.get(), preDelayRight.get(), feedbackLeft.get(), feedbackRight.get() })
         line->setSampleRate ((float) sampleRate);

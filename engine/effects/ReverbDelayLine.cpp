@@ -1,6 +1,7 @@
 #include "engine/effects/ReverbDelayLine.h"
 
 #include "engine/dsp/DoubledRing.h"
+#include "engine/dsp/SampleRateContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,10 @@ void ReverbDelayLine::setSampleRate (float sampleRate)
     }
     clear();
     rateFactor = (float) (2.0 * (1.0 - std::pow (0.5, 44100.0 / rate)));
-    smoothing = 0.0001f * rateFactor;
+    // The glide of 10000 samples at 44100 Hz takes as long in seconds at any rate (k' c would not).
+    SampleRateContext context;
+    context.setSampleRate (sampleRate);
+    smoothing = (float) context.timeConstantCoefficient (0.0001);
     float decay = 1.0f;
     for (auto& d : smoothingDecay)
         d = decay *= 1.0f - smoothing;

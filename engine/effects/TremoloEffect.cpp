@@ -46,7 +46,7 @@ void TremoloEffect::prepare (double sampleRate) noexcept
     targetOffset = (float) (spreadValue * M_PI);
     smoothedIncrement = targetIncrement;
     smoothedOffset = targetOffset;
-    lfoSmoothing = 0.01f * context.kF;
+    lfoSmoothing = (float) context.timeConstantCoefficient (0.01);
     for (auto& gate : gates)
         gate.prepare (context);
 }

@@ -64,6 +64,8 @@ void LayerStrip::prepare (double sampleRate)
 
     // The time constants follow the rate.
     setDynamicsSpeed (dynamicsSpeed);
+    filterCoefficientTarget = (float) context.timeConstantCoefficient (filterTarget);
+    filterCoefficient = (float) context.timeConstantCoefficient (filterSmoothed);
     reset();
 }
 
@@ -85,8 +87,12 @@ void LayerStrip::clearEqualiser() noexcept
 void LayerStrip::setLayerFilter (float v, bool immediate) noexcept
 {
     filterTarget = (v * 0.5f) * (v * 0.5f) + 0.001f;
+    filterCoefficientTarget = (float) context.timeConstantCoefficient (filterTarget);
     if (immediate)
+    {
         filterSmoothed = filterTarget;
+        filterCoefficient = filterCoefficientTarget;
+    }
 }
 
 void LayerStrip::setDynamicsEnabled (bool on) noexcept
@@ -144,14 +150,15 @@ void LayerStrip::setEqMidFrequency (float v) noexcept
 void LayerStrip::processLayerFilter (float* left, float* right, float* copyLeft, float* copyRight, int count) noexcept
 {
     const float c = context.slowSmoothingF;
-    const float q = context.kF;
     float* const io[2] = { left, right };
     float* const copies[2] = { copyLeft, copyRight };
 
     for (int n = 0; n < count; ++n)
     {
         filterSmoothed = filterSmoothed - ((filterSmoothed - filterTarget) * c + 1.0e-20f);
-        const float f = filterSmoothed * q;
+        // The stage coefficient glides beside the value, already converted, so the corner holds at any rate.
+        filterCoefficient = filterCoefficient - ((filterCoefficient - filterCoefficientTarget) * c + 1.0e-20f);
+        const float f = filterCoefficient;
         const float g = 2.0f * filterSmoothed + 1.0f;
         for (int ch = 0; ch < 2; ++ch)
         {

@@ -85,8 +85,10 @@ private:
     const float* cosineTable = nullptr;
     const float* bandwidthTable = nullptr;
 
-    // Layer filter: four one-pole states per channel.
+    // Layer filter: four one-pole states per channel; the value written for 44100 Hz sets the
+    // output gain, its rate-converted copy the stages' coefficient.
     float filterTarget = 0.001f, filterSmoothed = 0.001f;
+    float filterCoefficientTarget = 0.001f, filterCoefficient = 0.001f;
     float filterStates[2][4] {};
 
     float panTarget = 1.0f, panSmoothed = 1.0f;

@@ -52,7 +52,8 @@ void SynthLayer::forActiveVoices (Write&& write) noexcept
 void SynthLayer::setPortamentoTime (float v) noexcept
 {
     portamentoValue = v;
-    portamentoCoefficient = (float) ((v - 1.1288258284812773) / (-2572.2627344727616 * v - 2.2576516569625547) * context.k);
+    // A one-pole glide written for 44100 Hz: converted so the glide takes as long in seconds at any rate.
+    portamentoCoefficient = (float) context.timeConstantCoefficient ((v - 1.1288258284812773) / (-2572.2627344727616 * v - 2.2576516569625547));
     forAllVoices ([this] (SynthVoice& voice) { voice.setPortamentoCoefficient (portamentoCoefficient); });
 }
 

@@ -109,6 +109,7 @@ public:
     float getGate() const noexcept { return gate.value; }
     float getLastWarpedCutoff() const noexcept { return filter.getLastWarpedCutoff(); }
     float getAmplitude() const noexcept { return amplitude; }
+    float getGlidePitch() const noexcept { return glidePitch; }
     double getMainPhase() const noexcept { return saw.phase; }
     double getSubPhase() const noexcept { return subSaw.phase; }
 

@@ -38,6 +38,30 @@ TEST (SampleRateContext, DerivedConstantsAtKnownRates)
     }
 }
 
+// The smoothers are one-pole glides written for 44100 Hz: exact there, and as long in seconds
+// at other rates (1 - (1 - c)^(44100 / rate)), not k c.
+TEST (SampleRateContext, SmoothingCoefficientsKeepTheirTimeInSeconds)
+{
+    SampleRateContext c;
+    EXPECT_EQ (c.slowSmoothingF, 0.002f);
+    EXPECT_EQ (c.mediumSmoothingF, 0.005f);
+    EXPECT_EQ (c.verySlowSmoothingF, 0.0005f);
+    EXPECT_EQ (c.timeConstantCoefficient (0.1), 0.1);
+
+    for (double rate : { 22050.0, 48000.0, 96000.0, 192000.0 })
+    {
+        c.setSampleRate (rate);
+        const double r = 44100.0 / rate;
+        EXPECT_NEAR (c.slowSmoothing, 1.0 - std::pow (0.998, r), 1e-12) << rate;
+        EXPECT_NEAR (c.slowSmoothing2F, c.slowSmoothingF, 0.0f) << rate;
+        EXPECT_NEAR (c.mediumSmoothingF, 1.0 - std::pow (0.995, r), 1e-8) << rate;
+        EXPECT_NEAR (c.verySlowSmoothingF, 1.0 - std::pow (0.9995, r), 1e-9) << rate;
+        // After one second of samples a glide has gone as far at every rate.
+        EXPECT_NEAR (std::pow (1.0 - c.slowSmoothing, rate), std::pow (0.998, 44100.0), 1e-12) << rate;
+        EXPECT_EQ (c.timeConstantCoefficient (1.0), 1.0);
+    }
+}
+
 TEST (SampleBuffer, SameSizeKeepsStorageAndZeroes)
 {
     SampleBuffer b (64);

@@ -328,7 +328,9 @@ TEST_F (MorvantaAudioBlock, TheBlockAllocatesNothingWithNotesControllersAndAutom
 // prepares one instance again at another rate.
 TEST (MorvantaRateChange, TheReleaseTakesTheSameTimeAtEveryRate)
 {
-    // Seconds from the note off until the first pair falls 40 dB below its held level.
+    // Seconds from the note off until the output last rises above -40 dB of its held level. Not the
+    // first quiet block: 64 samples are a shorter time at a higher rate, so a block near a zero
+    // crossing of the waveform would end the release early there.
     auto releaseSeconds = [] (std::initializer_list<double> rates)
     {
         std::unique_ptr<Morvanta> p (dynamic_cast<Morvanta*> (createPluginFilter()));
@@ -351,18 +353,22 @@ TEST (MorvantaRateChange, TheReleaseTakesTheSameTimeAtEveryRate)
         }
 
         midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
-        for (int b = 0; b < (int) (rate * 3.0 / 64); ++b)
+        // Done after 0.1 s without a loud block.
+        int lastLoud = -1;
+        const int quietBlocks = (int) (rate * 0.1 / 64);
+        for (int b = 0; b < (int) (rate * 2.0 / 64) && b - lastLoud < quietBlocks; ++b)
         {
             p->processBlock (out, midi);
             midi.clear();
-            if (out.getMagnitude (0, 0, 64) < held * 0.01)
-                return b * 64 / rate;
+            if (out.getMagnitude (0, 0, 64) > held * 0.01)
+                lastLoud = b;
         }
-        return 3.0;
+        return (lastLoud + 1) * 64 / rate;
     };
 
     const double reference = releaseSeconds ({ 44100.0 });
-    ASSERT_LT (reference, 2.0);
-    EXPECT_NEAR (releaseSeconds ({ 96000.0 }), reference, reference * 0.2);
-    EXPECT_NEAR (releaseSeconds ({ 22050.0, 96000.0 }), reference, reference * 0.2);
+    ASSERT_GT (reference, 0.05);
+    ASSERT_LT (reference, 1.5);
+    EXPECT_NEAR (releaseSeconds ({ 96000.0 }), reference, reference * 0.1);
+    EXPECT_NEAR (releaseSeconds ({ 22050.0, 96000.0 }), reference, reference * 0.1);
 }

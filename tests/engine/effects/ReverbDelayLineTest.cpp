@@ -66,3 +66,27 @@ TEST (ReverbDelayLine, BlockwiseAllpassMatchesStepwise)
     EXPECT_LT (worst, 5e-3);
     EXPECT_NEAR (blockwise.getSmoothedLength(), stepwise.getSmoothedLength(), 0.1f);
 }
+
+// A new length glides in about 0.23 s (63 %) at every rate.
+TEST (ReverbDelayLine, LengthGlideTakesTheSameTimeAtEveryRate)
+{
+    auto glideSeconds = [] (float rate)
+    {
+        ReverbDelayLine line (100.0f, 0.0f, 0.0f);
+        line.setSampleRate (rate);
+        line.setLengthImmediate (100.0f);
+        line.setLength (1100.0f);
+        std::vector<float> x (16, 0.0f);
+        int samples = 0;
+        while (line.getSmoothedLength() < 100.0f + 632.0f && samples < (int) rate * 2)
+        {
+            line.processInPlace (x.data(), 16);
+            samples += 16;
+        }
+        return samples / (double) rate;
+    };
+    const double reference = glideSeconds (44100.0f);
+    EXPECT_NEAR (reference, 10000.0 / 44100.0, 0.005);
+    for (float rate : { 22050.0f, 48000.0f, 96000.0f, 192000.0f })
+        EXPECT_NEAR (glideSeconds (rate), reference, reference * 0.02) << rate;
+}

@@ -162,6 +162,27 @@ TEST_F (StripFixture, LayerFilterBlocksDirectCurrentAndShapesTheLowEnd)
     }
 }
 
+// The layer filter's low cut sits at the same frequencies at every rate.
+TEST_F (StripFixture, LayerFilterResponseHoldsAtEveryRate)
+{
+    auto gainDb = [this] (double rate, double hz)
+    {
+        prepare (rate);
+        strip.setLayerFilter (0.3f, true);
+        const int n = (int) rate;
+        auto s = effecttest::sine (hz, rate, n, 0.5);
+        auto t = s, cl = s, cr = s;
+        strip.processLayerFilter (s.data(), t.data(), cl.data(), cr.data(), n);
+        return 20.0 * std::log10 (effecttest::amplitudeAt (s, hz, rate, n / 2) / 0.5);
+    };
+    for (double hz : { 30.0, 100.0, 1000.0 })
+    {
+        const double reference = gainDb (44100.0, hz);
+        for (double rate : { 22050.0, 48000.0, 96000.0, 192000.0 })
+            EXPECT_NEAR (gainDb (rate, hz), reference, 0.6) << hz << " Hz at " << rate;
+    }
+}
+
 TEST_F (StripFixture, DelayLengthFollowsTheRate)
 {
     const std::pair<double, int> rows[] = { { 44100.0, 60 }, { 96000.0, 130 }, { 22050.0, 30 }, { 192000.0, 261 } };

@@ -7,8 +7,34 @@
 
 namespace
 {
-    /** Seconds from the note off until the layer's output first stays 40 dB below its held level. */
-    double releaseSeconds (double sampleRate, bool prepareTwice)
+    /** A patch near the plug-in's defaults: saw through the fine (4x) low-pass ladder with some
+        resonance and key follow, envelope 2 on the cutoff, envelope 1 as amplitude. */
+    struct FilteredPatch
+    {
+        float cutoff, envelope2Cutoff;
+    };
+
+    void setFilteredPatch (SynthLayer& l, const FilteredPatch& p)
+    {
+        l.setSourceMixer72 (0.8f);
+        l.setEnvelope103 (0.05f);
+        l.setEnvelope104 (0.4f);
+        l.setEnvelope105 (0.8f);
+        l.setEnvelope106 (0.3f);
+        l.setEnvelope109 (0.1f);
+        l.setEnvelope110 (0.5f);
+        l.setEnvelope111 (0.5f);
+        l.setEnvelope112 (0.4f);
+        l.setFilter86 (p.cutoff, true);
+        l.setFilter88 (p.envelope2Cutoff, true);
+        l.setFilter92 (0.2f, true);
+        l.setFilter91 (0.5f);
+    }
+
+    /** Seconds from the note off until the layer's output last rises above -40 dB of its held
+        level (the peak of the 0.1 s before the note off). The last such sample, so a waveform
+        passing through zero does not count as the end, whatever the rate. */
+    double releaseSeconds (double sampleRate, bool prepareTwice, const FilteredPatch* filtered = nullptr)
     {
         LayerTestRig rig (prepareTwice ? 22050.0 : sampleRate, 64);
         if (prepareTwice)
@@ -18,16 +44,17 @@ namespace
         }
         rig.setPlainPatch();
         rig.layer->setEnvelope106 (0.4f);   // a release long enough to measure
+        if (filtered != nullptr)
+            setFilteredPatch (*rig.layer, *filtered);
         rig.layer->noteOn (60, 0.8f);
-        rig.render ((int) (0.3 * sampleRate));
+        rig.render ((int) (0.5 * sampleRate));
         float held = 0.0f;
-        for (float v : rig.left)
-            held = std::max (held, std::abs (v));
+        for (size_t i = rig.left.size() - (size_t) (0.1 * sampleRate); i < rig.left.size(); ++i)
+            held = std::max (held, std::abs (rig.left[i]));
         const size_t noteOff = rig.left.size();
         rig.layer->noteOff (60);
         rig.render ((int) (2.0 * sampleRate));
 
-        // The last sample above -40 dB, so a passing zero crossing does not count as the end.
         size_t last = noteOff;
         for (size_t i = noteOff; i < rig.left.size(); ++i)
             if (std::abs (rig.left[i]) > held * 0.01f)
@@ -44,4 +71,104 @@ TEST (SynthLayerRate, ReleaseTakesTheSameTimeAtEveryRate)
     for (double rate : { 48000.0, 96000.0, 192000.0 })
         for (bool again : { false, true })
             EXPECT_NEAR (releaseSeconds (rate, again), reference, reference * 0.03) << rate << (again ? " after 22050" : "");
+}
+
+// Through the oversampled ladder with envelope 2 closing the cutoff, the release is as long at
+// every rate: the filter path adds no rate-bound time of its own.
+TEST (SynthLayerRate, FilteredReleaseTakesTheSameTimeAtEveryRate)
+{
+    for (const FilteredPatch patch : { FilteredPatch { 0.8f, 0.2f }, FilteredPatch { 0.5f, 0.5f } })
+    {
+        const double reference = releaseSeconds (44100.0, false, &patch);
+        ASSERT_GT (reference, 0.1) << patch.cutoff;
+        ASSERT_LT (reference, 0.5) << patch.cutoff;
+        for (double rate : { 48000.0, 96000.0, 192000.0 })
+            EXPECT_NEAR (releaseSeconds (rate, false, &patch), reference, reference * 0.05) << patch.cutoff << " at " << rate;
+    }
+}
+
+namespace
+{
+    /** Seconds until a glide from its first value has covered 63 % of the way to its target
+        (one time constant), sampling the value after every call of step (which renders n samples). */
+    template <typename Step, typename Read>
+    double timeConstantSeconds (double sampleRate, int n, float target, Step&& step, Read&& read)
+    {
+        const float start = read();
+        const float mark = start + 0.632f * (target - start);
+        for (int done = n; done < (int) (2.0 * sampleRate); done += n)
+        {
+            step();
+            if ((target - read()) * (target - start) <= (target - mark) * (target - start))
+                return done / sampleRate;
+        }
+        return 2.0;
+    }
+
+    /** A layer in mono with portamento: the glide pitch from note 48 to a legato 60. */
+    double portamentoSeconds (double sampleRate)
+    {
+        LayerTestRig rig (sampleRate, 4);
+        rig.setPlainPatch();
+        rig.layer->setMonoMode (true);
+        rig.layer->setPortamentoMode (1);
+        rig.layer->setPortamentoTime (0.5f);
+        rig.layer->noteOn (48, 0.8f);
+        rig.renderBlock (4);
+        rig.layer->noteOn (60, 0.8f);
+        const SynthVoice& voice = rig.layer->getVoice (0);
+        return timeConstantSeconds (sampleRate, 4, 60.0f, [&] { rig.renderBlock (4); }, [&] { return voice.getGlidePitch(); });
+    }
+
+    /** A voice's cutoff knob gliding to a new setting (no note needed: silent voices glide too). */
+    double knobSeconds (double sampleRate)
+    {
+        LayerTestRig rig (sampleRate, 1);
+        rig.setPlainPatch();
+        rig.layer->setFilter86 (0.2f, true);
+        rig.renderBlock (1);
+        rig.layer->setFilter86 (0.9f, false);
+        const float target = rig.settings.cutoff;
+        const SynthVoice& voice = rig.layer->getVoice (0);
+        return timeConstantSeconds (sampleRate, 1, target, [&] { rig.renderBlock (1); },
+                                    [&] { return voice.getKnobValue (SynthVoice::cutoffKnob); });
+    }
+
+    /** The layer's mixer strip with a steady input of 1: volume 1 -> 0.2, or pan centre -> left
+        (which takes the right channel from 1 to 0). */
+    double stripSeconds (double sampleRate, bool pan)
+    {
+        LayerStrip strip;
+        strip.prepare (sampleRate);
+        float left = 1.0f, right = 1.0f;
+        for (int i = 0; i < 8; ++i)
+        {
+            left = right = 1.0f;
+            strip.processStrip (&left, &right, 1);
+        }
+        pan ? strip.setPan (0.0f) : strip.setVolume (0.2f);
+        return timeConstantSeconds (sampleRate, 1, pan ? 0.0f : 0.2f,
+                                    [&] { left = right = 1.0f; strip.processStrip (&left, &right, 1); },
+                                    [&] { return right; });
+    }
+}
+
+// Glides a listener hears as a time: portamento, a knob turned during a note, layer volume and pan.
+TEST (SynthLayerRate, GlidesTakeTheSameTimeAtEveryRate)
+{
+    struct Row { const char* name; double (*seconds) (double); };
+    const Row rows[] = {
+        { "portamento", portamentoSeconds },
+        { "knob", knobSeconds },
+        { "volume", [] (double rate) { return stripSeconds (rate, false); } },
+        { "pan", [] (double rate) { return stripSeconds (rate, true); } },
+    };
+    for (const auto& row : rows)
+    {
+        const double reference = row.seconds (44100.0);
+        ASSERT_GT (reference, 0.002) << row.name;
+        ASSERT_LT (reference, 0.5) << row.name;
+        for (double rate : { 22050.0, 48000.0, 96000.0, 192000.0 })
+            EXPECT_NEAR (row.seconds (rate), reference, reference * 0.02) << row.name << " at " << rate;
+    }
 }
