@@ -58,8 +58,7 @@ namespace
         for (auto _ : state)
         {
             layer->beginBlock (blockSize);
-            for (int i = 0; i < SynthLayer::numVoices; ++i)
-                layer->renderVoice (i);
+            layer->renderVoices();
             layer->updateOutputActive();
             layer->render (blockSize);
             benchmark::DoNotOptimize (layer->getOutputLeft());
@@ -75,8 +74,7 @@ namespace
         VoiceSettings settings;
         auto layer = makeLayer (tables, settings, voices, state.range (1) != 0);
         layer->beginBlock (blockSize);
-        for (int i = 0; i < SynthLayer::numVoices; ++i)
-            layer->renderVoice (i);
+        layer->renderVoices();
         layer->updateOutputActive();
         for (auto _ : state)
         {

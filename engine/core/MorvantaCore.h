@@ -34,7 +34,7 @@ public:
     static constexpr int numLayers = 8;
     static constexpr int numOutputPairs = 11;
     static constexpr int numOutputChannels = 2 * numOutputPairs;
-    static constexpr int numVoiceElements = numLayers * SynthLayer::numVoices;
+    static constexpr int numVoiceElements = numLayers * SynthLayer::numVoiceGroups;
 
     // The worker pieces under the core's own name.
     using ThreadProcessingElement = MORVANTA::ThreadProcessingElement;

@@ -12,14 +12,14 @@ void MorvantaCore::renderMultiThreaded (float* const* outputs, int numSamples) n
 
 void MorvantaCore::renderVoicesAndLayersOnWorkers (int count) noexcept
 {
-    // Every voice of every layer first: a voice touches only its own state, its activity
-    // byte and its layer's per-block context, so they may run in any order and at once.
+    // Every voice group of every layer first: a voice touches only its own state, its activity
+    // byte and its layer's per-block context, so the groups may run in any order and at once.
     for (int l = 0; l < numLayers; ++l)
-        for (int v = 0; v < SynthLayer::numVoices; ++v)
+        for (int g = 0; g < SynthLayer::numVoiceGroups; ++g)
         {
-            auto& element = voiceElements[l * SynthLayer::numVoices + v];
-            element.set (*layers[l], v);
-            voiceElementOrder[l * SynthLayer::numVoices + v] = &element;
+            auto& element = voiceElements[l * SynthLayer::numVoiceGroups + g];
+            element.set (*layers[l], g);
+            voiceElementOrder[l * SynthLayer::numVoiceGroups + g] = &element;
         }
     threadPool->runVoiceElements (voiceElementOrder, numVoiceElements);
 

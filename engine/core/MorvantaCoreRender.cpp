@@ -55,9 +55,7 @@ void MorvantaCore::beginLayerBlocks (int count) noexcept
 
 void MorvantaCore::renderLayerVoices (int layer) noexcept
 {
-    SynthLayer& l = *layers[layer];
-    for (int i = 0; i < SynthLayer::numVoices; ++i)
-        l.renderVoice (i);
+    layers[layer]->renderVoices();
 }
 
 void MorvantaCore::renderLayer (int layer, int count) noexcept

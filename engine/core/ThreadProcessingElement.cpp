@@ -5,16 +5,16 @@
 namespace MORVANTA
 {
 
-void ThreadVoiceProcessingElement::set (SynthLayer& layerToRender, int voiceIndex) noexcept
+void ThreadVoiceProcessingElement::set (SynthLayer& layerToRender, int groupIndex) noexcept
 {
     layer = &layerToRender;
-    voice = voiceIndex;
-    cost = layerToRender.getVoice (voiceIndex).getRenderCost (&layerToRender.getBlockHeader());
+    group = groupIndex;
+    cost = layerToRender.getVoiceGroupCost (groupIndex);
 }
 
 void ThreadVoiceProcessingElement::process() noexcept
 {
-    layer->renderVoice (voice);
+    layer->renderVoiceGroup (group);
 }
 
 void ThreadLayerProcessingElement::set (SynthLayer& layerToRender, int count) noexcept

@@ -19,17 +19,17 @@ public:
     int cost = 0;
 };
 
-/** One voice of one layer: renders it against the layer's per-block voice context and
-    updates the voice's activity byte in the layer. */
+/** One voice group of one layer: renders its voices against the layer's per-block voice
+    context and updates their activity bytes in the layer. */
 class ThreadVoiceProcessingElement final : public ThreadProcessingElement
 {
 public:
-    /** Points the element at voice i of the layer and takes the voice's current cost. */
-    void set (SynthLayer& layerToRender, int voiceIndex) noexcept;
+    /** Points the element at voice group g of the layer and takes the group's current cost. */
+    void set (SynthLayer& layerToRender, int groupIndex) noexcept;
     void process() noexcept override;
 
     SynthLayer* layer = nullptr;
-    int voice = 0;
+    int group = 0;
 };
 
 /** One layer: mixes its voices through its insert effect and strip for n samples. */

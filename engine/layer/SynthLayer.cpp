@@ -233,6 +233,45 @@ void SynthLayer::beginBlock (int count) noexcept
         voiceActivity[i] = 0;
         voices[i]->setAllocated (i < voicesInUse);
     }
+
+    // Sounding voices first, so that they fill whole groups and share the vector lanes.
+    int next = 0;
+    for (int i = 0; i < numVoices; ++i)
+        if (voices[i]->isAllocated() && voices[i]->isSounding())
+            voiceGroupOrder[next++] = i;
+    for (int i = 0; i < numVoices; ++i)
+        if (! (voices[i]->isAllocated() && voices[i]->isSounding()))
+            voiceGroupOrder[next++] = i;
+}
+
+void SynthLayer::renderVoiceGroup (int g) noexcept
+{
+    constexpr int size = SynthVoice::maxGroupSize;
+    if (g < 0 || g >= numVoiceGroups)
+        return;
+    const int* const order = voiceGroupOrder + g * size;
+    SynthVoice* group[size];
+    uint8_t results[size] {};
+    for (int k = 0; k < size; ++k)
+        group[k] = voices[order[k]].get();
+    SynthVoice::renderGroup (group, size, &header, results);
+    for (int k = 0; k < size; ++k)
+        voiceActivity[order[k]] = results[k];
+}
+
+void SynthLayer::renderVoices() noexcept
+{
+    for (int g = 0; g < numVoiceGroups; ++g)
+        renderVoiceGroup (g);
+}
+
+int SynthLayer::getVoiceGroupCost (int g) const noexcept
+{
+    int cost = 0;
+    if (g >= 0 && g < numVoiceGroups)
+        for (int k = 0; k < SynthVoice::maxGroupSize; ++k)
+            cost += voices[voiceGroupOrder[g * SynthVoice::maxGroupSize + k]]->getRenderCost (&header);
+    return cost;
 }
 
 void SynthLayer::updateOutputActive() noexcept

@@ -67,8 +67,14 @@ public:
     void syncLfoPhases (double fromPpq, double toPpq) noexcept;
     /** Cuts the block at the clock ticks of clock-locked LFOs and fills the voices' header. */
     void beginBlock (int count) noexcept;
-    /** The render drivers' voice step: renders voice i and records whether it sounded. */
-    bool renderVoice (int i) noexcept { return voices[i]->render (&header, &voiceActivity[i]); }
+    /** The voices render in groups that share vector lanes; beginBlock puts the sounding
+        voices into the first groups. */
+    static constexpr int numVoiceGroups = numVoices / SynthVoice::maxGroupSize;
+    /** The render drivers' voice step: renders voice group g and records which voices sounded. */
+    void renderVoiceGroup (int g) noexcept;
+    /** Every voice group, in order. */
+    void renderVoices() noexcept;
+    int getVoiceGroupCost (int g) const noexcept;
     void updateOutputActive() noexcept;
     bool isOutputActive() const noexcept { return outputActive; }
     void render (int count) noexcept;
@@ -384,6 +390,7 @@ private:
     uint8_t keyDown[numKeys] {};
     bool sustain = false;
     uint8_t voiceActivity[numVoices] {};
+    int voiceGroupOrder[numVoices] {};  ///< voice indices, sounding ones first, four per group
 
     VoiceBlockHeader header;
     std::vector<int> subBlockLengths, restartLfo1, restartLfo2;

@@ -298,8 +298,16 @@ void SynthVoice::beginSubBlock() noexcept
 
 bool SynthVoice::render (const VoiceBlockHeader* header, uint8_t* result) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
+    SynthVoice* self = this;
+    uint8_t stillSounding = 0;
+    renderGroup (&self, 1, header, &stillSounding);
+    if (result != nullptr)
+        *result = stillSounding;
+    return stillSounding != 0;
+}
 
+void SynthVoice::takeOverLfos (const VoiceBlockHeader* header) noexcept
+{
     if (header->handOverLfo1)
     {
         lfos[0].phase = header->lfo1Phase;
@@ -310,36 +318,90 @@ bool SynthVoice::render (const VoiceBlockHeader* header, uint8_t* result) noexce
         lfos[1].phase = header->lfo2Phase;
         lfos[1].increment = header->lfo2Increment;
     }
+}
 
-    const int capacity = output.getSize();
+void SynthVoice::renderGroup (SynthVoice* const* voices, int count, const VoiceBlockHeader* header, uint8_t* results) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    count = std::clamp (count, 0, maxGroupSize);
+
+    // The voices go through the header's sub-blocks in step, chunk by chunk; a voice with a
+    // smaller work buffer than the others renders on its own.
+    int capacity = count > 0 ? voices[0]->output.getSize() : 0;
+    for (int v = 1; v < count; ++v)
+        if (voices[v]->output.getSize() != capacity)
+        {
+            for (int w = 0; w < count; ++w)
+                results[w] = voices[w]->render (header, nullptr) ? 1 : 0;
+            return;
+        }
+
+    for (int v = 0; v < count; ++v)
+        voices[v]->takeOverLfos (header);
+
     int offset = 0;
     for (int i = 0; i < header->subBlockCount; ++i)
     {
-        if (i > 0)
-        {
-            if (header->restartLfo1 != nullptr && header->restartLfo1[i] != 0)
-                resetLfo1Phase();
-            if (header->restartLfo2 != nullptr && header->restartLfo2[i] != 0)
-                resetLfo2Phase();
-        }
-        // Never write past the work buffer, whatever the header claims.
+        // Never write past the work buffers, whatever the header claims.
         const int n = std::clamp (header->subBlockLengths[i], 0, capacity - offset);
-        if (allocated && n > 0)
+        int active[maxGroupSize];   // the voices still sounding, by index
+        int activeCount = 0;
+        int done[maxGroupSize] {};  // samples each voice has rendered sounding
+        for (int v = 0; v < count; ++v)
         {
-            float* out = output.get() + offset;
-            beginSubBlock();
-            if (header->syncVariant)
-                renderSubBlock<true> (out, n);
-            else
-                renderSubBlock<false> (out, n);
+            SynthVoice& voice = *voices[v];
+            if (i > 0)
+            {
+                if (header->restartLfo1 != nullptr && header->restartLfo1[i] != 0)
+                    voice.resetLfo1Phase();
+                if (header->restartLfo2 != nullptr && header->restartLfo2[i] != 0)
+                    voice.resetLfo2Phase();
+            }
+            if (voice.allocated && n > 0)
+            {
+                voice.beginSubBlock();
+                if (voice.sounding)
+                    active[activeCount++] = v;
+            }
+        }
+
+        // Sources, filters and output stages chunk by chunk, while any voice still sounds.
+        for (int position = 0; position < n && activeCount > 0;)
+        {
+            const int samples = std::min (n - position, VoiceLadderFilter::Control::size);
+            SynthVoice* chunkVoices[maxGroupSize];
+            for (int a = 0; a < activeCount; ++a)
+            {
+                chunkVoices[a] = voices[active[a]];
+                chunkVoices[a]->renderChunkSources (header->syncVariant != 0, samples);
+            }
+            filterChunks (chunkVoices, activeCount, samples);
+
+            int kept = 0;
+            for (int a = 0; a < activeCount; ++a)
+            {
+                SynthVoice& voice = *chunkVoices[a];
+                voice.finishChunk (voice.output.get() + offset + position, samples);
+                done[active[a]] = position + samples;
+                if (voice.sounding)
+                    active[kept++] = active[a];
+            }
+            activeCount = kept;
+            position += samples;
+        }
+
+        // What is left of the sub-block runs silent: LFOs and knobs go on.
+        for (int v = 0; v < count; ++v)
+        {
+            SynthVoice& voice = *voices[v];
+            if (voice.allocated && n > 0 && done[v] < n)
+                voice.advanceSilent (voice.output.get() + offset + done[v], n - done[v]);
         }
         offset += n;
     }
 
-    const uint8_t stillSounding = sounding != 0 && allocated != 0 ? 1 : 0;
-    if (result != nullptr)
-        *result = stillSounding;
-    return stillSounding != 0;
+    for (int v = 0; v < count; ++v)
+        results[v] = voices[v]->sounding != 0 && voices[v]->allocated != 0 ? 1 : 0;
 }
 
 int SynthVoice::getRenderCost (const VoiceBlockHeader* header) const noexcept
@@ -407,22 +469,116 @@ void SynthVoice::advanceSilent (float* out, int n) noexcept
     advanceKnobs (n);
 }
 
-template <bool syncVariant>
-void SynthVoice::renderSubBlock (float* out, int n) noexcept
+void SynthVoice::renderChunkSources (bool syncVariant, int count) noexcept
 {
-    int done = 0;
-    if (sounding)
+    const bool economy = settings->economyFilter != 0;
+    const int type = settings->filterType == 1 || settings->filterType == 2 ? settings->filterType : 0;
+    chunk.economy = economy;
+    chunk.filterType = type;
+    // Path, filter type and loop variant chosen once per chunk, so the loops inside hold no such test.
+    const int variant = (syncVariant ? 6 : 0) + (economy ? 3 : 0) + type;
+    switch (variant)
     {
-        const bool economy = settings->economyFilter != 0;
-        switch (settings->filterType)
+        case 0:  renderSources<false, false, 0> (count); break;
+        case 1:  renderSources<false, false, 1> (count); break;
+        case 2:  renderSources<false, false, 2> (count); break;
+        case 3:  renderSources<false, true, 0> (count); break;
+        case 4:  renderSources<false, true, 1> (count); break;
+        case 5:  renderSources<false, true, 2> (count); break;
+        case 6:  renderSources<true, false, 0> (count); break;
+        case 7:  renderSources<true, false, 1> (count); break;
+        case 8:  renderSources<true, false, 2> (count); break;
+        case 9:  renderSources<true, true, 0> (count); break;
+        case 10: renderSources<true, true, 1> (count); break;
+        default: renderSources<true, true, 2> (count); break;
+    }
+}
+
+void SynthVoice::filterChunk (int count) noexcept
+{
+    const auto& c = chunk.control;
+    float* const y = chunk.filtered;
+    const float* const saturation = tables.saturation;
+    const bool steady = ! chunk.filterMoves;
+    if (chunk.economy)
+        switch (chunk.filterType)
         {
-            case 1:  done = economy ? renderSounding<syncVariant, true, 1> (out, n) : renderSounding<syncVariant, false, 1> (out, n); break;
-            case 2:  done = economy ? renderSounding<syncVariant, true, 2> (out, n) : renderSounding<syncVariant, false, 2> (out, n); break;
-            default: done = economy ? renderSounding<syncVariant, true, 0> (out, n) : renderSounding<syncVariant, false, 0> (out, n); break;
+            case 1:  steady ? filter.processEconomy<1, true> (c, y, count, saturation) : filter.processEconomy<1, false> (c, y, count, saturation); break;
+            case 2:  steady ? filter.processEconomy<2, true> (c, y, count, saturation) : filter.processEconomy<2, false> (c, y, count, saturation); break;
+            default: steady ? filter.processEconomy<0, true> (c, y, count, saturation) : filter.processEconomy<0, false> (c, y, count, saturation); break;
+        }
+    else
+        switch (chunk.filterType)
+        {
+            case 1:  steady ? filter.processFine<1, true> (c, y, count, saturation) : filter.processFine<1, false> (c, y, count, saturation); break;
+            case 2:  steady ? filter.processFine<2, true> (c, y, count, saturation) : filter.processFine<2, false> (c, y, count, saturation); break;
+            default: steady ? filter.processFine<0, true> (c, y, count, saturation) : filter.processFine<0, false> (c, y, count, saturation); break;
+        }
+}
+
+void SynthVoice::filterChunks (SynthVoice* const* voices, int count, int samples) noexcept
+{
+    // Two or more voices on the fine path with one filter type share the vector lanes.
+    bool lanes = count > 1;
+    for (int v = 0; v < count && lanes; ++v)
+        lanes = ! voices[v]->chunk.economy && voices[v]->chunk.filterType == voices[0]->chunk.filterType;
+    if (! lanes)
+    {
+        for (int v = 0; v < count; ++v)
+            voices[v]->filterChunk (samples);
+        return;
+    }
+
+    VoiceLadderFilter* filters[maxGroupSize] {};
+    const VoiceLadderFilter::Control* controls[maxGroupSize] {};
+    bool steady[maxGroupSize] {};
+    float* outputs[maxGroupSize] {};
+    for (int v = 0; v < count; ++v)
+    {
+        SynthVoice& voice = *voices[v];
+        filters[v] = &voice.filter;
+        controls[v] = &voice.chunk.control;
+        steady[v] = ! voice.chunk.filterMoves;
+        outputs[v] = voice.chunk.filtered;
+    }
+    const float* const saturation = voices[0]->tables.saturation;
+    switch (voices[0]->chunk.filterType)
+    {
+        case 1:  VoiceLadderFilter::processFineLanes<1> (filters, controls, steady, outputs, samples, saturation); break;
+        case 2:  VoiceLadderFilter::processFineLanes<2> (filters, controls, steady, outputs, samples, saturation); break;
+        default: VoiceLadderFilter::processFineLanes<0> (filters, controls, steady, outputs, samples, saturation); break;
+    }
+}
+
+void SynthVoice::finishChunk (float* out, int count) noexcept
+{
+    // Output stage: fixed offset, DC blocker, amplitude curve, signed peak follower.
+    const float blockerCoef = blockerCoefficient, decay = peakDecay + 1.0e-20f;
+    float blockIn = blockerInput, blockOut = blockerOutput, pk = peak;
+    const float* const compensation = chunk.compensation;
+    const float* const ampCurve = chunk.ampCurve;
+    const float* const filtered = chunk.filtered;
+    const bool filterMoves = chunk.filterMoves;
+    const float outputCompensation = chunk.outputCompensation;
+    for (int j = 0; j < count; ++j)
+    {
+        const float o = (filterMoves ? compensation[j] : outputCompensation) * filtered[j] - 0.056f;
+        blockOut = blockerCoef * blockOut + (o - blockIn) + 1.0e-20f;
+        blockIn = o;
+        const float value = blockOut * ampCurve[j] + 1.0e-20f;
+        pk = std::max (value, pk * decay);
+        out[j] = value;
+        if (pk < 2.0e-5f)
+        {
+            // The rest of this chunk's sources already ran; it plays silence.
+            sounding = 0;
+            std::fill (out + j + 1, out + count, 0.0f);
+            break;
         }
     }
-    if (done < n)
-        advanceSilent (out + done, n - done);
+    blockerInput = blockIn;
+    blockerOutput = blockOut;
+    peak = pk;
 }
 
 bool SynthVoice::knobsSettled() const noexcept
@@ -436,12 +592,11 @@ bool SynthVoice::knobsSettled() const noexcept
 }
 
 template <bool syncVariant, bool economy, int filterType>
-int SynthVoice::renderSounding (float* out, int n) noexcept
+void SynthVoice::renderSources (int count) noexcept
 {
     const VoiceSettings& s = *settings;
     const VoiceLookupTables& t = tables;
     const float* const steps = stepTable;
-    const float* const saturation = t.saturation;
     const float* const coarsePoles = economy ? t.coarseDecay : t.quarterCoarseDecay;
     const float* const finePoles = economy ? t.fineDecay : t.quarterFineDecay;
     const float invRate = rate.samplePeriodF;
@@ -480,7 +635,6 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
     const float ratio = subRatio;
     const float inGain = inputGain, outGain = outputGain;
     const bool compensate = gainCompensation != 0;
-    const float blockerCoef = blockerCoefficient, decay = peakDecay + 1.0e-20f;
     float stackRatios[8], stackLevels[8];
     for (int k = 0; k < 8; ++k)
     {
@@ -527,7 +681,6 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
     Generator noiseGen = noiseGenerator;
     float smLfo1 = smoothedLfo[0], smLfo2 = smoothedLfo[1], amp = amplitude, glide = glidePitch;
     float dcM = dcMain, dcS = dcSub, dcMaster_ = dcMaster;
-    float blockIn = blockerInput, blockOut = blockerOutput, pk = peak;
     float dark0 = darkNoise[0], dark1 = darkNoise[1], dark2 = darkNoise[2], dark3 = darkNoise[3];
     float brightY0 = brightNoiseY[0], brightY1 = brightNoiseY[1], brightX0 = brightNoiseX[0], brightX1 = brightNoiseX[1];
     double sawPh = saw.phase, edgePh = edge.phase;
@@ -546,10 +699,10 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
     VoiceLadderFilter::Factors factors {};
     float outputCompensation = 1.0f, resonanceGain = 1.0f;
 
-    // Each chunk runs the sources and modulation first, then the filter and output stage.
-    VoiceLadderFilter::Control control;
-    float compensation[VoiceLadderFilter::Control::size], ampCurve[VoiceLadderFilter::Control::size];
-    float filtered[VoiceLadderFilter::Control::size];
+    // The chunk's filter input and coefficients, read by the filter and the output stage next.
+    VoiceLadderFilter::Control& control = chunk.control;
+    float* const compensation = chunk.compensation;
+    float* const ampCurve = chunk.ampCurve;
     float cycles[VoiceLadderFilter::Control::size], slaveCycles[VoiceLadderFilter::Control::size];
     float thetas[VoiceLadderFilter::Control::size], env1s[VoiceLadderFilter::Control::size];
     float noises[VoiceLadderFilter::Control::size];
@@ -620,11 +773,7 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
     }
     const float heldTheta = pulseEdgeDistance ((1.0f - 0.0f) * 0.96f + 0.04f - d.pulseWidth);
 
-    int i = 0;
-    bool stopped = false;
-    while (i < n && ! stopped)
     {
-        const int count = std::min (n - i, VoiceLadderFilter::Control::size);
         for (int j = 0; j < count; ++j)
         {
             // LFOs and their wrap events.
@@ -1026,43 +1175,10 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
 
         }
 
-        if constexpr (economy)
-        {
-            if (filterMoves)
-                filter.processEconomy<filterType, false> (control, filtered, count, saturation);
-            else
-                filter.processEconomy<filterType, true> (control, filtered, count, saturation);
-        }
-        else
-        {
-            if (filterMoves)
-                filter.processFine<filterType, false> (control, filtered, count, saturation);
-            else
-                filter.processFine<filterType, true> (control, filtered, count, saturation);
-        }
-
-        // Output stage: fixed offset, DC blocker, amplitude curve, signed peak follower.
-        float* const dest = out + i;
-        for (int j = 0; j < count; ++j)
-        {
-            const float o = (filterMoves ? compensation[j] : outputCompensation) * filtered[j] - 0.056f;
-            blockOut = blockerCoef * blockOut + (o - blockIn) + 1.0e-20f;
-            blockIn = o;
-            const float value = blockOut * ampCurve[j] + 1.0e-20f;
-            pk = std::max (value, pk * decay);
-            dest[j] = value;
-            if (pk < 2.0e-5f)
-            {
-                // The rest of this chunk's sources already ran; it plays silence.
-                sounding = 0;
-                stopped = true;
-                std::fill (dest + j + 1, dest + count, 0.0f);
-                break;
-            }
-        }
-        i += count;
     }
 
+    chunk.filterMoves = filterMoves;
+    chunk.outputCompensation = outputCompensation;
     if constexpr (economy)
         filter.setLastWarpedCutoff (poles.warped);
     envelopes[0] = en1;
@@ -1078,9 +1194,6 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
     dcMain = dcM;
     dcSub = dcS;
     dcMaster = dcMaster_;
-    blockerInput = blockIn;
-    blockerOutput = blockOut;
-    peak = pk;
     darkNoise[0] = dark0; darkNoise[1] = dark1; darkNoise[2] = dark2; darkNoise[3] = dark3;
     brightNoiseY[0] = brightY0; brightNoiseY[1] = brightY1; brightNoiseX[0] = brightX0; brightNoiseX[1] = brightX1;
     saw.phase = sawPh;
@@ -1094,5 +1207,4 @@ int SynthVoice::renderSounding (float* out, int n) noexcept
     subEdge.ring.accumulator = subEdgeAcc;
     subThird.ring.accumulator = subThirdAcc;
     lastFrequency = frequency;
-    return i;
 }

@@ -153,6 +153,14 @@ public:
     /** The block entry: renders every sub-block the header describes; returns (and stores
         in result) whether the voice is allocated and still sounding. */
     bool render (const VoiceBlockHeader* header, uint8_t* result) noexcept;
+
+    /** The most voices renderGroup takes at once. */
+    static constexpr int maxGroupSize = 4;
+
+    /** Renders up to maxGroupSize voices of one layer against the same header, as render
+        would one by one, with the filters of the sounding ones run side by side in vector
+        lanes. results[v] receives voice v's result. */
+    static void renderGroup (SynthVoice* const* voices, int count, const VoiceBlockHeader* header, uint8_t* results) noexcept;
     int getRenderCost (const VoiceBlockHeader* header) const noexcept;
 
     const float* getOutput() const noexcept { return output.get(); }
@@ -208,9 +216,18 @@ private:
     void advanceKnobs (int n) noexcept;
     void smoothKnobs() noexcept;
     bool knobsSettled() const noexcept;
-    template <bool syncVariant> void renderSubBlock (float* out, int n) noexcept;
-    /** Renders while the voice sounds; returns the samples written (fewer than n when it stopped). */
-    template <bool syncVariant, bool economy, int filterType> int renderSounding (float* out, int n) noexcept;
+    void takeOverLfos (const VoiceBlockHeader* header) noexcept;
+    /** The sources, modulation and filter coefficients of the next chunk (at most
+        Control::size samples) of a sounding voice, into `chunk`. */
+    void renderChunkSources (bool syncVariant, int count) noexcept;
+    template <bool syncVariant, bool economy, int filterType> void renderSources (int count) noexcept;
+    /** The chunk through this voice's own filter. */
+    void filterChunk (int count) noexcept;
+    /** Output stage of the filtered chunk; stops the voice once it has decayed to silence
+        (the rest of the chunk is then zero). */
+    void finishChunk (float* out, int count) noexcept;
+    /** Filters the chunks of several sounding voices, in vector lanes where they share the fine path. */
+    static void filterChunks (SynthVoice* const* voices, int count, int samples) noexcept;
 
     // Event requests, consumed at the next sub-block start.
     uint8_t startEnvelopeRequest[2] {}, releaseEnvelopeRequest[2] {}, restartLfoRequest[2] {};
@@ -267,6 +284,18 @@ private:
     float maxFrequency = 22050.0f;      ///< min(22050, 0.49 rate): keeps the phase step below half a cycle
 
     VoiceLadderFilter filter;
+
+    /** One chunk between its steps: what the sources hand to the filter and the output stage. */
+    struct Chunk
+    {
+        VoiceLadderFilter::Control control;
+        float compensation[VoiceLadderFilter::Control::size];  ///< output gain per sample, while the filter moves
+        float ampCurve[VoiceLadderFilter::Control::size];
+        float filtered[VoiceLadderFilter::Control::size];
+        float outputCompensation = 1.0f;                       ///< output gain while the filter holds
+        bool filterMoves = false, economy = false;
+        int filterType = 0;
+    } chunk;
 
     float peakDecay = 0.0f, peak = 0.0f;
     uint8_t sounding = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/Float4.h"
 #include "engine/voice/VoiceLookupTables.h"
 
 /** The voice's four-stage ladder with saturated feedback, as low-, band- and high-pass.
@@ -229,6 +230,155 @@ public:
         }
     }
 
+    /** The 4x path for four voices at once, one per vector lane, with the arithmetic of
+        processFine in the same order: each lane gives the bits its voice's filter alone would.
+        A lane whose filter is null runs on a scratch filter and is dropped; lane 0 must be set.
+        steady[l] says that lane l's coefficients are those of entry 0 for the whole chunk. */
+    template <int type, typename V = Float4>
+    static void processFineLanes (VoiceLadderFilter* const filters[4], const Control* const controls[4],
+                                  const bool steady[4], float* const outputs[4], int n, const float* saturation) noexcept
+    {
+        constexpr int lanes = 4, size = Control::size;
+        VoiceLadderFilter scratch;
+        float scratchOutput[size];
+        VoiceLadderFilter* f[lanes];
+        for (int l = 0; l < lanes; ++l)
+            f[l] = filters[l] != nullptr ? filters[l] : &scratch;
+
+        // The chunk's inputs and coefficients, interleaved lane by lane.
+        alignas (16) float input[lanes * size], inputScale[lanes * size], feedback[lanes * size];
+        alignas (16) float ladder[lanes * size], highPassPole[lanes * size], outputScale[lanes * size];
+        for (int l = 0; l < lanes; ++l)
+        {
+            const Control& c = *controls[filters[l] != nullptr ? l : 0];
+            const int step = steady[filters[l] != nullptr ? l : 0] ? 0 : 1;
+            for (int i = 0; i < n; ++i)
+            {
+                input[lanes * i + l] = c.input[i];
+                inputScale[lanes * i + l] = c.inputScale[step * i];
+                feedback[lanes * i + l] = c.feedback[step * i];
+                ladder[lanes * i + l] = c.ladder[step * i];
+                if constexpr (type != lowPass)
+                    highPassPole[lanes * i + l] = c.highPass[step * i];
+                if constexpr (type == bandPass)
+                    outputScale[lanes * i + l] = c.outputScale[step * i];
+            }
+        }
+
+        alignas (16) float over[lanes * 4 * size];
+        const V tiny = V::broadcast (1.0e-20f);
+        {
+            V u1x = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[0].x1; });
+            V u1a = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[0].a; });
+            V u1b = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[0].b; });
+            V u2x = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[1].x1; });
+            V u2a = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[1].a; });
+            V u2b = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[1].b; });
+            const V offset = V::broadcast (0.016f * 0.25f);
+            for (int i = 0; i < n; ++i)
+            {
+                const V x = V::load (input + lanes * i) * V::load (inputScale + lanes * i) + offset;
+                float* w = over + lanes * 4 * i;
+                halfBandStep (halfBandStep (x, u1x, u1a, u1b, tiny), u2x, u2a, u2b, tiny).store (w);
+                halfBandStepOnZero (u2x, u2a, u2b, tiny).store (w + lanes);
+                halfBandStep (halfBandStep (x, u1x, u1a, u1b, tiny), u2x, u2a, u2b, tiny).store (w + 2 * lanes);
+                halfBandStepOnZero (u2x, u2a, u2b, tiny).store (w + 3 * lanes);
+            }
+            write (f, u1x, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[0].x1; });
+            write (f, u1a, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[0].a; });
+            write (f, u1b, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[0].b; });
+            write (f, u2x, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[1].x1; });
+            write (f, u2a, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[1].a; });
+            write (f, u2b, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[1].b; });
+        }
+
+        {
+            V s0 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[0]; });
+            V s1 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[1]; });
+            V s2 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[2]; });
+            V s3 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[3]; });
+            V prev = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.previousStage4; });
+            V hy0 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpY[0]; });
+            V hy1 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpY[1]; });
+            V hy2 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpY[2]; });
+            V hx0 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpX[0]; });
+            V hx1 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpX[1]; });
+            V hx2 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpX[2]; });
+            const V one = V::broadcast (1.0f), indexScale = V::broadcast (3276.7f), indexOffset = V::broadcast (16383.5f);
+            for (int i = 0; i < n; ++i)
+            {
+                const V k = V::load (feedback + lanes * i);
+                const V h = one - V::load (ladder + lanes * i), kIndex = k * indexScale;
+                V gHp = tiny;
+                if constexpr (type != lowPass)
+                    gHp = V::load (highPassPole + lanes * i);
+                float* w = over + lanes * 4 * i;
+                for (int j = 0; j < 4; ++j)
+                {
+                    const V b = s3 + prev;
+                    prev = s3;
+                    const V x = V::load (w + lanes * j);
+                    const V in = x - (b * kIndex + indexOffset).lookup (saturation, 32767.0f);
+                    s0 = s0 + ((in - s0) * h + tiny);
+                    s1 = s1 + ((s0 - s1) * h + tiny);
+                    s2 = s2 + ((s1 - s2) * h + tiny);
+                    s3 = s3 + ((s2 - s3) * h + tiny);
+                    V y = s3;
+                    if constexpr (type == bandPass)
+                        y = highPassStep (s3, gHp, hy0, hy1, hy2, hx0, hx1, hx2, one, tiny);
+                    else if constexpr (type == highPass)
+                        y = highPassStep (((x - V::broadcast (0.333f) * k * b) - s3) * V::broadcast (0.85f),
+                                          gHp, hy0, hy1, hy2, hx0, hx1, hx2, one, tiny);
+                    y.store (w + lanes * j);
+                }
+            }
+            write (f, s0, [] (VoiceLadderFilter& x) -> float& { return x.stage[0]; });
+            write (f, s1, [] (VoiceLadderFilter& x) -> float& { return x.stage[1]; });
+            write (f, s2, [] (VoiceLadderFilter& x) -> float& { return x.stage[2]; });
+            write (f, s3, [] (VoiceLadderFilter& x) -> float& { return x.stage[3]; });
+            write (f, prev, [] (VoiceLadderFilter& x) -> float& { return x.previousStage4; });
+            write (f, hy0, [] (VoiceLadderFilter& x) -> float& { return x.hpY[0]; });
+            write (f, hy1, [] (VoiceLadderFilter& x) -> float& { return x.hpY[1]; });
+            write (f, hy2, [] (VoiceLadderFilter& x) -> float& { return x.hpY[2]; });
+            write (f, hx0, [] (VoiceLadderFilter& x) -> float& { return x.hpX[0]; });
+            write (f, hx1, [] (VoiceLadderFilter& x) -> float& { return x.hpX[1]; });
+            write (f, hx2, [] (VoiceLadderFilter& x) -> float& { return x.hpX[2]; });
+        }
+
+        {
+            V d1x = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].x1; });
+            V d1a = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].a; });
+            V d1b = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].b; });
+            V d2x = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[3].x1; });
+            V d2a = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[3].a; });
+            V d2b = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[3].b; });
+            for (int i = 0; i < n; ++i)
+            {
+                const float* y = over + lanes * 4 * i;
+                halfBandStep (V::load (y), d1x, d1a, d1b, tiny);
+                halfBandStep (halfBandStep (V::load (y + lanes), d1x, d1a, d1b, tiny), d2x, d2a, d2b, tiny);
+                halfBandStep (V::load (y + 2 * lanes), d1x, d1a, d1b, tiny);
+                V y3 = halfBandStep (halfBandStep (V::load (y + 3 * lanes), d1x, d1a, d1b, tiny), d2x, d2a, d2b, tiny);
+                if constexpr (type == bandPass)
+                    y3 = y3 * V::load (outputScale + lanes * i);
+                y3.store (input + lanes * i);  // the inputs are spent: their room takes the outputs
+            }
+            write (f, d1x, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].x1; });
+            write (f, d1a, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].a; });
+            write (f, d1b, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].b; });
+            write (f, d2x, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[3].x1; });
+            write (f, d2a, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[3].a; });
+            write (f, d2b, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[3].b; });
+        }
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            float* out = filters[l] != nullptr ? outputs[l] : scratchOutput;
+            for (int i = 0; i < n; ++i)
+                out[i] = input[lanes * i + l];
+        }
+    }
+
     /** The 1x path over a chunk; `steady` as for the fine path. */
     template <int type, bool steady = false>
     void processEconomy (const Control& c, float* out, int n, const float* saturation) noexcept
@@ -311,6 +461,66 @@ private:
         a = newA;
         x1 = 0.0f;
         return result;
+    }
+
+    /** halfBandStep on four lanes. */
+    template <typename V>
+    static V halfBandStep (V x, V& x1, V& a, V& b, V tiny) noexcept
+    {
+        const V held = x1 + tiny;
+        const V newA = (x - a) * V::broadcast (0.6457318f) + held;
+        const V result = newA + b;
+        b = (x - b) * V::broadcast (0.9585033f) + held;
+        a = newA;
+        x1 = x;
+        return result;
+    }
+
+    /** halfBandStepOnZero on four lanes. */
+    template <typename V>
+    static V halfBandStepOnZero (V& x1, V& a, V& b, V tiny) noexcept
+    {
+        const V held = x1 + tiny;
+        const V newA = held - a * V::broadcast (0.6457318f);
+        const V result = newA + b;
+        b = held - b * V::broadcast (0.9585033f);
+        a = newA;
+        x1 = V::broadcast (0.0f);
+        return result;
+    }
+
+    /** highPassStep on four lanes. */
+    template <typename V>
+    static V highPassStep (V in, V g, V& y0, V& y1, V& y2, V& x0, V& x1, V& x2, V one, V tiny) noexcept
+    {
+        const V h = (g + one) * V::broadcast (0.5f);
+        const V in2 = y0, in3 = y1;
+        y0 = g * y0 + (in - x0) * h + tiny;
+        x0 = in;
+        y1 = g * y1 + (in2 - x1) * h + tiny;
+        x1 = in2;
+        y2 = g * y2 + (in3 - x2) * h + tiny;
+        x2 = in3;
+        return y2;
+    }
+
+    /** One state value of four filters, as lanes. */
+    template <typename V, typename Ref>
+    static V read (VoiceLadderFilter* const* f, Ref ref) noexcept
+    {
+        alignas (16) float t[4];
+        for (int l = 0; l < 4; ++l)
+            t[l] = ref (*f[l]);
+        return V::load (t);
+    }
+
+    template <typename V, typename Ref>
+    static void write (VoiceLadderFilter* const* f, V value, Ref ref) noexcept
+    {
+        alignas (16) float t[4];
+        value.store (t);
+        for (int l = 0; l < 4; ++l)
+            ref (*f[l]) = t[l];
     }
 
     /** Three first-order high-pass sections run as a pipeline: each later section takes

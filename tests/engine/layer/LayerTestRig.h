@@ -55,8 +55,7 @@ struct LayerTestRig
     void renderBlock (int count)
     {
         layer->beginBlock (count);
-        for (int i = 0; i < SynthLayer::numVoices; ++i)
-            layer->renderVoice (i);
+        layer->renderVoices();
         layer->updateOutputActive();
         layer->render (count);
     }

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define PLIX_HAS_SSE2 1
+#else
+ #define PLIX_HAS_SSE2 0
+#endif
+
+/** Four floats worked on side by side, in plain code: the compiler vectorises it where it
+    can. Every operation rounds exactly as the scalar expression it stands for, so a loop
+    over four lanes gives the bits four scalar loops would. */
+struct Float4Generic
+{
+    alignas (16) float v[4];
+
+    static Float4Generic broadcast (float x) noexcept { return { { x, x, x, x } }; }
+    /** Reads four floats from a 16-byte aligned address. */
+    static Float4Generic load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+    void store (float* p) const noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            p[i] = v[i];
+    }
+
+    friend Float4Generic operator+ (Float4Generic a, Float4Generic b) noexcept { return apply (a, b, [] (float x, float y) { return x + y; }); }
+    friend Float4Generic operator- (Float4Generic a, Float4Generic b) noexcept { return apply (a, b, [] (float x, float y) { return x - y; }); }
+    friend Float4Generic operator* (Float4Generic a, Float4Generic b) noexcept { return apply (a, b, [] (float x, float y) { return x * y; }); }
+
+    /** table[i] per lane, i truncated from the lane and clamped to 0..last; NaN reads entry 0. */
+    Float4Generic lookup (const float* table, float last) const noexcept
+    {
+        Float4Generic r;
+        for (int i = 0; i < 4; ++i)
+        {
+            float x = v[i] > 0.0f ? v[i] : 0.0f;
+            x = x < last ? x : last;
+            r.v[i] = table[(int) x];
+        }
+        return r;
+    }
+
+private:
+    template <typename Op>
+    static Float4Generic apply (Float4Generic a, Float4Generic b, Op op) noexcept
+    {
+        Float4Generic r;
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = op (a.v[i], b.v[i]);
+        return r;
+    }
+};
+
+#if PLIX_HAS_SSE2
+/** The same four lanes in SSE2 registers. */
+struct Float4Sse
+{
+    __m128 v;
+
+    static Float4Sse broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
+    static Float4Sse load (const float* p) noexcept { return { _mm_load_ps (p) }; }
+    void store (float* p) const noexcept { _mm_store_ps (p, v); }
+
+    friend Float4Sse operator+ (Float4Sse a, Float4Sse b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+    friend Float4Sse operator- (Float4Sse a, Float4Sse b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+    friend Float4Sse operator* (Float4Sse a, Float4Sse b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+
+    Float4Sse lookup (const float* table, float last) const noexcept
+    {
+        // max (x, 0) gives 0 for NaN, as x > 0 ? x : 0 does; min keeps x below last.
+        const __m128 x = _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), _mm_set1_ps (last));
+        alignas (16) int32_t index[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (index), _mm_cvttps_epi32 (x));
+        return { _mm_setr_ps (table[index[0]], table[index[1]], table[index[2]], table[index[3]]) };
+    }
+};
+using Float4 = Float4Sse;
+#else
+using Float4 = Float4Generic;
+#endif
