@@ -716,14 +716,22 @@ void SynthVoice::renderSources (int count) noexcept
     };
 
     // With every modulation depth on cutoff and resonance negligible (a knob at rest at 0 sits
-    // at the smoother's 1e-20 floor, about 2e-18), no knob gliding and the glide at rest (a step
-    // leaves it unchanged), both sums hold their value for the whole sub-block; the terms left
-    // out would move the cutoff by less than a billionth of a semitone.
+    // at the smoother's 1e-20 floor, about 2e-18) or its envelope at rest, no knob gliding and
+    // the glide at rest (a step leaves it unchanged), both sums hold their value for the whole
+    // chunk; the terms left out would move the cutoff by less than a billionth of a semitone.
     const auto negligible = [] (float depth) { return std::abs (depth) < 1.0e-9f; };
     const bool glideHolds = ! tracking || glide + ((target - glide) * glideCoef + 1.0e-20f) == glide;
+    // An envelope rests when its next step leaves it unchanged; only a restart moves it then,
+    // and one triggered by an LFO may restart on any sample.
+    const auto rests = [] (const Envelope& e, bool lfoTriggered)
+    {
+        return ! lfoTriggered && e.stage != 1 && e.value + ((e.target - e.value) * e.coefficient + 1.0e-20f) == e.value;
+    };
+    const bool env1Rests = rests (en1, env1OnLfo1 || env1OnLfo2), env2Rests = rests (en2, env2OnLfo1 || env2OnLfo2);
     const bool filterMoves = smoothing || ! negligible (d.wheelCutoff) || ! negligible (d.lfo2Cutoff)
-                          || ! negligible (d.lfo1Cutoff) || ! negligible (d.env2Cutoff) || ! negligible (d.env1Cutoff)
-                          || ! negligible (d.lfo2Resonance) || ! negligible (d.env2Resonance)
+                          || ! negligible (d.lfo1Cutoff) || ! (negligible (d.env2Cutoff) || env2Rests)
+                          || ! (negligible (d.env1Cutoff) || env1Rests)
+                          || ! negligible (d.lfo2Resonance) || ! (negligible (d.env2Resonance) || env2Rests)
                           || (keyFollow != 0.0f && (! negligible (d.pitchModDepth) || ! glideHolds))
                           || ! std::isfinite (smLfo1) || ! std::isfinite (smLfo2);
     // New poles and factors for a cutoff or resonance that moved.
@@ -752,9 +760,11 @@ void SynthVoice::renderSources (int count) noexcept
     float cutoff = 0.0f, resonance = 0.0f;
     if (! filterMoves)
     {
+        // The per-sample sums with the negligible terms left out, in the same order.
         const float tracked = d.trackedBase + (tracking ? glide : 0.0f);
-        cutoff = d.cutoffBase + keyFollow * tracked;
-        resonance = std::min (d.resonanceBase, 4.0f);
+        const float e1 = positive1 ? en1.value : 1.0f - en1.value, e2 = positive2 ? en2.value : 1.0f - en2.value;
+        cutoff = d.env2Cutoff * e2 + d.env1Cutoff * e1 + d.cutoffBase + keyFollow * tracked;
+        resonance = std::min (e2 * d.env2Resonance + d.resonanceBase, 4.0f);
         retune (cutoff, resonance);
         control.setFor<economy, filterType> (0, poles, factors);
     }
