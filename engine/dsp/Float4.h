@@ -14,6 +14,7 @@
     over four lanes gives the bits four scalar loops would. */
 struct Float4Generic
 {
+    static constexpr int lanes = 4;
     alignas (16) float v[4];
 
     static Float4Generic broadcast (float x) noexcept { return { { x, x, x, x } }; }
@@ -53,10 +54,34 @@ private:
     }
 };
 
+/** Two vectors side by side, as one of twice the width: a loop over recursive filters then
+    runs two independent chains of dependent steps, which the processor overlaps. */
+template <typename F>
+struct FloatPair
+{
+    static constexpr int lanes = 2 * F::lanes;
+    F lo, hi;
+
+    static FloatPair broadcast (float x) noexcept { return { F::broadcast (x), F::broadcast (x) }; }
+    static FloatPair load (const float* p) noexcept { return { F::load (p), F::load (p + F::lanes) }; }
+    void store (float* p) const noexcept
+    {
+        lo.store (p);
+        hi.store (p + F::lanes);
+    }
+
+    friend FloatPair operator+ (FloatPair a, FloatPair b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+    friend FloatPair operator- (FloatPair a, FloatPair b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+    friend FloatPair operator* (FloatPair a, FloatPair b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+
+    FloatPair lookup (const float* table, float last) const noexcept { return { lo.lookup (table, last), hi.lookup (table, last) }; }
+};
+
 #if PLIX_HAS_SSE2
 /** The same four lanes in SSE2 registers. */
 struct Float4Sse
 {
+    static constexpr int lanes = 4;
     __m128 v;
 
     static Float4Sse broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
@@ -80,3 +105,5 @@ using Float4 = Float4Sse;
 #else
 using Float4 = Float4Generic;
 #endif
+
+using Float8 = FloatPair<Float4>;

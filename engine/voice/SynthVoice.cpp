@@ -542,12 +542,21 @@ void SynthVoice::filterChunks (SynthVoice* const* voices, int count, int samples
         outputs[v] = voice.chunk.filtered;
     }
     const float* const saturation = voices[0]->tables.saturation;
-    switch (voices[0]->chunk.filterType)
+    const auto run = [&] (auto lanesOfWidth)
     {
-        case 1:  VoiceLadderFilter::processFineLanes<1> (filters, controls, steady, outputs, samples, saturation); break;
-        case 2:  VoiceLadderFilter::processFineLanes<2> (filters, controls, steady, outputs, samples, saturation); break;
-        default: VoiceLadderFilter::processFineLanes<0> (filters, controls, steady, outputs, samples, saturation); break;
-    }
+        using V = decltype (lanesOfWidth);
+        switch (voices[0]->chunk.filterType)
+        {
+            case 1:  VoiceLadderFilter::processFineLanes<1, V> (filters, controls, steady, outputs, samples, saturation); break;
+            case 2:  VoiceLadderFilter::processFineLanes<2, V> (filters, controls, steady, outputs, samples, saturation); break;
+            default: VoiceLadderFilter::processFineLanes<0, V> (filters, controls, steady, outputs, samples, saturation); break;
+        }
+    };
+    // Up to four voices fill one vector; more run as two, whose chains the processor overlaps.
+    if (count <= Float4::lanes)
+        run (Float4());
+    else
+        run (Float8());
 }
 
 void SynthVoice::finishChunk (float* out, int count) noexcept

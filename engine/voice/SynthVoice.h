@@ -155,7 +155,7 @@ public:
     bool render (const VoiceBlockHeader* header, uint8_t* result) noexcept;
 
     /** The most voices renderGroup takes at once. */
-    static constexpr int maxGroupSize = 4;
+    static constexpr int maxGroupSize = 8;
 
     /** Renders up to maxGroupSize voices of one layer against the same header, as render
         would one by one, with the filters of the sounding ones run side by side in vector

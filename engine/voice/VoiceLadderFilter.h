@@ -185,7 +185,7 @@ public:
             for (int i = 0; i < n; ++i)
             {
                 const float k = c.feedback[steady ? 0 : i], gHp = c.highPass[steady ? 0 : i];
-                const float h = 1.0f - c.ladder[steady ? 0 : i], kIndex = k * 3276.7f;
+                const float h = 1.0f - c.ladder[steady ? 0 : i], g = 1.0f - h, kIndex = k * 3276.7f;
                 float* w = over + 4 * i;
                 for (int j = 0; j < 4; ++j)
                 {
@@ -193,10 +193,12 @@ public:
                     prev = s3;
                     // Saturation table index (k b + 5) x 3276.7, folded.
                     const float in = w[j] - saturation[clampedTableIndex (b * kIndex + 16383.5f, 32767)];
-                    s0 += (in - s0) * h + tiny;
-                    s1 += (s0 - s1) * h + tiny;
-                    s2 += (s1 - s2) * h + tiny;
-                    s3 += (s2 - s3) * h + tiny;
+                    // s + (in - s) h, written so that each stage waits on its input for one
+                    // multiply and one add only: the ladder is one long chain of dependent steps.
+                    s0 = (s0 * g + tiny) + in * h;
+                    s1 = (s1 * g + tiny) + s0 * h;
+                    s2 = (s2 * g + tiny) + s1 * h;
+                    s3 = (s3 * g + tiny) + s2 * h;
                     if constexpr (type == lowPass)
                         w[j] = s3;
                     else if constexpr (type == bandPass)
@@ -230,15 +232,15 @@ public:
         }
     }
 
-    /** The 4x path for four voices at once, one per vector lane, with the arithmetic of
+    /** The 4x path for V::lanes voices at once, one per vector lane, with the arithmetic of
         processFine in the same order: each lane gives the bits its voice's filter alone would.
         A lane whose filter is null runs on a scratch filter and is dropped; lane 0 must be set.
         steady[l] says that lane l's coefficients are those of entry 0 for the whole chunk. */
     template <int type, typename V = Float4>
-    static void processFineLanes (VoiceLadderFilter* const filters[4], const Control* const controls[4],
-                                  const bool steady[4], float* const outputs[4], int n, const float* saturation) noexcept
+    static void processFineLanes (VoiceLadderFilter* const filters[], const Control* const controls[],
+                                  const bool steady[], float* const outputs[], int n, const float* saturation) noexcept
     {
-        constexpr int lanes = 4, size = Control::size;
+        constexpr int lanes = V::lanes, size = Control::size;
         VoiceLadderFilter scratch;
         float scratchOutput[size];
         VoiceLadderFilter* f[lanes];
@@ -308,7 +310,7 @@ public:
             for (int i = 0; i < n; ++i)
             {
                 const V k = V::load (feedback + lanes * i);
-                const V h = one - V::load (ladder + lanes * i), kIndex = k * indexScale;
+                const V h = one - V::load (ladder + lanes * i), g = one - h, kIndex = k * indexScale;
                 V gHp = tiny;
                 if constexpr (type != lowPass)
                     gHp = V::load (highPassPole + lanes * i);
@@ -319,10 +321,10 @@ public:
                     prev = s3;
                     const V x = V::load (w + lanes * j);
                     const V in = x - (b * kIndex + indexOffset).lookup (saturation, 32767.0f);
-                    s0 = s0 + ((in - s0) * h + tiny);
-                    s1 = s1 + ((s0 - s1) * h + tiny);
-                    s2 = s2 + ((s1 - s2) * h + tiny);
-                    s3 = s3 + ((s2 - s3) * h + tiny);
+                    s0 = (s0 * g + tiny) + in * h;
+                    s1 = (s1 * g + tiny) + s0 * h;
+                    s2 = (s2 * g + tiny) + s1 * h;
+                    s3 = (s3 * g + tiny) + s2 * h;
                     V y = s3;
                     if constexpr (type == bandPass)
                         y = highPassStep (s3, gHp, hy0, hy1, hy2, hx0, hx1, hx2, one, tiny);
@@ -442,10 +444,12 @@ private:
         previous run; both sections saw the same inputs, so they share the previous one. */
     static float halfBandStep (float x, float& x1, float& a, float& b) noexcept
     {
+        // (x - a) c + held, with a's own multiply the last step before the add: the
+        // recursion then waits on one multiply and one add per sample.
         const float held = x1 + 1.0e-20f;
-        const float newA = (x - a) * 0.6457318f + held;
+        const float newA = (x * 0.6457318f + held) - a * 0.6457318f;
         const float result = newA + b;
-        b = (x - b) * 0.9585033f + held;
+        b = (x * 0.9585033f + held) - b * 0.9585033f;
         a = newA;
         x1 = x;
         return result;
@@ -463,20 +467,21 @@ private:
         return result;
     }
 
-    /** halfBandStep on four lanes. */
+    /** halfBandStep on vector lanes. */
     template <typename V>
     static V halfBandStep (V x, V& x1, V& a, V& b, V tiny) noexcept
     {
         const V held = x1 + tiny;
-        const V newA = (x - a) * V::broadcast (0.6457318f) + held;
+        const V cA = V::broadcast (0.6457318f), cB = V::broadcast (0.9585033f);
+        const V newA = (x * cA + held) - a * cA;
         const V result = newA + b;
-        b = (x - b) * V::broadcast (0.9585033f) + held;
+        b = (x * cB + held) - b * cB;
         a = newA;
         x1 = x;
         return result;
     }
 
-    /** halfBandStepOnZero on four lanes. */
+    /** halfBandStepOnZero on vector lanes. */
     template <typename V>
     static V halfBandStepOnZero (V& x1, V& a, V& b, V tiny) noexcept
     {
@@ -489,7 +494,7 @@ private:
         return result;
     }
 
-    /** highPassStep on four lanes. */
+    /** highPassStep on vector lanes. */
     template <typename V>
     static V highPassStep (V in, V g, V& y0, V& y1, V& y2, V& x0, V& x1, V& x2, V one, V tiny) noexcept
     {
@@ -504,12 +509,12 @@ private:
         return y2;
     }
 
-    /** One state value of four filters, as lanes. */
+    /** One state value of V::lanes filters, as lanes. */
     template <typename V, typename Ref>
     static V read (VoiceLadderFilter* const* f, Ref ref) noexcept
     {
-        alignas (16) float t[4];
-        for (int l = 0; l < 4; ++l)
+        alignas (16) float t[V::lanes];
+        for (int l = 0; l < V::lanes; ++l)
             t[l] = ref (*f[l]);
         return V::load (t);
     }
@@ -517,9 +522,9 @@ private:
     template <typename V, typename Ref>
     static void write (VoiceLadderFilter* const* f, V value, Ref ref) noexcept
     {
-        alignas (16) float t[4];
+        alignas (16) float t[V::lanes];
         value.store (t);
-        for (int l = 0; l < 4; ++l)
+        for (int l = 0; l < V::lanes; ++l)
             ref (*f[l]) = t[l];
     }
 

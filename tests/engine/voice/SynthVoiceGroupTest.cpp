@@ -6,7 +6,7 @@
 #include "tests/common/AllocationCounter.h"
 #include "tests/engine/voice/VoiceTestRig.h"
 
-// Voices rendered four at a time, with their filters side by side in vector lanes, must sound
+// Voices rendered as a group, with their filters side by side in vector lanes, must sound
 // exactly as each voice rendered alone.
 
 namespace
@@ -18,21 +18,23 @@ namespace
         int filterType;
         bool sync;
         int blocks;  ///< the peak follower takes ~2.5 s to stop a released voice: one case waits for it
+        int voices;  ///< up to four fill one vector, more take two
     };
 
     const GroupCase groupCases[] = {
-        { "fine low-pass", false, 0, false, 520 },
-        { "fine band-pass", false, 1, false, 40 },
-        { "fine high-pass", false, 2, false, 40 },
-        { "economy low-pass", true, 0, false, 40 },
-        { "fine sync", false, 0, true, 40 },
+        { "fine low-pass", false, 0, false, 520, 5 },
+        { "fine band-pass", false, 1, false, 40, 8 },
+        { "fine high-pass", false, 2, false, 40, 4 },
+        { "economy low-pass", true, 0, false, 40, 8 },
+        { "fine sync", false, 0, true, 40, 3 },
     };
 
     constexpr int groupSize = SynthVoice::maxGroupSize;
-    constexpr int notes[groupSize] = { 40, 52, 59, 67 };
+    constexpr int notes[groupSize] = { 40, 52, 59, 67, 45, 71, 83, 36 };
 
     /** Swept, resonant patch; voice 1 plays with a different cutoff (held filter), voice 2
-        is released early with a short release so it stops mid-render, voice 3 stays silent. */
+        is released early with a short release so it stops mid-render, voice 3 stays silent.
+        A group takes up to eight. */
     void setUp (VoiceTestRig& rig, const GroupCase& c, int index)
     {
         auto& s = rig.settings;
@@ -62,12 +64,13 @@ namespace
     }
 }
 
-TEST (SynthVoiceGroup, FourVoicesTogetherSoundAsEachAlone)
+TEST (SynthVoiceGroup, VoicesTogetherSoundAsEachAlone)
 {
     for (const auto& c : groupCases)
     {
         std::array<std::unique_ptr<VoiceTestRig>, groupSize> alone, grouped;
-        for (int v = 0; v < groupSize; ++v)
+        const int voices = c.voices;
+        for (int v = 0; v < voices; ++v)
         {
             alone[(size_t) v] = std::make_unique<VoiceTestRig> (48000.0, 256);
             grouped[(size_t) v] = std::make_unique<VoiceTestRig> (48000.0, 256);
@@ -75,8 +78,8 @@ TEST (SynthVoiceGroup, FourVoicesTogetherSoundAsEachAlone)
             setUp (*grouped[(size_t) v], c, v);
         }
 
-        SynthVoice* group[groupSize];
-        for (int v = 0; v < groupSize; ++v)
+        SynthVoice* group[groupSize] {};
+        for (int v = 0; v < voices; ++v)
             group[v] = grouped[(size_t) v]->voice.get();
 
         double peak = 0.0, worst = 0.0;
@@ -90,10 +93,10 @@ TEST (SynthVoiceGroup, FourVoicesTogetherSoundAsEachAlone)
             uint8_t results[groupSize] {};
             {
                 plixtest::ScopedAllocationCounter allocations;
-                SynthVoice::renderGroup (group, groupSize, &grouped[0]->header, results);
+                SynthVoice::renderGroup (group, voices, &grouped[0]->header, results);
                 EXPECT_EQ (allocations.count(), 0u) << c.name;
             }
-            for (int v = 0; v < groupSize; ++v)
+            for (int v = 0; v < voices; ++v)
             {
                 uint8_t result = 0;
                 alone[(size_t) v]->voice->render (&alone[(size_t) v]->header, &result);
@@ -116,23 +119,28 @@ TEST (SynthVoiceGroup, FourVoicesTogetherSoundAsEachAlone)
         {
             EXPECT_TRUE (voice2Stopped) << c.name << ": the released voice must stop within the render";
         }
-        EXPECT_FALSE (group[3]->isSounding()) << c.name;
+        if (voices > 3)
+        {
+            EXPECT_FALSE (group[3]->isSounding()) << c.name;
+        }
     }
 }
 
 namespace
 {
-    /** Filters random chunks through four scalar filters and through the lanes with vector type V,
-        lane 1 holding its coefficients and lane 3 empty, and returns the largest difference. */
+    /** Filters random chunks through scalar filters and through the lanes with vector type V,
+        lane 1 holding its coefficients and the last lane empty, and returns the largest difference. */
     template <int type, typename V>
     float lanesAgainstScalar (const LookupTables& tables)
     {
         constexpr int n = VoiceLadderFilter::Control::size;
         std::mt19937 random (11);
         std::uniform_real_distribution<float> in (-1.0f, 1.0f), unit (0.0f, 1.0f);
-        VoiceLadderFilter scalar[groupSize], lanes[groupSize];
-        VoiceLadderFilter::Control controls[groupSize];
-        const bool steady[groupSize] = { false, true, false, false };
+        constexpr int used = V::lanes - 1;
+        VoiceLadderFilter scalar[used], lanes[used];
+        VoiceLadderFilter::Control controls[used];
+        bool steady[V::lanes] {};
+        steady[1] = true;
         float worst = 0.0f;
         for (int chunk = 0; chunk < 20; ++chunk)
         {
@@ -146,19 +154,25 @@ namespace
                     c.inputScale[i] = 0.125f;
                     c.outputScale[i] = 1.0f + unit (random);
                 }
-            float scalarOut[groupSize][n], lanesOut[groupSize][n];
-            for (int l = 0; l < 3; ++l)
+            float scalarOut[used][n], lanesOut[used][n];
+            for (int l = 0; l < used; ++l)
             {
                 if (steady[l])
-                    scalar[l].processFine<type, true> (controls[l], scalarOut[l], n, tables.saturation.data());
+                    scalar[l].template processFine<type, true> (controls[l], scalarOut[l], n, tables.saturation.data());
                 else
-                    scalar[l].processFine<type, false> (controls[l], scalarOut[l], n, tables.saturation.data());
+                    scalar[l].template processFine<type, false> (controls[l], scalarOut[l], n, tables.saturation.data());
             }
-            VoiceLadderFilter* filters[groupSize] = { &lanes[0], &lanes[1], &lanes[2], nullptr };
-            const VoiceLadderFilter::Control* c[groupSize] = { &controls[0], &controls[1], &controls[2], nullptr };
-            float* outs[groupSize] = { lanesOut[0], lanesOut[1], lanesOut[2], nullptr };
+            VoiceLadderFilter* filters[V::lanes] {};
+            const VoiceLadderFilter::Control* c[V::lanes] {};
+            float* outs[V::lanes] {};
+            for (int l = 0; l < used; ++l)
+            {
+                filters[l] = &lanes[l];
+                c[l] = &controls[l];
+                outs[l] = lanesOut[l];
+            }
             VoiceLadderFilter::processFineLanes<type, V> (filters, c, steady, outs, n, tables.saturation.data());
-            for (int l = 0; l < 3; ++l)
+            for (int l = 0; l < used; ++l)
                 for (int i = 0; i < n; ++i)
                     worst = std::max (worst, std::abs (scalarOut[l][i] - lanesOut[l][i]));
         }
@@ -176,4 +190,6 @@ TEST (SynthVoiceGroup, FilterLanesMatchTheScalarFilterInEveryVectorType)
     EXPECT_LE ((lanesAgainstScalar<VoiceLadderFilter::lowPass, Float4> (tables)), 1.0e-6f);
     EXPECT_LE ((lanesAgainstScalar<VoiceLadderFilter::bandPass, Float4> (tables)), 1.0e-6f);
     EXPECT_LE ((lanesAgainstScalar<VoiceLadderFilter::highPass, Float4> (tables)), 1.0e-6f);
+    EXPECT_LE ((lanesAgainstScalar<VoiceLadderFilter::lowPass, Float8> (tables)), 1.0e-6f);
+    EXPECT_LE ((lanesAgainstScalar<VoiceLadderFilter::bandPass, FloatPair<Float4Generic>> (tables)), 1.0e-6f);
 }
