@@ -518,10 +518,11 @@ void SynthVoice::filterChunk (int count) noexcept
 
 void SynthVoice::filterChunks (SynthVoice* const* voices, int count, int samples) noexcept
 {
-    // Two or more voices on the fine path with one filter type share the vector lanes.
+    // Two or more voices on one path with one filter type share the vector lanes.
+    const bool economy = voices[0]->chunk.economy;
     bool lanes = count > 1;
     for (int v = 0; v < count && lanes; ++v)
-        lanes = ! voices[v]->chunk.economy && voices[v]->chunk.filterType == voices[0]->chunk.filterType;
+        lanes = voices[v]->chunk.economy == economy && voices[v]->chunk.filterType == voices[0]->chunk.filterType;
     if (! lanes)
     {
         for (int v = 0; v < count; ++v)
@@ -545,12 +546,20 @@ void SynthVoice::filterChunks (SynthVoice* const* voices, int count, int samples
     const auto run = [&] (auto lanesOfWidth)
     {
         using V = decltype (lanesOfWidth);
-        switch (voices[0]->chunk.filterType)
-        {
-            case 1:  VoiceLadderFilter::processFineLanes<1, V> (filters, controls, steady, outputs, samples, saturation); break;
-            case 2:  VoiceLadderFilter::processFineLanes<2, V> (filters, controls, steady, outputs, samples, saturation); break;
-            default: VoiceLadderFilter::processFineLanes<0, V> (filters, controls, steady, outputs, samples, saturation); break;
-        }
+        if (economy)
+            switch (voices[0]->chunk.filterType)
+            {
+                case 1:  VoiceLadderFilter::processEconomyLanes<1, V> (filters, controls, steady, outputs, samples, saturation); break;
+                case 2:  VoiceLadderFilter::processEconomyLanes<2, V> (filters, controls, steady, outputs, samples, saturation); break;
+                default: VoiceLadderFilter::processEconomyLanes<0, V> (filters, controls, steady, outputs, samples, saturation); break;
+            }
+        else
+            switch (voices[0]->chunk.filterType)
+            {
+                case 1:  VoiceLadderFilter::processFineLanes<1, V> (filters, controls, steady, outputs, samples, saturation); break;
+                case 2:  VoiceLadderFilter::processFineLanes<2, V> (filters, controls, steady, outputs, samples, saturation); break;
+                default: VoiceLadderFilter::processFineLanes<0, V> (filters, controls, steady, outputs, samples, saturation); break;
+            }
     };
     // Up to four voices fill one vector; more run as two, whose chains the processor overlaps.
     if (count <= Float4::lanes)

@@ -240,32 +240,47 @@ public:
     static void processFineLanes (VoiceLadderFilter* const filters[], const Control* const controls[],
                                   const bool steady[], float* const outputs[], int n, const float* saturation) noexcept
     {
+        if (allHeld<V::lanes> (filters, steady))
+            processFineLanesOf<type, V, true> (filters, controls, steady, outputs, n, saturation);
+        else
+            processFineLanesOf<type, V, false> (filters, controls, steady, outputs, n, saturation);
+    }
+
+    /** The 1x path for V::lanes voices at once, as processFineLanes is for the 4x path. */
+    template <int type, typename V = Float4>
+    static void processEconomyLanes (VoiceLadderFilter* const filters[], const Control* const controls[],
+                                     const bool steady[], float* const outputs[], int n, const float* saturation) noexcept
+    {
+        if (allHeld<V::lanes> (filters, steady))
+            processEconomyLanesOf<type, V, true> (filters, controls, steady, outputs, n, saturation);
+        else
+            processEconomyLanesOf<type, V, false> (filters, controls, steady, outputs, n, saturation);
+    }
+
+private:
+    /** processFineLanes with `held`: every lane's coefficients hold for the chunk. */
+    template <int type, typename V, bool held>
+    static void processFineLanesOf (VoiceLadderFilter* const filters[], const Control* const controls[],
+                                    const bool steady[], float* const outputs[], int n, const float* saturation) noexcept
+    {
         constexpr int lanes = V::lanes, size = Control::size;
         VoiceLadderFilter scratch;
-        float scratchOutput[size];
         VoiceLadderFilter* f[lanes];
-        for (int l = 0; l < lanes; ++l)
-            f[l] = filters[l] != nullptr ? filters[l] : &scratch;
+        const Control* c[lanes];
+        bool heldLanes[lanes], moving[lanes] {};
+        laneSources<lanes> (filters, controls, steady, scratch, f, c, heldLanes);
 
         // The chunk's inputs and coefficients, interleaved lane by lane.
-        alignas (16) float input[lanes * size], inputScale[lanes * size], feedback[lanes * size];
-        alignas (16) float ladder[lanes * size], highPassPole[lanes * size], outputScale[lanes * size];
-        for (int l = 0; l < lanes; ++l)
-        {
-            const Control& c = *controls[filters[l] != nullptr ? l : 0];
-            const int step = steady[filters[l] != nullptr ? l : 0] ? 0 : 1;
-            for (int i = 0; i < n; ++i)
-            {
-                input[lanes * i + l] = c.input[i];
-                inputScale[lanes * i + l] = c.inputScale[step * i];
-                feedback[lanes * i + l] = c.feedback[step * i];
-                ladder[lanes * i + l] = c.ladder[step * i];
-                if constexpr (type != lowPass)
-                    highPassPole[lanes * i + l] = c.highPass[step * i];
-                if constexpr (type == bandPass)
-                    outputScale[lanes * i + l] = c.outputScale[step * i];
-            }
-        }
+        LaneValues<V, false> input;
+        LaneValues<V, held> inputScale, feedback, ladder, highPassPole, outputScale;
+        input.fill (&Control::input, c, moving, n);
+        inputScale.fill (&Control::inputScale, c, heldLanes, n);
+        feedback.fill (&Control::feedback, c, heldLanes, n);
+        ladder.fill (&Control::ladder, c, heldLanes, n);
+        if constexpr (type != lowPass)
+            highPassPole.fill (&Control::highPass, c, heldLanes, n);
+        if constexpr (type == bandPass)
+            outputScale.fill (&Control::outputScale, c, heldLanes, n);
 
         alignas (16) float over[lanes * 4 * size];
         const V tiny = V::broadcast (1.0e-20f);
@@ -279,7 +294,7 @@ public:
             const V offset = V::broadcast (0.016f * 0.25f);
             for (int i = 0; i < n; ++i)
             {
-                const V x = V::load (input + lanes * i) * V::load (inputScale + lanes * i) + offset;
+                const V x = input.at (i) * inputScale.at (i) + offset;
                 float* w = over + lanes * 4 * i;
                 halfBandStep (halfBandStep (x, u1x, u1a, u1b, tiny), u2x, u2a, u2b, tiny).store (w);
                 halfBandStepOnZero (u2x, u2a, u2b, tiny).store (w + lanes);
@@ -309,11 +324,11 @@ public:
             const V one = V::broadcast (1.0f), indexScale = V::broadcast (3276.7f), indexOffset = V::broadcast (16383.5f);
             for (int i = 0; i < n; ++i)
             {
-                const V k = V::load (feedback + lanes * i);
-                const V h = one - V::load (ladder + lanes * i), g = one - h, kIndex = k * indexScale;
+                const V k = feedback.at (i);
+                const V h = one - ladder.at (i), g = one - h, kIndex = k * indexScale;
                 V gHp = tiny;
                 if constexpr (type != lowPass)
-                    gHp = V::load (highPassPole + lanes * i);
+                    gHp = highPassPole.at (i);
                 float* w = over + lanes * 4 * i;
                 for (int j = 0; j < 4; ++j)
                 {
@@ -362,8 +377,8 @@ public:
                 halfBandStep (V::load (y + 2 * lanes), d1x, d1a, d1b, tiny);
                 V y3 = halfBandStep (halfBandStep (V::load (y + 3 * lanes), d1x, d1a, d1b, tiny), d2x, d2a, d2b, tiny);
                 if constexpr (type == bandPass)
-                    y3 = y3 * V::load (outputScale + lanes * i);
-                y3.store (input + lanes * i);  // the inputs are spent: their room takes the outputs
+                    y3 = y3 * outputScale.at (i);
+                y3.store (input.data + lanes * i);  // the inputs are spent: their room takes the outputs
             }
             write (f, d1x, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].x1; });
             write (f, d1a, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].a; });
@@ -373,14 +388,92 @@ public:
             write (f, d2b, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[3].b; });
         }
 
-        for (int l = 0; l < lanes; ++l)
-        {
-            float* out = filters[l] != nullptr ? outputs[l] : scratchOutput;
-            for (int i = 0; i < n; ++i)
-                out[i] = input[lanes * i + l];
-        }
+        deinterleave<lanes> (input.data, filters, outputs, n);
     }
 
+    /** processEconomyLanes with `held` as for processFineLanesOf. */
+    template <int type, typename V, bool held>
+    static void processEconomyLanesOf (VoiceLadderFilter* const filters[], const Control* const controls[],
+                                       const bool steady[], float* const outputs[], int n, const float* saturation) noexcept
+    {
+        constexpr int lanes = V::lanes;
+        VoiceLadderFilter scratch;
+        VoiceLadderFilter* f[lanes];
+        const Control* c[lanes];
+        bool heldLanes[lanes], moving[lanes] {};
+        laneSources<lanes> (filters, controls, steady, scratch, f, c, heldLanes);
+
+        LaneValues<V, false> input;
+        LaneValues<V, held> ladder, feedback, interpolation, gain, highPassPole, hpFeedback, outputScale;
+        input.fill (&Control::input, c, moving, n);
+        ladder.fill (&Control::ladder, c, heldLanes, n);
+        feedback.fill (&Control::feedback, c, heldLanes, n);
+        interpolation.fill (&Control::interpolation, c, heldLanes, n);
+        gain.fill (&Control::gain, c, heldLanes, n);
+        if constexpr (type != lowPass)
+        {
+            highPassPole.fill (&Control::highPass, c, heldLanes, n);
+            outputScale.fill (&Control::outputScale, c, heldLanes, n);
+        }
+        if constexpr (type == highPass)
+            hpFeedback.fill (&Control::hpFeedback, c, heldLanes, n);
+
+        const V tiny = V::broadcast (1.0e-20f), one = V::broadcast (1.0f), half = V::broadcast (0.5f);
+        const V offset = V::broadcast (0.016f), four = V::broadcast (4.0f);
+        const V indexScale = V::broadcast (3276.7f), indexOffset = V::broadcast (16383.5f);
+        V s0 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[0]; });
+        V s1 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[1]; });
+        V s2 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[2]; });
+        V s3 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[3]; });
+        V prev = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.previousStage4; });
+        V fb = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.economyFeedback; });
+        V hy0 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpY[0]; });
+        V hy1 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpY[1]; });
+        V hy2 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpY[2]; });
+        V hx0 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpX[0]; });
+        V hx1 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpX[1]; });
+        V hx2 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpX[2]; });
+        for (int i = 0; i < n; ++i)
+        {
+            const V x = input.at (i) * half + offset;
+            const V h = one - ladder.at (i), g = one - h;
+            const V b = fb;
+            const V in = x * half - (b * (feedback.at (i) * indexScale) + indexOffset).lookup (saturation, 32767.0f);
+            s0 = (s0 * g + tiny) + in * h;
+            s1 = (s1 * g + tiny) + s0 * h;
+            s2 = (s2 * g + tiny) + s1 * h;
+            s3 = (s3 * g + tiny) + s2 * h;
+            fb = interpolation.at (i) * (s3 - prev) + prev;
+            prev = s3;
+
+            V y;
+            if constexpr (type == lowPass)
+                y = gain.at (i) * s3 * four;
+            else if constexpr (type == bandPass)
+                y = highPassStep (gain.at (i) * s3 * four, highPassPole.at (i), hy0, hy1, hy2, hx0, hx1, hx2, one, tiny)
+                  * outputScale.at (i);
+            else
+                y = highPassStep (((x - hpFeedback.at (i) * b) - s3) * V::broadcast (1.7f),
+                                  highPassPole.at (i), hy0, hy1, hy2, hx0, hx1, hx2, one, tiny)
+                  * outputScale.at (i);
+            y.store (input.data + lanes * i);  // the inputs are spent: their room takes the outputs
+        }
+        write (f, s0, [] (VoiceLadderFilter& x) -> float& { return x.stage[0]; });
+        write (f, s1, [] (VoiceLadderFilter& x) -> float& { return x.stage[1]; });
+        write (f, s2, [] (VoiceLadderFilter& x) -> float& { return x.stage[2]; });
+        write (f, s3, [] (VoiceLadderFilter& x) -> float& { return x.stage[3]; });
+        write (f, prev, [] (VoiceLadderFilter& x) -> float& { return x.previousStage4; });
+        write (f, fb, [] (VoiceLadderFilter& x) -> float& { return x.economyFeedback; });
+        write (f, hy0, [] (VoiceLadderFilter& x) -> float& { return x.hpY[0]; });
+        write (f, hy1, [] (VoiceLadderFilter& x) -> float& { return x.hpY[1]; });
+        write (f, hy2, [] (VoiceLadderFilter& x) -> float& { return x.hpY[2]; });
+        write (f, hx0, [] (VoiceLadderFilter& x) -> float& { return x.hpX[0]; });
+        write (f, hx1, [] (VoiceLadderFilter& x) -> float& { return x.hpX[1]; });
+        write (f, hx2, [] (VoiceLadderFilter& x) -> float& { return x.hpX[2]; });
+        deinterleave<lanes> (input.data, filters, outputs, n);
+    }
+
+public:
     /** The 1x path over a chunk; `steady` as for the fine path. */
     template <int type, bool steady = false>
     void processEconomy (const Control& c, float* out, int n, const float* saturation) noexcept
@@ -393,13 +486,13 @@ public:
         for (int i = 0; i < n; ++i)
         {
             const float x = c.input[i] * 0.5f + 0.016f;
-            const float h = 1.0f - c.ladder[steady ? 0 : i];
+            const float h = 1.0f - c.ladder[steady ? 0 : i], g = 1.0f - h;
             const float b = fb;
             const float in = x * 0.5f - saturation[clampedTableIndex (b * (c.feedback[steady ? 0 : i] * 3276.7f) + 16383.5f, 32767)];
-            s0 += (in - s0) * h + tiny;
-            s1 += (s0 - s1) * h + tiny;
-            s2 += (s1 - s2) * h + tiny;
-            s3 += (s2 - s3) * h + tiny;
+            s0 = (s0 * g + tiny) + in * h;
+            s1 = (s1 * g + tiny) + s0 * h;
+            s2 = (s2 * g + tiny) + s1 * h;
+            s3 = (s3 * g + tiny) + s2 * h;
             fb = c.interpolation[steady ? 0 : i] * (s3 - prev) + prev;
             prev = s3;
 
@@ -507,6 +600,76 @@ private:
         y2 = g * y2 + (in3 - x2) * h + tiny;
         x2 = in3;
         return y2;
+    }
+
+    /** Each lane's filter, control and held flag; an empty lane runs lane 0's chunk on scratch. */
+    template <int lanes>
+    static void laneSources (VoiceLadderFilter* const filters[], const Control* const controls[], const bool steady[],
+                             VoiceLadderFilter& scratch, VoiceLadderFilter* f[], const Control* c[], bool held[]) noexcept
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            const int source = filters[l] != nullptr ? l : 0;
+            f[l] = filters[l] != nullptr ? filters[l] : &scratch;
+            c[l] = controls[source];
+            held[l] = steady[source];
+        }
+    }
+
+    /** Whether every lane that has a filter holds its coefficients for the chunk. */
+    template <int lanes>
+    static bool allHeld (VoiceLadderFilter* const filters[], const bool steady[]) noexcept
+    {
+        for (int l = 0; l < lanes; ++l)
+            if (filters[l] != nullptr && ! steady[l])
+                return false;
+        return true;
+    }
+
+    /** One input or coefficient of the lanes' chunks: interleaved lane by lane (a held lane
+        repeats its entry 0), or with `constant` one vector of the entries 0 for every sample. */
+    template <typename V, bool constant>
+    struct LaneValues
+    {
+        alignas (16) float data[constant ? V::lanes : V::lanes * Control::size];
+        V value;
+
+        void fill (float (Control::*member)[Control::size], const Control* const c[], const bool held[], int n) noexcept
+        {
+            constexpr int lanes = V::lanes;
+            if constexpr (constant)
+            {
+                for (int l = 0; l < lanes; ++l)
+                    data[l] = (c[l]->*member)[0];
+                value = V::load (data);
+            }
+            else
+                for (int l = 0; l < lanes; ++l)
+                {
+                    const float* source = c[l]->*member;
+                    const int step = held[l] ? 0 : 1;
+                    for (int i = 0; i < n; ++i)
+                        data[lanes * i + l] = source[step * i];
+                }
+        }
+
+        V at (int i) const noexcept
+        {
+            if constexpr (constant)
+                return value;
+            else
+                return V::load (data + V::lanes * i);
+        }
+    };
+
+    /** Interleaved results back to each lane's output; empty lanes are dropped. */
+    template <int lanes>
+    static void deinterleave (const float* source, VoiceLadderFilter* const filters[], float* const outputs[], int n) noexcept
+    {
+        for (int l = 0; l < lanes; ++l)
+            if (filters[l] != nullptr)
+                for (int i = 0; i < n; ++i)
+                    outputs[l][i] = source[lanes * i + l];
     }
 
     /** One state value of V::lanes filters, as lanes. */

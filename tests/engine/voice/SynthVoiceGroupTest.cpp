@@ -129,8 +129,9 @@ TEST (SynthVoiceGroup, VoicesTogetherSoundAsEachAlone)
 namespace
 {
     /** Filters random chunks through scalar filters and through the lanes with vector type V,
-        lane 1 holding its coefficients and the last lane empty, and returns the largest difference. */
-    template <int type, typename V>
+        lane 1 (or with allHeld every lane) holding its coefficients and the last lane empty, and
+        returns the largest difference. */
+    template <bool economy, int type, typename V, bool allHeld = false>
     float lanesAgainstScalar (const LookupTables& tables)
     {
         constexpr int n = VoiceLadderFilter::Control::size;
@@ -140,7 +141,8 @@ namespace
         VoiceLadderFilter scalar[used], lanes[used];
         VoiceLadderFilter::Control controls[used];
         bool steady[V::lanes] {};
-        steady[1] = true;
+        for (int l = 0; l < V::lanes; ++l)
+            steady[l] = allHeld || l == 1;
         float worst = 0.0f;
         for (int chunk = 0; chunk < 20; ++chunk)
         {
@@ -153,14 +155,20 @@ namespace
                     c.feedback[i] = 1.5f * unit (random);
                     c.inputScale[i] = 0.125f;
                     c.outputScale[i] = 1.0f + unit (random);
+                    c.interpolation[i] = 0.3f + 0.6f * unit (random);
+                    c.gain[i] = 0.5f + 0.5f * unit (random);
+                    c.hpFeedback[i] = unit (random);
                 }
             float scalarOut[used][n], lanesOut[used][n];
             for (int l = 0; l < used; ++l)
             {
-                if (steady[l])
-                    scalar[l].template processFine<type, true> (controls[l], scalarOut[l], n, tables.saturation.data());
+                const float* saturation = tables.saturation.data();
+                if constexpr (economy)
+                    steady[l] ? scalar[l].template processEconomy<type, true> (controls[l], scalarOut[l], n, saturation)
+                              : scalar[l].template processEconomy<type, false> (controls[l], scalarOut[l], n, saturation);
                 else
-                    scalar[l].template processFine<type, false> (controls[l], scalarOut[l], n, tables.saturation.data());
+                    steady[l] ? scalar[l].template processFine<type, true> (controls[l], scalarOut[l], n, saturation)
+                              : scalar[l].template processFine<type, false> (controls[l], scalarOut[l], n, saturation);
             }
             VoiceLadderFilter* filters[V::lanes] {};
             const VoiceLadderFilter::Control* c[V::lanes] {};
@@ -171,7 +179,10 @@ namespace
                 c[l] = &controls[l];
                 outs[l] = lanesOut[l];
             }
-            VoiceLadderFilter::processFineLanes<type, V> (filters, c, steady, outs, n, tables.saturation.data());
+            if constexpr (economy)
+                VoiceLadderFilter::processEconomyLanes<type, V> (filters, c, steady, outs, n, tables.saturation.data());
+            else
+                VoiceLadderFilter::processFineLanes<type, V> (filters, c, steady, outs, n, tables.saturation.data());
             for (int l = 0; l < used; ++l)
                 for (int i = 0; i < n; ++i)
                     worst = std::max (worst, std::abs (scalarOut[l][i] - lanesOut[l][i]));
@@ -184,12 +195,16 @@ TEST (SynthVoiceGroup, FilterLanesMatchTheScalarFilterInEveryVectorType)
 {
     LookupTables tables;
     tables.prepare (44100.0);
-    EXPECT_LE ((lanesAgainstScalar<VoiceLadderFilter::lowPass, Float4Generic> (tables)), 1.0e-6f);
-    EXPECT_LE ((lanesAgainstScalar<VoiceLadderFilter::bandPass, Float4Generic> (tables)), 1.0e-6f);
-    EXPECT_LE ((lanesAgainstScalar<VoiceLadderFilter::highPass, Float4Generic> (tables)), 1.0e-6f);
-    EXPECT_LE ((lanesAgainstScalar<VoiceLadderFilter::lowPass, Float4> (tables)), 1.0e-6f);
-    EXPECT_LE ((lanesAgainstScalar<VoiceLadderFilter::bandPass, Float4> (tables)), 1.0e-6f);
-    EXPECT_LE ((lanesAgainstScalar<VoiceLadderFilter::highPass, Float4> (tables)), 1.0e-6f);
-    EXPECT_LE ((lanesAgainstScalar<VoiceLadderFilter::lowPass, Float8> (tables)), 1.0e-6f);
-    EXPECT_LE ((lanesAgainstScalar<VoiceLadderFilter::bandPass, FloatPair<Float4Generic>> (tables)), 1.0e-6f);
+    using F = VoiceLadderFilter;
+    const float worst[] = {
+        lanesAgainstScalar<false, F::lowPass, Float4Generic> (tables), lanesAgainstScalar<false, F::bandPass, Float4Generic> (tables),
+        lanesAgainstScalar<false, F::highPass, Float4Generic> (tables), lanesAgainstScalar<false, F::lowPass, Float4> (tables),
+        lanesAgainstScalar<false, F::bandPass, Float4> (tables), lanesAgainstScalar<false, F::highPass, Float4> (tables),
+        lanesAgainstScalar<false, F::lowPass, Float8> (tables), lanesAgainstScalar<false, F::bandPass, FloatPair<Float4Generic>> (tables),
+        lanesAgainstScalar<true, F::lowPass, Float4Generic> (tables), lanesAgainstScalar<true, F::bandPass, Float4> (tables),
+        lanesAgainstScalar<true, F::highPass, Float8> (tables), lanesAgainstScalar<true, F::highPass, Float4Generic> (tables),
+        lanesAgainstScalar<false, F::bandPass, Float8, true> (tables), lanesAgainstScalar<true, F::highPass, Float8, true> (tables),
+    };
+    for (size_t i = 0; i < std::size (worst); ++i)
+        EXPECT_LE (worst[i], 1.0e-6f) << "case " << i;
 }
