@@ -219,9 +219,23 @@ TEST_F (MorvantaAudioBlock, ControllersMoveTheLayersSources)
 
 // Layer 1 on pair 3 and layer 2 on pair 4, sustaining two notes; then layer 2
 // moves onto pair 3: that pair carries the energy of both (different notes, so
-// the energies add) and pair 4 falls silent.
+// the energies add) and pair 4 falls silent. The notes are a tritone apart and the
+// energies are summed over many blocks: no partials of the two lie close enough to
+// beat within the window, so the cross term averages out whatever the start phases.
 TEST_F (MorvantaAudioBlock, TwoSourcesOnOnePairAddUp)
 {
+    constexpr int window = 16;
+    const auto pairEnergy = [this] (int pair)
+    {
+        double sum = 0.0;
+        for (int b = 0; b < window; ++b)
+        {
+            process();
+            sum += energy (2 * pair) + energy (2 * pair + 1);
+        }
+        return sum;
+    };
+
     manager.setBoolValue (layerId (1, 5), true);
     manager.setIntValue (layerId (0, 4), 1);
     manager.setIntValue (layerId (1, 4), 2);
@@ -230,22 +244,27 @@ TEST_F (MorvantaAudioBlock, TwoSourcesOnOnePairAddUp)
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
-    midi.addEvent (juce::MidiMessage::noteOn (2, 67, 0.8f), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (2, 66, 0.8f), 0);
     process (midi);
     for (int b = 0; b < 30; ++b)
         process();
 
-    const double first = energy (4) + energy (5);
-    const double second = energy (6) + energy (7);
+    double first = 0.0, second = 0.0;
+    for (int b = 0; b < window; ++b)
+    {
+        process();
+        first += energy (4) + energy (5);
+        second += energy (6) + energy (7);
+    }
     ASSERT_GT (first, 1.0e-3);
     ASSERT_GT (second, 1.0e-3);
 
     manager.setIntValue (layerId (1, 3), 3);
     process();
-    const double shared = energy (4) + energy (5);
+    const double shared = pairEnergy (2);
 
-    EXPECT_GT (shared, 0.75 * (first + second));
-    EXPECT_LT (shared, 1.25 * (first + second));
+    EXPECT_GT (shared, 0.85 * (first + second));
+    EXPECT_LT (shared, 1.15 * (first + second));
     EXPECT_LT (energy (6) + energy (7), 1.0e-9);
 }
 
