@@ -801,409 +801,408 @@ void SynthVoice::renderSources (int count) noexcept
     }
     const float heldTheta = pulseEdgeDistance ((1.0f - 0.0f) * 0.96f + 0.04f - d.pulseWidth);
 
+    // Sources and modulation, then the oscillators and the mixer, sample by sample.
+    for (int j = 0; j < count; ++j)
     {
-        for (int j = 0; j < count; ++j)
+        // LFOs and their wrap events.
+        if (lfo1FollowsNote)
+            lfo1.increment = (std::min (frequency, 22050.0f) * lfo1Rate * invRate + 1.0e-20f) * twoPiF;
+        if (lfo2FollowsNote)
+            lfo2.increment = (std::min (frequency, 22050.0f) * lfo2Rate * invRate + 1.0e-20f) * twoPiF;
+        lfo1.phase += lfo1.increment;
+        if (lfo1.phase > twoPiF)
         {
-            // LFOs and their wrap events.
-            if (lfo1FollowsNote)
-                lfo1.increment = (std::min (frequency, 22050.0f) * lfo1Rate * invRate + 1.0e-20f) * twoPiF;
-            if (lfo2FollowsNote)
-                lfo2.increment = (std::min (frequency, 22050.0f) * lfo2Rate * invRate + 1.0e-20f) * twoPiF;
-            lfo1.phase += lfo1.increment;
-            if (lfo1.phase > twoPiF)
-            {
-                lfo1.phase -= twoPiF;
-                lfo1.randomValue = (float) lfo1.generator.next() * lfoScale + 1.0e-20f;
-                if (env1OnLfo1)
-                    startOnWrap (en1, attack1);
-                if (env2OnLfo1)
-                    startOnWrap (en2, attack2);
-            }
-            lfo2.phase += lfo2.increment;
-            if (lfo2.phase > twoPiF)
-            {
-                lfo2.phase -= twoPiF;
-                lfo2.randomValue = (float) lfo2.generator.next() * lfoScale + 1.0e-20f;
-                if (env1OnLfo2)
-                    startOnWrap (en1, attack1);
-                if (env2OnLfo2)
-                    startOnWrap (en2, attack2);
-                if (drifting)
-                    driftRandom = (float) driftGenerator.next() * lfoScale;
-            }
+            lfo1.phase -= twoPiF;
+            lfo1.randomValue = (float) lfo1.generator.next() * lfoScale + 1.0e-20f;
+            if (env1OnLfo1)
+                startOnWrap (en1, attack1);
+            if (env2OnLfo1)
+                startOnWrap (en2, attack2);
+        }
+        lfo2.phase += lfo2.increment;
+        if (lfo2.phase > twoPiF)
+        {
+            lfo2.phase -= twoPiF;
+            lfo2.randomValue = (float) lfo2.generator.next() * lfoScale + 1.0e-20f;
+            if (env1OnLfo2)
+                startOnWrap (en1, attack1);
+            if (env2OnLfo2)
+                startOnWrap (en2, attack2);
             if (drifting)
-            {
-                driftRandom = (lfo1.randomValue + lfo2.randomValue + driftRandom) * 0.3765244f;
-                driftSmoothed = driftSmoothed - ((driftSmoothed - driftRandom) * driftCoefficient + 1.0e-20f);
-            }
+                driftRandom = (float) driftGenerator.next() * lfoScale;
+        }
+        if (drifting)
+        {
+            driftRandom = (lfo1.randomValue + lfo2.randomValue + driftRandom) * 0.3765244f;
+            driftSmoothed = driftSmoothed - ((driftSmoothed - driftRandom) * driftCoefficient + 1.0e-20f);
+        }
 
-            // Gate follower and envelopes.
-            g.value += (g.target - g.value) * g.coefficient + 1.0e-20f;
-            en1.value += (en1.target - en1.value) * en1.coefficient + 1.0e-20f;
-            if (en1.stage == 1 && en1.value >= 1.0f)
-            {
-                en1.stage = 2;
-                en1.value = 1.0f;
-                en1.coefficient = decay1;
-                en1.target = sustain1;
-            }
-            en2.value += (en2.target - en2.value) * en2.coefficient + 1.0e-20f;
-            if (en2.stage == 1 && en2.value >= 1.0f)
-            {
-                en2.stage = 2;
-                en2.value = 1.0f;
-                en2.coefficient = decay2;
-                en2.target = sustain2;
-            }
-            const float E1 = en1.value, E2 = en2.value;
-            const float e1 = positive1 ? E1 : 1.0f - E1;
-            const float e2 = positive2 ? E2 : 1.0f - E2;
+        // Gate follower and envelopes.
+        g.value += (g.target - g.value) * g.coefficient + 1.0e-20f;
+        en1.value += (en1.target - en1.value) * en1.coefficient + 1.0e-20f;
+        if (en1.stage == 1 && en1.value >= 1.0f)
+        {
+            en1.stage = 2;
+            en1.value = 1.0f;
+            en1.coefficient = decay1;
+            en1.target = sustain1;
+        }
+        en2.value += (en2.target - en2.value) * en2.coefficient + 1.0e-20f;
+        if (en2.stage == 1 && en2.value >= 1.0f)
+        {
+            en2.stage = 2;
+            en2.value = 1.0f;
+            en2.coefficient = decay2;
+            en2.target = sustain2;
+        }
+        const float E1 = en1.value, E2 = en2.value;
+        const float e1 = positive1 ? E1 : 1.0f - E1;
+        const float e2 = positive2 ? E2 : 1.0f - E2;
 
-            if (smoothing)
-            {
-                smoothKnobs();
-                derive();
-            }
+        if (smoothing)
+        {
+            smoothKnobs();
+            derive();
+        }
 
-            // Noise.
-            float noise = 0.0f;
-            if (needsNoise)
+        // Noise.
+        float noise = 0.0f;
+        if (needsNoise)
+        {
+            const float white = (float) noiseGen.next() * noiseScale;
+            noise = white;
+            if (noiseColour == 2)
             {
-                const float white = (float) noiseGen.next() * noiseScale;
-                noise = white;
-                if (noiseColour == 2)
+                dark0 = white - (white - dark0) * darkPole1 + 1.0e-20f;
+                dark1 = dark0 - (dark0 - dark1) * darkPole1 + 1.0e-20f;
+                dark2 = white - (white - dark2) * darkPole2 + 1.0e-20f;
+                dark3 = dark2 - (dark2 - dark3) * darkPole2 + 1.0e-20f;
+                noise = (dark1 + 0.244f * dark3) * 4.0f;
+            }
+            else if (noiseColour == 1)
+            {
+                brightY0 = brightPole * brightY0 + (white - brightX0) * brightGain + 1.0e-20f;
+                brightX0 = white;
+                brightY1 = brightPole * brightY1 + (brightY0 - brightX1) * brightGain + 1.0e-20f;
+                brightX1 = brightY0;
+                noise = brightY1;
+            }
+        }
+
+        // LFO waveforms; the vibrato always takes LFO 1's triangle.
+        float triangle1 = triangle (lfo1.phase);
+        float lfo1Out = waveform1 == 0 ? triangle1 : lfoWaveform (waveform1, lfo1.phase, lfo1.randomValue, noise);
+        float lfo2Out = lfoWaveform (waveform2, lfo2.phase, lfo2.randomValue, noise);
+        if constexpr (syncVariant)
+        {
+            lfo1Out = clampUnit (lfo1Out);
+            lfo2Out = clampUnit (lfo2Out);
+            triangle1 = clampUnit (triangle1);
+        }
+
+        float source;
+        switch (amplitudeSource)
+        {
+            case 1:  source = positive2 ? E2 : g.value * (1.0f - E2); break;
+            case 2:  source = g.value; break;
+            case 3:  source = (smLfo2 + 1.0f) * E2 * 0.5f; break;
+            default: source = positive1 ? E1 : g.value * (1.0f - E1); break;
+        }
+
+        float modSource;
+        switch (pitchModSource)
+        {
+            case 1:  modSource = syncVariant ? (lfo2Out + 1.0f) * 24.0f : lfo2Out * 12.0f; break;
+            case 2:  modSource = e1 * 48.0f; break;
+            case 3:  modSource = e2 * 48.0f; break;
+            default: modSource = syncVariant ? (lfo1Out + 1.0f) * 24.0f : lfo1Out * 12.0f; break;
+        }
+        const float pitchMod = modSource * d.pitchModDepth;
+
+        smLfo1 = smLfo1 - ((smLfo1 - lfo1Out) * smooth + 1.0e-20f);
+        smLfo2 = smLfo2 - ((smLfo2 - lfo2Out) * smooth + 1.0e-20f);
+        amp = amp - ((amp - source * ampScale) * smooth + 1.0e-20f);
+        glide += (target - glide) * glideCoef + 1.0e-20f;
+
+        // Computed only where a moving pitch or cutoff reads them.
+        auto trackedPitch = [&] { return d.trackedBase + (tracking ? glide : 0.0f); };
+        auto basePitchOf = [&] (float tracked) { return d.bendPitch + d.vibrato * triangle1 + tracked + transposePitch; };
+
+        float theta = heldTheta;
+        if (! pulseHolds)
+        {
+            float w;
+            switch (pwmSource)
+            {
+                case 1:  w = d.pwmDepth * (smLfo2 * 0.5f + 0.5f); break;
+                case 2:  w = d.pwmDepth * e1; break;
+                case 3:  w = d.pwmDepth * e2; break;
+                default: w = d.pwmDepth * (smLfo1 * 0.5f + 0.5f); break;
+            }
+            theta = pulseEdgeDistance ((1.0f - w) * 0.96f + 0.04f - d.pulseWidth);
+        }
+
+        // Pitch to cycles per sample, looked up again only when the pitch moves.
+        if constexpr (! syncVariant)
+        {
+            if (! pitchHolds)
+            {
+                const float pitch = basePitchOf (trackedPitch()) + pitchMod + (drifting ? driftSmoothed * 48.0f * s.driftAmount : 0.0f);
+                if (pitch != lastPitch)
                 {
-                    dark0 = white - (white - dark0) * darkPole1 + 1.0e-20f;
-                    dark1 = dark0 - (dark0 - dark1) * darkPole1 + 1.0e-20f;
-                    dark2 = white - (white - dark2) * darkPole2 + 1.0e-20f;
-                    dark3 = dark2 - (dark2 - dark3) * darkPole2 + 1.0e-20f;
-                    noise = (dark1 + 0.244f * dark3) * 4.0f;
+                    lastPitch = pitch;
+                    frequency = oscillatorFrequency (pitch);
+                    pitchCycles = frequency * invRate;
                 }
-                else if (noiseColour == 1)
+            }
+            cycles[j] = pitchCycles;
+        }
+        else
+        {
+            // The master runs at the played pitch; the slave adds the modulation and the sync offset.
+            const float basePitch = basePitchOf (trackedPitch());
+            if (basePitch != lastPitch)
+            {
+                lastPitch = basePitch;
+                masterCycles = oscillatorFrequency (basePitch) * invRate;
+            }
+            const float slavePitch = basePitch + pitchMod + d.syncPitch;
+            if (slavePitch != lastSlavePitch)
+            {
+                lastSlavePitch = slavePitch;
+                frequency = oscillatorFrequency (slavePitch);
+                slavePitchCycles = frequency * invRate;
+            }
+            cycles[j] = masterCycles;
+            slaveCycles[j] = slavePitchCycles;
+        }
+        thetas[j] = theta;
+        env1s[j] = e1;
+        noises[j] = noise;
+
+        // Cutoff in semitones and resonance.
+        if (filterMoves)
+        {
+            cutoff = d.wheelCutoff * triangle1 + d.lfo2Cutoff * smLfo2 + d.lfo1Cutoff * smLfo1
+                   + d.env2Cutoff * e2 + d.env1Cutoff * e1 + d.cutoffBase + keyFollow * (pitchMod + trackedPitch());
+            resonance = std::min ((smLfo2 * 0.5f + 0.5f) * d.lfo2Resonance + e2 * d.env2Resonance + d.resonanceBase, 4.0f);
+        }
+
+        if (filterMoves)
+        {
+            retune (cutoff, resonance);
+            control.setFor<economy, filterType> (j, poles, factors);
+            compensation[j] = outputCompensation;
+        }
+        ampCurve[j] = amplitudeCurve[clampedTableIndex (amp * 32767.0f, 32767)];
+    }
+
+    // Oscillators, stack, sub-oscillator and mixer.
+    for (int j = 0; j < count; ++j)
+    {
+        const double theta = (double) thetas[j];
+        const float e1 = env1s[j];
+        float sawChannel, pulseChannel, subCycles;
+        double subIncrement;
+
+        if constexpr (! syncVariant)
+        {
+            const float p = cycles[j];
+            if (p != lastCycles)
+            {
+                lastCycles = p;
+                increment = twoPi * (double) p;
+                if (stackOn)
+                    for (int k = 0; k < 8; ++k)
+                        stackIncrements[k] = p * stackRatios[k];
+            }
+
+            dcM += (p * slope + 0.031961f - dcM) * dcCoef + 1.0e-20f;
+            sawPh += increment;
+            edgePh += increment;
+            sawAcc += p;
+            edgeAcc += p;
+            if (edgePh + theta > twoPi)
+            {
+                edge.ring.addJump (jumpPosition (edgePh + theta - twoPi, increment));
+                edgePh = sawPh - twoPi;
+                edgeAcc -= 1.0f;
+            }
+            if (sawPh > twoPi)
+            {
+                sawPh -= twoPi;
+                saw.ring.addJump (jumpPosition (sawPh, increment));
+                sawAcc -= 1.0f;
+            }
+            const float sawValue = saw.ring.nextCorrection (steps) + sawAcc - 0.5f - 0.9f * dcM;
+            const float edgeValue = edge.ring.nextCorrection (steps) + edgeAcc - 0.5f - dcM;
+            pulseChannel = sawValue - edgeValue - 0.5f;
+
+            float stack = 0.0f;
+            if (stackOn)
+            {
+                for (int k = 0; k < 8; ++k)
                 {
-                    brightY0 = brightPole * brightY0 + (white - brightX0) * brightGain + 1.0e-20f;
-                    brightX0 = white;
-                    brightY1 = brightPole * brightY1 + (brightY0 - brightX1) * brightGain + 1.0e-20f;
-                    brightX1 = brightY0;
-                    noise = brightY1;
-                }
-            }
-
-            // LFO waveforms; the vibrato always takes LFO 1's triangle.
-            float triangle1 = triangle (lfo1.phase);
-            float lfo1Out = waveform1 == 0 ? triangle1 : lfoWaveform (waveform1, lfo1.phase, lfo1.randomValue, noise);
-            float lfo2Out = lfoWaveform (waveform2, lfo2.phase, lfo2.randomValue, noise);
-            if constexpr (syncVariant)
-            {
-                lfo1Out = clampUnit (lfo1Out);
-                lfo2Out = clampUnit (lfo2Out);
-                triangle1 = clampUnit (triangle1);
-            }
-
-            float source;
-            switch (amplitudeSource)
-            {
-                case 1:  source = positive2 ? E2 : g.value * (1.0f - E2); break;
-                case 2:  source = g.value; break;
-                case 3:  source = (smLfo2 + 1.0f) * E2 * 0.5f; break;
-                default: source = positive1 ? E1 : g.value * (1.0f - E1); break;
-            }
-
-            float modSource;
-            switch (pitchModSource)
-            {
-                case 1:  modSource = syncVariant ? (lfo2Out + 1.0f) * 24.0f : lfo2Out * 12.0f; break;
-                case 2:  modSource = e1 * 48.0f; break;
-                case 3:  modSource = e2 * 48.0f; break;
-                default: modSource = syncVariant ? (lfo1Out + 1.0f) * 24.0f : lfo1Out * 12.0f; break;
-            }
-            const float pitchMod = modSource * d.pitchModDepth;
-
-            smLfo1 = smLfo1 - ((smLfo1 - lfo1Out) * smooth + 1.0e-20f);
-            smLfo2 = smLfo2 - ((smLfo2 - lfo2Out) * smooth + 1.0e-20f);
-            amp = amp - ((amp - source * ampScale) * smooth + 1.0e-20f);
-            glide += (target - glide) * glideCoef + 1.0e-20f;
-
-            // Computed only where a moving pitch or cutoff reads them.
-            auto trackedPitch = [&] { return d.trackedBase + (tracking ? glide : 0.0f); };
-            auto basePitchOf = [&] (float tracked) { return d.bendPitch + d.vibrato * triangle1 + tracked + transposePitch; };
-
-            float theta = heldTheta;
-            if (! pulseHolds)
-            {
-                float w;
-                switch (pwmSource)
-                {
-                    case 1:  w = d.pwmDepth * (smLfo2 * 0.5f + 0.5f); break;
-                    case 2:  w = d.pwmDepth * e1; break;
-                    case 3:  w = d.pwmDepth * e2; break;
-                    default: w = d.pwmDepth * (smLfo1 * 0.5f + 0.5f); break;
-                }
-                theta = pulseEdgeDistance ((1.0f - w) * 0.96f + 0.04f - d.pulseWidth);
-            }
-
-            // Pitch to cycles per sample, looked up again only when the pitch moves.
-            if constexpr (! syncVariant)
-            {
-                if (! pitchHolds)
-                {
-                    const float pitch = basePitchOf (trackedPitch()) + pitchMod + (drifting ? driftSmoothed * 48.0f * s.driftAmount : 0.0f);
-                    if (pitch != lastPitch)
+                    BandLimitedStepRing& ring = stackRings[k];
+                    const float pk = stackIncrements[k];
+                    stackPhases[k] += twoPiF * pk;
+                    ring.accumulator += pk;
+                    if (stackPhases[k] > twoPiF)
                     {
-                        lastPitch = pitch;
-                        frequency = oscillatorFrequency (pitch);
-                        pitchCycles = frequency * invRate;
+                        stackPhases[k] -= twoPiF;
+                        ring.addJump ((int) std::min (stackPhases[k] / pk * 162.97466f, 76018.0f));
+                        ring.accumulator -= 1.0f;
                     }
+                    stack += stackLevels[k] * (ring.nextCorrection (steps) + ring.accumulator - 0.5f - dcM);
                 }
-                cycles[j] = pitchCycles;
+            }
+            sawChannel = (stack + sawValue) * sawGain;
+            subIncrement = increment * (double) ratio;
+            subCycles = p * ratio;
+        }
+        else
+        {
+            const float pm = cycles[j], ps = slaveCycles[j];
+            const double incM = twoPi * (double) pm, incS = twoPi * (double) ps;
+
+            dcMaster_ += (pm * slope + 0.031961f - dcMaster_) * dcCoef + 1.0e-20f;
+            dcM += (ps * slope - dcM) * dcCoef + 1.0e-20f;
+
+            masterSaw.phase += incM;
+            masterEdge.phase += incM;
+            masterSaw.ring.accumulator += pm;
+            masterEdge.ring.accumulator += pm;
+            if (masterEdge.phase + theta > twoPi)
+            {
+                masterEdge.ring.addJump (jumpPosition (masterEdge.phase + theta - twoPi, incM));
+                masterEdge.phase = masterSaw.phase - twoPi;
+                masterEdge.ring.accumulator -= 1.0f;
+            }
+
+            const double sawBefore = sawPh, edgeBefore = edgePh;
+            sawPh += incS;
+            edgePh += incS;
+            sawAcc += ps;
+            edgeAcc += ps;
+
+            if (masterSaw.phase > twoPi)
+            {
+                const double mPhase = masterSaw.phase, mBefore = mPhase - incM;
+                const double mOvershoot = mPhase - twoPi;
+                const double speed = (double) pm / (double) ps;
+
+                // A slave wrap that came after the master's restart in time never happened.
+                auto keepsOwnWrap = [&] (double phase, double before, double overshoot)
+                {
+                    const bool drop = std::abs (phase - mPhase) > 1.0e-12
+                                   && (phase < mPhase || (overshoot * speed < mOvershoot && before < mBefore));
+                    return ! drop;
+                };
+                if (edgePh + theta > twoPi && keepsOwnWrap (edgePh + theta, edgeBefore + theta, edgePh + theta - twoPi))
+                {
+                    edge.ring.addJump (jumpPosition (edgePh + theta - twoPi, incS));
+                    edgePh -= twoPi;
+                    edgeAcc -= 1.0f;
+                }
+                if (sawPh > twoPi && keepsOwnWrap (sawPh, sawBefore, sawPh - twoPi))
+                {
+                    sawPh -= twoPi;
+                    saw.ring.addJump (jumpPosition (sawPh, incS));
+                    sawAcc -= 1.0f;
+                }
+
+                masterSaw.phase = mOvershoot;
+                masterSaw.ring.addJump (jumpPosition (mOvershoot, incM));
+                masterSaw.ring.accumulator -= 1.0f;
+
+                const double restart = mOvershoot / speed;
+                syncJumpSaw = (float) ((sawPh - restart) / twoPi);
+                syncJumpEdge = (float) ((edgePh - restart) / twoPi);
+                sawAcc -= syncJumpSaw;
+                edgeAcc -= syncJumpEdge;
+                sawPh = edgePh = restart;
             }
             else
             {
-                // The master runs at the played pitch; the slave adds the modulation and the sync offset.
-                const float basePitch = basePitchOf (trackedPitch());
-                if (basePitch != lastPitch)
-                {
-                    lastPitch = basePitch;
-                    masterCycles = oscillatorFrequency (basePitch) * invRate;
-                }
-                const float slavePitch = basePitch + pitchMod + d.syncPitch;
-                if (slavePitch != lastSlavePitch)
-                {
-                    lastSlavePitch = slavePitch;
-                    frequency = oscillatorFrequency (slavePitch);
-                    slavePitchCycles = frequency * invRate;
-                }
-                cycles[j] = masterCycles;
-                slaveCycles[j] = slavePitchCycles;
-            }
-            thetas[j] = theta;
-            env1s[j] = e1;
-            noises[j] = noise;
-
-            // Cutoff in semitones and resonance.
-            if (filterMoves)
-            {
-                cutoff = d.wheelCutoff * triangle1 + d.lfo2Cutoff * smLfo2 + d.lfo1Cutoff * smLfo1
-                       + d.env2Cutoff * e2 + d.env1Cutoff * e1 + d.cutoffBase + keyFollow * (pitchMod + trackedPitch());
-                resonance = std::min ((smLfo2 * 0.5f + 0.5f) * d.lfo2Resonance + e2 * d.env2Resonance + d.resonanceBase, 4.0f);
-            }
-
-            if (filterMoves)
-            {
-                retune (cutoff, resonance);
-                control.setFor<economy, filterType> (j, poles, factors);
-                compensation[j] = outputCompensation;
-            }
-            ampCurve[j] = amplitudeCurve[clampedTableIndex (amp * 32767.0f, 32767)];
-        }
-
-        // Oscillators, stack, sub-oscillator and mixer.
-        for (int j = 0; j < count; ++j)
-        {
-            const double theta = (double) thetas[j];
-            const float e1 = env1s[j];
-            float sawChannel, pulseChannel, subCycles;
-            double subIncrement;
-
-            if constexpr (! syncVariant)
-            {
-                const float p = cycles[j];
-                if (p != lastCycles)
-                {
-                    lastCycles = p;
-                    increment = twoPi * (double) p;
-                    if (stackOn)
-                        for (int k = 0; k < 8; ++k)
-                            stackIncrements[k] = p * stackRatios[k];
-                }
-
-                dcM += (p * slope + 0.031961f - dcM) * dcCoef + 1.0e-20f;
-                sawPh += increment;
-                edgePh += increment;
-                sawAcc += p;
-                edgeAcc += p;
                 if (edgePh + theta > twoPi)
                 {
-                    edge.ring.addJump (jumpPosition (edgePh + theta - twoPi, increment));
+                    edge.ring.addJump (jumpPosition (edgePh + theta - twoPi, incS));
                     edgePh = sawPh - twoPi;
                     edgeAcc -= 1.0f;
                 }
                 if (sawPh > twoPi)
                 {
                     sawPh -= twoPi;
-                    saw.ring.addJump (jumpPosition (sawPh, increment));
+                    saw.ring.addJump (jumpPosition (sawPh, incS));
                     sawAcc -= 1.0f;
                 }
-                const float sawValue = saw.ring.nextCorrection (steps) + sawAcc - 0.5f - 0.9f * dcM;
-                const float edgeValue = edge.ring.nextCorrection (steps) + edgeAcc - 0.5f - dcM;
-                pulseChannel = sawValue - edgeValue - 0.5f;
-
-                float stack = 0.0f;
-                if (stackOn)
-                {
-                    for (int k = 0; k < 8; ++k)
-                    {
-                        BandLimitedStepRing& ring = stackRings[k];
-                        const float pk = stackIncrements[k];
-                        stackPhases[k] += twoPiF * pk;
-                        ring.accumulator += pk;
-                        if (stackPhases[k] > twoPiF)
-                        {
-                            stackPhases[k] -= twoPiF;
-                            ring.addJump ((int) std::min (stackPhases[k] / pk * 162.97466f, 76018.0f));
-                            ring.accumulator -= 1.0f;
-                        }
-                        stack += stackLevels[k] * (ring.nextCorrection (steps) + ring.accumulator - 0.5f - dcM);
-                    }
-                }
-                sawChannel = (stack + sawValue) * sawGain;
-                subIncrement = increment * (double) ratio;
-                subCycles = p * ratio;
-            }
-            else
-            {
-                const float pm = cycles[j], ps = slaveCycles[j];
-                const double incM = twoPi * (double) pm, incS = twoPi * (double) ps;
-
-                dcMaster_ += (pm * slope + 0.031961f - dcMaster_) * dcCoef + 1.0e-20f;
-                dcM += (ps * slope - dcM) * dcCoef + 1.0e-20f;
-
-                masterSaw.phase += incM;
-                masterEdge.phase += incM;
-                masterSaw.ring.accumulator += pm;
-                masterEdge.ring.accumulator += pm;
-                if (masterEdge.phase + theta > twoPi)
-                {
-                    masterEdge.ring.addJump (jumpPosition (masterEdge.phase + theta - twoPi, incM));
-                    masterEdge.phase = masterSaw.phase - twoPi;
-                    masterEdge.ring.accumulator -= 1.0f;
-                }
-
-                const double sawBefore = sawPh, edgeBefore = edgePh;
-                sawPh += incS;
-                edgePh += incS;
-                sawAcc += ps;
-                edgeAcc += ps;
-
-                if (masterSaw.phase > twoPi)
-                {
-                    const double mPhase = masterSaw.phase, mBefore = mPhase - incM;
-                    const double mOvershoot = mPhase - twoPi;
-                    const double speed = (double) pm / (double) ps;
-
-                    // A slave wrap that came after the master's restart in time never happened.
-                    auto keepsOwnWrap = [&] (double phase, double before, double overshoot)
-                    {
-                        const bool drop = std::abs (phase - mPhase) > 1.0e-12
-                                       && (phase < mPhase || (overshoot * speed < mOvershoot && before < mBefore));
-                        return ! drop;
-                    };
-                    if (edgePh + theta > twoPi && keepsOwnWrap (edgePh + theta, edgeBefore + theta, edgePh + theta - twoPi))
-                    {
-                        edge.ring.addJump (jumpPosition (edgePh + theta - twoPi, incS));
-                        edgePh -= twoPi;
-                        edgeAcc -= 1.0f;
-                    }
-                    if (sawPh > twoPi && keepsOwnWrap (sawPh, sawBefore, sawPh - twoPi))
-                    {
-                        sawPh -= twoPi;
-                        saw.ring.addJump (jumpPosition (sawPh, incS));
-                        sawAcc -= 1.0f;
-                    }
-
-                    masterSaw.phase = mOvershoot;
-                    masterSaw.ring.addJump (jumpPosition (mOvershoot, incM));
-                    masterSaw.ring.accumulator -= 1.0f;
-
-                    const double restart = mOvershoot / speed;
-                    syncJumpSaw = (float) ((sawPh - restart) / twoPi);
-                    syncJumpEdge = (float) ((edgePh - restart) / twoPi);
-                    sawAcc -= syncJumpSaw;
-                    edgeAcc -= syncJumpEdge;
-                    sawPh = edgePh = restart;
-                }
-                else
-                {
-                    if (edgePh + theta > twoPi)
-                    {
-                        edge.ring.addJump (jumpPosition (edgePh + theta - twoPi, incS));
-                        edgePh = sawPh - twoPi;
-                        edgeAcc -= 1.0f;
-                    }
-                    if (sawPh > twoPi)
-                    {
-                        sawPh -= twoPi;
-                        saw.ring.addJump (jumpPosition (sawPh, incS));
-                        sawAcc -= 1.0f;
-                    }
-                }
-
-                const float masterCorrection = masterSaw.ring.nextCorrection (steps);
-                const float masterSawValue = masterCorrection + masterSaw.ring.accumulator - 0.5f - 0.9f * dcMaster_;
-                const float masterPulse = masterSawValue
-                                        - (masterEdge.ring.nextCorrection (steps) + masterEdge.ring.accumulator - 0.5f - dcMaster_)
-                                        - 0.5f;
-                const float slaveSaw = syncJumpSaw * masterCorrection + saw.ring.nextCorrection (steps) + sawAcc - 0.5f - dcM;
-                const float slavePulse = slaveSaw
-                                       - (syncJumpEdge * masterCorrection + edge.ring.nextCorrection (steps) + edgeAcc - 0.5f - dcM)
-                                       - 0.5f;
-                sawChannel = slaveSaw + (masterSawValue - slaveSaw) * syncMix;
-                pulseChannel = slavePulse + (masterPulse - slavePulse) * syncMix;
-                subIncrement = incM * (double) ratio;
-                subCycles = pm * ratio;
             }
 
-            // Sub-oscillator: saw, edge and a third phase for the mode-4 blend.
-            dcS += (slope * subCycles - dcS) * dcCoef + 1.0e-20f;
-            subPh += subIncrement;
-            subEdgePh += subIncrement;
-            subThirdPh += subIncrement;
-            subAcc += subCycles;
-            subEdgeAcc += subCycles;
-            subThirdAcc += subCycles;
-            if (subEdgePh + subOffset > twoPi)
-            {
-                subEdge.ring.addJump (jumpPosition (subEdgePh + subOffset - twoPi, subIncrement));
-                subEdgePh -= twoPi;
-                subEdgeAcc -= 1.0f;
-            }
-            if (subThirdPh + threeHalfPi > twoPi)
-            {
-                subThird.ring.addJump (jumpPosition (subThirdPh + threeHalfPi - twoPi, subIncrement));
-                subThirdPh -= twoPi;
-                subThirdAcc -= 1.0f;
-            }
-            if (subPh > twoPi)
-            {
-                subPh -= twoPi;
-                subSaw.ring.addJump (jumpPosition (subPh, subIncrement));
-                subAcc -= 1.0f;
-                subEdgePh = subThirdPh = subPh;
-            }
-            const float S = subSaw.ring.nextCorrection (steps) + subAcc - 0.5f - dcS;
-            const float P = subEdge.ring.nextCorrection (steps) + subEdgeAcc - dcS;
-            float sub;
-            switch (mode)
-            {
-                case 1: case 3: sub = S; break;
-                case 4:
-                {
-                    const float Q = subThird.ring.nextCorrection (steps) + subThirdAcc - dcS;
-                    sub = (0.8f * (P - 0.25f) + 0.2f * (Q + 0.25f) - S) * 1.1648f;
-                    break;
-                }
-                default: sub = P - S; break;
-            }
-
-            const float mix = (sawFollows ? e1 : 1.0f) * sawLevel * sawChannel + 1.0e-20f
-                            + (pulseFollows ? e1 : 1.0f) * pulseLevel * pulseChannel + 1.0e-20f
-                            + (subFollows ? e1 : 1.0f) * subLevel * sub + 1.0e-20f
-                            + (noiseFollows ? e1 : 1.0f) * noiseLevel * noises[j] + 1.0e-20f;
-            control.input[j] = mix * inGain;
-
+            const float masterCorrection = masterSaw.ring.nextCorrection (steps);
+            const float masterSawValue = masterCorrection + masterSaw.ring.accumulator - 0.5f - 0.9f * dcMaster_;
+            const float masterPulse = masterSawValue
+                                    - (masterEdge.ring.nextCorrection (steps) + masterEdge.ring.accumulator - 0.5f - dcMaster_)
+                                    - 0.5f;
+            const float slaveSaw = syncJumpSaw * masterCorrection + saw.ring.nextCorrection (steps) + sawAcc - 0.5f - dcM;
+            const float slavePulse = slaveSaw
+                                   - (syncJumpEdge * masterCorrection + edge.ring.nextCorrection (steps) + edgeAcc - 0.5f - dcM)
+                                   - 0.5f;
+            sawChannel = slaveSaw + (masterSawValue - slaveSaw) * syncMix;
+            pulseChannel = slavePulse + (masterPulse - slavePulse) * syncMix;
+            subIncrement = incM * (double) ratio;
+            subCycles = pm * ratio;
         }
 
+        // Sub-oscillator: saw, edge and a third phase for the mode-4 blend.
+        dcS += (slope * subCycles - dcS) * dcCoef + 1.0e-20f;
+        subPh += subIncrement;
+        subEdgePh += subIncrement;
+        subThirdPh += subIncrement;
+        subAcc += subCycles;
+        subEdgeAcc += subCycles;
+        subThirdAcc += subCycles;
+        if (subEdgePh + subOffset > twoPi)
+        {
+            subEdge.ring.addJump (jumpPosition (subEdgePh + subOffset - twoPi, subIncrement));
+            subEdgePh -= twoPi;
+            subEdgeAcc -= 1.0f;
+        }
+        if (subThirdPh + threeHalfPi > twoPi)
+        {
+            subThird.ring.addJump (jumpPosition (subThirdPh + threeHalfPi - twoPi, subIncrement));
+            subThirdPh -= twoPi;
+            subThirdAcc -= 1.0f;
+        }
+        if (subPh > twoPi)
+        {
+            subPh -= twoPi;
+            subSaw.ring.addJump (jumpPosition (subPh, subIncrement));
+            subAcc -= 1.0f;
+            subEdgePh = subThirdPh = subPh;
+        }
+        const float S = subSaw.ring.nextCorrection (steps) + subAcc - 0.5f - dcS;
+        const float P = subEdge.ring.nextCorrection (steps) + subEdgeAcc - dcS;
+        float sub;
+        switch (mode)
+        {
+            case 1: case 3: sub = S; break;
+            case 4:
+            {
+                const float Q = subThird.ring.nextCorrection (steps) + subThirdAcc - dcS;
+                sub = (0.8f * (P - 0.25f) + 0.2f * (Q + 0.25f) - S) * 1.1648f;
+                break;
+            }
+            default: sub = P - S; break;
+        }
+
+        const float mix = (sawFollows ? e1 : 1.0f) * sawLevel * sawChannel + 1.0e-20f
+                        + (pulseFollows ? e1 : 1.0f) * pulseLevel * pulseChannel + 1.0e-20f
+                        + (subFollows ? e1 : 1.0f) * subLevel * sub + 1.0e-20f
+                        + (noiseFollows ? e1 : 1.0f) * noiseLevel * noises[j] + 1.0e-20f;
+        control.input[j] = mix * inGain;
+
     }
+
 
     chunk.filterMoves = filterMoves;
     chunk.outputCompensation = outputCompensation;
