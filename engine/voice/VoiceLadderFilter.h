@@ -269,6 +269,8 @@ private:
         const Control* c[lanes];
         bool heldLanes[lanes], moving[lanes] {};
         laneSources<lanes> (filters, controls, steady, scratch, f, c, heldLanes);
+        LaneState<V> state;
+        state.gather (f);
 
         // The chunk's inputs and coefficients, interleaved lane by lane.
         LaneValues<V, false> input;
@@ -285,12 +287,8 @@ private:
         alignas (16) float over[lanes * 4 * size];
         const V tiny = V::broadcast (1.0e-20f);
         {
-            V u1x = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[0].x1; });
-            V u1a = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[0].a; });
-            V u1b = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[0].b; });
-            V u2x = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[1].x1; });
-            V u2a = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[1].a; });
-            V u2b = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[1].b; });
+            V u1x = state.halfBand[0].x1, u1a = state.halfBand[0].a, u1b = state.halfBand[0].b;
+            V u2x = state.halfBand[1].x1, u2a = state.halfBand[1].a, u2b = state.halfBand[1].b;
             const V offset = V::broadcast (0.016f * 0.25f);
             for (int i = 0; i < n; ++i)
             {
@@ -301,26 +299,13 @@ private:
                 halfBandStep (halfBandStep (x, u1x, u1a, u1b, tiny), u2x, u2a, u2b, tiny).store (w + 2 * lanes);
                 halfBandStepOnZero (u2x, u2a, u2b, tiny).store (w + 3 * lanes);
             }
-            write (f, u1x, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[0].x1; });
-            write (f, u1a, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[0].a; });
-            write (f, u1b, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[0].b; });
-            write (f, u2x, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[1].x1; });
-            write (f, u2a, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[1].a; });
-            write (f, u2b, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[1].b; });
+            state.halfBand[0] = { u1x, u1a, u1b };
+            state.halfBand[1] = { u2x, u2a, u2b };
         }
 
         {
-            V s0 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[0]; });
-            V s1 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[1]; });
-            V s2 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[2]; });
-            V s3 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[3]; });
-            V prev = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.previousStage4; });
-            V hy0 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpY[0]; });
-            V hy1 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpY[1]; });
-            V hy2 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpY[2]; });
-            V hx0 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpX[0]; });
-            V hx1 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpX[1]; });
-            V hx2 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpX[2]; });
+            V s0 = state.stage[0], s1 = state.stage[1], s2 = state.stage[2], s3 = state.stage[3], prev = state.previousStage4;
+            V hy0 = state.hpY[0], hy1 = state.hpY[1], hy2 = state.hpY[2], hx0 = state.hpX[0], hx1 = state.hpX[1], hx2 = state.hpX[2];
             const V one = V::broadcast (1.0f), indexScale = V::broadcast (3276.7f), indexOffset = V::broadcast (16383.5f);
             for (int i = 0; i < n; ++i)
             {
@@ -349,26 +334,13 @@ private:
                     y.store (w + lanes * j);
                 }
             }
-            write (f, s0, [] (VoiceLadderFilter& x) -> float& { return x.stage[0]; });
-            write (f, s1, [] (VoiceLadderFilter& x) -> float& { return x.stage[1]; });
-            write (f, s2, [] (VoiceLadderFilter& x) -> float& { return x.stage[2]; });
-            write (f, s3, [] (VoiceLadderFilter& x) -> float& { return x.stage[3]; });
-            write (f, prev, [] (VoiceLadderFilter& x) -> float& { return x.previousStage4; });
-            write (f, hy0, [] (VoiceLadderFilter& x) -> float& { return x.hpY[0]; });
-            write (f, hy1, [] (VoiceLadderFilter& x) -> float& { return x.hpY[1]; });
-            write (f, hy2, [] (VoiceLadderFilter& x) -> float& { return x.hpY[2]; });
-            write (f, hx0, [] (VoiceLadderFilter& x) -> float& { return x.hpX[0]; });
-            write (f, hx1, [] (VoiceLadderFilter& x) -> float& { return x.hpX[1]; });
-            write (f, hx2, [] (VoiceLadderFilter& x) -> float& { return x.hpX[2]; });
+            state.stage[0] = s0; state.stage[1] = s1; state.stage[2] = s2; state.stage[3] = s3; state.previousStage4 = prev;
+            state.hpY[0] = hy0; state.hpY[1] = hy1; state.hpY[2] = hy2; state.hpX[0] = hx0; state.hpX[1] = hx1; state.hpX[2] = hx2;
         }
 
         {
-            V d1x = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].x1; });
-            V d1a = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].a; });
-            V d1b = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].b; });
-            V d2x = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[3].x1; });
-            V d2a = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[3].a; });
-            V d2b = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[3].b; });
+            V d1x = state.halfBand[2].x1, d1a = state.halfBand[2].a, d1b = state.halfBand[2].b;
+            V d2x = state.halfBand[3].x1, d2a = state.halfBand[3].a, d2b = state.halfBand[3].b;
             for (int i = 0; i < n; ++i)
             {
                 const float* y = over + lanes * 4 * i;
@@ -380,14 +352,11 @@ private:
                     y3 = y3 * outputScale.at (i);
                 y3.store (input.data + lanes * i);  // the inputs are spent: their room takes the outputs
             }
-            write (f, d1x, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].x1; });
-            write (f, d1a, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].a; });
-            write (f, d1b, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[2].b; });
-            write (f, d2x, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[3].x1; });
-            write (f, d2a, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[3].a; });
-            write (f, d2b, [] (VoiceLadderFilter& x) -> float& { return x.halfBand[3].b; });
+            state.halfBand[2] = { d1x, d1a, d1b };
+            state.halfBand[3] = { d2x, d2a, d2b };
         }
 
+        state.scatter (f);
         deinterleave<lanes> (input.data, filters, outputs, n);
     }
 
@@ -402,6 +371,8 @@ private:
         const Control* c[lanes];
         bool heldLanes[lanes], moving[lanes] {};
         laneSources<lanes> (filters, controls, steady, scratch, f, c, heldLanes);
+        LaneState<V> state;
+        state.gather (f);
 
         LaneValues<V, false> input;
         LaneValues<V, held> ladder, feedback, interpolation, gain, highPassPole, hpFeedback, outputScale;
@@ -421,18 +392,9 @@ private:
         const V tiny = V::broadcast (1.0e-20f), one = V::broadcast (1.0f), half = V::broadcast (0.5f);
         const V offset = V::broadcast (0.016f), four = V::broadcast (4.0f);
         const V indexScale = V::broadcast (3276.7f), indexOffset = V::broadcast (16383.5f);
-        V s0 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[0]; });
-        V s1 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[1]; });
-        V s2 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[2]; });
-        V s3 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.stage[3]; });
-        V prev = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.previousStage4; });
-        V fb = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.economyFeedback; });
-        V hy0 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpY[0]; });
-        V hy1 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpY[1]; });
-        V hy2 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpY[2]; });
-        V hx0 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpX[0]; });
-        V hx1 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpX[1]; });
-        V hx2 = read<V> (f, [] (VoiceLadderFilter& x) -> float& { return x.hpX[2]; });
+        V s0 = state.stage[0], s1 = state.stage[1], s2 = state.stage[2], s3 = state.stage[3], prev = state.previousStage4;
+        V fb = state.economyFeedback;
+        V hy0 = state.hpY[0], hy1 = state.hpY[1], hy2 = state.hpY[2], hx0 = state.hpX[0], hx1 = state.hpX[1], hx2 = state.hpX[2];
         for (int i = 0; i < n; ++i)
         {
             const V x = input.at (i) * half + offset;
@@ -458,18 +420,10 @@ private:
                   * outputScale.at (i);
             y.store (input.data + lanes * i);  // the inputs are spent: their room takes the outputs
         }
-        write (f, s0, [] (VoiceLadderFilter& x) -> float& { return x.stage[0]; });
-        write (f, s1, [] (VoiceLadderFilter& x) -> float& { return x.stage[1]; });
-        write (f, s2, [] (VoiceLadderFilter& x) -> float& { return x.stage[2]; });
-        write (f, s3, [] (VoiceLadderFilter& x) -> float& { return x.stage[3]; });
-        write (f, prev, [] (VoiceLadderFilter& x) -> float& { return x.previousStage4; });
-        write (f, fb, [] (VoiceLadderFilter& x) -> float& { return x.economyFeedback; });
-        write (f, hy0, [] (VoiceLadderFilter& x) -> float& { return x.hpY[0]; });
-        write (f, hy1, [] (VoiceLadderFilter& x) -> float& { return x.hpY[1]; });
-        write (f, hy2, [] (VoiceLadderFilter& x) -> float& { return x.hpY[2]; });
-        write (f, hx0, [] (VoiceLadderFilter& x) -> float& { return x.hpX[0]; });
-        write (f, hx1, [] (VoiceLadderFilter& x) -> float& { return x.hpX[1]; });
-        write (f, hx2, [] (VoiceLadderFilter& x) -> float& { return x.hpX[2]; });
+        state.stage[0] = s0; state.stage[1] = s1; state.stage[2] = s2; state.stage[3] = s3; state.previousStage4 = prev;
+        state.economyFeedback = fb;
+        state.hpY[0] = hy0; state.hpY[1] = hy1; state.hpY[2] = hy2; state.hpX[0] = hx0; state.hpX[1] = hx1; state.hpX[2] = hx2;
+        state.scatter (f);
         deinterleave<lanes> (input.data, filters, outputs, n);
     }
 
@@ -672,24 +626,80 @@ private:
                     outputs[l][i] = source[lanes * i + l];
     }
 
-    /** One state value of V::lanes filters, as lanes. */
-    template <typename V, typename Ref>
-    static V read (VoiceLadderFilter* const* f, Ref ref) noexcept
+    /** Every state value of the filter, in one fixed order. */
+    template <typename Visit>
+    void forEachState (Visit&& visit) noexcept
     {
-        alignas (16) float t[V::lanes];
-        for (int l = 0; l < V::lanes; ++l)
-            t[l] = ref (*f[l]);
-        return V::load (t);
+        for (float& x : stage)
+            visit (x);
+        visit (previousStage4);
+        visit (economyFeedback);
+        for (float& x : hpY)
+            visit (x);
+        for (float& x : hpX)
+            visit (x);
+        for (auto& h : halfBand)
+        {
+            visit (h.x1);
+            visit (h.a);
+            visit (h.b);
+        }
     }
 
-    template <typename V, typename Ref>
-    static void write (VoiceLadderFilter* const* f, V value, Ref ref) noexcept
+    /** The state of V::lanes filters, one lane per filter, named as in the filter. */
+    template <typename V>
+    struct LaneState
     {
-        alignas (16) float t[V::lanes];
-        value.store (t);
-        for (int l = 0; l < V::lanes; ++l)
-            ref (*f[l]) = t[l];
-    }
+        struct HalfBand
+        {
+            V x1, a, b;
+        };
+        V stage[4], previousStage4, economyFeedback, hpY[3], hpX[3];
+        HalfBand halfBand[4];
+
+        template <typename Visit>
+        void forEach (Visit&& visit) noexcept
+        {
+            for (V& x : stage)
+                visit (x);
+            visit (previousStage4);
+            visit (economyFeedback);
+            for (V& x : hpY)
+                visit (x);
+            for (V& x : hpX)
+                visit (x);
+            for (auto& h : halfBand)
+            {
+                visit (h.x1);
+                visit (h.a);
+                visit (h.b);
+            }
+        }
+
+        void gather (VoiceLadderFilter* const* f) noexcept
+        {
+            alignas (16) float values[stateCount][V::lanes];
+            for (int l = 0; l < V::lanes; ++l)
+            {
+                int k = 0;
+                f[l]->forEachState ([&] (float& x) { values[k++][l] = x; });
+            }
+            int k = 0;
+            forEach ([&] (V& x) { x = V::load (values[k++]); });
+        }
+
+        void scatter (VoiceLadderFilter* const* f) noexcept
+        {
+            alignas (16) float values[stateCount][V::lanes];
+            int k = 0;
+            forEach ([&] (V& x) { x.store (values[k++]); });
+            for (int l = 0; l < V::lanes; ++l)
+            {
+                k = 0;
+                f[l]->forEachState ([&] (float& x) { x = values[k++][l]; });
+            }
+        }
+    };
 
     /** Three first-order high-pass sections run as a pipeline: each later section takes
         the output its predecessor had at the previous sample. */
@@ -733,6 +743,7 @@ private:
         return s <= 137.0f ? 5.0f : t.highCutoffScale[clampedTableIndex ((s - 137.0f) * 65.536f, 32767)];
     }
 
+    static constexpr int stateCount = 4 + 1 + 1 + 3 + 3 + 4 * 3;  ///< the values forEachState visits
     float stage[4] {};
     float previousStage4 = 0.0f;
     float economyFeedback = 0.0f;
