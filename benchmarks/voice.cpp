@@ -36,14 +36,7 @@ namespace
         {
             tables.prepare (sampleRate);
             voice = std::make_unique<SynthVoice> (tables.bandLimitedStep.data(), (float) tables.bandLimitedStepOffset);
-            const float* t[16] = { tables.noteFrequency.data(), tables.finePitchRatio.data(), tables.amplitudeCurve.data(),
-                                   tables.cutoffGain.data(), tables.resonanceGain.data(), tables.saturation.data(),
-                                   tables.amplitudeToDb.data(), tables.quarterRateCoarseDecay.data(),
-                                   tables.quarterRateFineDecay.data(), tables.feedbackCorrection.data(),
-                                   tables.resonanceCorrection.data(), tables.gainCompensation.data(),
-                                   tables.coarseDecay.data(), tables.fineDecay.data(), tables.gainCorrection.data(),
-                                   tables.highCutoffScale.data() };
-            voice->setLookupTables (t);
+            voice->setLookupTables (VoiceLookupTables::of (tables));
             voice->setSettings (&settings);
             voice->prepare (blockSize, sampleRate);
             voice->setAllocated (true);

@@ -53,14 +53,7 @@ void SynthLayer::setSharedTables (const LookupTables& tables)
     strip.setTables (tables.amplitudeToDb.data(), tables.attenuation.data(), tables.eqGain.data(),
                      tables.inverseEqGain.data(), tables.cosineTerm.data(), tables.bandwidthTerm.data());
 
-    const float* voiceTables[16] = {
-        tables.noteFrequency.data(), tables.finePitchRatio.data(), tables.amplitudeCurve.data(),
-        tables.cutoffGain.data(), tables.resonanceGain.data(), tables.saturation.data(),
-        tables.amplitudeToDb.data(), tables.quarterRateCoarseDecay.data(), tables.quarterRateFineDecay.data(),
-        tables.feedbackCorrection.data(), tables.resonanceCorrection.data(), tables.gainCompensation.data(),
-        tables.coarseDecay.data(), tables.fineDecay.data(), tables.gainCorrection.data(),
-        tables.highCutoffScale.data()
-    };
+    const auto voiceTables = VoiceLookupTables::of (tables);
     for (auto& voice : voices)
         voice->setLookupTables (voiceTables);
 }

@@ -55,7 +55,7 @@ public:
 
     SynthVoice (const float* stepTable, float dcSlope);
 
-    void setLookupTables (const float* const t[16]) noexcept { tables.assign (t); }
+    void setLookupTables (const VoiceLookupTables& t) noexcept { tables = t; }
     void setSettings (const VoiceSettings* newSettings) noexcept { settings = newSettings; }
     void setRandomSeed (uint64_t seed) noexcept { random.setSeed (seed); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/LookupTables.h"
+
 /** The sixteen shared lookup tables a voice reads, by role. The engine core owns them;
     a voice only holds the pointers the layer hands it. */
 struct VoiceLookupTables
@@ -21,15 +23,27 @@ struct VoiceLookupTables
     const float* correction3 = nullptr;        ///< 32768: per-rate gain term
     const float* highCutoffScale = nullptr;    ///< 32768: 5 down to 5e-30
 
-    /** Takes the sixteen pointers in the order the layer hands them over. */
-    void assign (const float* const t[16]) noexcept
+    /** The voice's tables out of the engine's shared ones. */
+    static VoiceLookupTables of (const LookupTables& t) noexcept
     {
-        const float** fields[16] = { &noteFrequency, &finePitch, &amplitudeCurve, &cutoffGain, &resonanceGain,
-                                     &saturation, &decibels, &quarterCoarseDecay, &quarterFineDecay, &correction1,
-                                     &correction2, &topCutoffGain, &coarseDecay, &fineDecay, &correction3,
-                                     &highCutoffScale };
-        for (int i = 0; i < 16; ++i)
-            *fields[i] = t[i];
+        VoiceLookupTables v;
+        v.noteFrequency = t.noteFrequency.data();
+        v.finePitch = t.finePitchRatio.data();
+        v.amplitudeCurve = t.amplitudeCurve.data();
+        v.cutoffGain = t.cutoffGain.data();
+        v.resonanceGain = t.resonanceGain.data();
+        v.saturation = t.saturation.data();
+        v.decibels = t.amplitudeToDb.data();
+        v.quarterCoarseDecay = t.quarterRateCoarseDecay.data();
+        v.quarterFineDecay = t.quarterRateFineDecay.data();
+        v.correction1 = t.feedbackCorrection.data();
+        v.correction2 = t.resonanceCorrection.data();
+        v.topCutoffGain = t.gainCompensation.data();
+        v.coarseDecay = t.coarseDecay.data();
+        v.fineDecay = t.fineDecay.data();
+        v.correction3 = t.gainCorrection.data();
+        v.highCutoffScale = t.highCutoffScale.data();
+        return v;
     }
 };
 

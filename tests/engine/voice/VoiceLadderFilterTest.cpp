@@ -35,14 +35,7 @@ namespace
         VoiceLookupTables t;
         void SetUp() override
         {
-            const float* p[16] = { rig.tables.noteFrequency.data(), rig.tables.finePitchRatio.data(), rig.tables.amplitudeCurve.data(),
-                                   rig.tables.cutoffGain.data(), rig.tables.resonanceGain.data(), rig.tables.saturation.data(),
-                                   rig.tables.amplitudeToDb.data(), rig.tables.quarterRateCoarseDecay.data(),
-                                   rig.tables.quarterRateFineDecay.data(), rig.tables.feedbackCorrection.data(),
-                                   rig.tables.resonanceCorrection.data(), rig.tables.gainCompensation.data(),
-                                   rig.tables.coarseDecay.data(), rig.tables.fineDecay.data(), rig.tables.gainCorrection.data(),
-                                   rig.tables.highCutoffScale.data() };
-            t.assign (p);
+            t = VoiceLookupTables::of (rig.tables);
         }
         double level (bool economy, int type, float cutoff, float resonance, double hz)
         {

@@ -20,14 +20,7 @@ struct VoiceTestRig
             zeroSteps.assign (tables.bandLimitedStep.size(), 0.0f);
         voice = std::make_unique<SynthVoice> (naiveSteps ? zeroSteps.data() : tables.bandLimitedStep.data(),
                                               naiveSteps ? 0.0f : (float) tables.bandLimitedStepOffset);
-        const float* t[16] = { tables.noteFrequency.data(), tables.finePitchRatio.data(), tables.amplitudeCurve.data(),
-                               tables.cutoffGain.data(), tables.resonanceGain.data(), tables.saturation.data(),
-                               tables.amplitudeToDb.data(), tables.quarterRateCoarseDecay.data(),
-                               tables.quarterRateFineDecay.data(), tables.feedbackCorrection.data(),
-                               tables.resonanceCorrection.data(), tables.gainCompensation.data(),
-                               tables.coarseDecay.data(), tables.fineDecay.data(), tables.gainCorrection.data(),
-                               tables.highCutoffScale.data() };
-        voice->setLookupTables (t);
+        voice->setLookupTables (VoiceLookupTables::of (tables));
         voice->setSettings (&settings);
         voice->setRandomSeed (7);
         voice->prepare (blockSize, sampleRate);
