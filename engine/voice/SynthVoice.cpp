@@ -1,4 +1,5 @@
 #include "engine/voice/SynthVoice.h"
+#include "engine/dsp/InlineLambda.h"
 
 #include <algorithm>
 #include <cmath>
@@ -753,7 +754,7 @@ void SynthVoice::renderSources (int count) noexcept
                           || (keyFollow != 0.0f && (! negligible (d.pitchModDepth) || ! glideHolds))
                           || ! std::isfinite (smLfo1) || ! std::isfinite (smLfo2);
     // New poles and factors for a cutoff or resonance that moved.
-    auto retune = [&] (float newCutoff, float newResonance)
+    auto retune = [&] (float newCutoff, float newResonance) PLIX_INLINE_LAMBDA
     {
         if (newCutoff != lastCutoff || newResonance != lastResonance)
         {

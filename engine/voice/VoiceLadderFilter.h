@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include "engine/dsp/Float4.h"
 #include "engine/voice/VoiceLookupTables.h"
 
@@ -92,8 +94,11 @@ public:
     float getLastWarpedCutoff() const noexcept { return lastWarpedCutoff; }
     void setLastWarpedCutoff (float c) noexcept { lastWarpedCutoff = c; }
 
+    // The lookups below run per sample while a cutoff moves: forced inline, so that the
+    // compiler's growth limits for the voice's loops never turn them into calls.
+
     /** Semitones (note 0 = 8.18 Hz) to Hz through the coarse and fine pitch tables. */
-    static float pitchToFrequency (float semitones, const VoiceLookupTables& t) noexcept
+    static forcedinline float pitchToFrequency (float semitones, const VoiceLookupTables& t) noexcept
     {
         float x = semitones + 36.0f;
         x = x > 0.0f ? x : 0.0f;
@@ -104,7 +109,7 @@ public:
 
     /** Cutoff in semitones to the warped cutoff and the pole pair of a table pair
         (the quarter-rate pair for the fine path, the full-rate pair for the economy path). */
-    static Coefficients coefficients (float semitones, const VoiceLookupTables& t,
+    static forcedinline Coefficients coefficients (float semitones, const VoiceLookupTables& t,
                                       const float* coarse, const float* fine, bool wantHighPass) noexcept
     {
         float f = pitchToFrequency (semitones, t);
@@ -118,19 +123,19 @@ public:
     }
 
     /** Factors of the fine path at cutoff s (semitones) and resonance r. */
-    static Factors fineFactors (float s, float r, int type, const VoiceLookupTables& t) noexcept
+    static forcedinline Factors fineFactors (float s, float r, int type, const VoiceLookupTables& t) noexcept
     {
         return fineFactors (s, r, resonanceGain (r, t), type, t);
     }
 
     /** The fine path's resonance compensation R, which depends on the resonance alone. */
-    static float resonanceGain (float r, const VoiceLookupTables& t) noexcept
+    static forcedinline float resonanceGain (float r, const VoiceLookupTables& t) noexcept
     {
         return r < 0.792f ? t.resonanceGain[clampedTableIndex (r * 41373.74f, 32767)] : 1.0f;
     }
 
     /** The same with R already looked up, for a cutoff that moves under a held resonance. */
-    static Factors fineFactors (float s, float r, float R, int type, const VoiceLookupTables& t) noexcept
+    static forcedinline Factors fineFactors (float s, float r, float R, int type, const VoiceLookupTables& t) noexcept
     {
         float comp = 1.0f, factor = 3.88f;
         if (s >= 152.0f)
@@ -152,7 +157,7 @@ public:
 
     /** Factors of the economy path: the fitted corrections of rate class rateIndex (0..4)
         at warped cutoff c, for cutoff s in semitones and resonance r. */
-    static Factors economyFactors (float c, float s, float r, int type, int rateIndex, const VoiceLookupTables& t) noexcept;
+    static forcedinline Factors economyFactors (float c, float s, float r, int type, int rateIndex, const VoiceLookupTables& t) noexcept;
 
     /** The 4x path over a chunk, in three passes (up, ladder, down) so that each pass
         keeps its few state values in registers. With `steady` the coefficients of entry 0
@@ -730,7 +735,7 @@ private:
         }
     };
 
-    static float pole (float hundredsOfHz, const float* coarse, const float* fine) noexcept
+    static forcedinline float pole (float hundredsOfHz, const float* coarse, const float* fine) noexcept
     {
         const int j = clampedTableIndex (hundredsOfHz, 3999);
         float frac = (hundredsOfHz - (float) j) * 4096.0f;
@@ -738,7 +743,7 @@ private:
         return coarse[j] * fine[frac < 4095.0f ? (int) frac : 4095];
     }
 
-    static float highCutoffScale (float s, const VoiceLookupTables& t) noexcept
+    static forcedinline float highCutoffScale (float s, const VoiceLookupTables& t) noexcept
     {
         return s <= 137.0f ? 5.0f : t.highCutoffScale[clampedTableIndex ((s - 137.0f) * 65.536f, 32767)];
     }
@@ -752,7 +757,7 @@ private:
     float lastWarpedCutoff = 0.0f;
 };
 
-inline VoiceLadderFilter::Factors VoiceLadderFilter::economyFactors (float c, float s, float r, int type, int rateIndex,
+forcedinline VoiceLadderFilter::Factors VoiceLadderFilter::economyFactors (float c, float s, float r, int type, int rateIndex,
                                                                      const VoiceLookupTables& t) noexcept
 {
     struct RateCurves { Piece a, q, t; };
