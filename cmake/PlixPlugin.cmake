@@ -53,6 +53,19 @@ if(PLIX_RESOURCE_FILES)
     target_compile_definitions(Plix562 PUBLIC PLIX_HAS_BINARY_DATA=1)
 endif()
 
+# The GUI's typeface, embedded from the Debian font package (fonts-dejavu-extra,
+# installed by scripts/install-deps.sh) so text looks the same on every machine.
+set(PLIX_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "Folder of the embedded DejaVu Sans Condensed fonts")
+set(PLIX_FONT_FILES ${PLIX_FONT_DIR}/DejaVuSansCondensed.ttf ${PLIX_FONT_DIR}/DejaVuSansCondensed-Bold.ttf)
+foreach(font ${PLIX_FONT_FILES})
+    if(NOT EXISTS ${font})
+        message(FATAL_ERROR "${font} is missing: run scripts/install-deps.sh (package fonts-dejavu-extra)")
+    endif()
+endforeach()
+juce_add_binary_data(PlixFonts NAMESPACE PlixFontData HEADER_NAME PlixFontData.h SOURCES ${PLIX_FONT_FILES})
+set_target_properties(PlixFonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(Plix562 PRIVATE PlixFonts)
+
 target_compile_definitions(Plix562
     PUBLIC
         JUCE_WEB_BROWSER=0

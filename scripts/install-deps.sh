@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     liblilv-dev lilv-utils lv2-dev
     xvfb xauth
+    fonts-dejavu-extra
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,3 +1,5 @@
+#include "common/PrepareXDisplay.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,6 +41,7 @@ int main (int argc, char** argv)
     ::testing::UnitTest::GetInstance()->listeners().Append (new FreshDataFolderPerTest (dataFolder));
 
     int result = 0;
+    prepareXDisplayForWindows();
 
     {
         juce::ScopedJuceInitialiser_GUI juceInit;

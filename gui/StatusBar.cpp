@@ -1,0 +1,84 @@
+#include "gui/StatusBar.h"
+
+#include "gui/DefaultLookAndFeel.h"
+#include "gui/EmbeddedFonts.h"
+
+StatusBar::StatusBar()
+    : font (EmbeddedFonts::makeFont (13.0f))
+{
+    clearMessage (-1);
+    lookAndFeelChanged();
+}
+
+void StatusBar::showMessage (const juce::String& newText, int newPriority, bool clearFirst)
+{
+    if (clearFirst)
+        clearMessage (-1);
+
+    setMessage (newText, newPriority, 0);
+}
+
+void StatusBar::showTemporaryMessage (const juce::String& newText, int newPriority, bool clearFirst)
+{
+    if (clearFirst)
+        clearMessage (-1);
+
+    setMessage (newText, newPriority, temporaryMessageMs);
+}
+
+void StatusBar::clearMessage (int clearPriority)
+{
+    if (clearPriority != -1 && priority > clearPriority)
+        return;
+
+    priority = 0;
+    setMessage ({}, 0, 0);
+}
+
+void StatusBar::setMessage (const juce::String& newText, int newPriority, int durationMs)
+{
+    if (newText == text || priority > newPriority)
+        return;
+
+    priority = newPriority;
+    text = newText;
+
+    if (durationMs >= 1)
+        startTimer (durationMs);
+    else
+        stopTimer();
+
+    repaint();
+}
+
+void StatusBar::timerCallback()
+{
+    clearMessage (-1);
+}
+
+void StatusBar::parentHierarchyChanged()
+{
+    if (&getLookAndFeel() != shownLookAndFeel)
+        sendLookAndFeelChange();
+}
+
+void StatusBar::lookAndFeelChanged()
+{
+    shownLookAndFeel = &getLookAndFeel();
+
+    if (auto* lf = dynamic_cast<DefaultLookAndFeel*> (&getLookAndFeel()))
+    {
+        font = lf->getStatusBarFont();
+        setSize (getWidth(), lf->getStatusBarHeight());
+    }
+
+    repaint();
+}
+
+void StatusBar::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (backgroundColourId));
+    g.setColour (findColour (textColourId));
+    g.setFont (font);
+    g.drawText (text, 5, 0, getWidth(), getHeight(), juce::Justification::centredLeft, false);
+}
