@@ -41,13 +41,12 @@ void ModalTextEditor::parentHierarchyChanged()
 {
     juce::TextEditor::parentHierarchyChanged();
 
-    if (&getLookAndFeel() != shownLookAndFeel)
-        sendLookAndFeelChange();
+    lookAndFeelFollower.parentChanged (*this);
 }
 
 void ModalTextEditor::lookAndFeelChanged()
 {
-    shownLookAndFeel = &getLookAndFeel();
+    lookAndFeelFollower.noteApplied (*this);
     juce::TextEditor::lookAndFeelChanged();
 
     // Text keeps the font and colour it was typed with: bring it to the new look.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/LookAndFeelFollower.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
@@ -45,7 +47,7 @@ private:
 
     juce::Array<ModalListener*> listeners;
     juce::String textAtFocus;
-    const juce::LookAndFeel* shownLookAndFeel = nullptr;
+    LookAndFeelFollower lookAndFeelFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModalTextEditor)
 };

@@ -88,13 +88,12 @@ void PanelComponent::childBoundsChanged (juce::Component* child)
 
 void PanelComponent::parentHierarchyChanged()
 {
-    if (&getLookAndFeel() != shownLookAndFeel)
-        sendLookAndFeelChange();
+    lookAndFeelFollower.parentChanged (*this);
 }
 
 void PanelComponent::lookAndFeelChanged()
 {
-    shownLookAndFeel = &getLookAndFeel();
+    lookAndFeelFollower.noteApplied (*this);
 
     if (auto* lf = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel()))
         titleFont = lf->getPanelTitleFont();

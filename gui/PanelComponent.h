@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/LookAndFeelFollower.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
@@ -52,7 +54,7 @@ private:
     bool fitToContent = false;
     juce::String title;
     juce::Font titleFont;
-    const juce::LookAndFeel* shownLookAndFeel = nullptr;
+    LookAndFeelFollower lookAndFeelFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelComponent)
 };

@@ -58,13 +58,12 @@ void StatusBar::timerCallback()
 
 void StatusBar::parentHierarchyChanged()
 {
-    if (&getLookAndFeel() != shownLookAndFeel)
-        sendLookAndFeelChange();
+    lookAndFeelFollower.parentChanged (*this);
 }
 
 void StatusBar::lookAndFeelChanged()
 {
-    shownLookAndFeel = &getLookAndFeel();
+    lookAndFeelFollower.noteApplied (*this);
 
     if (auto* lf = dynamic_cast<DefaultLookAndFeel*> (&getLookAndFeel()))
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/LookAndFeelFollower.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
@@ -50,7 +52,7 @@ private:
     juce::Font font;
     juce::String text;
     int priority = 0;
-    const juce::LookAndFeel* shownLookAndFeel = nullptr;
+    LookAndFeelFollower lookAndFeelFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusBar)
 };

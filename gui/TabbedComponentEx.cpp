@@ -23,13 +23,12 @@ void TabbedComponentEx::parentHierarchyChanged()
 {
     juce::TabbedComponent::parentHierarchyChanged();
 
-    if (&getLookAndFeel() != shownLookAndFeel)
-        sendLookAndFeelChange();
+    lookAndFeelFollower.parentChanged (*this);
 }
 
 void TabbedComponentEx::lookAndFeelChanged()
 {
-    shownLookAndFeel = &getLookAndFeel();
+    lookAndFeelFollower.noteApplied (*this);
     juce::TabbedComponent::lookAndFeelChanged();
 
     if (auto* lf = dynamic_cast<DefaultLookAndFeel*> (&getLookAndFeel()))

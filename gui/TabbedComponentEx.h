@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/LookAndFeelFollower.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
@@ -41,7 +43,7 @@ private:
     juce::Array<Listener*> listeners;
     juce::Path pageArea;
     int contentIndent = 0;
-    const juce::LookAndFeel* shownLookAndFeel = nullptr;
+    LookAndFeelFollower lookAndFeelFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TabbedComponentEx)
 };

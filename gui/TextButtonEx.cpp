@@ -52,13 +52,12 @@ void TextButtonEx::setText (const juce::String& newText)
 
 void TextButtonEx::parentHierarchyChanged()
 {
-    if (&getLookAndFeel() != shownLookAndFeel)
-        sendLookAndFeelChange();
+    lookAndFeelFollower.parentChanged (*this);
 }
 
 void TextButtonEx::lookAndFeelChanged()
 {
-    shownLookAndFeel = &getLookAndFeel();
+    lookAndFeelFollower.noteApplied (*this);
 
     if (auto* lf = dynamic_cast<DefaultLookAndFeel*> (&getLookAndFeel()))
     {

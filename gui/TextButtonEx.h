@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/LookAndFeelFollower.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
@@ -41,7 +43,7 @@ private:
     int textWidth = 0, leftWidth = 10, rightWidth = 10, buttonHeight = 20;
     juce::Font font;
     int size;
-    const juce::LookAndFeel* shownLookAndFeel = nullptr;
+    LookAndFeelFollower lookAndFeelFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextButtonEx)
 };

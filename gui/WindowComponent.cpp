@@ -137,13 +137,12 @@ void WindowComponent::parentHierarchyChanged()
 {
     ModalComponent::parentHierarchyChanged();
 
-    if (&getLookAndFeel() != shownLookAndFeel)
-        sendLookAndFeelChange();
+    lookAndFeelFollower.parentChanged (*this);
 }
 
 void WindowComponent::lookAndFeelChanged()
 {
-    shownLookAndFeel = &getLookAndFeel();
+    lookAndFeelFollower.noteApplied (*this);
 
     if (auto* lf = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel()))
         titleFont = lf->getWindowTitleFont();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/LookAndFeelFollower.h"
 #include "gui/ModalComponent.h"
 
 #include <memory>
@@ -90,7 +91,7 @@ private:
     std::unique_ptr<juce::DrawableComposite> titleIcon;
     int marginTop = 6, marginLeft = 6, marginBottom = 9, marginRight = 6;
     juce::Rectangle<int> titleBarArea, titleTextArea, contentArea;
-    const juce::LookAndFeel* shownLookAndFeel = nullptr;
+    LookAndFeelFollower lookAndFeelFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowComponent)
 };

@@ -103,6 +103,30 @@ TEST (ModalComponent, OverlayLeavesItsLayerWhenMovedElsewhere)
     EXPECT_EQ (desktop.getNumChildComponents(), 0);
 }
 
+TEST (ModalComponent, EitherSideMayGoFirst)
+{
+    // An overlay deleted while shown takes its layer with it.
+    TestDesktop desktop;
+    {
+        DimmingOverlay overlay;
+        desktop.addChildComponent (overlay);
+        overlay.show();
+        ASSERT_EQ (desktop.getNumChildComponents(), 1);
+    }
+    EXPECT_EQ (desktop.getNumChildComponents(), 0);
+
+    // A desktop deleted under a shown overlay leaves it parentless and safe to hide and delete.
+    auto overlay = std::make_unique<DimmingOverlay>();
+    {
+        TestDesktop shortLived;
+        shortLived.addChildComponent (*overlay);
+        overlay->show();
+    }
+    overlay->hide();
+    EXPECT_FALSE (overlay->isVisible());
+    overlay.reset();
+}
+
 TEST (WindowComponent, Geometry)
 {
     TestDesktop desktop;
