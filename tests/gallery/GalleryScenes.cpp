@@ -364,7 +364,7 @@ juce::Image renderIconSheet (DefaultLookAndFeel& lf)
 {
     constexpr int cell = 44, columns = 10;
     const int iconRows = (IconLibrary::numIcons + columns - 1) / columns;
-    const int width = cell * columns, height = cell * iconRows + 2 * cell + 60;
+    const int width = cell * columns, height = cell * iconRows + 2 * 54 + 52;
 
     juce::Image sheet (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     juce::Graphics g (sheet);
@@ -382,29 +382,27 @@ juce::Image renderIconSheet (DefaultLookAndFeel& lf)
         g.drawText (juce::String (id), area.removeFromBottom (12), juce::Justification::centred, false);
     }
 
-    // Image-button pairs (normal and over) of both sizes.
-    int x = 4, y = iconRows * cell + 4;
+    // Image-button pairs of both sizes: normal above, under the mouse below.
+    int buttonIndex = 0;
+    const int pairTop = iconRows * cell + 6;
 
     for (int id = 0; id < IconLibrary::numIcons; ++id)
     {
         if (! Artwork::hasIconButtonImages (id))
             continue;
 
-        g.drawImageAt (Artwork::getIconButtonImage (id, 1, false), x, y);
-        g.drawImageAt (Artwork::getIconButtonImage (id, 1, true), x, y + 20);
-        g.drawImageAt (Artwork::getIconButtonImage (id, 2, false), x + 18, y);
-        g.drawImageAt (Artwork::getIconButtonImage (id, 2, true), x + 18, y + 26);
-        x += 24 + 18 / 2 + 4;
+        const int x = 4 + (buttonIndex % 9) * 48;
+        const int y = pairTop + (buttonIndex / 9) * 54;
+        ++buttonIndex;
 
-        if (x + 42 > width)
-        {
-            x = 4;
-            y += 52;
-        }
+        g.drawImageAt (Artwork::getIconButtonImage (id, 1, false), x, y + 3);
+        g.drawImageAt (Artwork::getIconButtonImage (id, 1, true), x, y + 27);
+        g.drawImageAt (Artwork::getIconButtonImage (id, 2, false), x + 20, y);
+        g.drawImageAt (Artwork::getIconButtonImage (id, 2, true), x + 20, y + 24);
     }
 
-    y = height - 52;
-    x = 4;
+    int x = 4;
+    const int y = height - 40;
 
     for (int n = 1; n <= 4; ++n, x += 20)
         g.drawImageAt (Artwork::getSmallImage (n), x, y + 6);
