@@ -191,6 +191,16 @@ TEST (WindowComponent, PaintsFrameAndTitleBar)
     EXPECT_GT (GuiTest::countPixels (image, textArea.withWidth (textWidth + 1), isText), 20);
     EXPECT_EQ (GuiTest::countPixels (image, textArea.withTrimmedLeft (textWidth + 2), isText), 0);
 
+    // Rounded: not opaque, the corners stay clear, the title bar keeps its colour.
+    window.setFrameStyle (WindowComponent::roundedFrame);
+    EXPECT_FALSE (window.isOpaque());
+    const auto rounded = GuiTest::render (window);
+    EXPECT_EQ (rounded.getPixelAt (0, 0).getAlpha(), 0);
+    EXPECT_EQ (rounded.getPixelAt (window.getWidth() - 1, window.getHeight() - 1).getAlpha(), 0);
+    EXPECT_EQ (rounded.getPixelAt (window.getWidth() - 40, 4).getARGB(), 0xFF000000u);
+    EXPECT_EQ (rounded.getPixelAt (100, 100).getARGB(), 0xFFC5C5C5u);
+    window.setFrameStyle (WindowComponent::squareFrame);
+
     // Without the look-and-feel nothing is drawn.
     juce::LookAndFeel_V4 other;
     window.setLookAndFeel (&other);
