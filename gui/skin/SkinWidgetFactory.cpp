@@ -1,6 +1,8 @@
 #include "gui/skin/SkinWidgetFactory.h"
 
+#include "gui/skin/GFXKnob.h"
 #include "gui/skin/GFXPanel.h"
+#include "gui/skin/GFXSwitch.h"
 #include "gui/skin/Skin.h"
 
 namespace
@@ -21,7 +23,11 @@ namespace
 
     // Tried in this order, first match wins. A new skin widget adds its line here.
     const WidgetKind widgetKinds[] = {
-        { "Panel", make<GFXPanel> },
+        { "Knob",        make<GFXKnob> },
+        { "Switch",      make<GFXSwitch> },
+        { "Panel",       make<GFXPanel> },
+        { "PitchBender", make<PitchBender> },
+        { "ModWheel",    make<ModWheel> },
     };
 }
 

@@ -53,10 +53,22 @@ namespace plixtest
         return out.getMemoryBlock();
     }
 
-    /** A strip of frames, frame i filled with frameColour (i), so a test can tell which frame is shown. */
+    /** A strip of frames, frame i filled with frameColour (i), so a test can tell which frame is shown
+        (distinct for the first 16384 frames). */
     inline juce::Colour frameColour (int frame)
     {
-        return juce::Colour::fromHSV ((float) (frame % 12) / 12.0f, 0.8f, 0.4f + 0.05f * (float) (frame % 10), 1.0f);
+        return juce::Colour ((juce::uint8) (frame & 0xff), (juce::uint8) (255 - ((frame * 5) & 0xff)),
+                             (juce::uint8) (0x40 + ((frame >> 8) & 0x3f)));
+    }
+
+    /** Which frame of the first numFrames a colour shows, or -1. */
+    inline int frameOfColour (juce::Colour colour, int numFrames)
+    {
+        for (int i = 0; i < numFrames; ++i)
+            if (frameColour (i) == colour)
+                return i;
+
+        return -1;
     }
 
     inline juce::Image makeStrip (int width, int frameHeight, int numFrames)

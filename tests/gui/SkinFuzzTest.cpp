@@ -153,7 +153,7 @@ TEST_F (SkinFuzzTest, TheUndamagedPackageLoads)
     Skin skin (host, "Fuzz");
     const auto panel = skin.createMainPanel();
     ASSERT_NE (panel, nullptr);
-    EXPECT_EQ (panel->getNumChildComponents(), 1);
+    EXPECT_EQ (panel->getNumChildComponents(), 2);
 
    #if PLIX_TRACK_LARGEST_MALLOC
     // The wrapper sees the decoded background's pixels, so the limit check below means something.
