@@ -1,8 +1,12 @@
 #include "gui/skin/SkinWidgetFactory.h"
 
+#include "gui/skin/GFXButton.h"
 #include "gui/skin/GFXKnob.h"
+#include "gui/skin/GFXMultiStateButton.h"
 #include "gui/skin/GFXPanel.h"
+#include "gui/skin/GFXRocker.h"
 #include "gui/skin/GFXSwitch.h"
+#include "gui/skin/GFXToggleButton.h"
 #include "gui/skin/Skin.h"
 
 namespace
@@ -23,11 +27,15 @@ namespace
 
     // Tried in this order, first match wins. A new skin widget adds its line here.
     const WidgetKind widgetKinds[] = {
-        { "Knob",        make<GFXKnob> },
-        { "Switch",      make<GFXSwitch> },
-        { "Panel",       make<GFXPanel> },
-        { "PitchBender", make<PitchBender> },
-        { "ModWheel",    make<ModWheel> },
+        { "Knob",             make<GFXKnob> },
+        { "Switch",           make<GFXSwitch> },
+        { "Button",           make<GFXButton> },
+        { "ToggleButton",     make<GFXToggleButton> },
+        { "MultiStateButton", make<GFXMultiStateButton> },
+        { "Rocker",           make<GFXRocker> },
+        { "Panel",            make<GFXPanel> },
+        { "PitchBender",      make<PitchBender> },
+        { "ModWheel",         make<ModWheel> },
     };
 }
 
