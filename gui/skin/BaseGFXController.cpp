@@ -73,6 +73,20 @@ void BaseGFXController::readPosition (const juce::XmlElement& element)
     }
 }
 
+void BaseGFXController::readPlacementThenStrip (const juce::XmlElement& element, Skin& skin, int numFrames)
+{
+    readPosition (element);
+    readSize (element);
+
+    if (auto* gfx = SkinXml::getChild (element, "gfx"))
+    {
+        const auto image = skin.getImage (SkinXml::getString (*gfx, "resource"));
+
+        if (image.isValid())
+            setFrameImage (image, numFrames);
+    }
+}
+
 void BaseGFXController::drawFrame (juce::Graphics& g, int frameIndex) const
 {
     if (! hasFrameImage())

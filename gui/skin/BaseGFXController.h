@@ -33,6 +33,10 @@ public:
     void readSize (const juce::XmlElement& element);
     void readPosition (const juce::XmlElement& element);
 
+    /** For widgets whose frame count follows from their own settings: "pos" and "size"
+        first, then the "gfx" image as a strip of that many frames (framesNum is not read). */
+    void readPlacementThenStrip (const juce::XmlElement& element, Skin& skin, int numFrames);
+
     const juce::Image& getFrameImage() const noexcept { return frameImage; }
     bool hasFrameImage() const noexcept               { return frameImage.isValid(); }
     int getNumFrames() const noexcept                 { return framesNum; }

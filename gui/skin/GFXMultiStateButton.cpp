@@ -1,7 +1,6 @@
 #include "gui/skin/GFXMultiStateButton.h"
 
 #include "gui/skin/GFXToggleButton.h"
-#include "gui/skin/Skin.h"
 #include "gui/skin/SkinXml.h"
 
 #include <cmath>
@@ -32,16 +31,7 @@ void GFXMultiStateButton::loadFromXml (const juce::XmlElement& element, Skin& sk
         GFXToggleButton::readClickAttributes (*this, element);
     }
 
-    readPosition (element);
-    readSize (element);
-
-    if (auto* gfx = SkinXml::getChild (element, "gfx"))
-    {
-        const auto image = skin.getImage (SkinXml::getString (*gfx, "resource"));
-
-        if (image.isValid())
-            setFrameImage (image, style == pressedIn ? 2 * numStates : numStates);
-    }
+    readPlacementThenStrip (element, skin, style == pressedIn ? 2 * numStates : numStates);
 }
 
 void GFXMultiStateButton::addAction (const juce::String& type, int eventId, const juce::String&)

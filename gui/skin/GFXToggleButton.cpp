@@ -1,6 +1,5 @@
 #include "gui/skin/GFXToggleButton.h"
 
-#include "gui/skin/Skin.h"
 #include "gui/skin/SkinXml.h"
 
 #include <limits>
@@ -33,16 +32,7 @@ void GFXToggleButton::loadFromXml (const juce::XmlElement& element, Skin& skin)
         readClickAttributes (*this, element);
     }
 
-    readPosition (element);
-    readSize (element);
-
-    if (auto* gfx = SkinXml::getChild (element, "gfx"))
-    {
-        const auto image = skin.getImage (SkinXml::getString (*gfx, "resource"));
-
-        if (image.isValid())
-            setFrameImage (image, style == pressedIn ? 4 : 2);
-    }
+    readPlacementThenStrip (element, skin, style == pressedIn ? 4 : 2);
 }
 
 void GFXToggleButton::readClickAttributes (juce::Button& button, const juce::XmlElement& element)
