@@ -2,12 +2,8 @@
 // offsets, the widget factory, painting and passing listeners down the tree.
 // Components are never put on screen; pictures come from snapshots.
 
-#include "common/SkinPackageBuilder.h"
-#include "gui/skin/GFXPanel.h"
-#include "gui/skin/Skin.h"
+#include "SkinWidgetTestSupport.h"
 #include "gui/skin/SkinXml.h"
-
-#include <gtest/gtest.h>
 
 using namespace plixtest;
 
@@ -41,14 +37,6 @@ namespace
         static juce::Colour pixel (juce::Component& c, int x, int y)
         {
             return c.createComponentSnapshot (c.getLocalBounds(), false).getPixelAt (x, y);
-        }
-
-        static void writeRender (juce::Component& c, const juce::String& fileName)
-        {
-            const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("renders");
-            folder.createDirectory();
-            const auto png = toPng (c.createComponentSnapshot (c.getLocalBounds(), false));
-            folder.getChildFile (fileName).replaceWithData (png.getData(), png.getSize());
         }
 
         TestSkinHost host;
