@@ -204,12 +204,15 @@ TEST_F (GFXButtonTest, AToggleShowsItsParameterSilentlyAndSetsItWhenClicked)
     EXPECT_EQ (counter.values, 2);
     EXPECT_EQ (editor.log, juce::StringArray ({ "changed" }));
 
-    // The dark half of a blink shows frame 0; inverted shows the opposite.
+    // Inverted shows the opposite; the dark half of a blink shows frame 0.
     toggle->setInverted (true);
     EXPECT_EQ (shownFrame (*toggle, 2), 1);
-    toggle->startBlinking (100000);
+    toggle->startBlinking (1);
     EXPECT_EQ (shownFrame (*toggle, 2), 1);
+    ASSERT_TRUE (runUntil ([&] { return toggle->isBlinkPhaseDark(); }));
+    EXPECT_EQ (shownFrame (*toggle, 2), 0);
     toggle->stopBlinking();
+    EXPECT_EQ (shownFrame (*toggle, 2), 1); // stopped in the dark half: the normal look again
 }
 
 TEST_F (GFXButtonTest, AThreeDeeToggleShowsPressedFramesAndInvertedState)
