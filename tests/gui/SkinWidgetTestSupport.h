@@ -108,7 +108,9 @@ namespace plixtest
 
     inline void writeRender (juce::Component& c, const juce::String& fileName)
     {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("renders");
+        // Beside the test program in the build folder, wherever it is started from.
+        const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                .getParentDirectory().getChildFile ("renders");
         folder.createDirectory();
         const auto png = toPng (c.createComponentSnapshot (c.getLocalBounds(), false));
         folder.getChildFile (fileName).replaceWithData (png.getData(), png.getSize());
