@@ -84,6 +84,8 @@ target_link_libraries(Plix562
         juce::juce_audio_processors
         juce::juce_gui_extra
         juce::juce_dsp
+        # MD5 digests of skin packages.
+        juce::juce_cryptography
     PUBLIC
         juce::juce_recommended_config_flags
         # Debian's juce_audio_formats uses the system codecs but does not link them.

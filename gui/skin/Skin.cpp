@@ -1,0 +1,255 @@
+#include "gui/skin/Skin.h"
+
+#include "framework/resources/BundleResources.h"
+#include "framework/resources/ImageDecoder.h"
+#include "framework/resources/XmlReader.h"
+#include "gui/skin/GFXPanel.h"
+#include "gui/skin/SkinHost.h"
+#include "gui/skin/SkinXml.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <cstring>
+
+namespace
+{
+    // Reads a whole entry into memory. Refused before decompressing when the
+    // archive declares more than the limit, and while reading when it turns
+    // out longer than that after all (the declared size may lie).
+    bool readEntry (juce::ZipFile& archive, const juce::String& entryName, juce::int64 limit, juce::MemoryBlock& destination)
+    {
+        const int index = archive.getIndexOfFileName (entryName, false);
+        const auto* entry = archive.getEntry (index);
+
+        if (entry == nullptr || entry->uncompressedSize > limit)
+            return false;
+
+        std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
+
+        if (in == nullptr)
+            return false;
+
+        destination.reset();
+        juce::MemoryOutputStream out (destination, false);
+        out.preallocate ((size_t) juce::jmax ((juce::int64) 0, entry->uncompressedSize));
+        juce::HeapBlock<char> chunk (65536);
+        juce::int64 total = 0;
+
+        for (;;)
+        {
+            const int numRead = in->read (chunk.get(), 65536);
+
+            if (numRead <= 0)
+                break;
+
+            total += numRead;
+
+            if (total > limit)
+                return false;
+
+            out.write (chunk.get(), (size_t) numRead);
+        }
+
+        out.flush();
+        return true;
+    }
+
+    bool isWithinImageLimits (const juce::Image& image)
+    {
+        return image.isValid() && image.getWidth() <= Skin::maxImageSide && image.getHeight() <= Skin::maxImageSide;
+    }
+
+    // The XML parser descends once per element level: a document of many
+    // thousand nested tags would exhaust the stack. Counts start tags that are
+    // not closed yet, skipping comments, CDATA, declarations and quoted values.
+    bool nestsDeeperThan (const char* s, int limit)
+    {
+        auto skipPast = [&s] (const char* terminator)
+        {
+            const char* end = std::strstr (s, terminator);
+            s = end != nullptr ? end + std::strlen (terminator) : s + std::strlen (s);
+        };
+
+        int depth = 0;
+
+        while (*s != 0)
+        {
+            if (*s++ != '<')
+                continue;
+
+            if (std::strncmp (s, "!--", 3) == 0)         { skipPast ("-->"); continue; }
+            if (std::strncmp (s, "![CDATA[", 8) == 0)    { skipPast ("]]>"); continue; }
+            if (*s == '?' || *s == '!')                  { skipPast (">"); continue; }
+            if (*s == '/')                               { depth = juce::jmax (0, depth - 1); skipPast (">"); continue; }
+
+            char quote = 0, previous = 0;
+
+            for (; *s != 0 && (quote != 0 || *s != '>'); ++s)
+            {
+                if (quote != 0)
+                    quote = *s == quote ? 0 : quote;
+                else if (*s == '"' || *s == '\'')
+                    quote = *s;
+
+                previous = *s;
+            }
+
+            if (*s == '>')
+                ++s;
+
+            if (previous != '/' && ++depth > limit)
+                return true;
+        }
+
+        return false;
+    }
+}
+
+Skin::Skin (SkinHost& h, const juce::String& name) : host (h), skinName (name) {}
+
+Skin::~Skin() = default;
+
+bool Skin::reserveWidget() noexcept
+{
+    if (widgetsMade >= maxWidgets)
+        return false;
+
+    ++widgetsMade;
+    return true;
+}
+
+void Skin::openPackage()
+{
+    packageOpened = true;
+    innerArchive.reset();
+    innerBytes.reset();
+
+    const auto file = host.getSkinPackageFile (skinName);
+
+    if (! file.existsAsFile() || file.getSize() > maxPackageBytes)
+        return;
+
+    outerArchive = std::make_unique<juce::ZipFile> (file);
+
+    juce::MemoryBlock digestBytes;
+
+    if (! readEntry (*outerArchive, skinName + ".md5", maxDigestBytes, digestBytes))
+        return;
+
+    const auto expectedDigest = juce::String::createStringFromData (digestBytes.getData(), (int) digestBytes.getSize());
+
+    // The ".skin" entry is read into memory once: digesting it and then opening
+    // a zip over the same deflating stream would have to seek backwards in it.
+    if (! readEntry (*outerArchive, skinName + ".skin", maxEntryBytes, innerBytes))
+    {
+        innerBytes.reset();
+        return;
+    }
+
+    // Compared whole and untrimmed: a line end after the digest fails the check.
+    if (! juce::MD5 (innerBytes).toHexString().equalsIgnoreCase (expectedDigest))
+    {
+        innerBytes.reset();
+        return;
+    }
+
+    innerArchive = std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (innerBytes, false), true);
+}
+
+bool Skin::isValidSkinPackage (SkinHost& host, const juce::String& skinName)
+{
+    if (skinName.isEmpty())
+        return false;
+
+    Skin probe (host, skinName);
+    probe.openPackage();
+    return probe.innerArchive != nullptr;
+}
+
+juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
+{
+    // One attempt per load: a package that failed is not read again for every image.
+    if (innerArchive == nullptr && ! packageOpened)
+        openPackage();
+
+    juce::MemoryBlock bytes;
+
+    if (innerArchive == nullptr || ! readEntry (*innerArchive, imageName, maxEntryBytes, bytes))
+        return {};
+
+    auto image = ImageDecoder::decode (bytes);
+    return isWithinImageLimits (image) ? image : juce::Image();
+}
+
+juce::Image Skin::getImage (const juce::String& imageName)
+{
+    if (imageName.isEmpty())
+        return {};
+
+    if (mode == Mode::package)
+        return loadImageFromPackage (imageName);
+
+    auto image = getBundleResourceAsImage (imageName);
+    return isWithinImageLimits (image) ? image : juce::Image();
+}
+
+std::unique_ptr<GFXPanel> Skin::createMainPanel()
+{
+    // Images are looked up by mode only while this load runs.
+    struct ModeScope
+    {
+        Mode& mode;
+        ~ModeScope() { mode = Mode::none; }
+    } modeScope { mode };
+
+    widgetsMade = 0;
+
+    if (skinName.isEmpty())
+    {
+        mode = Mode::builtIn;
+        return buildFromText (getBundleResourceAsString ("skin.xml"));
+    }
+
+    mode = Mode::package;
+
+    if (innerArchive == nullptr)
+        openPackage();
+
+    juce::MemoryBlock document;
+
+    if (innerArchive == nullptr || ! readEntry (*innerArchive, "skin.xml", maxDocumentBytes, document))
+        return nullptr;
+
+    return buildFromText (XmlReader::textFromBytes (document));
+}
+
+std::unique_ptr<GFXPanel> Skin::buildFromText (const juce::String& text)
+{
+    if (text.isEmpty() || nestsDeeperThan (text.toRawUTF8(), maxNestingDepth))
+        return nullptr;
+
+    const auto root = XmlReader::parse (text);
+
+    if (! XmlReader::hasTag (root.get(), "PluginEditor")
+        || ! XmlReader::getAttribute (*root, "application").equalsIgnoreCase (host.getPluginName()))
+        return nullptr;
+
+    const juce::XmlElement* mainElement = nullptr;
+
+    for (auto* child : root->getChildIterator())
+    {
+        if (child->getTagName().equalsIgnoreCase ("Panel")
+            && SkinXml::getString (*child, "name").equalsIgnoreCase ("MainPanel"))
+        {
+            mainElement = child;
+            break;
+        }
+    }
+
+    if (mainElement == nullptr)
+        return nullptr;
+
+    auto panel = std::make_unique<GFXPanel> ("MainEditorPanel");
+    panel->loadFromXml (*mainElement, *this);
+    return panel;
+}

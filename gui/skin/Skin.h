@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+
+class GFXPanel;
+class SkinHost;
+
+/**
+    One load of a skin: the built-in "skin.xml" of the plug-in's resources
+    (empty name) or an installed ".qirskin" package, turned into the main
+    panel's widget tree, and the source of the images its widgets name.
+
+    A package is a zip holding "<name>.md5" and "<name>.skin"; the ".skin"
+    entry is itself a zip of "skin.xml" and the images, used only when its MD5
+    digest equals the ".md5" text (hex digits in either case, nothing else).
+    Packages are downloaded by users, so every byte of them is untrusted: sizes
+    are checked before anything is decompressed or decoded, images go through
+    the bounds-checked ImageDecoder, and nothing in one makes a load fail in
+    any other way than with a null panel or a null image.
+
+    Message thread only; the editor makes one for a load and then drops it.
+*/
+class Skin
+{
+public:
+    static constexpr juce::int64 maxPackageBytes = (juce::int64) 128 << 20;
+    /** The inner archive and every entry read from a package. */
+    static constexpr juce::int64 maxEntryBytes = (juce::int64) 64 << 20;
+    /** The ".md5" entry: anything longer cannot hold a digest. */
+    static constexpr juce::int64 maxDigestBytes = 4096;
+    static constexpr juce::int64 maxDocumentBytes = (juce::int64) 8 << 20;
+    static constexpr int maxImageSide = 8192;
+    /** Deeper documents are refused before parsing (the parser recurses per level). */
+    static constexpr int maxNestingDepth = 256;
+    static constexpr int maxWidgets = 8192;
+
+    static constexpr const char* packageExtension = ".qirskin";
+
+    Skin (SkinHost& host, const juce::String& skinName);
+    ~Skin();
+
+    /** The widget tree of the "MainPanel" element, named "MainEditorPanel", or null on any failure. */
+    std::unique_ptr<GFXPanel> createMainPanel();
+
+    /** While a package skin is being built, its image of that name; otherwise the
+        plug-in resource. A null image when absent or not decodable. */
+    juce::Image getImage (const juce::String& imageName);
+
+    /** The named image of the package (opened on first use), or a null image. */
+    juce::Image loadImageFromPackage (const juce::String& imageName);
+
+    /** True when the named package exists, holds both entries and its digest matches.
+        An empty name is false without looking at any file. */
+    static bool isValidSkinPackage (SkinHost& host, const juce::String& skinName);
+
+    SkinHost& getHost() const noexcept                 { return host; }
+    const juce::String& getSkinName() const noexcept   { return skinName; }
+
+    /** Asked by panels before each widget: false once the skin has made maxWidgets. */
+    bool reserveWidget() noexcept;
+
+private:
+    enum class Mode { none, builtIn, package };
+
+    /** Opens and verifies the package once; innerArchive stays null on failure. */
+    void openPackage();
+    std::unique_ptr<GFXPanel> buildFromText (const juce::String& text);
+
+    SkinHost& host;
+    const juce::String skinName;
+    Mode mode = Mode::none;
+    bool packageOpened = false;
+    int widgetsMade = 0;
+
+    // Destroyed in reverse: the inner archive, the bytes it reads, the outer archive.
+    std::unique_ptr<juce::ZipFile> outerArchive;
+    juce::MemoryBlock innerBytes;
+    std::unique_ptr<juce::ZipFile> innerArchive;
+
+    JUCE_DECLARE_NON_COPYABLE (Skin)
+};

@@ -1,0 +1,249 @@
+// Loading skins: the built-in one from the resources and packages built on
+// the fly, each pinning one rule of the package format.
+
+#include "common/SkinPackageBuilder.h"
+#include "framework/resources/BundleResources.h"
+#include "gui/skin/GFXPanel.h"
+#include "gui/skin/Skin.h"
+
+#include <gtest/gtest.h>
+
+using namespace plixtest;
+
+namespace
+{
+    // A main panel whose background names its size, so a test can tell which element was built.
+    juce::String mainPanel (const juce::String& resource, const juce::String& name = "MainPanel")
+    {
+        return "<Panel name=\"" + name + "\"><gfx resource=\"" + resource + "\"/></Panel>";
+    }
+
+    class SkinTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            resources = juce::File::createTempFile ("plix-resources");
+            resources.createDirectory();
+            setBundleResourceOverrideFolder (resources);
+        }
+
+        void TearDown() override
+        {
+            setBundleResourceOverrideFolder ({});
+            resources.deleteRecursively();
+        }
+
+        void writeResource (const juce::String& name, const juce::MemoryBlock& bytes)
+        {
+            resources.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
+        }
+
+        static SkinPackage packageWith (const juce::String& document)
+        {
+            SkinPackage package;
+            package.addText ("skin.xml", document).addImage ("bg.png", makeStrip (200, 100, 1));
+            return package;
+        }
+
+        std::unique_ptr<GFXPanel> load (const juce::String& skinName)
+        {
+            Skin skin (host, skinName);
+            return skin.createMainPanel();
+        }
+
+        TestSkinHost host;
+        juce::File resources;
+    };
+}
+
+TEST_F (SkinTest, AnEmptyNameBuildsTheBuiltInSkinFromTheResources)
+{
+    writeResource ("skin.xml", toBytes (skinDocument (mainPanel ("builtin.png"))));
+    writeResource ("builtin.png", toPng (makeStrip (320, 240, 1)));
+
+    const auto panel = load ({});
+
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getName(), "MainEditorPanel");
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 320, 240));
+    EXPECT_EQ (host.packageLookups, 0);
+}
+
+TEST_F (SkinTest, APackageDigestIsComparedWithoutCaseAndWithoutTrimming)
+{
+    using Edit = juce::String (*) (const juce::String&);
+    struct Case { const char* what; Edit edit; bool valid; };
+    const Case cases[] = {
+        { "as made",          [] (const juce::String& d) { return d; }, true },
+        { "upper case",       [] (const juce::String& d) { return d.toUpperCase(); }, true },
+        { "line end",         [] (const juce::String& d) { return d + "\n"; }, false },
+        { "CR LF",            [] (const juce::String& d) { return d + "\r\n"; }, false },
+        { "leading blank",    [] (const juce::String& d) { return " " + d; }, false },
+        { "a digit short",    [] (const juce::String& d) { return d.substring (1); }, false },
+        { "another digest",   [] (const juce::String&) { return juce::String::repeatedString ("0", 32); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int level : { 0, 9 }) // stored and deflated: the digest and the archive read the same bytes
+        {
+            auto package = packageWith (skinDocument (mainPanel ("bg.png")));
+            package.compressionLevel = level;
+            package.digestOverride = c.edit (SkinPackage::digestOf (package.innerArchive()));
+            package.install (host, "Night");
+
+            EXPECT_EQ (Skin::isValidSkinPackage (host, "Night"), c.valid) << c.what << ", level " << level;
+
+            const auto panel = load ("Night");
+            EXPECT_EQ (panel != nullptr, c.valid) << c.what << ", level " << level;
+
+            if (panel != nullptr)
+            {
+                EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 200, 100));
+            }
+        }
+    }
+}
+
+TEST_F (SkinTest, APackageLackingAnEntryOrTheFileIsRefused)
+{
+    EXPECT_FALSE (Skin::isValidSkinPackage (host, "Missing"));
+    EXPECT_EQ (load ("Missing"), nullptr);
+
+    auto noDigest = packageWith (skinDocument (mainPanel ("bg.png")));
+    noDigest.hasDigest = false;
+    noDigest.install (host, "NoDigest");
+    EXPECT_FALSE (Skin::isValidSkinPackage (host, "NoDigest"));
+
+    auto noSkin = noDigest;
+    noSkin.hasDigest = true;
+    noSkin.hasSkin = false;
+    noSkin.install (host, "NoSkin");
+    EXPECT_FALSE (Skin::isValidSkinPackage (host, "NoSkin"));
+
+    // Entries are named exactly after the skin, case included.
+    packageWith (skinDocument (mainPanel ("bg.png"))).install (host, "night");
+    host.getSkinPackageFile ("night").moveFileTo (host.getSkinPackageFile ("Night"));
+    EXPECT_FALSE (Skin::isValidSkinPackage (host, "Night"));
+}
+
+TEST_F (SkinTest, ASkinEntryChangedAfterItsDigestYieldsNothing)
+{
+    const auto original = packageWith (skinDocument (mainPanel ("bg.png")));
+    auto tampered = packageWith (skinDocument (mainPanel ("bg.png") + "<Panel name=\"Extra\"/>"));
+    tampered.digestOverride = SkinPackage::digestOf (original.innerArchive());
+    tampered.install (host, "Tampered");
+
+    Skin skin (host, "Tampered");
+    EXPECT_EQ (skin.createMainPanel(), nullptr);
+    EXPECT_FALSE (skin.loadImageFromPackage ("bg.png").isValid());
+    EXPECT_FALSE (Skin::isValidSkinPackage (host, "Tampered"));
+}
+
+TEST_F (SkinTest, APackageWithoutSkinXmlIsValidButYieldsNoPanel)
+{
+    SkinPackage package;
+    package.addImage ("Thumbnail.png", makeStrip (64, 48, 1));
+    package.install (host, "Bare");
+
+    EXPECT_TRUE (Skin::isValidSkinPackage (host, "Bare"));
+    Skin skin (host, "Bare");
+    EXPECT_EQ (skin.createMainPanel(), nullptr);
+    EXPECT_EQ (skin.loadImageFromPackage ("Thumbnail.png").getBounds(), juce::Rectangle<int> (0, 0, 64, 48));
+}
+
+TEST_F (SkinTest, TheRootMustNameThisPluginInAnyLetterCase)
+{
+    struct Case { juce::String document; bool builds; };
+    const Case cases[] = {
+        { skinDocument (mainPanel ("bg.png")), true },
+        { skinDocument (mainPanel ("bg.png"), "PLIX-562", "plugineditor"), true },
+        { skinDocument (mainPanel ("bg.png"), "Other Synth"), false },
+        { skinDocument (mainPanel ("bg.png"), "Plix-562", "PluginEditorX"), false },
+        { "<PluginEditor>" + mainPanel ("bg.png") + "</PluginEditor>", false },
+        { skinDocument (mainPanel ("bg.png", "OtherPanel")), false },
+        { skinDocument (mainPanel ("bg.png", "mainpanel")), true },
+        { skinDocument ("<Knob name=\"MainPanel\"/>"), false },
+        { "not xml at all", false },
+        { {}, false },
+    };
+
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        const juce::String name ("Case" + juce::String (++n));
+        packageWith (c.document).install (host, name);
+        EXPECT_EQ (load (name) != nullptr, c.builds) << c.document;
+    }
+}
+
+TEST_F (SkinTest, OfTwoMainPanelsTheFirstIsBuilt)
+{
+    auto package = packageWith (skinDocument (mainPanel ("first.png") + mainPanel ("bg.png")));
+    package.addImage ("first.png", makeStrip (90, 60, 1));
+    package.install (host, "Twice");
+
+    const auto panel = load ("Twice");
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 90, 60));
+}
+
+TEST_F (SkinTest, AnEmptyNameIsNoValidPackageAndTouchesNoFile)
+{
+    EXPECT_FALSE (Skin::isValidSkinPackage (host, {}));
+    EXPECT_EQ (host.packageLookups, 0);
+}
+
+TEST_F (SkinTest, APackageSkinTakesItsImagesFromThePackageOnly)
+{
+    // A resource of the same name must not leak into a package skin, nor the reverse.
+    writeResource ("bg.png", toPng (makeStrip (10, 10, 1)));
+    writeResource ("onlyhere.png", toPng (makeStrip (10, 10, 1)));
+
+    auto package = packageWith (skinDocument ("<Panel name=\"MainPanel\"><gfx resource=\"bg.png\"/><controls>"
+                                              "<Panel name=\"inner\"><gfx resource=\"onlyhere.png\"/><size width=\"7\" height=\"5\"/></Panel>"
+                                              "</controls></Panel>"));
+    package.install (host, "Own");
+
+    const auto panel = load ("Own");
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 200, 100));
+    ASSERT_EQ (panel->getNumChildComponents(), 1);
+    EXPECT_EQ (panel->getChildComponent (0)->getBounds(), juce::Rectangle<int> (0, 0, 7, 5));
+
+    // Outside a load, images come from the resources again.
+    Skin skin (host, "Own");
+    EXPECT_EQ (skin.getImage ("bg.png").getWidth(), 10);
+}
+
+TEST_F (SkinTest, PackageImagesAreDecodedWithinTheSizeLimit)
+{
+    juce::MemoryBlock damaged = toPng (makeStrip (40, 40, 1));
+    damaged.setSize (damaged.getSize() / 2);
+
+    SkinPackage package;
+    package.addImage ("ok.png", makeStrip (40, 30, 1))
+           .addImage ("wide.png", juce::Image (juce::Image::RGB, Skin::maxImageSide + 1, 1, true))
+           .addImage ("edge.png", juce::Image (juce::Image::RGB, Skin::maxImageSide, 1, true))
+           .add ("damaged.png", damaged)
+           .addText ("text.png", "not an image");
+    package.install (host, "Images");
+
+    Skin skin (host, "Images");
+    EXPECT_EQ (skin.loadImageFromPackage ("ok.png").getBounds(), juce::Rectangle<int> (0, 0, 40, 30));
+    EXPECT_TRUE (skin.loadImageFromPackage ("edge.png").isValid());
+    EXPECT_FALSE (skin.loadImageFromPackage ("wide.png").isValid());
+    EXPECT_FALSE (skin.loadImageFromPackage ("damaged.png").isValid());
+    EXPECT_FALSE (skin.loadImageFromPackage ("text.png").isValid());
+    EXPECT_FALSE (skin.loadImageFromPackage ("OK.png").isValid());
+    EXPECT_FALSE (skin.loadImageFromPackage ("missing.png").isValid());
+}
+
+TEST_F (SkinTest, ThePackageFileIsNamedAfterTheSkinWithItsExtensionReplaced)
+{
+    const juce::File folder ("/tmp/skins");
+    EXPECT_EQ (SkinHost::packageFileIn (folder, "Night"), folder.getChildFile ("Night.qirskin"));
+    EXPECT_EQ (SkinHost::packageFileIn (folder, "Night.old"), folder.getChildFile ("Night.qirskin"));
+}
