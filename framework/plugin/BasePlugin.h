@@ -212,6 +212,20 @@ public:
     bool saveHostParametersMapFile (const juce::File& file) const;
     void loadHostParametersMapAtStart();
 
+    /** The normalised value the parameter had when start-up began (after the product's
+        construction, before settings, state or presets): what a host's reset sets.
+        0 for an index that no parameter had then. Any thread, lock-free. */
+    float getParameterDefaultNormalisedValue (int parameterIndex) const noexcept;
+
+    /** Tells the host the current value of every slot, as if each had just changed.
+        For hosts that never read values back (LV2): after instantiation, after a
+        state restore and when the host asks. */
+    void announceHostSlotValues();
+
+    /** The instance most recently constructed on the calling thread, or null:
+        how a format's entry glue finds the instance that JUCE just created. */
+    static BasePlugin* getLastConstructedOnThisThread() noexcept;
+
     /** Sends a change message (heard on the message thread) after each change of the map. */
     juce::ChangeBroadcaster& getHostParametersMapBroadcaster() noexcept { return hostMapBroadcaster; }
 
@@ -304,6 +318,7 @@ private:
     static bool isSlotInRange (int slot) noexcept { return (unsigned int) slot < (unsigned int) numHostSlots; }
     void storeHostValue (int slot, float value) noexcept;
     void notifyHostOfMapChange();
+    void captureParameterDefaults();
 
     template <typename Call> void callListeners (Call&& call);
     bool stepPreset (PresetCollection* collection, int step);
@@ -324,6 +339,8 @@ private:
     std::array<std::atomic<int>, numHostSlots> fromHostFlags;
     std::array<HostSlotParameter*, numHostSlots> hostSlots {};   // owned by juce::AudioProcessor
     juce::ChangeBroadcaster hostMapBroadcaster;
+    // Filled once at start-up and only read afterwards.
+    juce::HashMap<int, float> parameterDefaults;
     juce::File hostMapFile;
     bool hostMapLoadAtStart = false;
 

@@ -70,9 +70,27 @@ float BasePlugin::getParameter (int slot)
     return hostValues[(size_t) slot].load (std::memory_order_acquire);
 }
 
-float BasePlugin::getParameterDefaultValue (int)
+float BasePlugin::getParameterDefaultValue (int slot)
 {
+    // An empty slot is a plain 0..1 value that starts at 0.
+    if (auto* parameter = getSlotParameter (slot))
+        return getParameterDefaultNormalisedValue (parameter->getIndex());
+
     return 0.0f;
+}
+
+float BasePlugin::getParameterDefaultNormalisedValue (int parameterIndex) const noexcept
+{
+    return parameterDefaults[parameterIndex];   // 0 when absent
+}
+
+void BasePlugin::captureParameterDefaults()
+{
+    parameterDefaults.clear();
+    parameterManager.forEachParameter ([this] (const Parameter& parameter)
+    {
+        parameterDefaults.set (parameter.getIndex(), parameter.getNormalisedValue());
+    });
 }
 
 bool BasePlugin::isParameterAutomatable (int slot) const
@@ -119,6 +137,12 @@ void BasePlugin::parameterValueChanged (Parameter* parameter)
         return;
 
     hostSlots[(size_t) slot]->echoToHost (parameter->getNormalisedValue());
+}
+
+void BasePlugin::announceHostSlotValues()
+{
+    for (int slot = 0; slot < numHostSlots; ++slot)
+        hostSlots[(size_t) slot]->echoToHost (getParameter (slot));
 }
 
 void BasePlugin::parameterChangeGestureBegin (Parameter* parameter)

@@ -1,9 +1,12 @@
 #include "framework/plugin/HostSlotParameter.h"
 
+#include "framework/parameters/BoolParameter.h"
+#include "framework/parameters/IntParameter.h"
 #include "framework/parameters/ParameterText.h"
 #include "framework/plugin/BasePlugin.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 HostSlotParameter::HostSlotParameter (BasePlugin& owner, int slotIndex)
@@ -22,6 +25,37 @@ void HostSlotParameter::setValue (float newValue)
 float HostSlotParameter::getValue() const
 {
     return plugin.getParameter (slot);
+}
+
+float HostSlotParameter::getDefaultValue() const
+{
+    return plugin.getParameterDefaultValue (slot);
+}
+
+int HostSlotParameter::getNumSteps() const
+{
+    auto* parameter = plugin.getSlotParameter (slot);
+
+    if (dynamic_cast<BoolParameter*> (parameter) != nullptr)
+        return 2;
+
+    // Enums and notes are IntParameters too.
+    if (auto* integer = dynamic_cast<IntParameter*> (parameter))
+        return (int) juce::jlimit<juce::int64> (1, std::numeric_limits<int>::max(),
+                                                 (juce::int64) integer->getMaximum() - integer->getMinimum() + 1);
+
+    return juce::AudioProcessor::getDefaultNumParameterSteps();
+}
+
+bool HostSlotParameter::isDiscrete() const
+{
+    auto* parameter = plugin.getSlotParameter (slot);
+    return dynamic_cast<BoolParameter*> (parameter) != nullptr || dynamic_cast<IntParameter*> (parameter) != nullptr;
+}
+
+bool HostSlotParameter::isBoolean() const
+{
+    return dynamic_cast<BoolParameter*> (plugin.getSlotParameter (slot)) != nullptr;
 }
 
 juce::String HostSlotParameter::getName (int maximumStringLength) const
