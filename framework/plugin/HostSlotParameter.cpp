@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 
 HostSlotParameter::HostSlotParameter (BasePlugin& owner, int slotIndex)
     : juce::AudioProcessorParameterWithID (juce::ParameterID (getSlotID (slotIndex), 1),
@@ -65,30 +64,13 @@ juce::String HostSlotParameter::getName (int maximumStringLength) const
 
 juce::String HostSlotParameter::getText (float normalisedValue, int maximumStringLength) const
 {
-    auto* parameter = plugin.getSlotParameter (slot);
-
-    // The current value is shown as the product shows it (with its unit);
-    // another value (an automation point) as the parameter class shows it.
-    if (parameter == nullptr || normalisedValue == parameter->getNormalisedValue())
-        return (parameter == nullptr ? ParameterText::printNumber (normalisedValue, 8)
-                                     : plugin.getParameterText (slot)).substring (0, maximumStringLength);
-
-    std::unique_ptr<Parameter> scratch (parameter->clone (parameter->getIndex(), parameter->getName()));
-    scratch->setNormalisedValue (normalisedValue, false);
-    return scratch->getText().substring (0, maximumStringLength);
+    // One text for any value: the current one and an automation point read alike.
+    return plugin.getSlotText (slot, normalisedValue).substring (0, maximumStringLength);
 }
 
 float HostSlotParameter::getValueForText (const juce::String& text) const
 {
-    if (auto* parameter = plugin.getSlotParameter (slot))
-    {
-        std::unique_ptr<Parameter> scratch (parameter->clone (parameter->getIndex(), parameter->getName()));
-        scratch->setText (text, false);
-        return scratch->getNormalisedValue();
-    }
-
-    const auto value = ParameterText::readFloat (text);
-    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
+    return plugin.getSlotValueForText (slot, text);
 }
 
 bool HostSlotParameter::isAutomatable() const
