@@ -222,6 +222,10 @@ void BasePlugin::notifyHostOfMapChange()
 {
     updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
     hostMapBroadcaster.sendChangeMessage();
+
+    // A slot that now drives another parameter has that parameter's value.
+    if (wrapperType == wrapperType_LV2)
+        announceHostSlotValues();
 }
 
 void BasePlugin::assignHostParameterToParameter (int slot, Parameter* parameter, bool notify)
