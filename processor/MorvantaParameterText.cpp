@@ -245,7 +245,13 @@ namespace MORVANTA
                 return entry.quantity (input);
             };
 
-            const bool rising = quantityAt (1.0) >= quantityAt (0.0);
+            const double atZero = quantityAt (0.0), atOne = quantityAt (1.0);
+            const bool rising = atOne >= atZero;
+
+            // Texts that always carry a minus ("-12.0 dB") read a number typed without it.
+            if (target > 0.0 && std::max (atZero, atOne) <= 0.0)
+                target = -target;
+
             const auto reached = [&] (double v) { return rising ? quantityAt (v) >= target : quantityAt (v) <= target; };
 
             if (reached (0.0))

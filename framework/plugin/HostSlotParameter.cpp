@@ -2,10 +2,8 @@
 
 #include "framework/parameters/BoolParameter.h"
 #include "framework/parameters/IntParameter.h"
-#include "framework/parameters/ParameterText.h"
 #include "framework/plugin/BasePlugin.h"
 
-#include <cmath>
 #include <limits>
 
 HostSlotParameter::HostSlotParameter (BasePlugin& owner, int slotIndex)

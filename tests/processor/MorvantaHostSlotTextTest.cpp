@@ -78,6 +78,26 @@ TEST_F (HostSlotText, TheCurrentValueAndAnyOtherValueReadAlike)
     }
 }
 
+TEST_F (HostSlotText, TheReverbFiguresOfOtherValuesMatchTheEngine)
+{
+    // The reverb shows what the engine keeps for the value it holds; other values
+    // are worked out without the engine and must read the same.
+    for (int id = 216; id <= 225; ++id)
+    {
+        SCOPED_TRACE (id);
+        plugin->assignHostParameter (120, id, true);
+        auto& reverbParameter = *plugin->getParameterManager().getParameter (id);
+
+        for (float v = 0.0f; v <= 1.0f; v += 0.125f)
+        {
+            reverbParameter.setNormalisedValue (v > 0.5f ? 0.0f : 1.0f);
+            const auto asAutomationPoint = slot (120).getText (v, 100);
+            reverbParameter.setNormalisedValue (v);
+            EXPECT_EQ (slot (120).getCurrentValueAsText(), asAutomationPoint) << v;
+        }
+    }
+}
+
 TEST_F (HostSlotText, TypedTextGivesTheValueShowingIt)
 {
     for (int i = 0; i < (int) std::size (cases); ++i)
@@ -105,6 +125,7 @@ TEST_F (HostSlotText, TypedTextGivesTheValueShowingIt)
         { 9, "75", "75/25 % (Dry/Wet)" },
         { 10, "Flanger", "Flanger" },
         { 11, "off", "off" },
+        { 6, "12", "-12 dB" }, { 6, "-12 dB", "-12 dB" },
         { 14, "1.0 s", "1.0 s" },
     };
 
