@@ -91,7 +91,7 @@ namespace
     class Instance
     {
     public:
-        Instance (Host& h, double sampleRate) : host (h), rate (sampleRate)
+        Instance (Host& h, double sampleRate) : host (h)
         {
             instance = lilv_plugin_instantiate (host.plugin, sampleRate, host.features);
 
@@ -259,7 +259,6 @@ namespace
         }
 
         Host& host;
-        double rate;
         LilvInstance* instance = nullptr;
         std::vector<std::vector<float>> audio;
         std::vector<float> controls;
@@ -331,7 +330,7 @@ namespace
             std::filesystem::create_directories (folder);
         }
 
-        void TearDown() override { if (! std::getenv ("PLIX_KEEP")) std::filesystem::remove_all (folder); }
+        void TearDown() override { std::filesystem::remove_all (folder); }
 
         /** A state of an instance with the changed values, saved to the folder. */
         LilvState* saveChangedState (Instance& instance)
