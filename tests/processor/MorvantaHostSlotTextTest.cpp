@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/AllocationCounter.h"
 #include "processor/Morvanta.h"
 
 #include <memory>
@@ -75,6 +76,35 @@ TEST_F (HostSlotText, TheCurrentValueAndAnyOtherValueReadAlike)
             EXPECT_EQ (slot (i).getCurrentValueAsText(), asAutomationPoint) << v;
             parameter (i).setNormalisedValue (v > 0.5f ? 0.0f : 1.0f);
         }
+    }
+}
+
+TEST_F (HostSlotText, TheTextOfAnotherValueCostsNoMoreThanTheCurrentOne)
+{
+    // Only the text is built: no copy of the parameter is made per call.
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        SCOPED_TRACE (cases[i].index);
+        parameter (i).setNormalisedValue (cases[i].value);
+        juce::String current, other;
+        std::size_t currentAllocations = 0, otherAllocations = 0;
+
+        {
+            plixtest::ScopedAllocationCounter counter;
+            current = slot (i).getCurrentValueAsText();
+            currentAllocations = counter.count();
+        }
+
+        parameter (i).setNormalisedValue (cases[i].value > 0.5f ? 0.0f : 1.0f);
+
+        {
+            plixtest::ScopedAllocationCounter counter;
+            other = slot (i).getText (cases[i].value, 100);
+            otherAllocations = counter.count();
+        }
+
+        EXPECT_EQ (other, current);
+        EXPECT_LE (otherAllocations, currentAllocations);
     }
 }
 
