@@ -237,7 +237,8 @@ namespace MORVANTA
 
         //==============================================================================
         /** Values in engineering units for the listed parameters, the parameter's own text otherwise. */
-        juce::String getPluginParameterText (int parameterIndex) override;
+        juce::String getPluginParameterTextFor (const Parameter& valueHolder) override;
+        float getPluginParameterValueForText (Parameter& scratch, const juce::String& text) override;
 
         /** Stores the global flag; false also clears the flags of everything not padlocked. */
         void setGlobalPresetModified (bool isModified);

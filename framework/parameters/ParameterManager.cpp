@@ -220,6 +220,14 @@ void ParameterManager::copyValue (int destinationIndex, int sourceIndex)
 }
 
 //==============================================================================
+void ParameterManager::forEachParameter (const std::function<void (const Parameter&)>& function) const
+{
+    const juce::ScopedLock sl (listLock);
+
+    for (auto* parameter : parameters)
+        function (*parameter);
+}
+
 void ParameterManager::addListenerToAll (Parameter::Listener* listener)
 {
     const juce::ScopedLock sl (listLock);

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 class Preset;
 
 /**
@@ -58,6 +60,9 @@ public:
     void copyValue (int destinationIndex, int sourceIndex);
 
     //==============================================================================
+    /** Calls the function for every parameter, in the order they were added (message thread). */
+    void forEachParameter (const std::function<void (const Parameter&)>& function) const;
+
     void addListenerToAll (Parameter::Listener* listener);
     void addControllerToAll (Parameter::Listener* controller);
     void removeControllerFromAll (Parameter::Listener* controller);

@@ -6,10 +6,22 @@
 #include "framework/plugin/HostSlotParameter.h"
 #include "framework/resources/XmlReader.h"
 
+namespace
+{
+    thread_local BasePlugin* lastConstructed = nullptr;
+}
+
+BasePlugin* BasePlugin::getLastConstructedOnThisThread() noexcept
+{
+    return lastConstructed;
+}
+
 BasePlugin::BasePlugin (const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       pluginBundle (juce::File::getSpecialLocation (juce::File::currentApplicationFile))
 {
+    lastConstructed = this;
+
     for (int slot = 0; slot < numHostSlots; ++slot)
     {
         slotParameters[(size_t) slot].store (nullptr);
@@ -29,6 +41,9 @@ BasePlugin::BasePlugin (const BusesProperties& buses)
 
 BasePlugin::~BasePlugin()
 {
+    if (lastConstructed == this)
+        lastConstructed = nullptr;
+
     stopAsyncUpdates();
 
     // The product's destructor normally did this already, while its members lived.
@@ -44,6 +59,7 @@ void BasePlugin::startUp()
     if (isDebugMode())
         createDebugParameters();
 
+    captureParameterDefaults();
     loadInitialSettings();
     createPersistentEditor();
     parameterManager.sendAllValuesChanged();
@@ -174,6 +190,11 @@ void BasePlugin::prepareToPlay (double, int)
 {
     checkProcessingMode();
     raise (playbackPreparedFlag, 1);
+
+    // JUCE's LV2 wrapper prepares once, while the host instantiates: the host
+    // learns the real values from the notifications of the first run.
+    if (wrapperType == wrapperType_LV2)
+        announceHostSlotValues();
 }
 
 void BasePlugin::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
@@ -241,6 +262,11 @@ void BasePlugin::setStateInformation (const void* data, int sizeInBytes)
 
     // Told even when the data held nothing usable: the host did restore.
     raise (stateRestoredFlag, 1);
+
+    // A VST3 host reads every value back after a restore; an LV2 host only
+    // hears the values that the plug-in sends.
+    if (wrapperType == wrapperType_LV2)
+        announceHostSlotValues();
 }
 
 void BasePlugin::getCurrentProgramStateInformation (juce::MemoryBlock& destination)

@@ -164,7 +164,16 @@ public:
 
     /** Fixed: the slot parameter objects are made once, at construction. */
     virtual int getNumHostParameters() const { return numHostSlots; }
+    /** The text of a parameter's current value: getPluginParameterTextFor on the parameter. */
     virtual juce::String getPluginParameterText (int parameterIndex);
+    /** The text of the value that the given parameter holds, shown as the parameter of the
+        same index shows it (the holder may be a scratch copy with another value). The
+        base gives the parameter's own text; a product adds its units. */
+    virtual juce::String getPluginParameterTextFor (const Parameter& valueHolder);
+    /** The normalised value that the text stands for, read as getPluginParameterTextFor
+        shows it; the holder (a scratch copy of the parameter) may be changed on the way.
+        The base reads the parameter's own text. */
+    virtual float getPluginParameterValueForText (Parameter& scratch, const juce::String& text);
     virtual juce::String getPluginParameterName (int parameterIndex);
 
     /** Editor events that the editor does not handle itself. */
@@ -211,6 +220,20 @@ public:
     /** Written through a temporary file; false (old file untouched) when it could not be written. */
     bool saveHostParametersMapFile (const juce::File& file) const;
     void loadHostParametersMapAtStart();
+
+    /** The normalised value the parameter had when start-up began (after the product's
+        construction, before settings, state or presets): what a host's reset sets.
+        0 for an index that no parameter had then. Any thread, lock-free. */
+    float getParameterDefaultNormalisedValue (int parameterIndex) const noexcept;
+
+    /** Tells the host the current value of every slot, as if each had just changed.
+        For hosts that never read values back (LV2): after instantiation, after a
+        state restore and when the host asks. */
+    void announceHostSlotValues();
+
+    /** The instance most recently constructed on the calling thread, or null:
+        how a format's entry glue finds the instance that JUCE just created. */
+    static BasePlugin* getLastConstructedOnThisThread() noexcept;
 
     /** Sends a change message (heard on the message thread) after each change of the map. */
     juce::ChangeBroadcaster& getHostParametersMapBroadcaster() noexcept { return hostMapBroadcaster; }
@@ -303,7 +326,11 @@ private:
     int findSlotOf (const Parameter* parameter) const noexcept;
     static bool isSlotInRange (int slot) noexcept { return (unsigned int) slot < (unsigned int) numHostSlots; }
     void storeHostValue (int slot, float value) noexcept;
+    /** The slot's text for a normalised value and the value for a text (HostSlotParameter). */
+    juce::String getSlotText (int slot, float normalisedValue);
+    float getSlotValueForText (int slot, const juce::String& text);
     void notifyHostOfMapChange();
+    void captureParameterDefaults();
 
     template <typename Call> void callListeners (Call&& call);
     bool stepPreset (PresetCollection* collection, int step);
@@ -324,6 +351,12 @@ private:
     std::array<std::atomic<int>, numHostSlots> fromHostFlags;
     std::array<HostSlotParameter*, numHostSlots> hostSlots {};   // owned by juce::AudioProcessor
     juce::ChangeBroadcaster hostMapBroadcaster;
+    // One copy of each slot's parameter, which the texts of values other than the
+    // current one are worked out on; replaced when the slot gets another parameter.
+    std::array<std::unique_ptr<Parameter>, numHostSlots> slotScratch;
+    std::array<juce::SpinLock, numHostSlots> slotScratchLocks;
+    // Filled once at start-up and only read afterwards.
+    juce::HashMap<int, float> parameterDefaults;
     juce::File hostMapFile;
     bool hostMapLoadAtStart = false;
 

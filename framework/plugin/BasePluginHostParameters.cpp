@@ -70,9 +70,27 @@ float BasePlugin::getParameter (int slot)
     return hostValues[(size_t) slot].load (std::memory_order_acquire);
 }
 
-float BasePlugin::getParameterDefaultValue (int)
+float BasePlugin::getParameterDefaultValue (int slot)
 {
+    // An empty slot is a plain 0..1 value that starts at 0.
+    if (auto* parameter = getSlotParameter (slot))
+        return getParameterDefaultNormalisedValue (parameter->getIndex());
+
     return 0.0f;
+}
+
+float BasePlugin::getParameterDefaultNormalisedValue (int parameterIndex) const noexcept
+{
+    return parameterDefaults[parameterIndex];   // 0 when absent
+}
+
+void BasePlugin::captureParameterDefaults()
+{
+    parameterDefaults.clear();
+    parameterManager.forEachParameter ([this] (const Parameter& parameter)
+    {
+        parameterDefaults.set (parameter.getIndex(), parameter.getNormalisedValue());
+    });
 }
 
 bool BasePlugin::isParameterAutomatable (int slot) const
@@ -102,7 +120,63 @@ void BasePlugin::setParameter (int slot, float value)
 
 juce::String BasePlugin::getPluginParameterText (int parameterIndex)
 {
-    return parameterManager.getText (parameterIndex);
+    if (auto* parameter = parameterManager.getParameter (parameterIndex))
+        return getPluginParameterTextFor (*parameter);
+
+    return {};
+}
+
+juce::String BasePlugin::getPluginParameterTextFor (const Parameter& valueHolder)
+{
+    return valueHolder.getText();
+}
+
+float BasePlugin::getPluginParameterValueForText (Parameter& scratch, const juce::String& text)
+{
+    scratch.setText (text, false);
+    return scratch.getNormalisedValue();
+}
+
+juce::String BasePlugin::getSlotText (int slot, float normalisedValue)
+{
+    auto* parameter = getSlotParameter (slot);
+
+    if (parameter == nullptr)
+        return ParameterText::printNumber (normalisedValue, 8);
+
+    if (normalisedValue == parameter->getNormalisedValue())
+        return getParameterText (slot);
+
+    // The copy is changed under its lock; a copy of a parameter that just left the
+    // slot is not used.
+    const juce::SpinLock::ScopedLockType lock (slotScratchLocks[(size_t) slot]);
+    auto* scratch = slotScratch[(size_t) slot].get();
+
+    if (scratch == nullptr || scratch->getIndex() != parameter->getIndex())
+        return getParameterText (slot);
+
+    scratch->setNormalisedValue (normalisedValue, false);
+    return getPluginParameterTextFor (*scratch);
+}
+
+float BasePlugin::getSlotValueForText (int slot, const juce::String& text)
+{
+    if (auto* parameter = getSlotParameter (slot))
+    {
+        const juce::SpinLock::ScopedLockType lock (slotScratchLocks[(size_t) slot]);
+        auto* scratch = slotScratch[(size_t) slot].get();
+
+        if (scratch != nullptr && scratch->getIndex() == parameter->getIndex())
+        {
+            scratch->setFromParameter (*parameter, false);
+            return getPluginParameterValueForText (*scratch, text);
+        }
+
+        return parameter->getNormalisedValue();
+    }
+
+    const auto value = ParameterText::readFloat (text);
+    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
 }
 
 juce::String BasePlugin::getPluginParameterName (int parameterIndex)
@@ -119,6 +193,12 @@ void BasePlugin::parameterValueChanged (Parameter* parameter)
         return;
 
     hostSlots[(size_t) slot]->echoToHost (parameter->getNormalisedValue());
+}
+
+void BasePlugin::announceHostSlotValues()
+{
+    for (int slot = 0; slot < numHostSlots; ++slot)
+        hostSlots[(size_t) slot]->echoToHost (getParameter (slot));
 }
 
 void BasePlugin::parameterChangeGestureBegin (Parameter* parameter)
@@ -142,6 +222,10 @@ void BasePlugin::notifyHostOfMapChange()
 {
     updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
     hostMapBroadcaster.sendChangeMessage();
+
+    // A slot that now drives another parameter has that parameter's value.
+    if (wrapperType == wrapperType_LV2)
+        announceHostSlotValues();
 }
 
 void BasePlugin::assignHostParameterToParameter (int slot, Parameter* parameter, bool notify)
@@ -167,6 +251,14 @@ void BasePlugin::assignHostParameterToParameter (int slot, Parameter* parameter,
             return;
 
         entry.store (parameter, std::memory_order_release);
+    }
+
+    // Made here, on the message thread, so that no text of a value allocates a copy.
+    std::unique_ptr<Parameter> scratch (parameter->clone (parameter->getIndex(), parameter->getName()));
+
+    {
+        const juce::SpinLock::ScopedLockType lock (slotScratchLocks[(size_t) slot]);
+        std::swap (slotScratch[(size_t) slot], scratch);
     }
 
     if (notify)

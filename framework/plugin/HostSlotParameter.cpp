@@ -1,10 +1,10 @@
 #include "framework/plugin/HostSlotParameter.h"
 
-#include "framework/parameters/ParameterText.h"
+#include "framework/parameters/BoolParameter.h"
+#include "framework/parameters/IntParameter.h"
 #include "framework/plugin/BasePlugin.h"
 
-#include <cmath>
-#include <memory>
+#include <limits>
 
 HostSlotParameter::HostSlotParameter (BasePlugin& owner, int slotIndex)
     : juce::AudioProcessorParameterWithID (juce::ParameterID (getSlotID (slotIndex), 1),
@@ -24,6 +24,37 @@ float HostSlotParameter::getValue() const
     return plugin.getParameter (slot);
 }
 
+float HostSlotParameter::getDefaultValue() const
+{
+    return plugin.getParameterDefaultValue (slot);
+}
+
+int HostSlotParameter::getNumSteps() const
+{
+    auto* parameter = plugin.getSlotParameter (slot);
+
+    if (dynamic_cast<BoolParameter*> (parameter) != nullptr)
+        return 2;
+
+    // Enums and notes are IntParameters too.
+    if (auto* integer = dynamic_cast<IntParameter*> (parameter))
+        return (int) juce::jlimit<juce::int64> (1, std::numeric_limits<int>::max(),
+                                                 (juce::int64) integer->getMaximum() - integer->getMinimum() + 1);
+
+    return juce::AudioProcessor::getDefaultNumParameterSteps();
+}
+
+bool HostSlotParameter::isDiscrete() const
+{
+    auto* parameter = plugin.getSlotParameter (slot);
+    return dynamic_cast<BoolParameter*> (parameter) != nullptr || dynamic_cast<IntParameter*> (parameter) != nullptr;
+}
+
+bool HostSlotParameter::isBoolean() const
+{
+    return dynamic_cast<BoolParameter*> (plugin.getSlotParameter (slot)) != nullptr;
+}
+
 juce::String HostSlotParameter::getName (int maximumStringLength) const
 {
     return plugin.getParameterName (slot).substring (0, maximumStringLength);
@@ -31,30 +62,13 @@ juce::String HostSlotParameter::getName (int maximumStringLength) const
 
 juce::String HostSlotParameter::getText (float normalisedValue, int maximumStringLength) const
 {
-    auto* parameter = plugin.getSlotParameter (slot);
-
-    // The current value is shown as the product shows it (with its unit);
-    // another value (an automation point) as the parameter class shows it.
-    if (parameter == nullptr || normalisedValue == parameter->getNormalisedValue())
-        return (parameter == nullptr ? ParameterText::printNumber (normalisedValue, 8)
-                                     : plugin.getParameterText (slot)).substring (0, maximumStringLength);
-
-    std::unique_ptr<Parameter> scratch (parameter->clone (parameter->getIndex(), parameter->getName()));
-    scratch->setNormalisedValue (normalisedValue, false);
-    return scratch->getText().substring (0, maximumStringLength);
+    // One text for any value: the current one and an automation point read alike.
+    return plugin.getSlotText (slot, normalisedValue).substring (0, maximumStringLength);
 }
 
 float HostSlotParameter::getValueForText (const juce::String& text) const
 {
-    if (auto* parameter = plugin.getSlotParameter (slot))
-    {
-        std::unique_ptr<Parameter> scratch (parameter->clone (parameter->getIndex(), parameter->getName()));
-        scratch->setText (text, false);
-        return scratch->getNormalisedValue();
-    }
-
-    const auto value = ParameterText::readFloat (text);
-    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
+    return plugin.getSlotValueForText (slot, text);
 }
 
 bool HostSlotParameter::isAutomatable() const

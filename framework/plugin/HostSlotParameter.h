@@ -20,7 +20,12 @@ public:
     /** From the host (any thread): the host write of the slot. */
     void setValue (float newValue) override;
     float getValue() const override;
-    float getDefaultValue() const override { return 0.0f; }
+    /** The mapped parameter's default; 0 for an empty slot. */
+    float getDefaultValue() const override;
+    /** Choices, whole numbers and switches are stepped; the rest, and an empty slot, are not. */
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    bool isBoolean() const override;
 
     juce::String getName (int maximumStringLength) const override;
     juce::String getLabel() const override { return {}; }

@@ -42,6 +42,40 @@ namespace
             return withID->getParameterID().endsWith (":" + slotID (slot));
         }
 
+        /** Each slot's default as the shipped files give it: the mapped parameter's
+            value in "parameters.xml", normalised (the shipped map holds float parameters
+            only). Layer parameters are "Layer N " + the name of their definition. */
+        static std::vector<float> shippedDefaults()
+        {
+            const juce::File resources (PLIX_RESOURCES_DIR);
+            const auto definitions = juce::parseXML (resources.getChildFile ("parameters.xml"));
+            const auto map = juce::parseXML (resources.getChildFile ("default.mvhpmap"));
+            std::vector<float> defaults (128, 0.0f);
+
+            if (definitions == nullptr || map == nullptr)
+                return {};
+
+            for (auto* assign : map->getChildWithTagNameIterator ("assign"))
+            {
+                auto name = assign->getStringAttribute ("pluginParam");
+
+                if (name.startsWith ("Layer "))
+                    name = name.fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false);
+
+                for (auto* param : definitions->getChildWithTagNameIterator ("param"))
+                {
+                    if (param->getStringAttribute ("name") != name)
+                        continue;
+
+                    const auto lo = param->getDoubleAttribute ("min"), hi = param->getDoubleAttribute ("max");
+                    defaults[(size_t) assign->getIntAttribute ("hostParam") - 1]
+                        = (float) ((param->getDoubleAttribute ("value") - lo) / (hi - lo));
+                }
+            }
+
+            return defaults;
+        }
+
         static void restoreOwnState (juce::AudioPluginInstance& plugin)
         {
             juce::MemoryBlock state;
@@ -67,6 +101,8 @@ TEST_P (HostedSlots, TheHostSees128SlotsNamedByTheShippedMap)
                                                 { 3, "FX 3 Level" }, { 124, "FX 1 Decay" }, { 125, "FX 2 Feedback" },
                                                 { 126, "FX 2 Time" }, { 127, "FX 3 Depth" } };
     std::set<juce::String> names;
+    const auto defaults = shippedDefaults();
+    ASSERT_EQ (defaults.size(), 128u);
 
     for (int slot = 0; slot < 128; ++slot)
     {
@@ -75,7 +111,8 @@ TEST_P (HostedSlots, TheHostSees128SlotsNamedByTheShippedMap)
         SCOPED_TRACE ("slot " + juce::String (slot + 1) + ": " + name);
 
         EXPECT_TRUE (hasSlotID (p, slot, GetParam()));
-        EXPECT_EQ (p.getDefaultValue(), 0.0f);
+        // The LV2 description prints the default with six significant digits.
+        EXPECT_NEAR (p.getDefaultValue(), defaults[(size_t) slot], 1.0e-5f);
         EXPECT_TRUE (names.insert (name).second);
 
         if (const auto global = globals.find (slot); global != globals.end())
@@ -115,6 +152,25 @@ TEST_P (HostedSlots, AHostWriteReachesTheMappedParameter)
 
     restoreOwnState (*plugin);
     EXPECT_FLOAT_EQ (master.getValue(), 0.25f);
+}
+
+TEST_P (HostedSlots, ResettingMasterLevelToItsDefaultKeepsTheSoundAudible)
+{
+    juce::String error;
+    auto plugin = host.load (GetParam(), error);
+    ASSERT_NE (plugin, nullptr) << error;
+    PluginHost::prepare (*plugin, 48000.0, 512);
+
+    auto& master = *findSlots (*plugin)[0];
+    ASSERT_EQ (master.getName (128), "Master Level");
+
+    master.setValueNotifyingHost (0.0f);
+    EXPECT_EQ (PluginHost::render (*plugin, PluginHost::chord ({ 60, 64, 67 }, 0, 4000), 8192, { 512 }).peak, 0.0f);
+
+    master.setValueNotifyingHost (master.getDefaultValue());
+    const auto result = PluginHost::render (*plugin, PluginHost::chord ({ 60, 64, 67 }, 0, 4000), 8192, { 512 });
+    EXPECT_NEAR (master.getValue(), 0.7f, 1.0e-5f);
+    EXPECT_GT (result.peak, 0.01f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedSlots,

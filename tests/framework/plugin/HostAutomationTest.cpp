@@ -96,6 +96,43 @@ TEST_F (HostAutomation, SlotsHaveStableIdsAndNumberedNamesWhenEmpty)
     EXPECT_EQ (plugin.getHostParameterAssignment (128), -1);
 }
 
+TEST_F (HostAutomation, ASlotReportsItsParameterDefaultAndSteps)
+{
+    struct Case { const char* name; float defaultValue; int steps; bool discrete, boolean; };
+    const int continuous = juce::AudioProcessor::getDefaultNumParameterSteps();
+    const Case cases[] = {
+        { "Master Level",  0.7f,          continuous, false, false },   // float
+        { "Insert Effect", 0.0f,          9,          true,  false },   // enum of nine
+        { "Polyphony",     15.0f / 31.0f, 32,         true,  false },   // int 1..32, 16
+        { "Active",        1.0f,          2,          true,  true  },   // on/off
+        { "Low Key",       0.0f,          128,        true,  false },   // note
+    };
+
+    int slotIndex = 10;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* parameter = plugin.getParameterManager().getParameterByName (c.name);
+        ASSERT_NE (parameter, nullptr);
+        plugin.assignHostParameterToParameter (slotIndex, parameter, true);
+
+        // The default is what the instance started with, not the current value.
+        parameter->setNormalisedValue (parameter->getNormalisedValue() > 0.5f ? 0.0f : 1.0f, false);
+
+        auto& s = slot (slotIndex++);
+        EXPECT_FLOAT_EQ (s.getDefaultValue(), c.defaultValue);
+        EXPECT_EQ (s.getNumSteps(), c.steps);
+        EXPECT_EQ (s.isDiscrete(), c.discrete);
+        EXPECT_EQ (s.isBoolean(), c.boolean);
+    }
+
+    // An empty slot is a plain value starting at 0.
+    EXPECT_EQ (slot (0).getDefaultValue(), 0.0f);
+    EXPECT_FALSE (slot (0).isDiscrete());
+    EXPECT_FALSE (slot (0).isBoolean());
+}
+
 TEST_F (HostAutomation, AnEmptySlotKeepsWhatTheHostWrote)
 {
     slot (3).setValue (0.25f);
