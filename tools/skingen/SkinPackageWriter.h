@@ -1,0 +1,52 @@
+#pragma once
+
+#include "SkinArt.h"
+
+#include <map>
+
+namespace skingen
+{
+    /**
+        Turns the layout into one skin of a given scale: every strip and panel
+        background drawn, "skin.xml" written, the thumbnails made, and everything
+        packed as a ".qirskin" (an outer zip of "<name>.md5" and "<name>.skin",
+        the inner zip that the digest covers). Also composes what the skin shows
+        in each view with its widgets at their default values.
+    */
+    class SkinPackageWriter
+    {
+    public:
+        SkinPackageWriter (const Panel& layout, const ParameterTable& parameters, juce::String skinName, float scale);
+
+        juce::String getSkinXml() const { return document; }
+        juce::Rectangle<int> getSize() const { return place (layout.bounds); }
+        /** Height of the skin with the keyboard strip hidden. */
+        int getHeightWithoutKeyboard() const;
+
+        /** View 0 synthesis, 1 modulation matrix, 2 mixer. */
+        juce::Image composeView (int view, bool keyboard) const;
+
+        /** Writes the package; false when the file could not be written. */
+        bool writePackage (const juce::File& file) const;
+
+    private:
+        juce::Rectangle<int> place (juce::Rectangle<int> r) const;
+        juce::String addImage (const juce::String& key, const juce::Image& image);
+        void writePanel (const Panel& panel, juce::XmlElement& parent, bool isMain);
+        void writeWidget (const Widget& w, juce::XmlElement& controls);
+        void composePanel (juce::Graphics& g, const Panel& panel, juce::Point<int> origin, int view, bool keyboard) const;
+        void composeWidget (juce::Graphics& g, const Widget& w, juce::Point<int> origin, int view) const;
+        juce::MemoryBlock innerArchive() const;
+
+        const Panel& layout;
+        const ParameterTable& parameters;
+        juce::String skinName;
+        float scale;
+        SkinArt art;
+        std::map<juce::String, juce::Image> images;            // resource name -> image
+        std::map<juce::String, juce::String> resourceOfKey;    // drawing key -> resource name
+        std::map<const Widget*, juce::String> resourceOf;      // widget -> its strip
+        std::map<const Panel*, juce::String> panelImage;
+        juce::String document;
+    };
+}
