@@ -468,7 +468,7 @@ namespace
             }
             p->notes.push_back ({ { 6, r1 + 15, 126, 14 }, "VOWELS" });
             b.selector (136, r1 - 11, 46, "Vocal Type", {});
-            b.button (136, r1 + 11, 46, "VowelVocalButton", "VOCAL", "Vocal Type Menu", {}, 16);
+            b.button (136, r1 + 16, 46, "VowelVocalButton", "VOCAL", "Vocal Type Menu", {}, 16);
         }
         else if (name == "DistortionPanel")
         {

@@ -152,7 +152,7 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
 {
     auto* e = child (controls, w.tag);
     e->setAttribute ("name", w.name);
-    const auto r = place (w.bounds);
+    auto r = place (w.bounds);
 
     if (w.tag == "Switch")
         e->setAttribute ("style", "Rotary");
@@ -181,8 +181,10 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
         case Art::numericDisplay:
         {
             const bool negative = w.minValue < 0;
-            const int cellWidth = r.getWidth() / (w.digits + (negative ? 1 : 0));
+            const int cells = w.digits + (negative ? 1 : 0);
+            const int cellWidth = r.getWidth() / cells;
             const juce::Rectangle<int> cellArea (cellWidth, r.getHeight());
+            r.setWidth (cellWidth * cells);   // the display is as wide as its digits
             e->setAttribute ("digitsNum", w.digits);
             e->setAttribute ("firstDigitOrder", (int) std::pow (10, w.digits - 1));
             e->setAttribute ("minValue", w.minValue);
@@ -199,6 +201,7 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
         case Art::noteDisplay:
         {
             const juce::Rectangle<int> part (r.getWidth() / 3, r.getHeight());
+            r.setWidth (part.getWidth() * 3);
             const auto suffix = juce::String (part.getWidth()) + "x" + juce::String (part.getHeight());
             setRect (*e, r);
             auto* gfx = child (*e, "gfx");

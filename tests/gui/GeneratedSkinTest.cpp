@@ -1,0 +1,500 @@
+// The skin packages the build generates: each is read back through Skin and
+// checked against what the editor binds by name, the parameters and events its
+// widgets name, its geometry, and pictures of its three views.
+
+#include "GuiTestSupport.h"
+
+#include "framework/events/EventsRegistry.h"
+#include "framework/parameters/ParameterManager.h"
+#include "framework/resources/BundleResources.h"
+#include "gui/skin/GFXButton.h"
+#include "gui/skin/GFXKnob.h"
+#include "gui/skin/GFXMultiStateButton.h"
+#include "gui/skin/GFXPanel.h"
+#include "gui/skin/GFXSwitch.h"
+#include "gui/skin/GFXToggleButton.h"
+#include "gui/skin/Skin.h"
+#include "gui/skin/SkinHost.h"
+
+#include <map>
+#include <regex>
+
+namespace
+{
+    const juce::File skinsFolder = juce::File (PLIX_SKINS_DIR).getChildFile ("Skins");
+    const juce::StringArray skinNames { "Plix-562 Compact", "Plix-562 Large" };
+
+    /** The editor as far as a skin needs it: the shipped parameters (with the
+        processor's per-layer copies), the shipped and built-in events, and the
+        generated packages. */
+    class ShippedSkinHost : public SkinHost
+    {
+    public:
+        ShippedSkinHost()
+        {
+            setBundleResourceOverrideFolder ({});
+            parameters.loadDefinitionsFromResource ("parameters.xml");
+            for (int layer = 0; layer < 8; ++layer)
+                for (int k = 3; k <= 192; ++k)
+                    if (auto* view = parameters.getParameter (k))
+                        parameters.addParameter (view->clone (1000 * (layer + 1) + k, "Layer " + juce::String (layer + 1) + " " + view->getName()));
+
+            events.loadFromResource ("events.xml");
+            events.registerBuiltInEvents();
+        }
+
+        juce::String getPluginName() const override       { return "Plix-562"; }
+        ParameterManager& getParameterManager() override  { return parameters; }
+        EventsRegistry& getEventsRegistry() override      { return events; }
+        juce::File getSkinPackageFile (const juce::String& name) const override { return packageFileIn (skinsFolder, name); }
+
+        ParameterManager parameters;
+        EventsRegistry events;
+    };
+
+    /** "skin.xml" of a package, read from its inner archive. */
+    std::unique_ptr<juce::XmlElement> readSkinXml (const juce::File& package, const juce::String& name)
+    {
+        juce::ZipFile outer (package);
+        std::unique_ptr<juce::InputStream> innerStream (outer.createStreamForEntry (outer.getIndexOfFileName (name + ".skin")));
+        if (innerStream == nullptr)
+            return {};
+        juce::MemoryBlock innerBytes;
+        innerStream->readIntoMemoryBlock (innerBytes);
+        juce::ZipFile inner (new juce::MemoryInputStream (innerBytes, false), true);
+        std::unique_ptr<juce::InputStream> xml (inner.createStreamForEntry (inner.getIndexOfFileName ("skin.xml")));
+        return xml != nullptr ? juce::parseXML (xml->readEntireStreamAsString()) : nullptr;
+    }
+
+    /** One element of the skin with its place on the whole skin and the panels around it. */
+    struct Element
+    {
+        const juce::XmlElement* xml;
+        juce::String tag, name;
+        juce::Rectangle<int> bounds;   // in the main panel
+        juce::Rectangle<int> parent;   // its panel's bounds, in the main panel
+        juce::StringArray panels;      // names of the panels it lies in, outermost first
+    };
+
+    juce::Rectangle<int> readBounds (const juce::XmlElement& e)
+    {
+        auto* size = e.getChildByName ("size");
+        auto* pos = e.getChildByName ("pos");
+        return { pos != nullptr ? pos->getIntAttribute ("left") : 0, pos != nullptr ? pos->getIntAttribute ("top") : 0,
+                 size != nullptr ? size->getIntAttribute ("width") : 0, size != nullptr ? size->getIntAttribute ("height") : 0 };
+    }
+
+    void collect (const juce::XmlElement& panel, juce::Point<int> origin, juce::StringArray panels, std::vector<Element>& out)
+    {
+        const auto own = readBounds (panel) + origin;
+        panels.add (panel.getStringAttribute ("name"));
+        if (auto* controls = panel.getChildByName ("controls"))
+            for (auto* child : controls->getChildIterator())
+            {
+                out.push_back ({ child, child->getTagName(), child->getStringAttribute ("name"),
+                                 readBounds (*child) + own.getPosition(), own, panels });
+                if (child->hasTagName ("Panel"))
+                    collect (*child, own.getPosition(), panels, out);
+            }
+    }
+
+    /** The widgets of one place of which the editor shows only one at a time, as pattern and the
+        part of the name that tells the alternatives apart: views, insert effects, bottom strips,
+        LFO rate knob or note rate, arpeggiator step rows or length rows, one matrix per layer. */
+    juce::String alternativeOf (const juce::String& name, juce::String& group)
+    {
+        static const std::pair<std::regex, const char*> groups[] = {
+            { std::regex ("(SynthesisPanel|ModulationMatrixPanel|MixerPanel)"), "view" },
+            { std::regex ("(Bypass|Chorus|Flanger|StringEnsemble|Phaser|VowelFilter|Distortion|Decimator|Tremolo)Panel"), "effect" },
+            { std::regex ("(BottomPanel|BottomPanelNoKeyboard)"), "bottom" },
+            { std::regex ("LFO(\\d)(RateKnob|NoteRateSwitch)"), "lfo" },
+            { std::regex ("Arpe(Gate|Tie)Step\\d+Button"), "arp-steps" },
+            { std::regex ("ArpeLengthRow\\dStep\\d+Button"), "arp-length" },
+            { std::regex ("ModulationMatrixLayer(\\d)"), "matrix" },
+        };
+        std::smatch match;
+        const auto text = name.toStdString();
+        for (const auto& [pattern, kind] : groups)
+            if (std::regex_match (text, match, pattern))
+            {
+                group = kind;
+                if (group == "arp-steps" || group == "arp-length")
+                {
+                    group = "arp";
+                    return kind;
+                }
+                if (group == "lfo")
+                {
+                    group = "lfo" + juce::String (match[1].str());
+                    return match[2].str();
+                }
+                return match[1].str();
+            }
+        return {};
+    }
+
+    /** True when the editor can show both at once. */
+    bool canShowTogether (const Element& a, const Element& b)
+    {
+        std::map<juce::String, juce::String> choices;
+        auto record = [&] (const juce::String& name, bool check) -> bool
+        {
+            juce::String group;
+            const auto choice = alternativeOf (name, group);
+            if (choice.isEmpty())
+                return true;
+            if (check)
+                return ! choices.count (group) || choices[group] == choice;
+            choices[group] = choice;
+            return true;
+        };
+        for (const auto& p : a.panels)   record (p, false);
+        record (a.name, false);
+        for (const auto& p : b.panels)   if (! record (p, true)) return false;
+        return record (b.name, true);
+    }
+
+    // The editor's names and the class it binds each to (by tag where the widget class is the
+    // skin tag's own), plus the two the base editor looks for.
+    std::map<juce::String, juce::String> expectedNames()
+    {
+        std::map<juce::String, juce::String> names;
+        auto add = [&] (const juce::String& tag, std::initializer_list<const char*> list) { for (auto* n : list) names[n] = tag; };
+        auto addRange = [&] (const juce::String& tag, const juce::String& before, const juce::String& after, int count)
+        {
+            for (int i = 1; i <= count; ++i)
+                names[before + juce::String (i) + after] = tag;
+        };
+        add ("Panel", { "SynthesisPanel", "ModulationMatrixPanel", "MixerPanel", "BypassPanel", "ChorusPanel", "FlangerPanel",
+                        "StringEnsemblePanel", "PhaserPanel", "VowelFilterPanel", "DistortionPanel", "DecimatorPanel",
+                        "TremoloPanel", "BottomPanel", "BottomPanelNoKeyboard" });
+        add ("MultiStateButton", { "SelectViewSynthButton", "SelectViewMixerButton", "SelectViewFMMButton", "ArpePadlockButton",
+                                   "ArpeLengthButton", "InsertEffectButton", "MidiLearnButton" });
+        addRange ("MultiStateButton", "Layer", "SelectButton", 8);
+        addRange ("MultiStateButton", "Layer", "PadlockButton", 8);
+        addRange ("MultiStateButton", "ArpeLengthRow1Step", "Button", 16);
+        addRange ("MultiStateButton", "ArpeLengthRow2Step", "Button", 16);
+        addRange ("ToggleButton", "ArpeGateStep", "Button", 16);
+        addRange ("ToggleButton", "ArpeTieStep", "Button", 16);
+        add ("MidiKeyboard", { "Keyboard" });
+        add ("PitchBender", { "PitchBender" });
+        add ("ModWheel", { "ModWheel" });
+        add ("NoteDisplay", { "ZoneBeginningDisplay", "ZoneEndDisplay" });
+        add ("NumericDisplay", { "PolyphonyVoicesDisplay", "UnisonoVoicesDisplay", "FX2DelayTimeRightNominator",
+                                 "FX2DelayTimeRightDenominator" });
+        add ("Knob", { "LFO1RateKnob", "LFO2RateKnob" });
+        add ("Switch", { "LFO1NoteRateSwitch", "LFO2NoteRateSwitch", "FX2DelayRightScaleSwitch" });
+        add ("Display", { "GlobalPresetNameDisplay", "TimbreNameDisplay", "ArpePresetNameDisplay", "FX1PresetNameDisplay",
+                          "FX2PresetNameDisplay" });
+        addRange ("Display", "Layer", "PresetName", 8);
+        add ("Animation", { "FX1ClipLeft", "FX1ClipRight", "FX2ClipLeft", "FX2ClipRight", "FX3ClipLeft", "FX3ClipRight",
+                            "LFO1RateAnim", "LFO2RateAnim", "MidiActivityLed" });
+        for (auto* kind : { "LeftVUMeter", "RightVUMeter", "LeftClip", "RightClip" })
+            addRange ("Animation", "Layer", kind, 8);
+        addRange ("ModulationMatrix", "ModulationMatrixLayer", "", 8);
+        add ("Button", { "VowelVocalButton" });
+        return names;
+    }
+
+    /** The widget class the editor casts to, for the tags whose class the toolkit has. */
+    bool hasClassOfTag (juce::Component* c, const juce::String& tag)
+    {
+        if (tag == "Panel")             return dynamic_cast<GFXPanel*> (c) != nullptr;
+        if (tag == "MultiStateButton")  return dynamic_cast<GFXMultiStateButton*> (c) != nullptr;
+        if (tag == "ToggleButton")      return dynamic_cast<GFXToggleButton*> (c) != nullptr;
+        if (tag == "PitchBender")       return dynamic_cast<PitchBender*> (c) != nullptr;
+        if (tag == "ModWheel")          return dynamic_cast<ModWheel*> (c) != nullptr;
+        if (tag == "Knob")              return dynamic_cast<GFXKnob*> (c) != nullptr && dynamic_cast<PitchBender*> (c) == nullptr;
+        if (tag == "Switch")            return dynamic_cast<GFXSwitch*> (c) != nullptr;
+        if (tag == "Button")            return dynamic_cast<GFXButton*> (c) != nullptr;
+        return true;   // widgets the toolkit does not build yet: the tag is checked in the document
+    }
+
+    juce::Component* findByName (juce::Component& root, const juce::String& name)
+    {
+        if (root.getName() == name)
+            return &root;
+        for (auto* child : root.getChildren())
+            if (auto* found = findByName (*child, name))
+                return found;
+        return nullptr;
+    }
+
+    class GeneratedSkinTest : public ::testing::TestWithParam<juce::String>
+    {
+    protected:
+        void SetUp() override
+        {
+            package = host.getSkinPackageFile (GetParam());
+            ASSERT_TRUE (package.existsAsFile()) << package.getFullPathName() << " was not generated";
+            document = readSkinXml (package, GetParam());
+            ASSERT_NE (document, nullptr);
+            auto* main = document->getChildByName ("Panel");
+            ASSERT_NE (main, nullptr);
+            background = readBounds (*main);
+            collect (*main, {}, {}, elements);
+        }
+
+        const Element* find (const juce::String& name) const
+        {
+            for (const auto& e : elements)
+                if (e.name == name)
+                    return &e;
+            return nullptr;
+        }
+
+        ShippedSkinHost host;
+        juce::File package;
+        std::unique_ptr<juce::XmlElement> document;
+        juce::Rectangle<int> background;
+        std::vector<Element> elements;
+    };
+}
+
+TEST_P (GeneratedSkinTest, IsAValidPackageThatBuildsTheEditorsNamedWidgets)
+{
+    EXPECT_TRUE (Skin::isValidSkinPackage (host, GetParam()));
+    EXPECT_LT (package.getSize(), (juce::int64) 8 << 20);
+
+    Skin skin (host, GetParam());
+    auto panel = skin.createMainPanel();
+    ASSERT_NE (panel, nullptr);
+
+    const auto names = expectedNames();
+    EXPECT_EQ (names.size(), 176u + 2u);
+    for (const auto& [name, tag] : names)
+    {
+        int count = 0;
+        for (const auto& e : elements)
+            count += e.name == name ? 1 : 0;
+        ASSERT_EQ (count, 1) << name << " must appear once";
+        EXPECT_EQ (find (name)->tag, tag) << name;
+        auto* component = findByName (*panel, name);
+        if (tag != "Animation" && tag != "Display" && tag != "NumericDisplay" && tag != "NoteDisplay"
+            && tag != "MidiKeyboard" && tag != "ModulationMatrix")
+        {
+            ASSERT_NE (component, nullptr) << name << " was not built";
+        }
+        if (component != nullptr)
+        {
+            EXPECT_TRUE (hasClassOfTag (component, tag)) << name << " is not a " << tag;
+        }
+    }
+}
+
+TEST_P (GeneratedSkinTest, EveryLinkNamesAParameterAndEveryActionAnEvent)
+{
+    int links = 0, actions = 0;
+    for (const auto& e : elements)
+    {
+        if (auto* l = e.xml->getChildByName ("links"))
+            for (auto* link : l->getChildWithTagNameIterator ("link"))
+            {
+                ++links;
+                EXPECT_EQ (link->getStringAttribute ("as"), "connectedTo") << e.name;
+                EXPECT_NE (host.parameters.getParameterByName (link->getStringAttribute ("param")), nullptr)
+                    << e.name << " links " << link->getStringAttribute ("param");
+            }
+        if (auto* a = e.xml->getChildByName ("actions"))
+            for (auto* action : a->getChildWithTagNameIterator ("action"))
+            {
+                ++actions;
+                EXPECT_GE (host.events.getEventId (action->getStringAttribute ("event")), 0)
+                    << e.name << " fires " << action->getStringAttribute ("event");
+            }
+    }
+    EXPECT_GT (links, 250);
+    EXPECT_GT (actions, 80);
+}
+
+TEST_P (GeneratedSkinTest, WidgetsLieInsideTheirPanelsAndInteractiveOnesNeverOverlap)
+{
+    for (const auto& e : elements)
+    {
+        EXPECT_FALSE (e.bounds.isEmpty()) << e.name;
+        EXPECT_TRUE (background.contains (e.bounds)) << e.name << " " << e.bounds.toString();
+        EXPECT_TRUE (e.parent.contains (e.bounds)) << e.name << " leaves its panel";
+    }
+
+    std::vector<const Element*> interactive;
+    for (const auto& e : elements)
+        if (e.tag != "Animation")
+            interactive.push_back (&e);
+
+    for (size_t i = 0; i < interactive.size(); ++i)
+        for (size_t j = i + 1; j < interactive.size(); ++j)
+        {
+            const auto& a = *interactive[i];
+            const auto& b = *interactive[j];
+            // A panel holds its own widgets; only siblings and cousins can collide.
+            if (a.tag == "Panel" && b.panels.contains (a.name))
+                continue;
+            if (b.tag == "Panel" && a.panels.contains (b.name))
+                continue;
+            if (canShowTogether (a, b))
+            {
+                EXPECT_FALSE (a.bounds.intersects (b.bounds)) << a.name << " overlaps " << b.name;
+            }
+        }
+}
+
+TEST_P (GeneratedSkinTest, StripsHoldWholeFramesOfTheWidgetsSize)
+{
+    Skin skin (host, GetParam());
+    int strips = 0;
+
+    for (const auto& e : elements)
+    {
+        auto* gfx = e.xml->getChildByName ("gfx");
+        if (gfx == nullptr || ! gfx->hasAttribute ("resource"))
+            continue;
+
+        const int frames = gfx->getIntAttribute ("framesNum", 1);
+        if (e.tag == "ToggleButton")
+        {
+            EXPECT_EQ (frames, 2) << e.name;
+        }
+        if (e.tag == "MultiStateButton")
+        {
+            EXPECT_EQ (frames, e.xml->getIntAttribute ("states")) << e.name;
+        }
+
+        const auto image = skin.loadImageFromPackage (gfx->getStringAttribute ("resource"));
+        ASSERT_TRUE (image.isValid()) << e.name;
+        ++strips;
+
+        if (e.tag == "Display")
+        {
+            const int fontHeight = gfx->getIntAttribute ("fontHeight");
+            EXPECT_EQ (image.getHeight(), 2 * 95 * fontHeight) << e.name << ": glyphs from the space to the tilde, then their caret forms";
+            EXPECT_LE (fontHeight, e.bounds.getHeight());
+            continue;
+        }
+
+        EXPECT_EQ (image.getWidth(), e.bounds.getWidth()) << e.name;
+        EXPECT_EQ (image.getHeight(), e.bounds.getHeight() * frames) << e.name;
+    }
+    EXPECT_GT (strips, 300);
+
+    // The digit and note strips, and each key of the keyboard.
+    for (const auto& e : elements)
+    {
+        if (e.tag == "NumericDisplay")
+        {
+            const auto digits = skin.loadImageFromPackage (e.xml->getChildByName ("digits")->getStringAttribute ("resource"));
+            const int cells = e.xml->getIntAttribute ("digitsNum") + (e.xml->getIntAttribute ("minValue") < 0 ? 1 : 0);
+            EXPECT_EQ (digits.getHeight(), e.bounds.getHeight() * 11) << e.name;
+            EXPECT_EQ (digits.getWidth() * cells, e.bounds.getWidth()) << e.name;
+        }
+        if (e.tag == "NoteDisplay")
+        {
+            const std::pair<const char*, int> parts[] = { { "notes", 9 }, { "tones", 3 }, { "octaves", 13 } };
+            for (const auto& [part, frames] : parts)
+            {
+                const auto strip = skin.loadImageFromPackage (e.xml->getChildByName ("gfx")->getChildByName (part)->getStringAttribute ("resource"));
+                EXPECT_EQ (strip.getHeight(), e.bounds.getHeight() * frames) << e.name << " " << part;
+                EXPECT_EQ (strip.getWidth() * 3, e.bounds.getWidth()) << e.name << " " << part;
+            }
+        }
+        if (e.tag == "MidiKeyboard")
+        {
+            const int first = e.xml->getIntAttribute ("firstKey"), last = e.xml->getIntAttribute ("lastKey");
+            auto* keys = e.xml->getChildByName ("Keys");
+            ASSERT_NE (keys, nullptr);
+            EXPECT_EQ (keys->getNumChildElements(), last - first + 1);
+            for (auto* key : keys->getChildIterator())
+            {
+                const auto area = readBounds (*key);
+                const auto strip = skin.loadImageFromPackage (key->getChildByName ("gfx")->getStringAttribute ("resource"));
+                EXPECT_EQ (strip.getHeight(), area.getHeight() * 2);
+                EXPECT_TRUE (readBounds (*e.xml).contains (area));
+            }
+        }
+    }
+}
+
+TEST_P (GeneratedSkinTest, ThumbnailsAreATenthAndTheStripWithoutKeyboardEndsNearTwoThirds)
+{
+    const auto* withKeyboard = find ("BottomPanel");
+    const auto* without = find ("BottomPanelNoKeyboard");
+    ASSERT_NE (withKeyboard, nullptr);
+    ASSERT_NE (without, nullptr);
+    EXPECT_EQ (withKeyboard->bounds.getBottom(), background.getHeight());
+    const int heightWithoutKeyboard = without->bounds.getBottom();
+    EXPECT_NEAR ((double) heightWithoutKeyboard / background.getHeight(), 0.677, 0.677 * 0.01);
+
+    Skin skin (host, GetParam());
+    const auto full = skin.loadImageFromPackage ("Background.png");
+    EXPECT_EQ (full.getBounds(), background.withZeroOrigin());
+    const auto thumbnail = skin.loadImageFromPackage ("Thumbnail.png");
+    EXPECT_EQ (thumbnail.getWidth(), background.getWidth() / 10);
+    EXPECT_EQ (thumbnail.getHeight(), background.getHeight() / 10);
+    const auto small = skin.loadImageFromPackage ("ThumbnailNoKeyboard.png");
+    EXPECT_EQ (small.getWidth(), background.getWidth() / 10);
+    EXPECT_EQ (small.getHeight(), heightWithoutKeyboard / 10);
+}
+
+TEST_P (GeneratedSkinTest, EachViewShowsItsOwnPicture)
+{
+    Skin skin (host, GetParam());
+    auto panel = skin.createMainPanel();
+    ASSERT_NE (panel, nullptr);
+
+    // The editor's start-up state: no LFO tempo sync, no length editing, no insert effect, layer 1's matrix.
+    auto show = [&] (const juce::String& name, bool visible)
+    {
+        if (auto* c = findByName (*panel, name))
+            c->setVisible (visible);
+    };
+    for (const auto& e : elements)
+    {
+        const auto& n = e.name;
+        if (n.contains ("NoteRateSwitch") || n.startsWith ("ArpeLengthRow") || (n.endsWith ("Panel") && e.panels.size() > 1
+                && find ("InsertEffectButton")->panels == e.panels && n != "BypassPanel"))
+            show (n, false);
+    }
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("skin-screenshots");
+    folder.createDirectory();
+    const juce::StringArray views { "SynthesisPanel", "ModulationMatrixPanel", "MixerPanel" };
+    const auto fallback = juce::Colour::greyLevel (0.9f);
+    std::vector<juce::Image> pictures;
+
+    for (bool keyboard : { true, false })
+        for (int v = 0; v < 3; ++v)
+        {
+            for (int k = 0; k < 3; ++k)
+                show (views[k], k == v);
+            show ("BottomPanel", keyboard);
+            show ("BottomPanelNoKeyboard", ! keyboard);
+            const int height = keyboard ? background.getHeight() : find ("BottomPanelNoKeyboard")->bounds.getBottom();
+            const auto picture = panel->createComponentSnapshot ({ 0, 0, background.getWidth(), height }, true, 1.0f);
+
+            const auto file = folder.getChildFile (GetParam() + " - " + views[v] + (keyboard ? "" : " - no keyboard") + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            juce::PNGImageFormat().writeImageToStream (picture, out);
+
+            const int plain = GuiTest::countPixels (picture, picture.getBounds(), [&] (juce::Colour c) { return c == fallback; });
+            EXPECT_LT (plain, picture.getWidth() * picture.getHeight() / 100) << file.getFileName() << " shows the fallback look";
+            pictures.push_back (picture);
+        }
+
+    // Every view differs from the others in a good part of its picture.
+    for (size_t a = 0; a < 3; ++a)
+        for (size_t b = a + 1; b < 3; ++b)
+        {
+            const auto& first = pictures[a];
+            const auto& second = pictures[b];
+            const auto viewArea = juce::Rectangle<int> (0, 80, first.getWidth(), first.getHeight() / 3);
+            int changed = 0;
+            for (int y = viewArea.getY(); y < viewArea.getBottom(); y += 2)
+                for (int x = 0; x < first.getWidth(); x += 2)
+                    changed += first.getPixelAt (x, y) != second.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_GT (changed, viewArea.getWidth() * viewArea.getHeight() / 4 / 10) << views[(int) a] << " and " << views[(int) b];
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (Packages, GeneratedSkinTest, ::testing::ValuesIn (skinNames.begin(), skinNames.end()),
+                          [] (const auto& info) { return info.param.removeCharacters (" -").toStdString(); });
