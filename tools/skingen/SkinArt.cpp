@@ -360,6 +360,66 @@ juce::Image SkinArt::paintKey (bool black, juce::Rectangle<int> frame) const
     return image;
 }
 
+void SkinArt::paintPicture (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& kind) const
+{
+    const juce::PathStrokeType stroke (1.6f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    if (kind == "saws")
+    {
+        // Three detuned saws drifting apart.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (r.toNearestInt());
+        const float period = r.getWidth() / 2.2f, top = r.getY() + 4.0f * s, bottom = r.getBottom() - 4.0f * s;
+        for (int k = 0; k < 3; ++k)
+        {
+            juce::Path saw;
+            float x = r.getX() - period + (float) k * period * 0.22f;
+            saw.startNewSubPath (x, bottom);
+            for (; x < r.getRight(); x += period)
+            {
+                saw.lineTo (x + period, top);
+                saw.lineTo (x + period, bottom);
+            }
+            g.setColour (Palette::accent.withAlpha (0.9f - 0.28f * (float) k));
+            g.strokePath (saw, stroke);
+        }
+    }
+    else if (kind == "envelope")
+    {
+        // Attack, decay, sustain, release.
+        const float w = r.getWidth(), b = r.getBottom(), t = r.getY() + 2.0f * s, sustain = r.getY() + r.getHeight() * 0.45f;
+        juce::Path shape;
+        shape.startNewSubPath (r.getX(), b);
+        shape.quadraticTo (r.getX() + w * 0.08f, t + 4.0f * s, r.getX() + w * 0.18f, t);
+        shape.quadraticTo (r.getX() + w * 0.26f, sustain, r.getX() + w * 0.40f, sustain);
+        shape.lineTo (r.getX() + w * 0.72f, sustain);
+        shape.quadraticTo (r.getX() + w * 0.80f, b, r.getRight(), b);
+        g.setColour (Palette::accent.withAlpha (0.14f));
+        auto filled = shape;
+        filled.closeSubPath();
+        g.fillPath (filled);
+        g.setColour (Palette::accent.withAlpha (0.8f));
+        g.strokePath (shape, stroke);
+        g.setColour (Palette::sectionEdge);
+        g.drawLine (r.getX(), b, r.getRight(), b, 1.0f);
+    }
+    else if (kind == "insert")
+    {
+        // A signal path with an empty slot in it.
+        const float y = r.getCentreY();
+        const auto slot = juce::Rectangle<float> (r.getWidth() * 0.44f, r.getHeight() * 0.6f).withCentre (r.getCentre());
+        g.setColour (Palette::label.withAlpha (0.6f));
+        g.drawLine (r.getX(), y, slot.getX(), y, 1.5f * s);
+        g.drawLine (slot.getRight(), y, r.getRight(), y, 1.5f * s);
+        const float dashes[] = { 3.0f * s, 3.0f * s };
+        juce::Path outline;
+        outline.addRoundedRectangle (slot, 3.0f * s);
+        juce::Path dashed;
+        juce::PathStrokeType (1.2f * s).createDashedStroke (dashed, outline, dashes, 2);
+        g.fillPath (dashed);
+    }
+}
+
 juce::Image SkinArt::paintPanel (const Panel& panel, std::function<juce::Rectangle<int> (juce::Rectangle<int>)> place,
                                  juce::Rectangle<int> size) const
 {
@@ -404,6 +464,9 @@ juce::Image SkinArt::paintPanel (const Panel& panel, std::function<juce::Rectang
         g.setColour (Palette::sectionEdge);
         g.drawRoundedRectangle (r.reduced (0.5f), 4.0f * s, 1.0f);
     }
+
+    for (const auto& [area, kind] : panel.pictures)
+        paintPicture (g, place (area).toFloat(), kind);
 
     for (const auto& [area, text] : panel.notes)
         drawText (g, text, place (area).toFloat(), labelFont (s), Palette::label);

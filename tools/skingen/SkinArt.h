@@ -57,6 +57,7 @@ namespace skingen
                                 juce::Rectangle<int> size) const;
 
     private:
+        void paintPicture (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& kind) const;
         void paintFrame (juce::Graphics& g, const Widget& w, juce::Rectangle<float> r, int frame, int frames) const;
         float s;
     };

@@ -329,6 +329,7 @@ namespace
         b.toggle (x0 + 4, y0 + 2, 84, "Saw Stack", "STACK ON");
         b.knob (x0, y0 + 30, "Stack Detune", "DETUNE");
         b.knob (x0 + cell, y0 + 30, "Stack Mix", "MIX");
+        b.panel.pictures.push_back ({ { x0 + 2, y0 + 96, 88, 56 }, "saws" });
     }
 
     void buildFilter (Builder& b, int x0, int y0)
@@ -359,6 +360,8 @@ namespace
         const char* stages[] = { "Attack", "Decay", "Sustain", "Release" };
         for (int i = 0; i < 4; ++i)
             b.knob (x0 + i * cell, y0 + rowHeight, prefix + stages[i], juce::String (stages[i]).toUpperCase());
+        if (number == 2)
+            b.panel.pictures.push_back ({ { x0 + 10, y0 + 2 * rowHeight + 4, 164, 40 }, "envelope" });
     }
 
     void buildLfo (Builder& b, int x0, int y0, int number)
@@ -387,7 +390,7 @@ namespace
         b.toggle (x0 + cell + 3, y0 + 8, 40, "Mono", "MONO");
         b.knob (x0 + 2 * cell, y0, "Portamento Time", "GLIDE");
         b.selector (x0 + 3 * cell + 2, y0, 64, "Portamento Mode", "GLIDE MODE");
-        b.toggle (x0 + 5 * cell - 4, y0 + 8, 54, "Sustain Pedal", "SUSTAIN");
+        b.toggle (x0 + 5 * cell - 6, y0 + 8, 52, "Sustain Pedal", "SUSTAIN");
 
         b.numeric ({ x0 + 7, r1 + 6, 32, 20 }, "UnisonoVoicesDisplay", "Unison Voices", 2, "UNISON");
         b.knob (x0 + cell, r1, "Unison Detune", "DETUNE");
@@ -422,7 +425,11 @@ namespace
         const int y0 = 6, r1 = y0 + rowHeight + 10;
 
         if (name == "BypassPanel")
-            p->notes.push_back ({ { 10, 40, r.getWidth() - 20, 40 }, "NO INSERT EFFECT" });
+        {
+            p->pictures.push_back ({ { 60, 22, 72, 50 }, "insert" });
+            p->notes.push_back ({ { 10, 80, r.getWidth() - 20, 16 }, "NO INSERT EFFECT" });
+            p->notes.push_back ({ { 10, 96, r.getWidth() - 20, 16 }, "CHOOSE ONE WITH THE NAME ABOVE" });
+        }
         else if (name == "ChorusPanel")
         {
             b.selector (6, y0, 70, "Chorus Speed", "SPEED");
@@ -610,8 +617,8 @@ namespace
         b.section (x, 4, 80, 374, "LAYER " + n);
         const int x0 = x + 4;
         b.textDisplay ({ x0, 24, 72, 16 }, "Layer" + n + "PresetName", prefix + "Timbre Name");
-        b.toggle (x0, 46, 34, prefix + "Active", "ON", "Layer" + n + "ActiveToggle");
-        b.toggle (x0 + 38, 46, 34, prefix + "Mute", "MUTE", "Layer" + n + "MuteToggle");
+        b.toggle (x0, 46, 30, prefix + "Active", "ON", "Layer" + n + "ActiveToggle");
+        b.toggle (x0 + 34, 46, 38, prefix + "Mute", "MUTE", "Layer" + n + "MuteToggle");
         b.button (x0, 66, 34, "Layer" + n + "SoloButton", "SOLO", "Solo Layer " + n, {}, 16);
 
         Widget channel;

@@ -49,6 +49,7 @@ namespace skingen
         juce::Rectangle<int> bounds;                  // inside its parent panel
         std::vector<Section> sections;
         std::vector<std::pair<juce::Rectangle<int>, juce::String>> notes;  // free texts on the background
+        std::vector<std::pair<juce::Rectangle<int>, juce::String>> pictures;  // small drawings: "saws", "envelope", "insert"
         std::vector<Widget> widgets;
         std::vector<std::unique_ptr<Panel>> panels;   // nested panels, written before the widgets
         /** Panels of one group share a place (the views, the insert effects, the bottom strips). */
