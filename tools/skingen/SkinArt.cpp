@@ -19,6 +19,11 @@ double Palette::contrast (juce::Colour a, juce::Colour b)
     return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
 }
 
+bool isBipolar (const juce::String& param)
+{
+    return param.endsWith ("Pan") || param.endsWith ("Tune") || param.endsWith ("Gain") || param == "Fixed Pitch";
+}
+
 juce::Font labelFont (float scale)
 {
     return EmbeddedFonts::makeFont (11.5f * scale);
@@ -27,11 +32,6 @@ juce::Font labelFont (float scale)
 namespace
 {
     const float arcStart = -2.36f, arcEnd = 2.36f;
-
-    bool isBipolar (const juce::String& param)
-    {
-        return param.endsWith ("Pan") || param.endsWith ("Tune") || param.endsWith ("Gain") || param == "Fixed Pitch";
-    }
 
     void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Font font,
                    juce::Colour colour, juce::Justification j = juce::Justification::centred)

@@ -33,6 +33,9 @@ namespace skingen
         return r.withWidth ((r.getWidth() - 1) / whiteKeysOnKeyboard * whiteKeysOnKeyboard + 1);
     }
 
+    /** Knobs of a value that sits in the middle at rest (pan, tune, gains) draw their arc from the top. */
+    bool isBipolar (const juce::String& parameterName);
+
     /** Fonts of the embedded family at the skin's scale. */
     juce::Font labelFont (float scale);
 

@@ -216,15 +216,13 @@ namespace
         }
 
         /** Previous, next, browse and save buttons after a preset name; returns the x after them. */
-        int presetButtons (int x, int y, const juce::String& prefix, const juce::String& kind,
-                           const juce::String& previous, const juce::String& next, const juce::String& browse,
+        int presetButtons (int x, int y, const juce::String& prefix, const juce::String& previous, const juce::String& next, const juce::String& browse,
                            const juce::String& save, const juce::String& saveAs)
         {
             button (x, y, 22, prefix + "PreviousButton", "<", previous);
             button (x + 24, y, 22, prefix + "NextButton", ">", next);
             button (x + 50, y, 50, prefix + "BrowseButton", "BROWSE", browse);
             button (x + 102, y, 40, prefix + "SaveButton", "SAVE", save, saveAs);
-            juce::ignoreUnused (kind);
             return x + 146;
         }
 
@@ -247,13 +245,13 @@ namespace
         // Presets: the whole setup and the current layer's timbre.
         b.panel.notes.push_back ({ { 160, 12, 48, 18 }, "PRESET" });
         b.textDisplay ({ 212, 10, 220, 20 }, "GlobalPresetNameDisplay", "Preset Name");
-        int x = b.presetButtons (436, 11, "GlobalPreset", "Presets", "Select previous preset", "Select next preset",
+        int x = b.presetButtons (436, 11, "GlobalPreset", "Select previous preset", "Select next preset",
                                  "Browse presets", "Save preset", "Save preset as");
         b.button (x, 11, 30, "GlobalPresetSettingsButton", "INFO", "Global Preset Settings");
 
         b.panel.notes.push_back ({ { 160, 42, 48, 18 }, "TIMBRE" });
         b.textDisplay ({ 212, 40, 220, 20 }, "TimbreNameDisplay", "Timbre Name");
-        x = b.presetButtons (436, 41, "Timbre", "Timbres", "Previous Timbre", "Next Timbre", "Browse Timbres",
+        x = b.presetButtons (436, 41, "Timbre", "Previous Timbre", "Next Timbre", "Browse Timbres",
                              "Save Timbre", "Save Timbre As");
         b.button (x, 41, 30, "TimbreSettingsButton", "INFO", "Timbre Preset Settings");
         b.button (x + 34, 41, 38, "TimbreCopyButton", "COPY", "Copy Timbre");
@@ -519,7 +517,7 @@ namespace
         b.section (x0 - 4, y0 - 20, 388, 184, "ARPEGGIATOR");
         b.multiState (x0 + 346, y0 - 19, 34, 16, "ArpePadlockButton", Art::padlock, { "", "" });
         b.textDisplay ({ x0, y0, 150, 18 }, "ArpePresetNameDisplay", "Arpeggio Name");
-        b.presetButtons (x0 + 154, y0, "Arpe", "Arpe", "Previous Arpeggio", "Next Arpeggio", "Browse Arpeggios",
+        b.presetButtons (x0 + 154, y0, "Arpe", "Previous Arpeggio", "Next Arpeggio", "Browse Arpeggios",
                          "Save Arpeggio", "Save Arpeggio As");
         b.button (x0 + 300, y0, 38, "ArpeCopyButton", "COPY", "Copy Arpeggio");
         b.button (x0 + 340, y0, 40, "ArpePasteButton", "PASTE", "Paste Arpeggio");
@@ -660,7 +658,7 @@ namespace
                               const juce::String& plural)
         {
             b.textDisplay ({ x + 80, y + 1, 150, 16 }, display, param);
-            b.presetButtons (x + 234, y + 1, kind, kind, "Previous " + kind, "Next " + kind, "Browse " + plural,
+            b.presetButtons (x + 234, y + 1, kind, "Previous " + kind, "Next " + kind, "Browse " + plural,
                              "Save " + kind, "Save " + kind + " As");
         };
         // Pan, level, output and the effect's own equaliser.

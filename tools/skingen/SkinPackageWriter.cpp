@@ -26,7 +26,7 @@ namespace
         // Widgets that look alike share one strip.
         juce::String key;
         key << (int) w.art << "_" << r.getWidth() << "x" << r.getHeight() << "_" << w.text << "_" << w.states.joinIntoString ("|")
-            << (w.param.endsWith ("Pan") || w.param.endsWith ("Tune") || w.param.endsWith ("Gain") ? "_bi" : "")
+            << (isBipolar (w.param) ? "_bi" : "")
             << (w.name.containsIgnoreCase ("Clip") ? "_clip" : "");
         return key;
     }
@@ -347,17 +347,20 @@ void SkinPackageWriter::composeWidget (juce::Graphics& g, const Widget& w, juce:
         return;
     }
 
+    // Text widgets the toolkit draws from glyph strips: their default text, drawn alike.
     const auto type = parameters.getType (w.param);
-    juce::String text;
-    if (type == "string")
-        text = "Default";
-    else if (type == "int")
+    juce::String text = type == "string" ? juce::String ("Default") : juce::String();
+    if (type == "int")
     {
         const auto [lo, hi] = parameters.getIntRange (w.param);
         text = juce::String (juce::roundToInt ((float) lo + value * (float) (hi - lo)));
     }
-    else if (type == "note")
-        text = "";
+    if (type == "note")
+    {
+        const int note = juce::roundToInt (value * 127.0f);
+        const char* letters[] = { "C", "C", "D", "D", "E", "F", "F", "G", "G", "A", "A", "B" };
+        text = juce::String (letters[note % 12]) + (isBlackKey (note) ? " # " : " - ") + juce::String (note / 12);
+    }
 
     if (w.art == Art::textDisplay || w.art == Art::numericDisplay)
     {
@@ -370,7 +373,7 @@ void SkinPackageWriter::composeWidget (juce::Graphics& g, const Widget& w, juce:
     {
         g.setColour (Palette::lcdText);
         g.setFont (labelFont (scale).withHeight ((float) r.getHeight() * 0.72f).boldened());
-        g.drawText (w.param == "Low Key" ? "C - 0" : "G - 10", r, juce::Justification::centred);
+        g.drawText (text, r, juce::Justification::centred);
     }
     else if (w.art == Art::keyboard)
     {
