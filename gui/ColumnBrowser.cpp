@@ -323,6 +323,13 @@ private:
 
 juce::Component* ColumnBrowser::ListColumn::List::refreshComponentForRow (int row, bool isSelected, juce::Component* existing)
 {
+    // The list asks for every slot in view, rows past the end included.
+    if ((unsigned) row >= (unsigned) owner.getNumItems())
+    {
+        delete existing;
+        return nullptr;
+    }
+
     auto* item = dynamic_cast<ItemComponent*> (existing);
 
     if (item == nullptr)
