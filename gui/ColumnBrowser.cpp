@@ -1,6 +1,7 @@
 #include "gui/ColumnBrowser.h"
 
 #include "gui/DefaultLookAndFeel.h"
+#include "gui/EmbeddedFonts.h"
 
 namespace
 {
@@ -272,7 +273,7 @@ private:
 
     static juce::Font makeFont (bool bold)
     {
-        return juce::Font ("Tahoma", 13.0f, bold ? juce::Font::bold : juce::Font::plain);
+        return EmbeddedFonts::makeFont (13.0f, bold);
     }
 
     void paintDropIndicator (juce::Graphics& g, int w, int h)
@@ -914,8 +915,17 @@ void ColumnBrowser::visibleAreaChanged (const juce::Rectangle<int>&)
     updateLayout();
 }
 
+void ColumnBrowser::parentHierarchyChanged()
+{
+    juce::Viewport::parentHierarchyChanged();
+
+    // Columns made before the browser had its place carry the old look: renew it.
+    lookAndFeelFollower.parentChanged (*this);
+}
+
 void ColumnBrowser::lookAndFeelChanged()
 {
+    lookAndFeelFollower.noteApplied (*this);
     juce::Viewport::lookAndFeelChanged();
     setScrollBarThickness (getLookAndFeel().getDefaultScrollbarWidth());
 

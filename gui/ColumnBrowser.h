@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/InlineTextField.h"
+#include "gui/LookAndFeelFollower.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -219,6 +220,7 @@ public:
     void resized() override;
     void visibleAreaChanged (const juce::Rectangle<int>&) override;
     void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
 
 protected:
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
@@ -241,6 +243,7 @@ private:
     juce::OwnedArray<Column> retiredColumns;
     juce::Component::SafePointer<ListColumn> dragSourceColumn;
     int totalWidth = 0;
+    LookAndFeelFollower lookAndFeelFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColumnBrowser)
 };

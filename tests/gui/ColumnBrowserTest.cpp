@@ -1,4 +1,5 @@
 #include "ColumnBrowserTestSupport.h"
+#include "GalleryOutput.h"
 
 using namespace BrowserTest;
 using Mode = ColumnBrowser::ListColumn::DropMode;
@@ -31,16 +32,6 @@ namespace
     juce::DragAndDropTarget::SourceDetails dragFrom (ColumnBrowser::ListColumn& source, juce::Point<int> at)
     {
         return { juce::var ("ListColumn"), &source.getListBox(), at };
-    }
-
-    void writePng (const juce::Image& image, const juce::String& name)
-    {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("gallery-browser");
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
     }
 }
 
@@ -286,7 +277,7 @@ TEST (ColumnBrowser, DropTargetsAcceptOnlyTheirOwnBrowsersColumnsAndOutlineTheCo
     const auto edge = juce::Rectangle<int> (0, 0, column.getInnerWidth(), column.getHeight()).withTrimmedTop (30).withTrimmedBottom (30);
     auto image = GuiTest::render (column);
     EXPECT_GT (GuiTest::countPixels (image, edge.withWidth (2), isRed), 100);
-    writePng (GuiTest::render (f.browser), "column-browser-drop-on-column.png");
+    GuiTest::writeGalleryPng (GuiTest::render (f.browser), "column-browser-drop-on-column.png");
 
     column.itemDragExit (dragFrom (column, empty));
     image = GuiTest::render (column);
@@ -510,7 +501,7 @@ TEST (ColumnBrowser, AColumnOfFiveThousandRowsBuildsOnlyItsVisibleRows)
     const auto rowArea = f.browser.getLocalArea (&list, list.getRowPosition (4999, true)).reduced (25, 3);
     EXPECT_GT (GuiTest::countPixels (image, rowArea, [&] (juce::Colour c) { return c == selectedColour; }),
                rowArea.getWidth() * rowArea.getHeight() / 3);
-    writePng (image, "column-browser-5000-rows.png");
+    GuiTest::writeGalleryPng (image, "column-browser-5000-rows.png");
 }
 
 TEST (ColumnBrowser, PaintsColumnsTheEmptyBoxAndGrips)
@@ -522,7 +513,7 @@ TEST (ColumnBrowser, PaintsColumnsTheEmptyBoxAndGrips)
     clickRow (*b.tree (1), 0);
 
     const auto image = GuiTest::render (b);
-    writePng (image, "column-browser.png");
+    GuiTest::writeGalleryPng (image, "column-browser.png");
 
     const auto& lf = f.desktop.lookAndFeel;
     const auto columnFill = lf.findColour (ColumnBrowser::columnBackgroundColourId);
@@ -553,4 +544,20 @@ TEST (ColumnBrowser, PaintsColumnsTheEmptyBoxAndGrips)
     const auto unselectedRow = selectedRow.translated (0, 20);
     EXPECT_GT (GuiTest::countPixels (wide, unselectedRow.withTrimmedLeft (unselectedRow.getWidth() - 14),
                                      is (juce::Colours::white)), 3);
+}
+
+TEST (ColumnBrowser, ColumnsFollowTheLookOfWhereTheBrowserIsPlaced)
+{
+    Tree tree;
+    GuiTest::TestDesktop desktop;
+    Browser b (tree.root);
+    b.setSize (400, 200);
+    b.refresh();   // before it has a parent: the default look
+
+    desktop.addAndMakeVisible (b);
+    EXPECT_EQ (&b.getColumn (0)->getLookAndFeel(), &desktop.lookAndFeel);
+    EXPECT_EQ (b.getScrollBarThickness(), desktop.lookAndFeel.getDefaultScrollbarWidth());
+    EXPECT_EQ (b.tree (0)->getListBox().findColour (juce::ListBox::backgroundColourId),
+               desktop.lookAndFeel.findColour (ColumnBrowser::columnBackgroundColourId));
+    desktop.removeChildComponent (&b);
 }

@@ -1,3 +1,4 @@
+#include "GalleryOutput.h"
 #include "GuiTestSupport.h"
 
 #include "gui/PianoRollMidiKeyboard.h"
@@ -35,7 +36,10 @@ TEST (PianoRollMidiKeyboard, EveryKeyGetsAnEqualSlotAndTheLastEndsAtTheClosingLi
     }
 
     // Drawn: E|F separated by a line, C|C# not, the closing line at 1024, black keys full depth.
+    k.state.noteOn (1, 62, 1.0f);
+    k.state.noteOn (1, 63, 1.0f);
     const auto image = GuiTest::render (k.keyboard);
+    GuiTest::writeGalleryPng (image, "piano-roll-keyboard.png");
     const auto black = juce::Colour (0xFF000000);
     EXPECT_EQ (image.getPixelAt (64 * 8 + 7, 20), black);     // right edge of E4 (before F)
     EXPECT_NE (image.getPixelAt (60 * 8 + 7, 20), black);     // C4 is followed by C#4: no line

@@ -1,3 +1,4 @@
+#include "GalleryOutput.h"
 #include "GuiTestSupport.h"
 
 #include "gui/RatingComponent.h"
@@ -106,14 +107,7 @@ TEST (RatingComponent, StarsAreDrawnFullThenEmpty)
     RatingComponent rating;
     rating.setRating (2, false);
     const auto image = GuiTest::render (rating);
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("gallery-browser");
-    folder.createDirectory();
-    {
-        juce::FileOutputStream out (folder.getChildFile ("rating.png"));
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    GuiTest::writeGalleryPng (image, "rating.png");
 
     for (int star = 0; star < 5; ++star)
         EXPECT_EQ (GuiTest::countPixels (image, { star * 16, 0, 16, 16 }, isOrange) > 0, star < 2) << star;
