@@ -114,11 +114,12 @@ namespace
 
         /** Plays the notes for the held time, then releases them and goes on for
             the released time, or until silence (up to maxRingSeconds) when asked. */
-        Render play (const int* notes, int numNotes, bool untilSilent)
+        Render play (const int* notes, int numNotes, bool untilSilent,
+                     double holdSeconds = heldSeconds, double releaseSeconds = releasedSeconds)
         {
             Render render;
-            const int held = (int) (heldSeconds * sampleRate);
-            const int released = (int) ((untilSilent ? maxRingSeconds + 0.5 : releasedSeconds) * sampleRate);
+            const int held = (int) (holdSeconds * sampleRate);
+            const int released = (int) ((untilSilent ? maxRingSeconds + 0.5 : releaseSeconds) * sampleRate);
             const int window = (int) (0.25 * sampleRate);
             render.audio.setSize (2, held + released);
             render.audio.clear();
@@ -159,7 +160,7 @@ namespace
                 position += count;
 
                 if (untilSilent && quietSince >= 0 && position - quietSince >= window
-                     && position >= held + (int) (releasedSeconds * sampleRate))
+                     && position >= held + (int) (releaseSeconds * sampleRate))
                 {
                     render.ringSamples = quietSince - held;
                     render.audio.setSize (2, position, true);
@@ -287,7 +288,8 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
     for (const auto& entry : entries)
     {
         ASSERT_TRUE (player.load (entry)) << entry.path;
-        const auto render = player.play (chord, 4, true);
+        const auto render = player.play (chord, 4, false, 1.5, 0.0);
+        player.plugin->resetAllLayerNotes();   // the keys are still down
 
         std::vector<float> data ((size_t) size * 2, 0.0f);
         for (int i = 0; i < size && i < render.audio.getNumSamples(); ++i)
@@ -308,6 +310,9 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
     }
 
     // Two presets differ when their band levels differ by 1 dB on average.
+    double closest = 1.0e9;
+    juce::String closestPair;
+
     for (size_t a = 0; a < spectra.size(); ++a)
     {
         for (size_t b = a + 1; b < spectra.size(); ++b)
@@ -315,7 +320,18 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
             double distance = 0.0;
             for (int band = 0; band < numBands; ++band)
                 distance += std::abs (spectra[a][(size_t) band] - spectra[b][(size_t) band]);
-            EXPECT_GT (distance / numBands, 1.0) << entries[(int) a].name << " and " << entries[(int) b].name;
+            distance /= numBands;
+
+            const auto pair = entries[(int) a].name + " and " + entries[(int) b].name;
+            EXPECT_GT (distance, 1.0) << pair;
+
+            if (distance < closest)
+            {
+                closest = distance;
+                closestPair = pair;
+            }
         }
     }
+
+    std::cout << "    closest: " << closestPair << ", " << closest << " dB apart on average" << std::endl;
 }
