@@ -39,11 +39,8 @@ FactoryPresetsInstaller::~FactoryPresetsInstaller()
 
 void FactoryPresetsInstaller::start()
 {
-    if (isThreadRunning())
-        return;
-
-    started = true;
-    startThread (juce::Thread::Priority::normal);
+    if (! isThreadRunning())
+        startThread (juce::Thread::Priority::normal);
 }
 
 bool FactoryPresetsInstaller::stop (int timeoutMilliseconds)
@@ -70,7 +67,7 @@ juce::String FactoryPresetsInstaller::getResultText() const
              + (failed == 1 ? " preset could not be installed." : " presets could not be installed.");
     }
 
-    switch (failure)
+    switch (failure.load())
     {
         case Failure::missingFile:
             return "Error: Factory presets bank installation file not found.\n" + archive.getFullPathName();

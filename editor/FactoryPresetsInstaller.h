@@ -39,7 +39,6 @@ public:
     /** Asks the thread to stop after the entry it is writing, and waits up to the timeout. */
     bool stop (int timeoutMilliseconds);
     bool isRunning() const          { return isThreadRunning(); }
-    bool hasStarted() const noexcept { return started; }
 
     /** 0 to 100: the integer part of (entries handled) / (entries) x 100. */
     int getProgress() const noexcept        { return progress.load(); }
@@ -71,8 +70,7 @@ private:
     juce::CriticalSection entryNameLock;
     juce::String currentEntryName;
     std::atomic<int> progress { 0 }, done { 0 }, failedEntries { 0 };
-    Failure failure = Failure::none;   // written by the thread before it ends
-    bool started = false;
+    std::atomic<Failure> failure { Failure::none };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FactoryPresetsInstaller)
 };
