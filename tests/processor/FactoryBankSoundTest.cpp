@@ -284,10 +284,24 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
     constexpr int numBands = 30;
     juce::dsp::FFT fft (order);
     std::vector<std::array<float, numBands>> spectra;
+    int multiLayerSplits = 0;
+    auto& manager = player.plugin->getParameterManager();
 
     for (const auto& entry : entries)
     {
         ASSERT_TRUE (player.load (entry)) << entry.path;
+
+        // Four or more layers, with key ranges that tell them apart.
+        int activeLayers = 0, zonedLayers = 0;
+        for (int l = 0; l < Morvanta::numLayers; ++l)
+        {
+            const int base = Morvanta::getLayerParameterBase (l);
+            if (manager.getText (base + 5) != "on")
+                continue;
+            ++activeLayers;
+            zonedLayers += (manager.getText (base + 7) != "C-0" || manager.getText (base + 8) != "G-H") ? 1 : 0;
+        }
+        multiLayerSplits += (activeLayers >= 4 && zonedLayers >= 2) ? 1 : 0;
         const auto render = player.play (chord, 4, false, 1.5, 0.0);
         player.plugin->resetAllLayerNotes();   // the keys are still down
 
@@ -333,5 +347,7 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
         }
     }
 
+    EXPECT_GE (multiLayerSplits, 8);
+    std::cout << "    " << multiLayerSplits << " presets of four or more layers with key ranges" << std::endl;
     std::cout << "    closest: " << closestPair << ", " << closest << " dB apart on average" << std::endl;
 }
