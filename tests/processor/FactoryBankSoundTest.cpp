@@ -249,9 +249,10 @@ TEST_P (FactoryPreset, IsAudibleCleanAndEnds)
     std::cout << "    rings " << single.ringSamples / 44100.0 << " s and " << chordRender.ringSamples / 44100.0
               << " s after the release" << std::endl;
 
-    // Every fourth preset again at 96 kHz: what depends on the rate shows there
-    // as well, at a quarter of the cost of playing the whole bank twice.
-    if (entry.index % 4 == 0)
+    // Every third preset again at 96 kHz: what depends on the rate shows there
+    // as well, at a third of the cost of playing the whole bank twice. (Not every
+    // fourth: the sanitizer build's four shards would give them all to one.)
+    if (entry.index % 3 == 0)
     {
         player.prepare (96000.0);
         player.plugin->loadInitialPreset (player.presets);
