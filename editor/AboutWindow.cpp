@@ -18,7 +18,8 @@ AboutWindow::Info AboutWindow::Info::of (const BasePlugin& plugin)
     Info info;
     info.title = plugin.getPluginName() + " Synthesizer";
     // The format this instance was loaded as (VST3, LV2, Standalone).
-    info.formatName = juce::AudioProcessor::getWrapperTypeDescription (plugin.wrapperType);
+    if (plugin.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
+        info.formatName = juce::AudioProcessor::getWrapperTypeDescription (plugin.wrapperType);
 
     if (auto* product = dynamic_cast<const MORVANTA::Morvanta*> (&plugin))
     {

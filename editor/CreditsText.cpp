@@ -42,7 +42,8 @@ void CreditsText::scrollOneStep()
 {
     label.setTopLeftPosition (0, label.getY() - 1);
 
-    if (label.getBottom() < 0)
+    // Empty credits have nothing to show and simply start again.
+    if (label.getBottom() < 0 || label.getHeight() == 0)
         putLabelBelow();
 }
 
