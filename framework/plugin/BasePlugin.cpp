@@ -179,7 +179,8 @@ std::unique_ptr<juce::XmlElement> BasePlugin::getEditorSettingsXml() const
 
 void BasePlugin::editorStateChanged()
 {
-    if (editorComponent == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+    // The editor pointer itself belongs to the message thread.
+    if (! juce::MessageManager::existsAndIsCurrentThread() || editorComponent == nullptr)
         return;
 
     auto state = editorComponent->createStateXml();
