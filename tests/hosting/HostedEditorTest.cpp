@@ -24,6 +24,23 @@ namespace
         return pages.size() > 1 ? pages[1].getLargeIntValue() * (long) (getpagesize() / 1024) : 0;
     }
 
+    /** Runs the host's message loop until everything queued so far has run.
+        JUCE 7.0.5's XEmbedComponent (the host's side of an LV2 editor window)
+        queues a call on itself for each resize of the embedded window; a window
+        closed while one is still queued is called after it is gone. A host
+        closes windows from its event loop, after such calls have run; so do we. */
+    void drainHostMessages()
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            bool reached = false;
+            juce::MessageManager::callAsync ([&reached] { reached = true; });
+
+            while (! reached)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+    }
+
     /** Renders silence and a held chord on its own thread, as a host's audio thread does. */
     class AudioThread
     {
@@ -105,10 +122,12 @@ TEST_P (HostedEditor, OpensAndClosesAHundredTimesWhileAudioRenders)
             EXPECT_GT (window->getWidth(), 0);
             EXPECT_GT (window->getHeight(), 0);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            drainHostMessages();
 
-            window->removeFromDesktop();
-            plugin->editorBeingDeleted (window.get());
+            // As a host closes its window: the editor goes with it, the
+            // plug-in's view detaching before the window disappears.
             window.reset();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
             if (i == 0)
                 memoryAfterFirst = residentKilobytes();
