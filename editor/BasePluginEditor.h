@@ -196,15 +196,6 @@ public:
     // GUIController::Listener
     void eventTriggered (GUIController* controller, int eventId) override { handleEditorEvent (controller, eventId); }
 
-protected:
-    /** Shows a question over the editor; it replaces (deletes) the previous one in slot. */
-    void showQuestion (std::unique_ptr<Qir::AlertWindow>& slot, std::unique_ptr<Qir::AlertWindow> question);
-
-    /** The option pages that later parts of the editor provide; added when they exist. */
-    std::unique_ptr<juce::Component> presetsPage, hostParametersPage, midiControlPage;
-    /** The MIDI control page's default-map switch, when that page exists. */
-    juce::Button* midiDefaultMapCheckBox = nullptr;
-
 private:
     void timerCallback() override;
     void chooseStartSkin();
@@ -235,5 +226,15 @@ private:
     std::unique_ptr<GFXPanel> mainPanel;
     bool initialised = false;
 
+protected:
+    /** Shows a question over the editor; it replaces (deletes) the previous one in slot. */
+    void showQuestion (std::unique_ptr<Qir::AlertWindow>& slot, std::unique_ptr<Qir::AlertWindow> question);
+
+    /** The option pages that later parts of the editor provide; added when they exist. */
+    std::unique_ptr<juce::Component> presetsPage, hostParametersPage, midiControlPage;
+    /** The MIDI control page's default-map switch, when that page exists. */
+    juce::Button* midiDefaultMapCheckBox = nullptr;
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePluginEditor)
 };
