@@ -21,38 +21,18 @@ add_custom_command(
     VERBATIM)
 add_custom_target(PlixSkins ALL DEPENDS ${PLIX_SKIN_PACKAGES})
 
-# Every built bundle carries the skins in its own data folder, "Skins" beside the
-# other shipped data: Contents/Resources of the VST3 bundle, a folder "Resources"
-# in the LV2 bundle and beside the Standalone program.
+# Every built bundle carries the skins in "Skins" of its data folder (the
+# folders PlixFactoryBank.cmake lists), copied when the bundles' data is.
 set(PLIX_SKIN_COPY_COMMANDS "")
-foreach(format VST3 LV2 Standalone)
-    if(NOT TARGET Plix562_${format})
-        continue()
-    endif()
-    if(format STREQUAL "VST3")
-        set(skins_dir "$<TARGET_FILE_DIR:Plix562_${format}>/../Resources/Skins")
-    else()
-        set(skins_dir "$<TARGET_FILE_DIR:Plix562_${format}>/Resources/Skins")
-    endif()
-    set(copy_skins
-        COMMAND ${CMAKE_COMMAND} -E make_directory "${skins_dir}"
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PLIX_SKIN_PACKAGES} "${skins_dir}/")
-    add_dependencies(Plix562_${format} PlixSkins)
-    add_custom_command(TARGET Plix562_${format} POST_BUILD ${copy_skins} VERBATIM)
-    list(APPEND PLIX_SKIN_COPY_COMMANDS ${copy_skins})
+foreach(data_dir IN LISTS PLIX_BUNDLE_DATA_DIRS)
+    list(APPEND PLIX_SKIN_COPY_COMMANDS
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${data_dir}/Skins"
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PLIX_SKIN_PACKAGES} "${data_dir}/Skins/")
 endforeach()
-
-# Copies them again when only the skins changed (the bundles are not relinked then).
-if(PLIX_SKIN_COPY_COMMANDS)
-    add_custom_target(PlixBundleSkins ALL ${PLIX_SKIN_COPY_COMMANDS} VERBATIM)
-    add_dependencies(PlixBundleSkins PlixSkins)
-    foreach(format VST3 LV2 Standalone)
-        if(TARGET Plix562_${format})
-            add_dependencies(PlixBundleSkins Plix562_${format})
-        endif()
-    endforeach()
+if(TARGET PlixBundleData AND PLIX_SKIN_COPY_COMMANDS)
+    add_dependencies(PlixBundleData PlixSkins)
+    add_custom_command(TARGET PlixBundleData POST_BUILD ${PLIX_SKIN_COPY_COMMANDS} VERBATIM)
 endif()
 
 # Installation: the common data folder's "Skins", where every format looks.
-include(GNUInstallDirs)
 install(FILES ${PLIX_SKIN_PACKAGES} DESTINATION "${CMAKE_INSTALL_DATADIR}/Qir Group/Plix-562/Skins")

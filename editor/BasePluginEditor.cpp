@@ -1,22 +1,466 @@
 #include "editor/BasePluginEditor.h"
 
-BasePluginEditor::BasePluginEditor (BasePlugin& owner)
-    : plugin (owner)
+#include "editor/AboutWindow.h"
+#include "framework/resources/BundleResources.h"
+#include "framework/resources/XmlReader.h"
+#include "gui/EmbeddedFonts.h"
+#include "gui/skin/GFXMultiStateButton.h"
+#include "gui/skin/GFXPanel.h"
+#include "gui/skin/Skin.h"
+
+PersistentEditor* createDefaultPersistentEditor (BasePlugin& plugin)
 {
-    setSize (640, 400);
+    return new BasePluginEditor (plugin, false);
+}
+
+namespace
+{
+    constexpr int aboutWidth = 640, aboutHeight = 480;
+    constexpr int tooltipDelayMs = 850;
+    constexpr const char* makerName = "Qir Group Audio Software";
+}
+
+BasePluginEditor::BasePluginEditor (BasePlugin& owner, bool skinsOn)
+    : plugin (owner),
+      skinsEnabled (skinsOn)
+{
+    // The option pages of presets, host parameters and MIDI control join here
+    // once they exist; until then the windows simply have fewer tabs.
+    makerLogo = getBundleResourceAsImage ("QirLogo.png");
+    pluginLogo = getBundleResourceAsImage ("PluginLogo.png");
+    setLookAndFeel (&lookAndFeel);
+
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+    tooltipWindow->setOpaque (false);
+
+    statusBar = std::make_unique<StatusBar>();
+    addAndMakeVisible (*statusBar);
+
+    aboutWindow = std::make_unique<AboutWindow> (plugin);
+    aboutWindow->setSize (aboutWidth, aboutHeight);
+    addChildComponent (*aboutWindow);
+
+    optionsWindow = std::make_unique<OptionsWindow>();
+    optionsWindow->setTitle ("Options");
+    optionsWindow->getTabs().addListener (this);
+    optionsWindow->setSize (defaultWidth, defaultHeight);
+    addChildComponent (*optionsWindow);
+
+    if (presetsPage != nullptr)
+        optionsWindow->addPage ("Presets", presetsPage.get());
+    if (hostParametersPage != nullptr)
+        optionsWindow->addPage ("Parameters", hostParametersPage.get());
+    if (midiControlPage != nullptr)
+        optionsWindow->addPage ("Midi Control", midiControlPage.get());
+
+    plugin.getMidiControl().addListener (this);
+    plugin.getParameterManager().addControllerToAll (this);
+
+    updateSize (defaultWidth, defaultHeight);
+
+    if (! skinsEnabled)
+        applySkin ({});
+
+    plugin.addListener (this);
 }
 
 BasePluginEditor::~BasePluginEditor()
 {
     stopTimer();
+    plugin.removeListener (this);
+    plugin.getMidiControl().removeListener (this);
+    plugin.getParameterManager().removeControllerFromAll (this);
+
+    if (guiPage != nullptr)
+        guiPage->removeListener (this);
+
+    optionsWindow->getTabs().removeListener (this);
+
+    // Widgets of the panel and the questions point back at the editor: they go first.
+    overwriteQuestion.reset();
+    saveOrDiscardQuestion.reset();
+    mainPanel.reset();
+    fileChooser.reset();
+    setLookAndFeel (nullptr);
 }
 
-std::unique_ptr<juce::XmlElement> BasePluginEditor::createStateXml() const
+//==============================================================================
+void BasePluginEditor::initialise()
 {
-    return std::make_unique<juce::XmlElement> (getStateTagName());
+    if (initialised)
+        return;
+
+    // The settings element the plug-in read at start (it keeps it for runs without an editor).
+    if (auto settings = plugin.getEditorSettingsXml(); settings != nullptr && isSettingsTag (*settings))
+        loadSettingsXml (*settings);
+
+    processingPage = createProcessingSettingsComponent();
+
+    if (processingPage != nullptr)
+    {
+        optionsWindow->addPage ("Processing", processingPage.get(), 0);
+        optionsWindow->getTabs().setCurrentTabIndex (0);
+    }
+
+    if (skinsEnabled)
+    {
+        guiPage = createGUISettingsComponent();
+
+        if (guiPage != nullptr)
+        {
+            guiPage->addListener (this);
+            optionsWindow->addPage ("GUI", &guiPage->getPageComponent(), 10);
+        }
+
+        chooseStartSkin();
+    }
+
+    guiSettingsPageCreated();
+    initialised = true;
+}
+
+void BasePluginEditor::chooseStartSkin()
+{
+    // The stored default when its package is there, else the first listed
+    // skin that loads: a broken package never leaves a blank editor.
+    juce::StringArray candidates;
+
+    if (defaultSkinName.isNotEmpty() && getSkinPackageFile (defaultSkinName).existsAsFile())
+        candidates.add (defaultSkinName);
+
+    for (const auto& name : getSkinNames())
+        candidates.addIfNotAlreadyThere (name);
+
+    if (candidates.isEmpty())
+    {
+        defaultSkinName = {};
+        statusBar->showMessage ("Plugin skins not found in directory: '" + getSkinsDirectory().getFullPathName()
+                                    + "'. Please reinstall to repair.", 0);
+        return;
+    }
+
+    for (const auto& name : candidates)
+    {
+        if (setSkinIfValid (name))
+        {
+            defaultSkinName = name;
+
+            if (guiPage != nullptr)
+                guiPage->selectDefaultSkin (name);
+
+            return;
+        }
+    }
+
+    defaultSkinName = candidates[0];
+
+    if (guiPage != nullptr)
+        guiPage->selectDefaultSkin (defaultSkinName);
+
+    statusBar->showMessage ("Skin '" + candidates[0] + "' could not be loaded. Please reinstall to repair.", 0);
+}
+
+//==============================================================================
+juce::File BasePluginEditor::getSkinsDirectory() const
+{
+    return plugin.getCommonDataFolder().getChildFile (skinsFolderName);
+}
+
+juce::File BasePluginEditor::getSkinPackageFile (const juce::String& skinName) const
+{
+    return packageFileIn (getSkinsDirectory(), skinName);
+}
+
+juce::StringArray BasePluginEditor::getSkinNames() const
+{
+    if (guiPage != nullptr)
+        return guiPage->getSkinNames();
+
+    juce::StringArray names;
+
+    for (const auto& file : getSkinsDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                juce::String ("*") + Skin::packageExtension))
+        names.add (file.getFileNameWithoutExtension());
+
+    names.sortNatural();
+    return names;
+}
+
+juce::String BasePluginEditor::getDefaultSkinName (GUISettingsPage* page) const
+{
+    return page != nullptr ? page->getSelectedDefaultSkin() : juce::String();
+}
+
+juce::String BasePluginEditor::getCurrentSkinName (GUISettingsPage* page) const
+{
+    return page != nullptr ? page->getSelectedCurrentSkin() : juce::String();
+}
+
+bool BasePluginEditor::setSkinIfValid (const juce::String& name)
+{
+    if (! Skin::isValidSkinPackage (*this, name))
+        return false;
+
+    return applySkin (name);
+}
+
+bool BasePluginEditor::applySkin (const juce::String& name)
+{
+    std::unique_ptr<GFXPanel> panel;
+
+    {
+        Skin skin (*this, name);
+        panel = skin.createMainPanel();
+    }
+
+    if (panel == nullptr)
+        return false;
+
+    midiLearnButton = nullptr;
+    midiActivityLight = nullptr;
+
+    if (mainPanel != nullptr)
+        removeChildComponent (mainPanel.get());
+
+    mainPanel = std::move (panel);
+    addChildComponent (*mainPanel, 1);
+    updateSize (mainPanel->getWidth(), mainPanel->getHeight());
+    mainPanel->addListener (this);
+
+    midiLearnButton = dynamic_cast<GFXMultiStateButton*> (findChildByName (mainPanel.get(), "MidiLearnButton"));
+    midiActivityLight = findChildByName (mainPanel.get(), "MidiActivityLed");
+
+    currentSkinName = name;
+    bindSkin();
+    mainPanel->setVisible (true);
+    statusBar->clearMessage (-1);
+
+    if (guiPage != nullptr)
+        guiPage->selectCurrentSkin (name);
+
+    plugin.editorStateChanged();
+    return true;
+}
+
+void BasePluginEditor::showSkinLoadingMessage (const juce::String& name)
+{
+    pendingSkinName = name;
+    pendingSkin.store (1);
+    optionsWindow->hide();
+
+    if (mainPanel != nullptr)
+        mainPanel->setVisible (false);
+
+    statusBar->showMessage ("Loading skin...", 0);
+}
+
+void BasePluginEditor::defaultSkinChanged (GUISettingsPage* page)
+{
+    defaultSkinName = getDefaultSkinName (page);
+    plugin.editorStateChanged();
+}
+
+void BasePluginEditor::currentSkinChanged (GUISettingsPage* page)
+{
+    showSkinLoadingMessage (getCurrentSkinName (page));
+}
+
+//==============================================================================
+juce::Component* BasePluginEditor::findChildByName (juce::Component* root, const juce::String& name)
+{
+    if (root == nullptr)
+        return nullptr;
+
+    for (auto* child : root->getChildren())
+        if (child->getName() == name)
+            return child;
+
+    for (auto* child : root->getChildren())
+        if (auto* found = findChildByName (child, name))
+            return found;
+
+    return nullptr;
+}
+
+juce::Component* BasePluginEditor::findControllerByName (juce::Component* root, const juce::String& name, bool recursive)
+{
+    if (recursive)
+        return findChildByName (root, name);
+
+    if (root != nullptr)
+        for (auto* child : root->getChildren())
+            if (child->getName() == name)
+                return child;
+
+    return nullptr;
+}
+
+//==============================================================================
+void BasePluginEditor::updateSize (int width, int newPanelHeight)
+{
+    panelHeight = newPanelHeight;
+    int height = panelHeight;
+
+    if (isStatusBarVisible() && statusBar != nullptr)
+        height += statusBar->getHeight();
+
+    setSize (width, height);
+    layoutChildren();
+
+    if (auto* parent = getParentComponent())
+        parent->setSize (width, height);
+}
+
+void BasePluginEditor::layoutChildren()
+{
+    if (statusBar == nullptr)
+        return;
+
+    statusBar->setVisible (isStatusBarVisible());
+
+    if (isStatusBarVisible())
+    {
+        statusBar->setBounds (0, panelHeight, getWidth(), statusBar->getHeight());
+        statusBar->toFront (false);
+    }
+}
+
+int BasePluginEditor::getSkinAreaHeight() const
+{
+    return getHeight() - (isStatusBarVisible() && statusBar != nullptr ? statusBar->getHeight() : 0);
+}
+
+juce::Rectangle<int> BasePluginEditor::getModalArea() const
+{
+    if (isStatusBarVisible())
+        return { 0, 0, getWidth(), panelHeight };
+
+    return getLocalBounds();
+}
+
+void BasePluginEditor::resized()
+{
+    layoutChildren();
+    repaint();
+}
+
+void BasePluginEditor::childBoundsChanged (juce::Component* child)
+{
+    // The status bar's height follows the look-and-feel.
+    if (child != nullptr && child == statusBar.get())
+        updateSize (getWidth(), panelHeight);
 }
 
 void BasePluginEditor::paint (juce::Graphics& g)
 {
+    paintBackground (g);
+}
+
+void BasePluginEditor::paintBackground (juce::Graphics& g)
+{
     g.fillAll (juce::Colours::black);
+
+    const int areaHeight = getSkinAreaHeight();
+
+    if (pluginLogo.isValid())
+    {
+        g.drawImageAt (pluginLogo, (getWidth() - pluginLogo.getWidth()) / 2, (areaHeight - pluginLogo.getHeight()) / 2);
+    }
+    else
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (EmbeddedFonts::makeFont (80.0f, true));
+        g.drawText (plugin.getPluginName(), 0, 0, getWidth(), areaHeight, juce::Justification::centred, false);
+    }
+
+    if (makerLogo.isValid())
+    {
+        g.drawImageAt (makerLogo, (getWidth() - makerLogo.getWidth()) / 2, areaHeight - 20 - makerLogo.getHeight());
+    }
+    else
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (EmbeddedFonts::makeFont (16.0f));
+        g.drawText (makerName, 0, 0, getWidth(), areaHeight - 10, juce::Justification::centredBottom, false);
+    }
+}
+
+//==============================================================================
+void BasePluginEditor::timerCallback()
+{
+    if (initialised && isVisible())
+        timerTick();
+}
+
+void BasePluginEditor::timerTick()
+{
+    int expected = 1;
+
+    if (pendingSkin.compare_exchange_strong (expected, 0))
+    {
+        if (! setSkinIfValid (pendingSkinName))
+        {
+            // The old panel comes back, with a word on why nothing changed.
+            if (mainPanel != nullptr)
+                mainPanel->setVisible (true);
+
+            if (guiPage != nullptr)
+                guiPage->selectCurrentSkin (currentSkinName);
+
+            statusBar->showMessage ("Skin '" + pendingSkinName + "' could not be loaded.", 0);
+        }
+    }
+
+    if (midiActivityLight != nullptr && plugin.getMidiInputFlag().exchange (0) == 1)
+        flashMidiActivityLight (*midiActivityLight, midiLightMs);
+}
+
+//==============================================================================
+bool BasePluginEditor::isSettingsTag (const juce::XmlElement& element) const
+{
+    return element.getTagName().equalsIgnoreCase (getSettingsTagName());
+}
+
+bool BasePluginEditor::isStateTag (const juce::XmlElement& element) const
+{
+    return element.getTagName().equalsIgnoreCase (getStateTagName());
+}
+
+std::unique_ptr<juce::XmlElement> BasePluginEditor::createSettingsXml()
+{
+    auto element = std::make_unique<juce::XmlElement> (getSettingsTagName());
+
+    if (skinsEnabled)
+        element->createNewChildElement ("Skin")->setAttribute ("name", defaultSkinName);
+
+    return element;
+}
+
+void BasePluginEditor::loadSettingsXml (const juce::XmlElement& element)
+{
+    if (! isSettingsTag (element))
+        return;
+
+    if (auto* skin = element.getChildByName ("Skin"))
+        defaultSkinName = XmlReader::getAttribute (*skin, "name");
+}
+
+std::unique_ptr<juce::XmlElement> BasePluginEditor::createStateXml()
+{
+    auto element = std::make_unique<juce::XmlElement> (getStateTagName());
+
+    if (skinsEnabled)
+        element->createNewChildElement ("Skin")->setAttribute ("name", currentSkinName);
+
+    return element;
+}
+
+void BasePluginEditor::loadStateXml (const juce::XmlElement& element)
+{
+    if (! isStateTag (element) || ! skinsEnabled)
+        return;
+
+    if (auto* skin = element.getChildByName ("Skin"))
+        if (const auto name = XmlReader::getAttribute (*skin, "name"); name.isNotEmpty() && name != currentSkinName)
+            setSkinIfValid (name);
 }

@@ -1,52 +1,240 @@
 #pragma once
 
+#include "editor/GUISettingsPage.h"
+#include "framework/midi/MidiControl.h"
+#include "framework/plugin/BasePlugin.h"
+#include "framework/plugin/PersistentEditor.h"
+#include "gui/AlertWindow.h"
+#include "gui/DefaultLookAndFeel.h"
+#include "gui/ModalComponent.h"
+#include "gui/OptionsWindow.h"
+#include "gui/StatusBar.h"
+#include "gui/TabbedComponentEx.h"
+#include "gui/skin/GUIController.h"
+#include "gui/skin/SkinHost.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
-class BasePlugin;
+class AboutWindow;
+class GFXMultiStateButton;
+class GFXPanel;
 
 /**
-    The persistent editor of a plug-in instance: made once at start-up, alive
-    as long as the processor, shown by each host window through a wrapper.
-    Its timer (started by the plug-in at 25 ms) drives the live displays.
+    The plug-in's editor: the skin-drawn main page, the status line under it,
+    and the host of every in-editor window (options, about, questions). The
+    plug-in makes it once, on the message thread, and keeps it for its life;
+    host windows only wrap it, so closing one loses nothing.
 
-    Until the skin-driven pages exist it shows a plain, empty page.
-    Constructing it needs no display.
+    Generic: it knows parameters, events, MIDI learn, presets by kind name and
+    skins, nothing of the synthesizer. Everything here runs on the message
+    thread; the audio thread reaches it only through the plug-in's MIDI-input
+    flag, which the 25 ms tick polls.
 */
 class BasePluginEditor : public juce::Component,
-                         private juce::Timer
+                         public PersistentEditor,
+                         public SkinHost,
+                         public Parameter::Listener,
+                         public GUIController::Listener,
+                         public MidiControl::Listener,
+                         public TabbedComponentEx::Listener,
+                         public ModalComponent::Desktop,
+                         private juce::Timer,
+                         public Qir::AlertWindow::Caller,
+                         public BasePlugin::Listener,
+                         public GUISettingsPage::Listener
 {
 public:
-    explicit BasePluginEditor (BasePlugin& owner);
+    static constexpr int defaultWidth = 800;
+    static constexpr int defaultHeight = 600;
+    static constexpr int midiLightMs = 175;
+    static constexpr const char* skinsFolderName = "Skins";
+
+    BasePluginEditor (BasePlugin& owner, bool skinsEnabled);
     ~BasePluginEditor() override;
 
     BasePlugin& getPlugin() const noexcept { return plugin; }
 
-    /** Start-up hooks, called by the plug-in in this order (the debug panel only in debug mode). */
-    virtual void initialise() {}
-    virtual void afterInitialise() {}
-    virtual void createDebugPanel() {}
+    //==============================================================================
+    // Start-up (PersistentEditor).
+    juce::Component& getEditorComponent() override { return *this; }
+    /** Second-stage set-up: settings, the option pages, the first skin. Once. */
+    void initialise() override;
+    void afterInitialise() override {}
+    void createDebugPanel() override {}
+    void startEditorTimer (int intervalMs) override { startTimer (intervalMs); }
+    void stopEditorTimer() override                 { stopTimer(); }
+    bool isEditorTimerRunning() const override      { return isTimerRunning(); }
 
-    void startEditorTimer (int intervalMs) { startTimer (intervalMs); }
-    void stopEditorTimer()                 { stopTimer(); }
-    bool isEditorTimerRunning() const noexcept { return isTimerRunning(); }
+    //==============================================================================
+    // Skins.
+    /** Loads the skin (empty name: the built-in one) and shows its main panel; false, with
+        nothing changed, when its panel cannot be built. */
+    bool applySkin (const juce::String& name);
+    /** applySkin for an installed, valid package; anything else changes nothing. */
+    bool setSkinIfValid (const juce::String& name);
+    /** Hides the options window and the panel, says "Loading skin..." and loads the skin at the next tick. */
+    void showSkinLoadingMessage (const juce::String& name);
+    juce::File getSkinsDirectory() const;
+    juce::File getSkinPackageFile (const juce::String& skinName) const override;
+    /** The GUI page's skin list, or without a page the packages of the skins directory by name. */
+    juce::StringArray getSkinNames() const;
+    juce::String getDefaultSkinName (GUISettingsPage* page) const;
+    juce::String getCurrentSkinName (GUISettingsPage* page) const;
 
-    /** Message thread, every timer interval. */
-    virtual void timerTick() {}
+    const juce::String& getDefaultSkinName() const noexcept { return defaultSkinName; }
+    const juce::String& getCurrentSkinName() const noexcept { return currentSkinName; }
+    bool areSkinsEnabled() const noexcept { return skinsEnabled; }
+    GFXPanel* getMainPanel() const noexcept { return mainPanel.get(); }
 
-    /** The element of the editor in the plug-in state and the settings. */
-    virtual juce::String getStateTagName() const { return "Editor"; }
-    virtual std::unique_ptr<juce::XmlElement> createStateXml() const;
-    virtual void loadStateXml (const juce::XmlElement&) {}
-    virtual std::unique_ptr<juce::XmlElement> createSettingsXml() const { return createStateXml(); }
+    // SkinHost
+    juce::String getPluginName() const override       { return plugin.getPluginName(); }
+    ParameterManager& getParameterManager() override  { return plugin.getParameterManager(); }
+    EventsRegistry& getEventsRegistry() override      { return plugin.getEventsRegistry(); }
+
+    //==============================================================================
+    // Lookup.
+    /** The first direct child of that name, else the same search depth-first in each child. */
+    static juce::Component* findChildByName (juce::Component* root, const juce::String& name);
+    /** Deep with the recursive flag, else among the direct children only. */
+    static juce::Component* findControllerByName (juce::Component* root, const juce::String& name, bool recursive);
+
+    //==============================================================================
+    // Layout.
+    void updateSize (int width, int newPanelHeight);
+    void layoutChildren();
+    int getSkinAreaWidth() const  { return getWidth(); }
+    int getSkinAreaHeight() const;
+    int getPanelHeight() const noexcept { return panelHeight; }
+    juce::Rectangle<int> getModalArea() const override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
+
+    //==============================================================================
+    // Settings and state.
+    virtual juce::String getSettingsTagName() const { return elementTagName; }
+    virtual bool isSettingsTag (const juce::XmlElement& element) const;
+    std::unique_ptr<juce::XmlElement> createSettingsXml() override;
+    virtual void loadSettingsXml (const juce::XmlElement& element);
+    virtual juce::String getStateTagName() const { return elementTagName; }
+    virtual bool isStateTag (const juce::XmlElement& element) const;
+    std::unique_ptr<juce::XmlElement> createStateXml() override;
+    void loadStateXml (const juce::XmlElement& element) override;
+
+    //==============================================================================
+    // Events and preset commands.
+    virtual void handleEditorEvent (GUIController* controller, int eventId);
+    virtual void controllerValueChanged (GUIController* controller) override;
+    void selectLearnParameter (Parameter* parameter);
+    void selectLearnTarget (Parameter* parameter);
+    virtual void showParameterValue (Parameter* parameter, int priority);
+
+    void selectNextPreset (const juce::String& kind);
+    void selectPreviousPreset (const juce::String& kind);
+    void savePreset (const juce::String& kind);
+    void savePresetAs (const juce::String& kind);
+    /** The file that saving the current preset of the collection writes: a legal file
+        name from the preset's name, always inside the collection's root folder. */
+    juce::File getPresetFileForName (PresetCollection* collection) const;
+    void askSaveOrDiscardChanges (const juce::String& kind, int direction);
+    void askOverwritePreset (const juce::String& kind, const juce::File& file);
+    void alertWindowResult (Qir::AlertWindow* alert, int result) override;
+
+    /** Asks the user for a file to save (asynchronously); an empty file means cancelled.
+        Tests replace it to script the user's choice. */
+    using FileChoice = std::function<void (const juce::File&)>;
+    virtual void chooseFileToSave (const juce::String& title, const juce::File& start,
+                                   const juce::String& wildcard, FileChoice onChosen);
+
+    void midiLearnStateChanged (MidiControl* control) override;
+    virtual void defaultMapStateChanged (juce::Button* checkBox);
+    void tabChanged (TabbedComponentEx* tabs) override;
+    void processingModeChanged (BasePlugin* plugin, int mode) override;
+
+    //==============================================================================
+    // Product hooks.
+    virtual void parameterChanged (Parameter*) {}
+    virtual std::unique_ptr<juce::Component> createProcessingSettingsComponent() { return nullptr; }
+    virtual std::unique_ptr<GUISettingsPage> createGUISettingsComponent() { return nullptr; }
+    virtual void guiSettingsPageCreated() {}
+    virtual void timerTick();
+    virtual bool isStatusBarVisible() const { return true; }
+    virtual int getPresetNameParameterIndex() const { return -1; }
+    /** The product binds its widgets to the freshly loaded main panel here. */
+    virtual void bindSkin() {}
+    /** Shows the skin's MIDI activity light lit for the given time (no light widget yet in the base). */
+    virtual void flashMidiActivityLight (juce::Component& /*light*/, int /*durationMs*/) {}
+
+    void defaultSkinChanged (GUISettingsPage* page) override;
+    void currentSkinChanged (GUISettingsPage* page) override;
+
+    //==============================================================================
+    StatusBar& getStatusBar() noexcept          { return *statusBar; }
+    OptionsWindow& getOptionsWindow() noexcept  { return *optionsWindow; }
+    AboutWindow& getAboutWindow() noexcept      { return *aboutWindow; }
+    Qir::AlertWindow* getOverwriteQuestion() const noexcept     { return overwriteQuestion.get(); }
+    Qir::AlertWindow* getSaveOrDiscardQuestion() const noexcept { return saveOrDiscardQuestion.get(); }
+    GUISettingsPage* getGUISettingsPage() const noexcept        { return guiPage.get(); }
+    juce::Component* getProcessingPage() const noexcept         { return processingPage.get(); }
+    GFXMultiStateButton* getMidiLearnButton() const noexcept    { return midiLearnButton; }
+    bool isSkinChangePending() const noexcept { return pendingSkin.load() != 0; }
+
+    /** The browser event 1004 shows; not owned. */
+    void setPresetBrowser (ModalComponent* browser) noexcept { presetBrowser = browser; }
+
+    DefaultLookAndFeel& getDefaultLookAndFeel() noexcept { return lookAndFeel; }
+
+    // Parameter::Listener
+    void parameterValueChanged (Parameter* parameter) override { parameterChanged (parameter); }
+    // MidiControl::Listener
+    void midiControlParameterMoved (MidiControl* control) override;
+    // GUIController::Listener
+    void eventTriggered (GUIController* controller, int eventId) override { handleEditorEvent (controller, eventId); }
 
 private:
-    void timerCallback() override { timerTick(); }
+    void timerCallback() override;
+    void chooseStartSkin();
+    void paintBackground (juce::Graphics& g);
 
+    // First, so that it is destroyed after every child that uses it.
+    DefaultLookAndFeel lookAndFeel;
     BasePlugin& plugin;
+    const bool skinsEnabled;
 
+    juce::Image makerLogo, pluginLogo;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<StatusBar> statusBar;
+    std::unique_ptr<AboutWindow> aboutWindow;
+    std::unique_ptr<OptionsWindow> optionsWindow;
+    std::unique_ptr<juce::Component> processingPage;
+    std::unique_ptr<GUISettingsPage> guiPage;
+    std::unique_ptr<Qir::AlertWindow> overwriteQuestion, saveOrDiscardQuestion;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    ModalComponent* presetBrowser = nullptr;
+
+    int panelHeight = defaultHeight;
+    GFXMultiStateButton* midiLearnButton = nullptr;
+    juce::Component* midiActivityLight = nullptr;
+
+    juce::String defaultSkinName, currentSkinName, pendingSkinName;
+    std::atomic<int> pendingSkin { 0 };
+    std::unique_ptr<GFXPanel> mainPanel;
+    bool initialised = false;
+
+protected:
+    /** Shows a question over the editor; it replaces (deletes) the previous one in slot. */
+    void showQuestion (std::unique_ptr<Qir::AlertWindow>& slot, std::unique_ptr<Qir::AlertWindow> question);
+
+    /** The option pages that later parts of the editor provide; added when they exist. */
+    std::unique_ptr<juce::Component> presetsPage, hostParametersPage, midiControlPage;
+    /** The MIDI control page's default-map switch, when that page exists. */
+    juce::Button* midiDefaultMapCheckBox = nullptr;
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePluginEditor)
 };

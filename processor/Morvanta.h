@@ -233,6 +233,8 @@ namespace MORVANTA
         void userSettingsLoaded() override;
         /** True when one of the five preset folders holds anything. */
         bool hasPresetFiles() const;
+        static constexpr const char* factoryPresetsArchiveName = "Plix-562 Factory Presets v1.0.zip";
+        /** In the common data folder; it need not exist. */
         juce::File getFactoryPresetsArchive() const;
 
         //==============================================================================

@@ -172,10 +172,8 @@ namespace MORVANTA
 
     juce::File Morvanta::getFactoryPresetsArchive() const
     {
-        return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-                   .getChildFile ("Application Support")
-                   .getChildFile ("Qir Group")
-                   .getChildFile (getPluginName())
-                   .getChildFile ("Plix-562 Factory Presets v1.0.zip");
+        // The common data folder: the system-wide installation, else the
+        // plug-in's own bundle (see DataFolders).
+        return getCommonDataFolder().getChildFile (factoryPresetsArchiveName);
     }
 }

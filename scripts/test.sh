@@ -12,6 +12,7 @@ scripts/install-deps.sh
 jobs="${PLIX_JOBS:-$(nproc)}"
 build="${PLIX_BUILD_DIR:-$root/build}"
 sanitize_build="${PLIX_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
+tsan_build="${PLIX_TSAN_BUILD_DIR:-$root/build-tsan}"
 status=0
 
 stamp() { echo "== $(date +%T) $*"; }
@@ -38,11 +39,20 @@ if [ "${PLIX_SKIP_SANITIZE:-0}" != 1 ]; then
     stamp "Sanitizer build in $sanitize_build"
     cmake -S "$root" -B "$sanitize_build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=ON \
           -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_HOST_TESTS=OFF -DPLIX_BUILD_BENCHMARKS=OFF
-    cmake --build "$sanitize_build" --parallel "$jobs" --target plix_unit_tests
-    stamp "Unit tests under the sanitizers"
+    cmake --build "$sanitize_build" --parallel "$jobs" --target plix_unit_tests plix_lv2_stress_host
+    stamp "Unit tests and the hosted LV2 stress under the sanitizers"
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
-        ctest --test-dir "$sanitize_build" -L unit --output-on-failure --parallel "$jobs" || status=1
+        ctest --test-dir "$sanitize_build" -L "unit|stress" --output-on-failure --parallel "$jobs" || status=1
+
+    # The plug-in's own code and the stress host under ThreadSanitizer: the
+    # instances' lifecycles on several host threads, its timers and workers.
+    stamp "ThreadSanitizer build of the LV2 and its stress host in $tsan_build"
+    cmake -S "$root" -B "$tsan_build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=OFF -DPLIX_TSAN=ON \
+          -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_HOST_TESTS=OFF -DPLIX_BUILD_BENCHMARKS=OFF
+    cmake --build "$tsan_build" --parallel "$jobs" --target plix_lv2_stress_host
+    stamp "Hosted LV2 stress under ThreadSanitizer"
+    ctest --test-dir "$tsan_build" -L stress --output-on-failure || status=1
 fi
 
 exit "$status"

@@ -1,10 +1,11 @@
 #include "framework/plugin/BasePlugin.h"
 
-#include "editor/BasePluginEditor.h"
 #include "framework/parameters/FloatParameter.h"
 #include "framework/plugin/AudioProcessorEditorWrapper.h"
 #include "framework/plugin/HostSlotParameter.h"
 #include "framework/resources/XmlReader.h"
+
+#include <utility>
 
 namespace
 {
@@ -61,12 +62,13 @@ void BasePlugin::startUp()
 
     captureParameterDefaults();
     loadInitialSettings();
-    createPersistentEditor();
     parameterManager.sendAllValuesChanged();
     initialisationFinished();
 
     if (isStateDumpEnabled())
         restoreStateDump();
+
+    startedUp = true;
 }
 
 void BasePlugin::applyInitialSettings()
@@ -93,20 +95,26 @@ void BasePlugin::createDebugParameters()
 }
 
 //==============================================================================
-BasePluginEditor* BasePlugin::createEditorComponent()
+PersistentEditor* BasePlugin::createEditorComponent()
 {
-    return new BasePluginEditor (*this);
+    return createDefaultPersistentEditor (*this);
 }
 
-void BasePlugin::createPersistentEditor()
+bool BasePlugin::createPersistentEditor()
 {
     if (editorComponent != nullptr)
-        return;
+        return true;
+
+    if (! startedUp.load() || editorRefused.load() || ! juce::MessageManager::existsAndIsCurrentThread())
+        return false;
 
     editorComponent.reset (createEditorComponent());
 
     if (editorComponent == nullptr)
-        return;
+    {
+        editorRefused = true;
+        return false;
+    }
 
     editorComponent->initialise();
     editorComponent->afterInitialise();
@@ -114,8 +122,11 @@ void BasePlugin::createPersistentEditor()
     if (isDebugMode())
         editorComponent->createDebugPanel();
 
-    editorComponent->sendLookAndFeelChange();
+    editorComponent->getEditorComponent().sendLookAndFeelChange();
+    applyPendingEditorState();
+    editorStateChanged();
     editorComponent->startEditorTimer (editorTimerIntervalMs);
+    return true;
 }
 
 void BasePlugin::deleteEditorComponent()
@@ -123,21 +134,98 @@ void BasePlugin::deleteEditorComponent()
     if (editorComponent == nullptr)
         return;
 
-    editorComponent->stopEditorTimer();
-    editorComponent.reset();
+    const auto destroy = [this]
+    {
+        editorComponent->stopEditorTimer();
+        editorComponent.reset();
+    };
+
+    // An editor exists only where a message thread made it; hosts may delete
+    // the instance on another thread (JUCE's Linux wrappers do).
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        destroy();
+        return;
+    }
+
+    const juce::MessageManagerLock lock;
+    destroy();
 }
 
 juce::AudioProcessorEditor* BasePlugin::createEditor()
 {
-    if (editorComponent == nullptr)
+    if (! createPersistentEditor())
         return nullptr;
 
-    return new AudioProcessorEditorWrapper (*this, *editorComponent);
+    return new AudioProcessorEditorWrapper (*this, editorComponent->getEditorComponent());
 }
 
 bool BasePlugin::hasEditor() const
 {
-    return editorComponent != nullptr;
+    return ! editorRefused.load();
+}
+
+std::unique_ptr<juce::XmlElement> BasePlugin::getEditorStateXml() const
+{
+    const juce::ScopedLock sl (editorXmlLock);
+    return editorStateXml != nullptr ? std::make_unique<juce::XmlElement> (*editorStateXml) : nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> BasePlugin::getEditorSettingsXml() const
+{
+    const juce::ScopedLock sl (editorXmlLock);
+    return editorSettingsXml != nullptr ? std::make_unique<juce::XmlElement> (*editorSettingsXml) : nullptr;
+}
+
+void BasePlugin::editorStateChanged()
+{
+    // The editor pointer itself belongs to the message thread.
+    if (! juce::MessageManager::existsAndIsCurrentThread() || editorComponent == nullptr)
+        return;
+
+    auto state = editorComponent->createStateXml();
+    auto settings = editorComponent->createSettingsXml();
+
+    const juce::ScopedLock sl (editorXmlLock);
+
+    // A state restored meanwhile on another thread wins until the editor has taken it.
+    if (! editorStatePending)
+        editorStateXml = std::move (state);
+
+    editorSettingsXml = std::move (settings);
+}
+
+void BasePlugin::applyPendingEditorState()
+{
+    if (editorComponent == nullptr)
+        return;
+
+    std::unique_ptr<juce::XmlElement> state;
+
+    {
+        const juce::ScopedLock sl (editorXmlLock);
+
+        if (! std::exchange (editorStatePending, false) || editorStateXml == nullptr)
+            return;
+
+        state = std::make_unique<juce::XmlElement> (*editorStateXml);
+    }
+
+    editorComponent->loadStateXml (*state);
+    editorStateChanged();
+}
+
+void BasePlugin::keepEditorSettingsFrom (const juce::XmlElement& settingsRoot)
+{
+    for (auto* child : settingsRoot.getChildIterator())
+    {
+        if (PersistentEditor::isEditorElement (child))
+        {
+            const juce::ScopedLock sl (editorXmlLock);
+            editorSettingsXml = std::make_unique<juce::XmlElement> (*child);
+            return;
+        }
+    }
 }
 
 //==============================================================================
@@ -172,6 +260,8 @@ void BasePlugin::raise (std::atomic<int>& flag, int value) noexcept
 
 void BasePlugin::handleAsyncUpdate()
 {
+    applyPendingEditorState();
+
     if (stateRestoredFlag.exchange (0) != 0)
         callListeners ([this] (Listener& l) { l.stateRestored (this); });
 
@@ -231,20 +321,42 @@ std::unique_ptr<juce::XmlElement> BasePlugin::createPluginStateXml()
 {
     auto root = createRootXml ("PluginState");
 
-    if (editorComponent != nullptr)
-        if (auto editorState = editorComponent->createStateXml())
-            root->addChildElement (editorState.release());
+    // On the message thread the editor's own state is taken fresh; elsewhere
+    // the copy it last handed over (the editor is never touched off its thread).
+    editorStateChanged();
+
+    if (auto editorState = getEditorStateXml())
+        root->addChildElement (editorState.release());
 
     return root;
 }
 
 void BasePlugin::setPluginStateXml (const juce::XmlElement* element)
 {
-    if (editorComponent == nullptr || ! isPluginStateXml (element))
+    if (! isPluginStateXml (element))
         return;
 
-    if (auto* editorState = element->getChildByName (editorComponent->getStateTagName()))
-        editorComponent->loadStateXml (*editorState);
+    const juce::XmlElement* editorState = nullptr;
+
+    for (auto* child : element->getChildIterator())
+        if (PersistentEditor::isEditorElement (child) && editorState == nullptr)
+            editorState = child;
+
+    if (editorState == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (editorXmlLock);
+        editorStateXml = std::make_unique<juce::XmlElement> (*editorState);
+        editorStatePending = true;
+    }
+
+    // The editor takes it now on its own thread, or from the asynchronous
+    // update, or when it is made.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyPendingEditorState();
+    else
+        triggerAsyncUpdate();
 }
 
 void BasePlugin::getStateInformation (juce::MemoryBlock& destination)

@@ -5,6 +5,7 @@
 #include "framework/parameters/LockFreeAsyncUpdater.h"
 #include "framework/parameters/Parameter.h"
 #include "framework/parameters/ParameterManager.h"
+#include "framework/plugin/PersistentEditor.h"
 #include "framework/presets/PresetCollection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <memory>
 
-class BasePluginEditor;
 class HostSlotParameter;
 class Preset;
 
@@ -58,8 +58,14 @@ public:
     ~BasePlugin() override;
 
     /** Steps after construction, in order: debug parameters (debug mode only),
-        initial settings, the persistent editor, every parameter announcing its
-        value, initialisationFinished. Message thread, once. */
+        initial settings, every parameter announcing its value,
+        initialisationFinished. Once, on the thread that created the instance
+        (a host's own thread for some wrappers).
+
+        The persistent editor is not made here: it is made on the message thread
+        when a host first asks for an editor window, so that hosts that never
+        show one (offline renderers, hosts without a display) never get a
+        component, a timer or a look-and-feel. */
     void startUp();
 
     //==============================================================================
@@ -69,9 +75,26 @@ public:
     using juce::AudioProcessor::addListener;
     using juce::AudioProcessor::removeListener;
 
-    void createPersistentEditor();
+    /** Makes, initialises and starts the editor once: after start-up, on the
+        message thread only (otherwise nothing happens). The editor state restored and the editor
+        settings read while there was no editor are handed to it. True when an
+        editor exists afterwards. */
+    bool createPersistentEditor();
+    /** Stops and deletes the editor. Off the message thread the message thread
+        is locked for it (it must then be running its loop, as it is while a
+        host that made the editor lives). */
     void deleteEditorComponent();
-    BasePluginEditor* getPersistentEditor() const noexcept { return editorComponent.get(); }
+    /** Message thread; null until a host window asked for the editor. */
+    PersistentEditor* getPersistentEditor() const noexcept { return editorComponent.get(); }
+
+    /** The editor element of the plug-in state that the next save writes:
+        the editor's own when it exists, else the last one restored. Any thread. */
+    std::unique_ptr<juce::XmlElement> getEditorStateXml() const;
+    /** The editor element of the settings: the editor's own, else the one read at start. Any thread. */
+    std::unique_ptr<juce::XmlElement> getEditorSettingsXml() const;
+    /** Message thread: the editor tells the plug-in that its state or settings
+        changed, so that saves made on other threads write the new ones. */
+    void editorStateChanged();
 
     void applyInitialSettings();
     void createDebugParameters();
@@ -97,9 +120,11 @@ public:
     bool silenceInProducesSilenceOut() const override { return true; }
     double getTailLengthSeconds() const override { return 0.0; }
 
-    /** Null until start-up made the persistent editor; then a new wrapper around it on every call. */
+    /** Message thread: a new wrapper around the persistent editor on every
+        call, the editor being made by the first. Null off the message thread
+        and when the product makes no editor. */
     juce::AudioProcessorEditor* createEditor() override;
-    /** True while there is an editor to show (a product may make none, e.g. headless). */
+    /** True unless the product was asked for an editor and made none. Never makes one. */
     bool hasEditor() const override;
 
     // The host slots. JUCE's wrappers reach them through the slot parameter
@@ -143,8 +168,8 @@ public:
     /** The last step of start-up. */
     virtual void initialisationFinished() {}
     virtual void loadInitialSettings() { applyInitialSettings(); }
-    /** The persistent editor; may give null (then the host gets no editor). */
-    virtual BasePluginEditor* createEditorComponent();
+    /** The persistent editor (message thread); may give null (then the host gets no editor). */
+    virtual PersistentEditor* createEditorComponent();
 
     virtual juce::String getPluginName() const      { return "BasePlugin"; }
     virtual juce::String getPluginShortName() const { return "XX"; }
@@ -333,12 +358,21 @@ private:
     void captureParameterDefaults();
 
     template <typename Call> void callListeners (Call&& call);
+    /** Message thread, editor present: hands it a restored state it has not seen yet. */
+    void applyPendingEditorState();
+    void keepEditorSettingsFrom (const juce::XmlElement& settingsRoot);
     bool stepPreset (PresetCollection* collection, int step);
     void notifyCurrentPresetChanged (PresetCollection* collection);
 
     //==============================================================================
     std::atomic<bool> lastModeWasOffline { false };
-    std::unique_ptr<BasePluginEditor> editorComponent;
+    std::unique_ptr<PersistentEditor> editorComponent;
+    std::atomic<bool> editorRefused { false }, startedUp { false };
+    // The editor's elements as saves on any thread write them, and a restored
+    // state waiting for the editor (made later, or reached on the message thread).
+    juce::CriticalSection editorXmlLock;
+    std::unique_ptr<juce::XmlElement> editorStateXml, editorSettingsXml;
+    bool editorStatePending = false;
     juce::File pluginBundle;
     juce::HashMap<juce::String, juce::File> folders { 101 };
     ParameterManager parameterManager;

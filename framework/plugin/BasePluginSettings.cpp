@@ -2,7 +2,6 @@
 
 #include "framework/plugin/BasePlugin.h"
 
-#include "editor/BasePluginEditor.h"
 #include "framework/plugin/DataFolders.h"
 #include "framework/presets/Preset.h"
 #include "framework/resources/SafeFileMover.h"
@@ -119,6 +118,7 @@ void BasePlugin::loadUserSettings()
             }
         }
 
+        keepEditorSettingsFrom (*root);
         loadUserSettingsXml (*root);
     }
     else
@@ -157,9 +157,12 @@ void BasePlugin::saveUserSettings()
 
     root->addChildElement (quality.toXml (&parameterManager).release());
 
-    if (editorComponent != nullptr)
-        if (auto editorSettings = editorComponent->createSettingsXml())
-            root->addChildElement (editorSettings.release());
+    // Written whether or not an editor was made in this run: a run without a
+    // display keeps what the last editor chose.
+    editorStateChanged();
+
+    if (auto editorSettings = getEditorSettingsXml())
+        root->addChildElement (editorSettings.release());
 
     saveUserSettingsXml (*root);
 

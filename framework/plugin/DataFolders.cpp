@@ -63,19 +63,44 @@ juce::File DataFolders::getUserDataFolder (const juce::String& productName)
 
 juce::File DataFolders::getCommonDataFolder (const juce::String& productName)
 {
+    return getCommonDataFolder (productName, getBundleDataFolder());
+}
+
+juce::File DataFolders::getCommonDataFolder (const juce::String& productName, const juce::File& bundleDataFolder)
+{
     if (const auto folder = getOverrideFolder(); folder != juce::File())
         return belowMaker (folder.getChildFile ("common"), productName);
 
    #if JUCE_MAC
-    return belowMaker (juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-                           .getChildFile ("Application Support"), productName);
+    const juce::Array<juce::File> bases { juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+                                              .getChildFile ("Application Support") };
    #else
     const auto bases = getSystemDataDirectories();
+   #endif
 
+    // An installation for all users wins over what a bundle carries.
     for (const auto& base : bases)
         if (belowMaker (base, productName).isDirectory())
             return belowMaker (base, productName);
 
+    if (bundleDataFolder.isDirectory())
+        return bundleDataFolder;
+
     return belowMaker (bases.getFirst(), productName);
-   #endif
+}
+
+juce::File DataFolders::getBundleDataFolderFor (const juce::File& binary)
+{
+    const auto folder = binary.getParentDirectory();
+
+    if (folder.getParentDirectory().getFileName() == "Contents")
+        return folder.getSiblingFile (bundleDataFolderName);
+
+    return folder.getChildFile (bundleDataFolderName);
+}
+
+juce::File DataFolders::getBundleDataFolder()
+{
+    // The shared library of a plug-in, the program itself for the Standalone.
+    return getBundleDataFolderFor (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
 }

@@ -2,19 +2,23 @@
 # Starts the Standalone under a virtual X server, lets it run, then asks it to
 # quit with SIGINT (which JUCE's standalone turns into an orderly quit) and
 # checks that it exits with status 0 within a time-out and saved its settings
-# on the way out.
-# usage: standalone-check.sh <xvfb-run> <standalone executable>
+# on the way out. With a third argument, a screenshot of the screen (the
+# Standalone's window with its editor) is written there and checked for the
+# editor's white lettering on its dark background.
+# usage: standalone-check.sh <xvfb-run> <standalone executable> [screenshot.png]
 set -u
 xvfb_run="$1"
 app="$2"
+shot="${3:-}"
 
 # A private home, so the test neither reads nor writes the user's settings.
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export HOME="$home"
 
-"$xvfb_run" -a -s "-screen 0 1280x1024x24" bash -s "$app" <<'INNER'
+"$xvfb_run" -a -s "-screen 0 1280x1024x24" bash -s "$app" "$shot" <<'INNER'
 app="$1"
+shot="$2"
 "$app" &
 pid=$!
 sleep 3
@@ -22,6 +26,10 @@ if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"
     echo "FAIL: the Standalone stopped by itself within 3 s (status $?)"
     exit 1
+fi
+if [ -n "$shot" ]; then
+    mkdir -p "$(dirname "$shot")"
+    import -window root "$shot" || { echo "FAIL: no screenshot (ImageMagick's import)"; kill -KILL "$pid"; exit 1; }
 fi
 kill -INT "$pid"
 for _ in $(seq 1 100); do
@@ -46,5 +54,15 @@ rc=$?
 if [ ! -s "$HOME/.config/Plix-562.settings" ]; then
     echo "FAIL: the Standalone quit without saving its settings (no orderly shutdown)"
     exit 1
+fi
+if [ -n "$shot" ]; then
+    # The editor paints white text (the product's name) over black: a window
+    # that never painted, or painted one flat colour, has no white at all.
+    white=$(convert "$shot" -fill black +opaque white -fill white -opaque white -format "%[fx:round(mean*w*h)]" info:)
+    echo "screenshot: $shot ($white white pixels)"
+    if [ "${white:-0}" -lt 500 ]; then
+        echo "FAIL: the screenshot shows no editor (only $white white pixels)"
+        exit 1
+    fi
 fi
 echo "OK: the Standalone started, ran for 3 s and quit cleanly"

@@ -92,6 +92,7 @@ TEST_F (BasePluginSettingsTest, RoundTrip)
     {
         SettingsPlugin plugin;
         plugin.startUp();
+        plugin.createPersistentEditor();
         plugin.setAuthor ("Ada");
         plugin.setMidiControlMapLoadAtStart (true);
         plugin.setMidiControlMapFile ("/maps/mine.ccmap");
@@ -188,6 +189,7 @@ TEST_F (BasePluginSettingsTest, AFailedWriteLeavesTheOldSettingsIntact)
     {
         SettingsPlugin plugin;
         plugin.startUp();
+        plugin.createPersistentEditor();
         plugin.setAuthor ("Ada");
     }
 
@@ -211,6 +213,7 @@ TEST_F (BasePluginSettingsTest, HostStateRoundTripsAndJunkStillTellsTheListeners
 {
     SettingsPlugin plugin;
     plugin.startUp();
+    plugin.createPersistentEditor();
     RestoreListener listener;
     plugin.addListener (&listener);
 
@@ -248,6 +251,7 @@ TEST_F (BasePluginSettingsTest, StateDumpIsWrittenAtTheEndAndRestoredAtStart)
     {
         DumpingPlugin plugin;
         plugin.startUp();
+        plugin.createPersistentEditor();
     }
 
     const auto dump = XmlReader::parseFile (DataFolders::getUserDataFolder ("BasePlugin").getChildFile ("BasePlugin.dump"));

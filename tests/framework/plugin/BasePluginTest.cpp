@@ -55,14 +55,18 @@ TEST (BasePlugin, StartUpRunsItsStepsInOrder)
     TestPlugin plugin;
     plugin.startUp();
 
-    const std::vector<juce::String> expected { "settings", "editor", "values", "finished" };
+    const std::vector<juce::String> expected { "settings", "values", "finished" };
     EXPECT_EQ (plugin.steps, expected);
     // Every parameter announced its value once, to the plug-in among its listeners.
     EXPECT_EQ (plugin.valueChanges, plugin.getParameterManager().getNumParameters());
 
+    // The editor waits for the first window the host asks for.
+    EXPECT_EQ (plugin.getPersistentEditor(), nullptr);
+    EXPECT_TRUE (plugin.hasEditor());
+    EXPECT_TRUE (plugin.createPersistentEditor());
+    EXPECT_EQ (plugin.steps.back(), "editor");
     ASSERT_NE (plugin.getPersistentEditor(), nullptr);
     EXPECT_TRUE (plugin.getPersistentEditor()->isEditorTimerRunning());
-    EXPECT_TRUE (plugin.hasEditor());
 }
 
 TEST (BasePlugin, DebugModeAddsTwelveParametersAndEvents)
@@ -172,11 +176,11 @@ TEST (BasePlugin, CreateEditorWrapsTheOnePersistentEditor)
     EXPECT_EQ (plugin.createEditor(), nullptr);
 
     plugin.startUp();
-    auto* editor = plugin.getPersistentEditor();
-    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (plugin.getPersistentEditor(), nullptr);
 
     std::unique_ptr<juce::AudioProcessorEditor> first (plugin.createEditor());
     ASSERT_NE (first, nullptr);
+    auto* editor = &plugin.getPersistentEditor()->getEditorComponent();
     auto* firstWrapper = dynamic_cast<AudioProcessorEditorWrapper*> (first.get());
     ASSERT_NE (firstWrapper, nullptr);
     EXPECT_EQ (firstWrapper->getPersistentEditor(), editor);
@@ -197,7 +201,7 @@ TEST (BasePlugin, CreateEditorWrapsTheOnePersistentEditor)
 
     // Closing the last window keeps the editor, hidden, for the next one.
     second.reset();
-    EXPECT_EQ (plugin.getPersistentEditor(), editor);
+    EXPECT_EQ (&plugin.getPersistentEditor()->getEditorComponent(), editor);
     EXPECT_EQ (editor->getParentComponent(), nullptr);
     EXPECT_FALSE (editor->isVisible());
 
@@ -213,6 +217,7 @@ TEST (BasePlugin, ANullEditorIsTolerated)
     plugin.startUp();
 
     EXPECT_EQ (plugin.steps.back(), "finished");
+    EXPECT_EQ (plugin.createEditor(), nullptr);
     EXPECT_FALSE (plugin.hasEditor());
     EXPECT_EQ (plugin.createEditor(), nullptr);
 
@@ -227,6 +232,9 @@ TEST (BasePlugin, StateCarriesTheEditorElementOnlyWhenTheEditorExists)
     EXPECT_EQ (plugin.createPluginStateXml()->getNumChildElements(), 0);
 
     plugin.startUp();
+    EXPECT_EQ (plugin.createPluginStateXml()->getNumChildElements(), 0);
+
+    ASSERT_TRUE (plugin.createPersistentEditor());
     const auto state = plugin.createPluginStateXml();
     EXPECT_TRUE (state->hasTagName ("PluginState"));
     EXPECT_EQ (state->getStringAttribute ("application"), "BasePlugin");

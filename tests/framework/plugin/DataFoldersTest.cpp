@@ -82,4 +82,48 @@ TEST (DataFolders, LinuxFollowsTheXdgVariables)
 
     base.deleteRecursively();
 }
+
+TEST (DataFolders, ACopiedBundleFindsItsOwnDataWhenNothingIsInstalled)
+{
+    const ScopedEnvironment data ("PLIX_DATA_DIR", nullptr);
+
+    const auto base = juce::File::createTempFile ("plix-bundle");
+    const auto bundleData = base.getChildFile ("Plix-562.vst3/Contents/Resources");
+    ASSERT_TRUE (bundleData.createDirectory());
+    const auto dirs = base.getChildFile ("system").getFullPathName();
+
+    {
+        const ScopedEnvironment systemDirs ("XDG_DATA_DIRS", dirs.toRawUTF8());
+        EXPECT_EQ (DataFolders::getCommonDataFolder ("Plix-562", bundleData), bundleData);
+
+        // A missing bundle folder falls back to the first system entry.
+        EXPECT_EQ (DataFolders::getCommonDataFolder ("Plix-562", base.getChildFile ("gone")),
+                   base.getChildFile ("system/Qir Group/Plix-562"));
+
+        // An installation for all users comes first.
+        ASSERT_TRUE (base.getChildFile ("system/Qir Group/Plix-562").createDirectory());
+        EXPECT_EQ (DataFolders::getCommonDataFolder ("Plix-562", bundleData),
+                   base.getChildFile ("system/Qir Group/Plix-562"));
+    }
+
+    base.deleteRecursively();
+}
 #endif
+
+TEST (DataFolders, TheBundleDataFolderOfEachFormat)
+{
+    const struct { const char* binary; const char* data; } cases[] = {
+        { "/p/Plix-562.vst3/Contents/x86_64-linux/Plix-562.so", "/p/Plix-562.vst3/Contents/Resources" },
+        { "/p/Plix-562.vst3/Contents/MacOS/Plix-562",           "/p/Plix-562.vst3/Contents/Resources" },
+        { "/p/Plix-562.lv2/Plix-562.so",                        "/p/Plix-562.lv2/Resources" },
+        { "/p/Standalone/Plix-562",                             "/p/Standalone/Resources" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DataFolders::getBundleDataFolderFor (juce::File (c.binary)), juce::File (c.data)) << c.binary;
+
+    // With the override set, the bundle plays no part.
+    const ScopedEnvironment data ("PLIX_DATA_DIR", "/scratch/plix");
+    EXPECT_EQ (DataFolders::getCommonDataFolder ("Plix-562", juce::File ("/p/Standalone/Resources")),
+               juce::File ("/scratch/plix/common/Qir Group/Plix-562"));
+}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "editor/BasePluginEditor.h"
 #include "framework/parameters/IntParameter.h"
 #include "framework/plugin/BasePlugin.h"
 #include "framework/plugin/DataFolders.h"
@@ -30,7 +29,7 @@ namespace plixtest
 
         void userSettingsLoaded() override { steps.push_back ("settings"); }
 
-        BasePluginEditor* createEditorComponent() override
+        PersistentEditor* createEditorComponent() override
         {
             steps.push_back ("editor");
             return makeNullEditor ? nullptr : BasePlugin::createEditorComponent();

@@ -1,0 +1,26 @@
+# A host-like stress of the built LV2 through lilv: instances created, restored,
+# played, saved, deactivated and freed on different threads, several at once.
+# The Release build runs it plain; the AddressSanitizer and ThreadSanitizer
+# builds run it with the host and the plug-in's own code instrumented, so a
+# fault on any of those threads fails the test.
+# PLIX_STRESS_ROUNDS makes the run longer for a hunt on a developer's machine.
+find_package(PkgConfig REQUIRED)
+if(NOT TARGET PkgConfig::PLIX_LILV)
+    pkg_check_modules(PLIX_LILV REQUIRED IMPORTED_TARGET lilv-0)
+endif()
+
+get_target_property(PLIX_STRESS_LV2_BUNDLE Plix562_LV2 JUCE_PLUGIN_ARTEFACT_FILE)
+get_filename_component(PLIX_STRESS_LV2_PATH "${PLIX_STRESS_LV2_BUNDLE}" DIRECTORY)
+
+add_executable(plix_lv2_stress_host ${CMAKE_CURRENT_LIST_DIR}/lv2_stress_host.cpp)
+target_compile_options(plix_lv2_stress_host PRIVATE -Wall -Wextra ${PLIX_SANITIZE_FLAGS})
+target_link_libraries(plix_lv2_stress_host PRIVATE PkgConfig::PLIX_LILV Threads::Threads)
+add_dependencies(plix_lv2_stress_host Plix562_LV2)
+
+set(PLIX_STRESS_ROUNDS 3 CACHE STRING "Rounds of the hosted LV2 stress test")
+add_test(NAME lv2_stress_host_lifecycle
+    COMMAND plix_lv2_stress_host ${PLIX_LV2_URI} ${PLIX_STRESS_ROUNDS} 3)
+set_tests_properties(lv2_stress_host_lifecycle PROPERTIES
+    LABELS "hosting;lilv;stress"
+    ENVIRONMENT "LV2_PATH=${PLIX_STRESS_LV2_PATH};PLIX_DATA_DIR=${CMAKE_CURRENT_BINARY_DIR}/plix-data-stress;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1;ASAN_OPTIONS=detect_leaks=0"
+    TIMEOUT 900)

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include "FactoryRecipes.h"
+#include "processor/Morvanta.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <memory>
+
+// Every global preset of the generated factory bank, loaded the way a user
+// loads it and played: a single note and a four-note chord, held 2 s. What a
+// listener would notice: silence, clipping, NaN, a DC offset, a note that
+// never ends, two presets that sound the same.
+namespace
+{
+    using MORVANTA::Morvanta;
+
+    constexpr int blockSize = 512;
+    constexpr double heldSeconds = 2.0, releasedSeconds = 3.0, maxRingSeconds = 10.0;
+    constexpr float audiblePeak = 0.0316f;    // -30 dBFS
+    constexpr float silentPeak = 0.001f;      // -60 dBFS
+    constexpr int c3 = 48;                    // C3 with middle C = C4 = 60
+    const int chord[] = { c3, c3 + 4, c3 + 7, c3 + 12 };
+
+    struct PresetEntry
+    {
+        juce::String name, path;   // path: relative to the user data folder
+        int index = 0;
+    };
+
+    juce::Array<PresetEntry> listFactoryPresets()
+    {
+        FactoryRecipeBook book;
+        const auto result = book.load (juce::File (PLIX_FACTORY_RECIPES_DIR));
+        juce::Array<PresetEntry> entries;
+
+        if (result.failed())
+            return entries;
+
+        for (const auto& recipe : book.presets)
+        {
+            auto path = juce::String ("Presets/");
+            if (recipe.folder.isNotEmpty())
+                path << recipe.folder << "/";
+            path << juce::File::createLegalFileName (recipe.name) << ".mvprst";
+            entries.add ({ recipe.name, path, entries.size() });
+        }
+
+        return entries;
+    }
+
+    const juce::Array<PresetEntry>& factoryPresets()
+    {
+        static const auto entries = listFactoryPresets();
+        return entries;
+    }
+
+    bool saysItDrones (const juce::String& name) { return name.containsIgnoreCase ("drone"); }
+
+    // A host at 120 BPM with its transport stopped: someone playing live.
+    class StoppedHost : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setIsPlaying (false);
+            return info;
+        }
+    };
+
+    /** The main output pair of one render: held notes, then their release. */
+    struct Render
+    {
+        juce::AudioBuffer<float> audio;   // channels 0 and 1
+        int releaseSample = 0;
+        int ringSamples = -1;             // after the release until silence; -1: not silent in time
+    };
+
+    class FactoryPlayer
+    {
+    public:
+        FactoryPlayer()
+            : plugin (dynamic_cast<Morvanta*> (createPluginFilter()))
+        {
+            juce::ZipFile archive (juce::File (PLIX_FACTORY_ARCHIVE));
+            archiveEntries = archive.getNumEntries();
+            archive.uncompressTo (plugin->getUserDataFolder());
+            presets = plugin->getPresetCollectionByKind ("Presets");
+            presets->rescan();
+            plugin->setPlayHead (&host);
+        }
+
+        bool load (const PresetEntry& entry)
+        {
+            if (! plugin->loadPreset (presets, plugin->getUserDataFolder().getChildFile (entry.path)))
+                return false;
+
+            // A host goes on rendering between the load and the first key; an
+            // arpeggiator switched on takes its new mode at its next sample.
+            juce::MidiBuffer none;
+            plugin->processBlock (buffer, none);
+            return true;
+        }
+
+        void prepare (double rate)
+        {
+            sampleRate = rate;
+            plugin->prepareToPlay (rate, blockSize);
+            buffer.setSize (Morvanta::numOutputChannels, blockSize);
+        }
+
+        /** Plays the notes for the held time, then releases them and goes on for
+            the released time, or until silence (up to maxRingSeconds) when asked. */
+        Render play (const int* notes, int numNotes, bool untilSilent,
+                     double holdSeconds = heldSeconds, double releaseSeconds = releasedSeconds)
+        {
+            Render render;
+            const int held = (int) (holdSeconds * sampleRate);
+            const int released = (int) ((untilSilent ? maxRingSeconds + 0.5 : releaseSeconds) * sampleRate);
+            const int window = (int) (0.25 * sampleRate);
+            render.audio.setSize (2, held + released);
+            render.audio.clear();
+            render.releaseSample = held;
+
+            int position = 0, quietSince = -1;
+
+            while (position < held + released)
+            {
+                juce::MidiBuffer midi;
+
+                for (int n = 0; n < numNotes; ++n)
+                {
+                    if (position == 0)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, notes[n], (juce::uint8) 100), 0);
+                    if (position <= held && held < position + blockSize)
+                        midi.addEvent (juce::MidiMessage::noteOff (1, notes[n]), held - position);
+                }
+
+                plugin->processBlock (buffer, midi);
+                const int count = juce::jmin (blockSize, render.audio.getNumSamples() - position);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    render.audio.copyFrom (ch, position, buffer, ch, 0, count);
+
+                // Silent: a whole window after the release below the threshold.
+                const float peak = juce::jmax (buffer.getMagnitude (0, 0, count), buffer.getMagnitude (1, 0, count));
+                if (position >= held && peak < silentPeak)
+                {
+                    if (quietSince < 0)
+                        quietSince = position;
+                }
+                else
+                {
+                    quietSince = -1;
+                }
+
+                position += count;
+
+                if (untilSilent && quietSince >= 0 && position - quietSince >= window
+                     && position >= held + (int) (releaseSeconds * sampleRate))
+                {
+                    render.ringSamples = quietSince - held;
+                    render.audio.setSize (2, position, true);
+                    break;
+                }
+            }
+
+            return render;
+        }
+
+        StoppedHost host;
+        std::unique_ptr<Morvanta> plugin;
+        PresetCollection* presets = nullptr;
+        juce::AudioBuffer<float> buffer;
+        double sampleRate = 44100.0;
+        int archiveEntries = 0;
+    };
+
+    struct Levels
+    {
+        float peak = 0.0f;
+        double dc = 0.0;
+        bool finite = true;
+    };
+
+    Levels measure (const Render& render, int numSamples)
+    {
+        Levels levels;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double sum = 0.0;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float x = render.audio.getSample (ch, i);
+                levels.finite = levels.finite && std::isfinite (x);
+                levels.peak = juce::jmax (levels.peak, std::abs (x));
+                sum += x;
+            }
+
+            levels.dc = juce::jmax (levels.dc, std::abs (sum / numSamples));
+        }
+
+        return levels;
+    }
+
+    void expectWellBehaved (const PresetEntry& entry, const Render& render, const char* what, double rate)
+    {
+        const int heardSamples = juce::jmin (render.audio.getNumSamples(),
+                                             render.releaseSample + (int) (releasedSeconds * rate));
+        const auto levels = measure (render, heardSamples);
+        const auto context = entry.name + ", " + what + " at " + juce::String (rate) + " Hz: peak "
+                           + juce::String (juce::Decibels::gainToDecibels (levels.peak), 1) + " dBFS, DC "
+                           + juce::String (levels.dc, 4);
+
+        EXPECT_TRUE (levels.finite) << context;
+        EXPECT_GT (levels.peak, audiblePeak) << context;
+        EXPECT_LE (levels.peak, 1.0f) << context;
+        EXPECT_LT (levels.dc, 0.01) << context;
+        std::cout << "    " << context << std::endl;
+    }
+
+    class FactoryPreset : public ::testing::TestWithParam<int> {};
+}
+
+TEST_P (FactoryPreset, IsAudibleCleanAndEnds)
+{
+    const auto& entry = factoryPresets()[GetParam()];
+
+    FactoryPlayer player;
+    player.prepare (44100.0);
+    ASSERT_TRUE (player.load (entry)) << entry.path;
+
+    const auto single = player.play (&c3, 1, true);
+    expectWellBehaved (entry, single, "C3", 44100.0);
+    const auto chordRender = player.play (chord, 4, true);
+    expectWellBehaved (entry, chordRender, "chord", 44100.0);
+
+    if (! saysItDrones (entry.name))
+    {
+        EXPECT_GE (single.ringSamples, 0) << entry.name << ": C3 still sounds 10 s after its release";
+        EXPECT_GE (chordRender.ringSamples, 0) << entry.name << ": the chord still sounds 10 s after its release";
+    }
+
+    std::cout << "    rings " << single.ringSamples / 44100.0 << " s and " << chordRender.ringSamples / 44100.0
+              << " s after the release" << std::endl;
+
+    // Every third preset again at 96 kHz: what depends on the rate shows there
+    // as well, at a third of the cost of playing the whole bank twice. (Not every
+    // fourth: the sanitizer build's four shards would give them all to one.)
+    if (entry.index % 3 == 0)
+    {
+        player.prepare (96000.0);
+        player.plugin->loadInitialPreset (player.presets);
+        ASSERT_TRUE (player.load (entry));
+        expectWellBehaved (entry, player.play (&c3, 1, false), "C3", 96000.0);
+        expectWellBehaved (entry, player.play (chord, 4, false), "chord", 96000.0);
+    }
+
+    EXPECT_EQ (player.plugin->getNumNonFiniteEngineValues(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Bank, FactoryPreset, ::testing::Range (0, juce::jmax (1, factoryPresets().size())),
+                          [] (const ::testing::TestParamInfo<int>& info)
+                          {
+                              auto name = factoryPresets()[info.param].name.retainCharacters (
+                                  "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+                              return (juce::String (info.param) + "_" + name).toStdString();
+                          });
+
+TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
+{
+    const auto& entries = factoryPresets();
+    ASSERT_GE (entries.size(), 48);
+
+    FactoryPlayer player;
+    player.prepare (44100.0);
+
+    // Spectrum of the chord's first 1.5 s in third-octave bands, in dB.
+    constexpr int order = 16, size = 1 << order;
+    constexpr int numBands = 30;
+    juce::dsp::FFT fft (order);
+    std::vector<std::array<float, numBands>> spectra;
+    int multiLayerSplits = 0;
+    auto& manager = player.plugin->getParameterManager();
+
+    for (const auto& entry : entries)
+    {
+        ASSERT_TRUE (player.load (entry)) << entry.path;
+
+        // Four or more layers, with key ranges that tell them apart.
+        int activeLayers = 0, zonedLayers = 0;
+        for (int l = 0; l < Morvanta::numLayers; ++l)
+        {
+            const int base = Morvanta::getLayerParameterBase (l);
+            if (manager.getText (base + 5) != "on")
+                continue;
+            ++activeLayers;
+            zonedLayers += (manager.getText (base + 7) != "C-0" || manager.getText (base + 8) != "G-H") ? 1 : 0;
+        }
+        multiLayerSplits += (activeLayers >= 4 && zonedLayers >= 2) ? 1 : 0;
+        const auto render = player.play (chord, 4, false, 1.5, 0.0);
+        player.plugin->resetAllLayerNotes();   // the keys are still down
+
+        std::vector<float> data ((size_t) size * 2, 0.0f);
+        for (int i = 0; i < size && i < render.audio.getNumSamples(); ++i)
+            data[(size_t) i] = render.audio.getSample (0, i) + render.audio.getSample (1, i);
+        fft.performFrequencyOnlyForwardTransform (data.data());
+
+        std::array<float, numBands> bands {};
+        for (int b = 0; b < numBands; ++b)
+        {
+            const double low = 25.0 * std::pow (2.0, b / 3.0), high = low * std::pow (2.0, 1.0 / 3.0);
+            double energy = 1.0e-12;
+            for (int bin = (int) (low * size / 44100.0); bin < (int) (high * size / 44100.0) && bin < size / 2; ++bin)
+                energy += (double) data[(size_t) bin] * data[(size_t) bin];
+            bands[(size_t) b] = (float) (10.0 * std::log10 (energy));
+        }
+
+        spectra.push_back (bands);
+    }
+
+    // Two presets differ when their band levels differ by 1 dB on average.
+    double closest = 1.0e9;
+    juce::String closestPair;
+
+    for (size_t a = 0; a < spectra.size(); ++a)
+    {
+        for (size_t b = a + 1; b < spectra.size(); ++b)
+        {
+            double distance = 0.0;
+            for (int band = 0; band < numBands; ++band)
+                distance += std::abs (spectra[a][(size_t) band] - spectra[b][(size_t) band]);
+            distance /= numBands;
+
+            const auto pair = entries[(int) a].name + " and " + entries[(int) b].name;
+            EXPECT_GT (distance, 1.0) << pair;
+
+            if (distance < closest)
+            {
+                closest = distance;
+                closestPair = pair;
+            }
+        }
+    }
+
+    EXPECT_GE (multiLayerSplits, 8);
+    std::cout << "    " << multiLayerSplits << " presets of four or more layers with key ranges" << std::endl;
+    std::cout << "    closest: " << closestPair << ", " << closest << " dB apart on average" << std::endl;
+}
