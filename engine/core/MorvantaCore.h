@@ -76,7 +76,8 @@ public:
     void setPlayPosition (double quarterNotes) noexcept;
     void syncLayerLfos (int layer, double fromQuarterNotes, double toQuarterNotes) noexcept;
 
-    void noteOn (int layer, int note, float velocity) noexcept;
+    /** False when the layer drops the note; its per-note modulation must then not be applied. */
+    bool noteOn (int layer, int note, float velocity) noexcept;
     void noteOff (int layer, int note) noexcept;
     void resetLayerNotes (int layer) noexcept;
     void setLayerSustain (int layer, bool down) noexcept;

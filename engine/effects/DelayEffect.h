@@ -56,6 +56,20 @@ public:
     /** Filter frequency in Hz after the limit to 0.45 x the sample rate. */
     double getEffectiveFilterFrequency() const noexcept;
 
+    // Stored settings, as the dispatcher set them.
+    float getStereoOffsetValue() const noexcept { return stereoOffsetValue; }
+    float getFeedbackValue() const noexcept { return feedbackValue; }
+    float getTimeValue() const noexcept { return timeValue; }
+    bool isSynced() const noexcept { return sync; }
+    float getFilterIndex() const noexcept { return filterIndex; }
+    float getFilterQ() const noexcept { return filterQ; }
+    int getFilterType() const noexcept { return filterType; }
+    double getScale (int side) const noexcept { return side == 0 ? leftScale : rightScale; }
+    int getNumerator (int side) const noexcept { return side == 0 ? leftNumerator : rightNumerator; }
+    int getDenominator (int side) const noexcept { return side == 0 ? leftDenominator : rightDenominator; }
+    bool isRightLinked() const noexcept { return rightLinked; }
+    const ReturnEqualiser& getReturnEqualiser() const noexcept { return equaliser; }
+
 private:
     static double scaleFor (int choice, double current) noexcept;
     void buildFilterTables() noexcept;
