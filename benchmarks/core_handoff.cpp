@@ -1,0 +1,124 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <pthread.h>
+#include <sched.h>
+#include <vector>
+
+#include "tests/engine/core/ShippedPatch.h"
+
+// Whether multi-core rendering ever makes a block slower: the same patch rendered on the
+// calling thread and with the worker threads as shipped (each piece handed out only when it
+// pays), block for block in one loop. Run it under taskset to give the process 2 or 8 CPUs;
+// the pool follows the process's CPUs.
+// Arguments: layers sounding, voices per layer, block size, caller (0 normal priority,
+// 1 real-time FIFO priority 70 when the system grants it).
+// Counters: mean block time of each, speedup = single / multi (below 1: multi slower) and
+// its ratio of medians, the share of pieces the workers took, single-threaded ns per sample.
+namespace
+{
+    std::unique_ptr<MORVANTA::MorvantaCore> makeCore (int layers, int voices, int blockSize, int cores)
+    {
+        auto core = cores > 0 ? std::make_unique<MORVANTA::MorvantaCore> (cores) : std::make_unique<MORVANTA::MorvantaCore>();
+        core->prepare (blockSize, 48000.0);
+        plixtest::applyFullLoadPatch (*core);
+        core->setSoundQuality (1);
+        for (int layer = 0; layer < layers; ++layer)
+        {
+            core->setLayerVoiceCount (layer, voices);
+            plixtest::holdChord (*core, layer, voices);
+        }
+        return core;
+    }
+
+    /** Real-time priority for the calling thread while it lives, as a host's audio thread has. */
+    struct CallerPriority
+    {
+        explicit CallerPriority (bool realtime)
+        {
+            pthread_getschedparam (pthread_self(), &policy, &param);
+            if (! realtime)
+                return;
+            sched_param fifo {};
+            fifo.sched_priority = 70;
+            granted = pthread_setschedparam (pthread_self(), SCHED_FIFO, &fifo) == 0;
+        }
+        ~CallerPriority() { pthread_setschedparam (pthread_self(), policy, &param); }
+
+        int policy = SCHED_OTHER;
+        sched_param param {};
+        bool granted = false;
+    };
+
+    void CoreHandOff (benchmark::State& state)
+    {
+        const int layers = (int) state.range (0);
+        const int voices = (int) state.range (1);
+        const int blockSize = (int) state.range (2);
+        const CallerPriority priority (state.range (3) != 0);
+
+        auto single = makeCore (layers, voices, blockSize, 1);
+        auto multi = makeCore (layers, voices, blockSize, 0);
+        plixtest::CoreOutputs outputs (blockSize);
+        for (int i = 0; i < 24000 / blockSize + 50; ++i)     // past the attacks, and the decision settles
+        {
+            single->renderSingleThreaded (outputs.pointers, blockSize);
+            multi->renderMultiThreaded (outputs.pointers, blockSize);
+        }
+        const auto piecesBefore = multi->getMultiThreadedPieces(), handedBefore = multi->getHandedOutPieces();
+
+        std::vector<double> singleTimes, multiTimes;
+        singleTimes.reserve (1 << 20);
+        multiTimes.reserve (1 << 20);
+        using Clock = std::chrono::steady_clock;
+        for (auto _ : state)
+        {
+            const auto t0 = Clock::now();
+            single->renderSingleThreaded (outputs.pointers, blockSize);
+            const auto t1 = Clock::now();
+            multi->renderMultiThreaded (outputs.pointers, blockSize);
+            const auto t2 = Clock::now();
+            singleTimes.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
+            multiTimes.push_back (std::chrono::duration<double, std::micro> (t2 - t1).count());
+            benchmark::ClobberMemory();
+        }
+
+        const auto median = [] (std::vector<double> x)
+        {
+            std::nth_element (x.begin(), x.begin() + (long) x.size() / 2, x.end());
+            return x[x.size() / 2];
+        };
+        const auto mean = [] (const std::vector<double>& x)
+        {
+            double sum = 0.0;
+            for (double t : x)
+                sum += t;
+            return sum / (double) x.size();
+        };
+        // The mean holds the effects' occasional long blocks (the reverb works in blocks of its
+        // own); the median shows the typical block.
+        const double s = mean (singleTimes), m = mean (multiTimes);
+        state.counters["single_us"] = s;
+        state.counters["multi_us"] = m;
+        state.counters["speedup"] = s / m;
+        state.counters["speedup_median"] = median (singleTimes) / median (multiTimes);
+        state.counters["single_ns_per_sample"] = 1000.0 * s / blockSize;
+        state.counters["handed_out"] = (double) (multi->getHandedOutPieces() - handedBefore)
+                                     / (double) std::max<int64_t> (1, multi->getMultiThreadedPieces() - piecesBefore);
+        state.counters["workers"] = multi->getThreadCount();
+        state.counters["realtime_caller"] = priority.granted ? 1 : 0;
+    }
+}
+
+// One layer of 1, 8 and 32 voices at 16, 64 and 256 samples; 8 voices also at 1 and 32
+// samples for the fixed cost of a block; eight full layers at 256 samples.
+BENCHMARK (CoreHandOff)->ArgsProduct ({ { 1 }, { 1, 8, 32 }, { 16, 64, 256 }, { 0, 1 } })
+    ->ArgNames ({ "layers", "voices", "block", "rt" })->MinTime (1.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (CoreHandOff)->ArgsProduct ({ { 1 }, { 8 }, { 1, 32 }, { 0, 1 } })
+    ->ArgNames ({ "layers", "voices", "block", "rt" })->MinTime (1.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (CoreHandOff)->ArgsProduct ({ { 8 }, { 32 }, { 256 }, { 0, 1 } })
+    ->ArgNames ({ "layers", "voices", "block", "rt" })->MinTime (2.0)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
