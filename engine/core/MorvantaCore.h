@@ -213,6 +213,8 @@ private:
     ThreadProcessingElement* layerElementOrder[numLayers] {};
     WorkerHandOff handOff;
     bool alwaysHandOff = false;
+    double unitsPerSample = 0.0;      ///< of the last piece whose work was counted
+    int piecesSinceWorkCount = 0;
     int64_t multiThreadedPieces = 0, handedOutPieces = 0;
     // Last, so the workers stop before anything they render is destroyed.
     std::unique_ptr<CoreThreadPool> threadPool;

@@ -8,6 +8,13 @@
 namespace MORVANTA
 {
 
+namespace
+{
+    // Work is counted as cost times samples, plus a fixed cost of each element (set-up, chunk
+    // entry) of about 16 samples' worth.
+    constexpr double fixedSamplesPerPiece = 16.0;
+}
+
 void MorvantaCore::renderMultiThreaded (float* const* outputs, int numSamples) noexcept
 {
     render (outputs, numSamples, threadPool->getNumWorkers() > 0);
@@ -29,8 +36,7 @@ void MorvantaCore::estimateWork (int count, double& units, double& criticalUnits
         heaviestLayer = std::max (heaviestLayer, cost);
     }
 
-    // Each element has a fixed cost besides its samples (setup, chunk entry): about 16 samples' worth.
-    const double samples = count + 16.0;
+    const double samples = count + fixedSamplesPerPiece;
     units = samples * (voices + layerWork);
     criticalUnits = samples * (std::max (voices / threadPool->getNumVoiceTasks(), heaviestGroup)
                                + std::max (layerWork / threadPool->getNumLayerTasks(), heaviestLayer));
@@ -38,9 +44,23 @@ void MorvantaCore::estimateWork (int count, double& units, double& criticalUnits
 
 void MorvantaCore::renderVoicesAndLayersWherePaying (int count) noexcept
 {
+    // Counting the work visits every voice; a piece far too small to pay, judged by the last
+    // count's work per sample, skips it (a fresh count every few pieces follows new notes).
     double units = 0.0, criticalUnits = 0.0;
-    estimateWork (count, units, criticalUnits);
-    const bool toWorkers = alwaysHandOff || handOff.shouldHandOff (units, criticalUnits);
+    const double samples = count + fixedSamplesPerPiece;
+    bool toWorkers = alwaysHandOff;
+    if (! toWorkers && piecesSinceWorkCount < 8 && handOff.isFarTooSmall (unitsPerSample * samples))
+    {
+        units = unitsPerSample * samples;
+        ++piecesSinceWorkCount;
+    }
+    else
+    {
+        estimateWork (count, units, criticalUnits);
+        unitsPerSample = units / samples;
+        piecesSinceWorkCount = 0;
+        toWorkers = toWorkers || handOff.shouldHandOff (units, criticalUnits);
+    }
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();

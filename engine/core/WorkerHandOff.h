@@ -22,6 +22,13 @@ public:
         (the heaviest task of each stage). */
     bool shouldHandOff (double units, double criticalUnits) noexcept;
 
+    /** True when even twice this work would take the calling thread less than half the
+        hand-off: the caller may skip counting the piece's work exactly. */
+    bool isFarTooSmall (double units) const noexcept
+    {
+        return nanosecondsPerUnit > 0.0 && 4.0 * nanosecondsPerUnit * units < handOffNanoseconds;
+    }
+
     void recordCallingThread (double nanoseconds, double units) noexcept;
     void recordWorkers (double nanoseconds, double criticalUnits) noexcept;
 

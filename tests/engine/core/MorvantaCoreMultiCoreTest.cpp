@@ -261,6 +261,9 @@ TEST (WorkerHandOff, SmallPiecesStayOnTheCallingThreadLargeOnesGoOnceTheyPay)
     EXPECT_FALSE (decision.shouldHandOff (2.0e4, 5.0e3));
     // 2 ms of work, 0.5 ms on the longest task: goes.
     EXPECT_TRUE (decision.shouldHandOff (2.0e6, 5.0e5));
+    // Far too small to count exactly: even twice the work stays below half the hand-off.
+    EXPECT_TRUE (decision.isFarTooSmall (1.0e4));
+    EXPECT_FALSE (decision.isFarTooSmall (2.0e4));
 
     // The hand-offs turn out to cost 300 us (a caller at normal priority): the estimate follows,
     // and 500 us of work shared four ways no longer goes out.
