@@ -7,7 +7,7 @@
 #include <sched.h>
 #include <vector>
 
-#include "tests/engine/core/ShippedPatch.h"
+#include "benchmarks/PairedRender.h"
 
 // Whether multi-core rendering ever makes a block slower: the same patch rendered on the
 // calling thread and with the worker threads as shipped (each piece handed out only when it
@@ -61,52 +61,21 @@ namespace
 
         auto single = makeCore (layers, voices, blockSize, 1);
         auto multi = makeCore (layers, voices, blockSize, 0);
-        plixtest::CoreOutputs outputs (blockSize);
-        for (int i = 0; i < 24000 / blockSize + 50; ++i)     // past the attacks, and the decision settles
-        {
-            single->renderSingleThreaded (outputs.pointers, blockSize);
-            multi->renderMultiThreaded (outputs.pointers, blockSize);
-        }
-        const auto piecesBefore = multi->getMultiThreadedPieces(), handedBefore = multi->getHandedOutPieces();
+        PairedBlockTimes::warmUp (*single, *multi, blockSize, 24000 / blockSize + 50);
+        const int64_t pieces = multi->getMultiThreadedPieces(), handedOut = multi->getHandedOutPieces();
+        PairedBlockTimes times;
+        times.measure (state, *single, *multi, blockSize);
 
-        std::vector<double> singleTimes, multiTimes;
-        singleTimes.reserve (1 << 20);
-        multiTimes.reserve (1 << 20);
-        using Clock = std::chrono::steady_clock;
-        for (auto _ : state)
-        {
-            const auto t0 = Clock::now();
-            single->renderSingleThreaded (outputs.pointers, blockSize);
-            const auto t1 = Clock::now();
-            multi->renderMultiThreaded (outputs.pointers, blockSize);
-            const auto t2 = Clock::now();
-            singleTimes.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
-            multiTimes.push_back (std::chrono::duration<double, std::micro> (t2 - t1).count());
-            benchmark::ClobberMemory();
-        }
-
-        const auto median = [] (std::vector<double> x)
-        {
-            std::nth_element (x.begin(), x.begin() + (long) x.size() / 2, x.end());
-            return x[x.size() / 2];
-        };
-        const auto mean = [] (const std::vector<double>& x)
-        {
-            double sum = 0.0;
-            for (double t : x)
-                sum += t;
-            return sum / (double) x.size();
-        };
         // The mean holds the effects' occasional long blocks (the reverb works in blocks of its
         // own); the median shows the typical block.
-        const double s = mean (singleTimes), m = mean (multiTimes);
+        const double s = PairedBlockTimes::mean (times.single), m = PairedBlockTimes::mean (times.multi);
         state.counters["single_us"] = s;
         state.counters["multi_us"] = m;
         state.counters["speedup"] = s / m;
-        state.counters["speedup_median"] = median (singleTimes) / median (multiTimes);
+        state.counters["speedup_median"] = PairedBlockTimes::median (times.single) / PairedBlockTimes::median (times.multi);
         state.counters["single_ns_per_sample"] = 1000.0 * s / blockSize;
-        state.counters["handed_out"] = (double) (multi->getHandedOutPieces() - handedBefore)
-                                     / (double) std::max<int64_t> (1, multi->getMultiThreadedPieces() - piecesBefore);
+        state.counters["handed_out"] = (double) (multi->getHandedOutPieces() - handedOut)
+                                     / (double) std::max<int64_t> (1, multi->getMultiThreadedPieces() - pieces);
         state.counters["workers"] = multi->getThreadCount();
         state.counters["realtime_caller"] = priority.granted ? 1 : 0;
     }
