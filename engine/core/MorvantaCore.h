@@ -132,7 +132,6 @@ public:
     const CoreThreadPool& getThreadPool() const noexcept { return *threadPool; }
     /** Tests and benchmarks: hand every multi-threaded piece to the workers, paying or not. */
     void setAlwaysHandOff (bool on) noexcept { alwaysHandOff = on; }
-    const WorkerHandOff& getWorkerHandOff() const noexcept { return handOff; }
     /** Pieces rendered by renderMultiThreaded, and how many of them went to the workers. */
     int64_t getMultiThreadedPieces() const noexcept { return multiThreadedPieces; }
     int64_t getHandedOutPieces() const noexcept { return handedOutPieces; }
