@@ -36,7 +36,7 @@ public:
     double getHandOffNanoseconds() const noexcept { return handOffNanoseconds; }
 
     /** Workers must be estimated this much faster than the calling thread. */
-    static constexpr double margin = 0.7;
+    static constexpr double margin = 0.75;
     /** Pieces between two hand-outs on trial. */
     static constexpr int trialInterval = 200;
 
