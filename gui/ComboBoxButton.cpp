@@ -1,4 +1,5 @@
 #include "gui/ComboBoxButton.h"
+#include "gui/ListenerCalls.h"
 
 #include "gui/DefaultLookAndFeel.h"
 
@@ -43,11 +44,8 @@ void ComboBoxButton::removeListener (Listener* listener)
 
 void ComboBoxButton::callListeners()
 {
-    const juce::Component::SafePointer<juce::Component> self (this);
-
-    for (int i = listeners.size(); --i >= 0 && self != nullptr;)
-        if (i < listeners.size())
-            listeners.getUnchecked (i)->comboBoxChanged (this);
+    ListenerCalls::callBackwards (listeners, juce::Component::SafePointer<juce::Component> (this),
+                                  [this] (Listener& l) { l.comboBoxChanged (this); });
 }
 
 void ComboBoxButton::setPopupMenuSource (PopupMenuEx* source)

@@ -1,4 +1,5 @@
 #include "gui/ComboBoxEx.h"
+#include "gui/ListenerCalls.h"
 
 #include "gui/DefaultLookAndFeel.h"
 #include "gui/EmbeddedFonts.h"
@@ -25,11 +26,8 @@ void ComboBoxEx::removeListener (Listener* listener)
 
 void ComboBoxEx::callListeners()
 {
-    const juce::Component::SafePointer<juce::Component> self (this);
-
-    for (int i = listeners.size(); --i >= 0 && self != nullptr;)
-        if (i < listeners.size())
-            listeners.getUnchecked (i)->comboBoxChanged (this);
+    ListenerCalls::callBackwards (listeners, juce::Component::SafePointer<juce::Component> (this),
+                                  [this] (Listener& l) { l.comboBoxChanged (this); });
 }
 
 void ComboBoxEx::showSelection (const PopupMenuEx::Item* item)

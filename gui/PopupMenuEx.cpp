@@ -1,4 +1,5 @@
 #include "gui/PopupMenuEx.h"
+#include "gui/ListenerCalls.h"
 
 #include "gui/DefaultLookAndFeel.h"
 #include "gui/EmbeddedFonts.h"
@@ -273,19 +274,13 @@ void PopupMenuEx::handleAsyncUpdate()
     // Listeners may remove themselves, or delete this menu (with the control that owns it).
     const juce::WeakReference<PopupMenuEx> self (this);
 
-    for (int i = listeners.size(); --i >= 0;)
+    ListenerCalls::callBackwards (listeners, self, [this, wasChosen] (Listener& l)
     {
-        if (self == nullptr)
-            return;
-
-        if (i >= listeners.size())
-            continue;
-
         if (wasChosen)
-            listeners.getUnchecked (i)->popupMenuItemChosen (this, chosenId, chosenTicked);
+            l.popupMenuItemChosen (this, chosenId, chosenTicked);
         else
-            listeners.getUnchecked (i)->popupMenuDismissed (this);
-    }
+            l.popupMenuDismissed (this);
+    });
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "gui/RadioButtons_V2.h"
+#include "gui/ListenerCalls.h"
 
 #include "gui/ButtonDrawing.h"
 
@@ -83,9 +84,7 @@ void RadioButtons_V2::setSelectedIndex (int index, bool notify)
     {
         const juce::Component::SafePointer<juce::Component> self (this);
 
-        for (int i = listeners.size(); --i >= 0 && self != nullptr;)
-            if (i < listeners.size())
-                listeners.getUnchecked (i)->radioButtonChanged (this);
+        ListenerCalls::callBackwards (listeners, self, [this] (Listener& l) { l.radioButtonChanged (this); });
 
         if (self == nullptr)
             return;
