@@ -1,5 +1,7 @@
 #include "ControlTestSupport.h"
 
+#include "common/AllocationCounter.h"
+
 #include "framework/parameters/EnumParameter.h"
 #include "gui/ComboBoxButton.h"
 #include "gui/ComboBoxEx.h"
@@ -206,4 +208,38 @@ TEST_F (ComboFixture, SharedMenuAnswersOnlyTheComboItWasShownAt)
     EXPECT_EQ (first.getText(), "---");
     mouse.clickAt (first, { 40, 11 });
     EXPECT_TRUE (first.getOwnMenu().isOpen());
+}
+
+TEST (ComboBoxButton, TheTreeIsCopiedOnceWhenTakenNotWhenOpened)
+{
+    // The size of the editor's host-slot menu: 300 parameters in 16 sub-menus.
+    PopupMenuEx slots ("slots");
+    for (int group = 0, id = 0; group < 16; ++group)
+    {
+        PopupMenuEx sub;
+        for (int i = 0; i < (group < 12 ? 19 : 18); ++i, ++id)
+            sub.addItem (id, "Parameter " + juce::String (id));
+        slots.addSubMenu ("Group " + juce::String (group + 1), sub);
+    }
+
+    TestDesktop desktop (900, 640);
+    ComboBoxButton combo;
+    combo.setName ("HPComboBox1");
+    desktop.addAndMakeVisible (combo);
+    combo.setBounds (10, 10, 200, 22);
+
+    combo.setPopupMenu (slots, false);
+    auto& menu = combo.getOwnMenu();
+    auto* const last = menu.findItem (299);
+    ASSERT_NE (last, nullptr);
+
+    // Same name: kept. Opening builds one window, nothing like 316 items.
+    combo.setPopupMenu (slots, true);
+    plixtest::ScopedAllocationCounter allocations;
+    combo.getButton().triggerClick();
+    GuiTest::pumpMessages();
+    ASSERT_TRUE (menu.isOpen());
+    EXPECT_LT (allocations.count(), 150u);
+    EXPECT_EQ (menu.findItem (299), last);
+    EXPECT_EQ (menu.getPopupLayer()->getNumWindows(), 1);
 }
