@@ -2,7 +2,11 @@
 
 #include "framework/parameters/BoolParameter.h"
 #include "gui/CheckBox_V2.h"
+#include "gui/ComboBoxButton.h"
+#include "gui/DefaultResourceCheckBox.h"
 #include "gui/IconLibrary.h"
+#include "gui/ModulationSlider.h"
+#include "gui/RadioButtons_V2.h"
 #include "gui/TextButtonWithIcon.h"
 #include "gui/ToolbarDrawableButton.h"
 
@@ -180,3 +184,63 @@ TEST (ToolbarDrawableButton, BoxOnlyWhenTogglingOverOrDown)
     EXPECT_GT (GuiTest::countPixels (red, red.getBounds(), [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 80; }), 20);
 }
 
+
+TEST (StandardControls, OnePageOfEveryControlPaints)
+{
+    // A settings page as the option pages lay them out, rendered for people to look at.
+    struct Page : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFFC5C5C5)); }
+    };
+
+    TestDesktop desktop (520, 260);
+    Page page;
+    desktop.addAndMakeVisible (page);
+    page.setBounds (desktop.getLocalBounds());
+
+    CheckBox_V2 checkBox ("Multi-core rendering");
+    TextButtonWithIcon iconButton ("Lock");
+    ToolbarDrawableButton toolbarButton ("Copy", IconLibrary::copy);
+    ComboBoxButton combo;
+    DefaultResourceCheckBox mapFile;
+    RadioButtons_V2 radio ("Retrigger mode", { "Never", "Always", "Legato" });
+    ModulationSlider slider;
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &checkBox, &iconButton, &toolbarButton, &combo, &mapFile, &radio, &slider })
+        page.addAndMakeVisible (c);
+
+    checkBox.setTopLeftPosition (10, 10);
+    checkBox.setHeightAndFitWidth (20);
+    checkBox.setChecked (true, juce::dontSendNotification);
+    iconButton.setIcons (*icon (IconLibrary::locked), icon (IconLibrary::unlocked).get());
+    iconButton.setText ("Lock", false);
+    iconButton.setTopLeftPosition (10, 40);
+    iconButton.fitToText (24);
+    toolbarButton.setBounds (120, 40, 24, 24);
+    toolbarButton.setClickingTogglesState (true);
+
+    PopupMenuEx qualities ("quality");
+    qualities.addItem (0, "Draft");
+    qualities.addItem (1, "High quality");
+    combo.setPopupMenu (qualities, false);
+    combo.setSelectedId (1, false);
+    combo.setBounds (10, 74, 150, 22);
+
+    mapFile.setBounds (10, 106, 480, 22);
+    mapFile.setFile (juce::File ("/tmp/Plix-562/Default.hpmap"), false);
+    radio.setTopLeftPosition (10, 140);
+    radio.setSizeToFit (-1, -1);
+    radio.setSelectedIndex (1, false);
+    slider.setBounds (250, 150, 216, 40);
+    slider.setValue (0.5, juce::dontSendNotification);
+    slider.setModulationAmount (0.8f);
+
+    const auto image = GuiTest::render (desktop);
+    const auto ink = [] (juce::Colour c) { return c.getBrightness() < 0.3f; };
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &checkBox, &iconButton, &toolbarButton, &combo, &mapFile, &radio, &slider })
+        EXPECT_GT (GuiTest::countPixels (image, c->getBounds(), ink), 30) << c->getName();
+
+    EXPECT_EQ (combo.getButton().getButtonText(), "High quality");
+    plixtest::writeRender (desktop, "standard_controls.png");
+}
