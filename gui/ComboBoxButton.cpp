@@ -1,5 +1,4 @@
 #include "gui/ComboBoxButton.h"
-#include "gui/ListenerCalls.h"
 
 #include "gui/DefaultLookAndFeel.h"
 
@@ -31,20 +30,9 @@ ComboBoxButton::~ComboBoxButton()
     button.removeListener (this);
 }
 
-void ComboBoxButton::addListener (Listener* listener)
-{
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
-}
-
-void ComboBoxButton::removeListener (Listener* listener)
-{
-    listeners.removeAllInstancesOf (listener);
-}
-
 void ComboBoxButton::callListeners()
 {
-    ListenerCalls::callBackwards (listeners, juce::Component::SafePointer<juce::Component> (this),
+    listeners.callBackwards (juce::Component::SafePointer<juce::Component> (this),
                                   [this] (Listener& l) { l.comboBoxChanged (this); });
 }
 

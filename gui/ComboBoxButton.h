@@ -2,6 +2,7 @@
 
 #include "framework/parameters/EnumParameter.h"
 #include "gui/ComboBoxBase.h"
+#include "gui/ListenerArray.h"
 #include "gui/TextButtonWithIcon.h"
 
 /**
@@ -25,8 +26,8 @@ public:
     ~ComboBoxButton() override;
 
     /** Null and duplicates are ignored. Called last added first. */
-    void addListener (Listener*);
-    void removeListener (Listener*);
+    void addListener (Listener* listener)    { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
 
     /** A menu shown instead of the own one (not owned; may go first); null for none. */
     void setPopupMenuSource (PopupMenuEx* source);
@@ -44,7 +45,7 @@ private:
     void callListeners() override;
     void endOpenLook() override;
 
-    juce::Array<Listener*> listeners;
+    ListenerArray<Listener> listeners;
     TextButtonWithIcon button;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboBoxButton)

@@ -1,5 +1,4 @@
 #include "gui/ComboBoxEx.h"
-#include "gui/ListenerCalls.h"
 
 #include "gui/DefaultLookAndFeel.h"
 #include "gui/EmbeddedFonts.h"
@@ -13,20 +12,9 @@ ComboBoxEx::ComboBoxEx()
 
 ComboBoxEx::~ComboBoxEx() = default;
 
-void ComboBoxEx::addListener (Listener* listener)
-{
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
-}
-
-void ComboBoxEx::removeListener (Listener* listener)
-{
-    listeners.removeAllInstancesOf (listener);
-}
-
 void ComboBoxEx::callListeners()
 {
-    ListenerCalls::callBackwards (listeners, juce::Component::SafePointer<juce::Component> (this),
+    listeners.callBackwards (juce::Component::SafePointer<juce::Component> (this),
                                   [this] (Listener& l) { l.comboBoxChanged (this); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/ComboBoxBase.h"
+#include "gui/ListenerArray.h"
 
 /**
     A combo box that draws itself: a light rounded box with the selected
@@ -22,8 +23,8 @@ public:
     ~ComboBoxEx() override;
 
     /** Null and duplicates are ignored. Called last added first. */
-    void addListener (Listener*);
-    void removeListener (Listener*);
+    void addListener (Listener* listener)    { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
 
     bool isOpen() const noexcept        { return open; }
     bool isTextItalic() const noexcept  { return italic; }
@@ -42,7 +43,7 @@ private:
     bool italic = true;
     juce::Font font;
     juce::Path arrow;
-    juce::Array<Listener*> listeners;
+    ListenerArray<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboBoxEx)
 };

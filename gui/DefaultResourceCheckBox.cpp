@@ -1,5 +1,4 @@
 #include "gui/DefaultResourceCheckBox.h"
-#include "gui/ListenerCalls.h"
 
 DefaultResourceCheckBox::DefaultResourceCheckBox()
 {
@@ -29,20 +28,9 @@ void DefaultResourceCheckBox::setFile (const juce::File& file, bool notify)
         callListeners();
 }
 
-void DefaultResourceCheckBox::addListener (Listener* listener)
-{
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
-}
-
-void DefaultResourceCheckBox::removeListener (Listener* listener)
-{
-    listeners.removeAllInstancesOf (listener);
-}
-
 void DefaultResourceCheckBox::callListeners()
 {
-    ListenerCalls::callBackwards (listeners, juce::Component::SafePointer<juce::Component> (this),
+    listeners.callBackwards (juce::Component::SafePointer<juce::Component> (this),
                                   [this] (Listener& l) { l.defaultMapStateChanged (this); });
 }
 

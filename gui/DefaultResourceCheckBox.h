@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/CheckBox_V2.h"
+#include "gui/ListenerArray.h"
 #include "gui/PathComponent.h"
 
 /**
@@ -29,8 +30,8 @@ public:
     const juce::File& getFile() const noexcept { return path.getFile(); }
 
     /** Null and duplicates are ignored. Called last added first. */
-    void addListener (Listener*);
-    void removeListener (Listener*);
+    void addListener (Listener* listener)    { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
 
     PathComponent& getPathComponent() noexcept { return path; }
     CheckBox_V2& getCheckBox() noexcept { return checkBox; }
@@ -43,7 +44,7 @@ public:
 private:
     void callListeners();
 
-    juce::Array<Listener*> listeners;
+    ListenerArray<Listener> listeners;
     PathComponent path;
     CheckBox_V2 checkBox;
 

@@ -1,5 +1,4 @@
 #include "gui/PathComponent.h"
-#include "gui/ListenerCalls.h"
 
 #include "gui/DefaultLookAndFeel.h"
 #include "gui/EmbeddedFonts.h"
@@ -36,19 +35,8 @@ void PathComponent::setFile (const juce::File& newFile, bool notify)
     if (! notify)
         return;
 
-    ListenerCalls::callBackwards (listeners, juce::Component::SafePointer<juce::Component> (this),
+    listeners.callBackwards (juce::Component::SafePointer<juce::Component> (this),
                                   [this] (Listener& l) { l.pathChanged (this); });
-}
-
-void PathComponent::addListener (Listener* listener)
-{
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
-}
-
-void PathComponent::removeListener (Listener* listener)
-{
-    listeners.removeAllInstancesOf (listener);
 }
 
 void PathComponent::buttonClicked (juce::Button* button)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/FileBrowser.h"
+#include "gui/ListenerArray.h"
 #include "gui/LookAndFeelFollower.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,8 +37,8 @@ public:
     void setChooserStart (const juce::File& start)      { chooserStart = start; }
 
     /** Null and duplicates are ignored. Called last added first. */
-    void addListener (Listener*);
-    void removeListener (Listener*);
+    void addListener (Listener* listener)    { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
 
     juce::TextButton& getBrowseButton() noexcept { return browseButton; }
     juce::Rectangle<int> getBoxArea() const noexcept  { return boxArea; }
@@ -65,7 +66,7 @@ private:
     juce::Font font;
     juce::Rectangle<int> boxArea, textArea;
     const juce::String more { "[...]" };
-    juce::Array<Listener*> listeners;
+    ListenerArray<Listener> listeners;
     std::unique_ptr<FileBrowser> browser;
     LookAndFeelFollower lookAndFeelFollower;
 

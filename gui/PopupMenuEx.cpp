@@ -1,5 +1,4 @@
 #include "gui/PopupMenuEx.h"
-#include "gui/ListenerCalls.h"
 
 #include "gui/DefaultLookAndFeel.h"
 #include "gui/EmbeddedFonts.h"
@@ -219,17 +218,6 @@ void PopupMenuEx::show (juce::Component* targetComponent, juce::Rectangle<int> a
     popupLayer->showAt ({ 0, 0 }, targetComponent);
 }
 
-void PopupMenuEx::addListener (Listener* listener)
-{
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
-}
-
-void PopupMenuEx::removeListener (Listener* listener)
-{
-    listeners.removeAllInstancesOf (listener);
-}
-
 juce::String PopupMenuEx::getTargetComponentName() const
 {
     return target != nullptr ? target->getName() : juce::String();
@@ -274,7 +262,7 @@ void PopupMenuEx::handleAsyncUpdate()
     // Listeners may remove themselves, or delete this menu (with the control that owns it).
     const juce::WeakReference<PopupMenuEx> self (this);
 
-    ListenerCalls::callBackwards (listeners, self, [this, wasChosen] (Listener& l)
+    listeners.callBackwards (self, [this, wasChosen] (Listener& l)
     {
         if (wasChosen)
             l.popupMenuItemChosen (this, chosenId, chosenTicked);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/ListenerArray.h"
 #include "gui/ModalComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -89,8 +90,8 @@ public:
     PopupMenuComponent* getPopupLayer() const noexcept { return popupLayer.get(); }
 
     /** Null and duplicates are ignored. Called last added first. */
-    void addListener (Listener*);
-    void removeListener (Listener*);
+    void addListener (Listener* listener)    { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
 
     /** The name of the component the menu was last shown at; empty when never
         shown or when that component is gone. */
@@ -117,7 +118,7 @@ private:
 
     juce::String name;
     int tickStyle = 1, tickPosition = 1;
-    juce::Array<Listener*> listeners;
+    ListenerArray<Listener> listeners;
     int depth = 0;
     juce::OwnedArray<Item> items;
     std::unique_ptr<PopupMenuComponent> popupLayer;

@@ -1,5 +1,4 @@
 #include "gui/RadioButtons_V2.h"
-#include "gui/ListenerCalls.h"
 
 #include "gui/ButtonDrawing.h"
 
@@ -84,7 +83,7 @@ void RadioButtons_V2::setSelectedIndex (int index, bool notify)
     {
         const juce::Component::SafePointer<juce::Component> self (this);
 
-        ListenerCalls::callBackwards (listeners, self, [this] (Listener& l) { l.radioButtonChanged (this); });
+        listeners.callBackwards (self, [this] (Listener& l) { l.radioButtonChanged (this); });
 
         if (self == nullptr)
             return;
@@ -104,17 +103,6 @@ void RadioButtons_V2::setSizeToFit (int width, int height)
     panel.setSizeToFit (width, height);
     setSize (panel.getWidth(), panel.getHeight());
     resized();
-}
-
-void RadioButtons_V2::addListener (Listener* listener)
-{
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
-}
-
-void RadioButtons_V2::removeListener (Listener* listener)
-{
-    listeners.removeAllInstancesOf (listener);
 }
 
 void RadioButtons_V2::buttonClicked (juce::Button* button)

@@ -2,6 +2,7 @@
 
 #include "framework/parameters/ParameterController.h"
 #include "gui/ComponentRow.h"
+#include "gui/ListenerArray.h"
 #include "gui/PanelComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,8 +51,8 @@ public:
     void setSizeToFit (int width, int height);
 
     /** Null and duplicates are ignored. Called last added first. */
-    void addListener (Listener*);
-    void removeListener (Listener*);
+    void addListener (Listener* listener)    { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
 
     int getNumButtons() const noexcept { return buttons.size(); }
     RadioButton* getButton (int index) const noexcept { return buttons[index]; }
@@ -70,7 +71,7 @@ private:
     ComponentRow column { ComponentRow::vertical, ComponentRow::alignStart };
     juce::OwnedArray<RadioButton> buttons;
     int selectedIndex = -1;
-    juce::Array<Listener*> listeners;
+    ListenerArray<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RadioButtons_V2)
 };
