@@ -236,8 +236,7 @@ TEST (ComboBoxButton, TheTreeIsCopiedOnceWhenTakenNotWhenOpened)
     // Same name: kept. Opening builds one window, nothing like 316 items.
     combo.setPopupMenu (slots, true);
     plixtest::ScopedAllocationCounter allocations;
-    combo.getButton().triggerClick();
-    GuiTest::pumpMessages();
+    combo.buttonClicked (&combo.getButton());
     ASSERT_TRUE (menu.isOpen());
     EXPECT_LT (allocations.count(), 150u);
     EXPECT_EQ (menu.findItem (299), last);
