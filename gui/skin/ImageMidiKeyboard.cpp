@@ -12,6 +12,8 @@ ImageMidiKeyboard::ImageMidiKeyboard (const juce::String& componentName, juce::M
 {
     setName (componentName);
     clearKeyMappings();
+    // Key pictures sit where the skin puts them: the keyboard never scrolls under them.
+    setScrollButtonsVisible (false);
 
     for (int note = 0; note < 128; ++note)
         keys[(size_t) note].note = note;
@@ -63,6 +65,7 @@ void ImageMidiKeyboard::loadFromXml (const juce::XmlElement& element, Skin& skin
 
     setBounds (leftPos, topPos, width, height);
     recalculateKeyWidth();
+    fitBlackKeyBandToPictures();
     repaint();
 }
 
@@ -130,6 +133,20 @@ void ImageMidiKeyboard::recalculateKeyWidth()
         setKeyWidth (newWidth);
 }
 
+void ImageMidiKeyboard::fitBlackKeyBandToPictures()
+{
+    // The framework looks for black keys only in a band at the top: with
+    // pictures, that band reaches as low as the lowest black key's picture.
+    int bottom = 0;
+
+    for (const auto& key : keys)
+        if (key.strip.isValid() && juce::MidiMessage::isMidiNoteBlack (key.note))
+            bottom = juce::jmax (bottom, key.y + key.frameHeight);
+
+    if (bottom > 0 && getHeight() > 0)
+        setBlackNoteLengthProportion (juce::jlimit (0.0f, 1.0f, (float) bottom / (float) getHeight()));
+}
+
 bool ImageMidiKeyboard::hasKeyImage (int note) const noexcept
 {
     return note >= 0 && note < 128 && keys[(size_t) note].strip.isValid();
@@ -170,6 +187,8 @@ juce::Range<float> ImageMidiKeyboard::getKeyPosition (int midiNoteNumber, float 
 void ImageMidiKeyboard::drawKeyImage (juce::Graphics& g, const Key& key) const
 {
     const int frame = juce::jlimit (0, key.framesNum - 1, key.frame);
+    // The framework's drawing leaves a translucent colour behind, which images would take on.
+    g.setOpacity (1.0f);
     g.drawImage (key.strip, key.x, key.y, key.frameWidth, key.frameHeight,
                  0, frame * key.frameHeight, key.frameWidth, key.frameHeight);
 }

@@ -104,6 +104,7 @@ private:
         std::atomic<bool>& flag;
     };
 
+    void fitBlackKeyBandToPictures();
     void readKeys (const juce::XmlElement& keysElement, Skin& skin, int keyboardLeft, int keyboardTop);
     void pressKey (int note);
     /** After note n changed: the frame of every key whose picture depends on n. */
