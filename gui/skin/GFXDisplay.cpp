@@ -1,6 +1,7 @@
 #include "gui/skin/GFXDisplay.h"
 
 #include "gui/skin/Skin.h"
+#include "gui/skin/SkinGeometry.h"
 #include "gui/skin/SkinXml.h"
 
 namespace
@@ -46,13 +47,7 @@ void GFXDisplay::loadFromXml (const juce::XmlElement& element, Skin& skin)
                       first.isEmpty() ? (juce::juce_wchar) ' ' : first[0]);
     }
 
-    if (auto* pos = SkinXml::getChild (element, "pos"))
-        setTopLeftPosition (SkinXml::getInt (*pos, "left", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate),
-                            SkinXml::getInt (*pos, "top", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate));
-
-    if (auto* size = SkinXml::getChild (element, "size"))
-        setSize (SkinXml::getInt (*size, "width", 0, 0, SkinXml::maxCoordinate),
-                 SkinXml::getInt (*size, "height", 0, 0, SkinXml::maxCoordinate));
+    setBounds (SkinGeometry::readSize (element, getLocalBounds()).withPosition (SkinGeometry::readPosition (element, getPosition())));
 }
 
 void GFXDisplay::setFontStrip (const juce::Image& strip, int newFontHeight, juce::juce_wchar firstCharacter)

@@ -2,6 +2,7 @@
 
 #include "gui/skin/NoteDisplay.h"
 #include "gui/skin/Skin.h"
+#include "gui/skin/SkinGeometry.h"
 #include "gui/skin/SkinHost.h"
 #include "gui/skin/SkinXml.h"
 
@@ -39,19 +40,8 @@ void ImageMidiKeyboard::loadFromXml (const juce::XmlElement& element, Skin& skin
     if (! element.getTagName().equalsIgnoreCase ("MidiKeyboard"))
         return;
 
-    int width = 0, height = 0, leftPos = 0, topPos = 0;
-
-    if (auto* size = SkinXml::getChild (element, "size"))
-    {
-        width = SkinXml::getInt (*size, "width", 0, 0, SkinXml::maxCoordinate);
-        height = SkinXml::getInt (*size, "height", 0, 0, SkinXml::maxCoordinate);
-    }
-
-    if (auto* pos = SkinXml::getChild (element, "pos"))
-    {
-        leftPos = SkinXml::getInt (*pos, "left", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate);
-        topPos = SkinXml::getInt (*pos, "top", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate);
-    }
+    const auto size = SkinGeometry::readSize (element, {});
+    const auto position = SkinGeometry::readPosition (element, {});
 
     if (SkinXml::hasAttribute (element, "firstKey") && SkinXml::hasAttribute (element, "lastKey"))
     {
@@ -61,15 +51,15 @@ void ImageMidiKeyboard::loadFromXml (const juce::XmlElement& element, Skin& skin
     }
 
     if (auto* keysElement = SkinXml::getChild (element, "Keys"))
-        readKeys (*keysElement, skin, leftPos, topPos);
+        readKeys (*keysElement, skin, position);
 
-    setBounds (leftPos, topPos, width, height);
+    setBounds (size.withPosition (position));
     recalculateKeyWidth();
     fitBlackKeyBandToPictures();
     repaint();
 }
 
-void ImageMidiKeyboard::readKeys (const juce::XmlElement& keysElement, Skin& skin, int keyboardLeft, int keyboardTop)
+void ImageMidiKeyboard::readKeys (const juce::XmlElement& keysElement, Skin& skin, juce::Point<int> keyboardPosition)
 {
     int note = getRangeStart();
 
@@ -95,22 +85,15 @@ void ImageMidiKeyboard::readKeys (const juce::XmlElement& keysElement, Skin& ski
             stripFrames = SkinXml::getInt (*gfx, "framesNum", key.framesNum, 1, 1 << 16);
         }
 
-        if (auto* size = SkinXml::getChild (keyElement, "size"))
-        {
-            key.frameWidth = SkinXml::getInt (*size, "width", 0, 0, SkinXml::maxCoordinate);
-            key.frameHeight = SkinXml::getInt (*size, "height", 0, 0, SkinXml::maxCoordinate);
-        }
-        else if (strip.isValid())
-        {
-            key.frameWidth = strip.getWidth();
-            key.frameHeight = strip.getHeight() / stripFrames;
-        }
+        const auto frame = SkinGeometry::readSize (keyElement, strip.isValid() ? juce::Rectangle<int> (strip.getWidth(), strip.getHeight() / stripFrames)
+                                                                              : juce::Rectangle<int>());
+        key.frameWidth = frame.getWidth();
+        key.frameHeight = frame.getHeight();
 
-        if (auto* pos = SkinXml::getChild (keyElement, "pos"))
-        {
-            key.x = SkinXml::getInt (*pos, "left", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate) - keyboardLeft;
-            key.y = SkinXml::getInt (*pos, "top", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate) - keyboardTop;
-        }
+        // In the skin's coordinates: measured from the keyboard's own corner here.
+        const auto keyPosition = SkinGeometry::readPosition (keyElement, keyboardPosition) - keyboardPosition;
+        key.x = keyPosition.x;
+        key.y = keyPosition.y;
 
         // The strip must hold every frame the neighbours' states can ask for;
         // anything shorter leaves the key to the framework's drawing.

@@ -105,7 +105,7 @@ private:
     };
 
     void fitBlackKeyBandToPictures();
-    void readKeys (const juce::XmlElement& keysElement, Skin& skin, int keyboardLeft, int keyboardTop);
+    void readKeys (const juce::XmlElement& keysElement, Skin& skin, juce::Point<int> keyboardPosition);
     void pressKey (int note);
     /** After note n changed: the frame of every key whose picture depends on n. */
     void updateFramesAround (int changedNote);

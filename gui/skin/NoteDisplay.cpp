@@ -1,6 +1,7 @@
 #include "gui/skin/NoteDisplay.h"
 
 #include "gui/skin/Skin.h"
+#include "gui/skin/SkinGeometry.h"
 #include "gui/skin/SkinXml.h"
 
 NoteDisplay::NoteDisplay (const juce::String& componentName) : juce::Component (componentName) {}
@@ -24,13 +25,9 @@ void NoteDisplay::loadFromXml (const juce::XmlElement& element, Skin& skin)
     if (! element.getTagName().equalsIgnoreCase ("NoteDisplay"))
         return;
 
-    int partWidth = 10, partHeight = 16;
-
-    if (auto* size = SkinXml::getChild (element, "size"))
-    {
-        partWidth = SkinXml::getInt (*size, "width", 0, 0, SkinXml::maxCoordinate) / 3;
-        partHeight = SkinXml::getInt (*size, "height", 0, 0, SkinXml::maxCoordinate);
-    }
+    // The three parts share "size" equally.
+    const auto size = SkinGeometry::readSize (element, { 30, 16 });
+    const int partWidth = size.getWidth() / 3, partHeight = size.getHeight();
 
     const auto* gfx = SkinXml::getChild (element, "gfx");
     const char* partTags[] = { "notes", "tones", "octaves" };
@@ -61,15 +58,7 @@ void NoteDisplay::loadFromXml (const juce::XmlElement& element, Skin& skin)
         totalHeight += part.area.getHeight();
     }
 
-    int leftPos = getX(), topPos = getY();
-
-    if (auto* pos = SkinXml::getChild (element, "pos"))
-    {
-        leftPos = SkinXml::getInt (*pos, "left", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate);
-        topPos = SkinXml::getInt (*pos, "top", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate);
-    }
-
-    setBounds (leftPos, topPos, x, totalHeight);
+    setBounds (juce::Rectangle<int> (x, totalHeight).withPosition (SkinGeometry::readPosition (element, getPosition())));
     repaint();
 }
 

@@ -1,6 +1,7 @@
 #include "gui/skin/NumericDisplay.h"
 
 #include "gui/skin/Skin.h"
+#include "gui/skin/SkinGeometry.h"
 #include "gui/skin/SkinXml.h"
 
 #include <cmath>
@@ -160,13 +161,10 @@ void NumericDisplay::loadFromXml (const juce::XmlElement& element, Skin& skin)
     continuous = SkinXml::getString (element, "control") == "continous";
 
     const bool hasSign = minValue < 0.0;
-    int digitWidth = plainDigitWidth, digitHeight = plainDigitHeight;
-
-    if (auto* size = SkinXml::getChild (element, "size"))
-    {
-        digitWidth = SkinXml::getInt (*size, "width", 0, 0, SkinXml::maxCoordinate) / (digitsNum + (hasSign ? 1 : 0));
-        digitHeight = SkinXml::getInt (*size, "height", 0, 0, SkinXml::maxCoordinate);
-    }
+    // "size" is the whole row: each digit (and the sign) takes an equal share.
+    const int cells = digitsNum + (hasSign ? 1 : 0);
+    const auto row = SkinGeometry::readSize (element, { plainDigitWidth * cells, plainDigitHeight });
+    const int digitWidth = row.getWidth() / cells, digitHeight = row.getHeight();
 
     digits.clear();
     sign.reset();
@@ -194,15 +192,7 @@ void NumericDisplay::loadFromXml (const juce::XmlElement& element, Skin& skin)
         height = juce::jmax (height, child->getHeight());
     }
 
-    int leftPos = getX(), topPos = getY();
-
-    if (auto* pos = SkinXml::getChild (element, "pos"))
-    {
-        leftPos = SkinXml::getInt (*pos, "left", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate);
-        topPos = SkinXml::getInt (*pos, "top", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate);
-    }
-
-    setBounds (leftPos, topPos, x, height);
+    setBounds (juce::Rectangle<int> (x, height).withPosition (SkinGeometry::readPosition (element, getPosition())));
 
     value = minValue;
     showValue();

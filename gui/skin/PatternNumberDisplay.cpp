@@ -2,6 +2,7 @@
 
 #include "gui/skin/NoteDisplay.h"
 #include "gui/skin/Skin.h"
+#include "gui/skin/SkinGeometry.h"
 #include "gui/skin/SkinXml.h"
 
 namespace
@@ -88,19 +89,9 @@ void PatternNumberDisplay::loadFromXml (const juce::XmlElement& element, Skin& s
     notePatternMin = juce::jlimit (0, 127, notePatternMin);
     notePatternMax = juce::jlimit (notePatternMin, 127, notePatternMax);
 
-    int leftPos = 0, topPos = 0, width = 100, height = 40;
-
-    if (auto* pos = SkinXml::getChild (element, "pos"))
-    {
-        leftPos = SkinXml::getInt (*pos, "left", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate);
-        topPos = SkinXml::getInt (*pos, "top", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate);
-    }
-
-    if (auto* size = SkinXml::getChild (element, "size"))
-    {
-        width = SkinXml::getInt (*size, "width", 0, 0, SkinXml::maxCoordinate);
-        height = SkinXml::getInt (*size, "height", 0, 0, SkinXml::maxCoordinate);
-    }
+    const auto position = SkinGeometry::readPosition (element, {});
+    const auto size = SkinGeometry::readSize (element, { 100, 40 });
+    const int width = size.getWidth(), height = size.getHeight();
 
     digits.clear();
     digits.add (new PatternNumberDisplayFirstDigit());
@@ -129,7 +120,7 @@ void PatternNumberDisplay::loadFromXml (const juce::XmlElement& element, Skin& s
         x += digit->getWidth();
     }
 
-    setBounds (leftPos, topPos, width, height);
+    setBounds (size.withPosition (position));
     value = juce::jlimit (notePatternMin, notePatternMax, value);
     updateDigits();
 }

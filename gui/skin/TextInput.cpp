@@ -1,6 +1,7 @@
 #include "gui/skin/TextInput.h"
 
 #include "gui/DefaultLookAndFeel.h"
+#include "gui/skin/SkinGeometry.h"
 #include "gui/skin/SkinXml.h"
 
 TextInput::TextInput (const juce::String& componentName) : juce::Component (componentName)
@@ -69,13 +70,7 @@ void TextInput::loadFromXml (const juce::XmlElement& element, Skin& skin)
         if (SkinXml::hasAttribute (element, attribute))
             setColour (colourId, juce::Colour ((juce::uint32) SkinXml::getString (element, attribute).getHexValue32()));
 
-    if (auto* pos = SkinXml::getChild (element, "pos"))
-        setTopLeftPosition (SkinXml::getInt (*pos, "left", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate),
-                            SkinXml::getInt (*pos, "top", 0, -SkinXml::maxCoordinate, SkinXml::maxCoordinate));
-
-    if (auto* size = SkinXml::getChild (element, "size"))
-        setSize (SkinXml::getInt (*size, "width", 0, 0, SkinXml::maxCoordinate),
-                 SkinXml::getInt (*size, "height", 0, 0, SkinXml::maxCoordinate));
+    setBounds (SkinGeometry::readSize (element, getLocalBounds()).withPosition (SkinGeometry::readPosition (element, getPosition())));
 }
 
 void TextInput::updateFromParameter (Parameter* changed)

@@ -4,7 +4,10 @@
 
 #include "GuiTestSupport.h"
 #include "SkinWidgetTestSupport.h"
+#include "common/AllocationCounter.h"
 #include "gui/skin/ImageMidiKeyboard.h"
+
+#include <thread>
 
 using namespace plixtest;
 
@@ -179,6 +182,38 @@ TEST_F (ImageMidiKeyboardTest, PicturesFollowTheKeyboardStateOnTheTimerTick)
     EXPECT_FALSE (keyboard.isKeyPressed (61));
     EXPECT_EQ (keyboard.getKeyFrame (60), 0);
     writeRender (keyboard, "image_midi_keyboard.png");
+}
+
+TEST_F (ImageMidiKeyboardTest, NotesFromTheAudioThreadOnlyRaiseAFlag)
+{
+    auto panel = build ("<MidiKeyboard name=\"keys\" firstKey=\"48\" lastKey=\"72\"><size width=\"200\" height=\"40\"/>"
+                        "<Keys>" + keyElements (25, 1, "key.png", keyW, keyH, 0, 0) + "</Keys></MidiKeyboard>");
+    ASSERT_NE (panel, nullptr);
+    auto& keyboard = keyboardIn (*panel);
+    keyboard.timerCallback();
+
+    // The processor merges the keyboard's notes on the audio thread, where the
+    // keyboard's listeners run: nothing may allocate or post a message there.
+    std::size_t allocations = 1;
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer block;
+        block.ensureSize (256);
+        ScopedAllocationCounter counter;
+        host.state.noteOn (1, 50, 1.0f);
+        host.state.noteOn (1, 70, 1.0f);
+        host.state.processNextMidiBuffer (block, 0, 64, true);
+        host.state.noteOff (1, 50, 0.0f);
+        allocations = counter.count();
+    });
+    audio.join();
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_FALSE (keyboard.isKeyPressed (70));
+    keyboard.timerCallback();
+    EXPECT_TRUE (keyboard.isKeyPressed (70));
+    EXPECT_FALSE (keyboard.isKeyPressed (50));
+    EXPECT_EQ (keyboard.getKeyFrame (71), 1);
 }
 
 TEST_F (ImageMidiKeyboardTest, StripsTooShortAndKeysWithoutImagesAreDrawnByTheFramework)

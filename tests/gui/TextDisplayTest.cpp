@@ -3,7 +3,7 @@
 // Mouse events go through a real window so focus moves as it does for users.
 
 #include "GuiTestSupport.h"
-#include "SkinWidgetTestSupport.h"
+#include "SkinWidgetFixture.h"
 #include "framework/parameters/FloatParameter.h"
 #include "framework/parameters/StringParameter.h"
 #include "gui/skin/GFXDisplay.h"
@@ -28,7 +28,7 @@ namespace
         return juce::KeyPress ((int) character, juce::ModifierKeys(), character);
     }
 
-    class TextDisplayTest : public ::testing::Test
+    class TextDisplayTest : public SkinWidgetFixture
     {
     protected:
         void SetUp() override
@@ -61,16 +61,6 @@ namespace
             desktop.putOnScreen();
         }
 
-        Parameter& parameter (const char* name) { return *host.parameters.getParameterByName (name); }
-
-        template <typename Widget>
-        Widget& widget (const char* name)
-        {
-            auto* found = findWidget<Widget> (*panel, name);
-            EXPECT_NE (found, nullptr) << name;
-            return *found;
-        }
-
         /** The glyph row each cell of the "AB" display draws (26 and up: the caret form). */
         static std::vector<int> cellGlyphs (GFXDisplay& display)
         {
@@ -81,9 +71,6 @@ namespace
             return glyphs;
         }
 
-        TestSkinHost host;
-        SkinPackage package;
-        std::unique_ptr<GFXPanel> panel;
         GuiTest::TestDesktop desktop { 400, 300 };
     };
 }

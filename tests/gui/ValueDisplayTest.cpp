@@ -3,7 +3,7 @@
 // and parameter changes.
 
 #include "GuiTestSupport.h"
-#include "SkinWidgetTestSupport.h"
+#include "SkinWidgetFixture.h"
 #include "framework/parameters/FloatParameter.h"
 #include "framework/parameters/IntParameter.h"
 #include "gui/skin/GFXAnimation.h"
@@ -18,7 +18,7 @@ namespace
 {
     constexpr int digitW = 6, digitH = 10;
 
-    class ValueDisplayTest : public ::testing::Test
+    class ValueDisplayTest : public SkinWidgetFixture
     {
     protected:
         void SetUp() override
@@ -69,16 +69,6 @@ namespace
             ASSERT_NE (panel, nullptr);
         }
 
-        Parameter& parameter (const char* name) { return *host.parameters.getParameterByName (name); }
-
-        template <typename Widget>
-        Widget& widget (const char* name)
-        {
-            auto* found = findWidget<Widget> (*panel, name);
-            EXPECT_NE (found, nullptr) << name;
-            return *found;
-        }
-
         /** The frame each digit of a numeric display shows (-1 for the sign slot when absent). */
         static std::vector<int> digitFrames (NumericDisplay& display)
         {
@@ -88,9 +78,6 @@ namespace
             return frames;
         }
 
-        TestSkinHost host;
-        SkinPackage package;
-        std::unique_ptr<GFXPanel> panel;
     };
 }
 
