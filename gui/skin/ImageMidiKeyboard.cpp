@@ -56,6 +56,9 @@ void ImageMidiKeyboard::loadFromXml (const juce::XmlElement& element, Skin& skin
     setBounds (size.withPosition (position));
     recalculateKeyWidth();
     fitBlackKeyBandToPictures();
+
+    // New key records start up: the next tick brings them in line with the state.
+    stateMayHaveChanged.store (true);
     repaint();
 }
 

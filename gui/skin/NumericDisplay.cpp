@@ -146,7 +146,7 @@ void NumericDisplay::loadFromXml (const juce::XmlElement& element, Skin& skin)
     const double exponent = firstDigitOrder > 0.0 ? std::log10 (firstDigitOrder) : 0.5;
     const double wholeExponent = std::round (exponent);
 
-    if (firstDigitOrder <= 0.0 || std::abs (exponent - wholeExponent) > 1e-9 || std::abs (wholeExponent) > 300.0)
+    if (firstDigitOrder <= 0.0 || std::abs (exponent - wholeExponent) > 1e-9 || std::abs (wholeExponent) > maxDigits)
         firstDigitOrder = leftmostOrder;
     else
         firstDigitOrder = std::pow (10.0, wholeExponent);

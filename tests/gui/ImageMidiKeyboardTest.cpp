@@ -289,3 +289,64 @@ TEST_F (ImageMidiKeyboardTest, TheLargestNeighbourhoodsPlayEveryKeyFromEndToEnd)
     for (int note = 0; note < 128; ++note)
         EXPECT_EQ (keyboard.getKeyFrame (note), 0) << note;
 }
+
+TEST_F (ImageMidiKeyboardTest, AChordLightsItsKeysInARenderedKeyboard)
+{
+    // Key pictures drawn from code: white and black keys, up then down.
+    constexpr int whiteW = 14, whiteH = 60, blackW = 8, blackH = 38;
+    const auto down = juce::Colour (0xFFFF6C00);
+
+    auto keyStrip = [&] (int w, int h, juce::Colour up, juce::Colour pressed)
+    {
+        juce::Image image (juce::Image::ARGB, w, 2 * h, true);
+        juce::Graphics g (image);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            const juce::Rectangle<float> area (0.5f, (float) (frame * h) + 0.5f, (float) w - 1.0f, (float) h - 1.0f);
+            g.setGradientFill ({ frame == 0 ? up : pressed, 0.0f, area.getY(), (frame == 0 ? up : pressed).darker (0.3f), 0.0f, area.getBottom(), false });
+            g.fillRoundedRectangle (area, 2.0f);
+            g.setColour (juce::Colours::black);
+            g.drawRoundedRectangle (area, 2.0f, 1.0f);
+        }
+        return image;
+    };
+
+    package.addImage ("white.png", keyStrip (whiteW, whiteH, juce::Colours::white, down))
+           .addImage ("black.png", keyStrip (blackW, blackH, juce::Colour (0xFF202020), down.darker (0.4f)));
+
+    juce::String keysXml;
+    for (int note = 48, white = 0; note <= 72; ++note)
+    {
+        const bool black = juce::MidiMessage::isMidiNoteBlack (note);
+        const int x = black ? white * whiteW - blackW / 2 : white * whiteW;
+        keysXml << "<Key><gfx resource=\"" << (black ? "black.png" : "white.png") << "\"/>"
+                << "<size width=\"" << (black ? blackW : whiteW) << "\" height=\"" << (black ? blackH : whiteH) << "\"/>"
+                << "<pos left=\"" << 10 + x << "\" top=\"20\"/></Key>";
+        white += black ? 0 : 1;
+    }
+
+    auto panel = build ("<MidiKeyboard name=\"keys\" firstKey=\"48\" lastKey=\"72\"><size width=\"211\" height=\"60\"/>"
+                        "<pos left=\"10\" top=\"20\"/><Keys>" + keysXml + "</Keys></MidiKeyboard>");
+    ASSERT_NE (panel, nullptr);
+    auto& keyboard = keyboardIn (*panel);
+    EXPECT_EQ (keyboard.getKeyWidth(), 14.0f);
+
+    for (int note : { 60, 63, 67 })
+        host.state.noteOn (1, note, 1.0f);
+
+    keyboard.timerCallback();
+    writeRender (keyboard, "image_midi_keyboard_chord.png");
+
+    // Low on each white key, below the black keys: pressed keys orange, the others white.
+    const auto image = keyboard.createComponentSnapshot (keyboard.getLocalBounds(), false);
+    auto lowOn = [&] (int note) { return image.getPixelAt (keyboard.getKeyImageArea (note).getCentreX(), 45); };
+    auto topOn = [&] (int note) { return image.getPixelAt (keyboard.getKeyImageArea (note).getCentreX(), 10); };
+
+    EXPECT_GT (lowOn (60).getRed(), 200);
+    EXPECT_LT (lowOn (60).getBlue(), 80);
+    EXPECT_GT (lowOn (67).getRed(), 200);
+    EXPECT_LT (lowOn (67).getBlue(), 80);
+    EXPECT_GT (lowOn (62).getBlue(), 200);     // D is up
+    EXPECT_GT (topOn (63).getRed(), 60);       // D sharp is down: orange, not near black
+    EXPECT_LT (topOn (61).getBrightness(), 0.2f);
+}
