@@ -117,6 +117,8 @@ void GFXDisplay::mouseDown (const juce::MouseEvent&)
 
 void GFXDisplay::focusGained (FocusChangeType cause)
 {
+    textAtFocus = text;
+
     if (cause == focusChangedByTabKey)
     {
         // Only a click starts an edit. Passing on cannot come back here while
@@ -136,7 +138,6 @@ void GFXDisplay::focusGained (FocusChangeType cause)
     caretPosition = text.length();
     caretShown = true;
     startTimer (caretBlinkMs);
-    textAtFocus = text;
     repaint();
 }
 
