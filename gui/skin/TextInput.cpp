@@ -148,8 +148,10 @@ void TextInput::addEditorListener (ModalTextEditor::ModalListener* listener)
 void TextInput::createEditor()
 {
     editor = std::make_unique<ModalTextEditor> (getName());
+    // Added first: joining the tree brings the look-and-feel's font and
+    // colours, which the field's own then replace.
+    addChildComponent (*editor);
     editor->setBounds (getLocalBounds());
-    editor->setFont (font);
     applyColoursToEditor();
     applyIndentsToEditor();
 
@@ -157,7 +159,6 @@ void TextInput::createEditor()
         editor->addListener (listener);
 
     queuedEditorListeners.clear();
-    addChildComponent (*editor);
     editor->addListener (this);
 }
 
@@ -190,6 +191,7 @@ void TextInput::showEditor()
         createEditor();
 
     editor->clear();
+    editor->setFont (font);
     editor->setText (text, false);
     editor->selectAll();
     editor->setVisible (true);

@@ -49,7 +49,8 @@ namespace
                 "  <links><link as=\"connectedTo\" param=\"Tempo\"/></links></DisplayFloat>"
                 "<TextInput name=\"Nobody\"><pos left=\"10\" top=\"130\"/><size width=\"140\" height=\"22\"/>"
                 "  <links><link as=\"connectedTo\" param=\"Author\"/></links></TextInput>"
-                "<TextInput name=\"twice\" editable=\"onDoubleClick\"><pos left=\"10\" top=\"160\"/><size width=\"100\" height=\"22\"/></TextInput>"
+                "<TextInput name=\"twice\" editable=\"onDoubleClick\" textColour=\"FF0000C0\"><pos left=\"10\" top=\"160\"/>"
+                "  <size width=\"100\" height=\"22\"/><font height=\"17\" style=\"bold\"/></TextInput>"
                 "<TextInput name=\"never\" editable=\"no\" outlineColour=\"0\"><pos left=\"10\" top=\"190\"/><size width=\"100\" height=\"22\"/></TextInput>");
             ASSERT_NE (panel, nullptr);
         }
@@ -280,6 +281,11 @@ TEST_F (TextDisplayTest, TextInputEditModesDecideWhichClicksOpenTheEditor)
     EXPECT_FALSE (twice.isEditing());
     twice.mouseDoubleClick (Mouse::event (twice, { 5.0f, 5.0f }, { 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier, false, 2));
     EXPECT_TRUE (twice.isEditing());
+
+    // The editor takes the field's font and colours, not the look-and-feel's.
+    EXPECT_EQ (twice.getEditor()->getFont().getHeight(), 17.0f);
+    EXPECT_TRUE (twice.getEditor()->getFont().isBold());
+    EXPECT_EQ (twice.getEditor()->findColour (juce::TextEditor::textColourId), juce::Colour (0xFF0000C0));
 
     // "no": clicks go to what lies behind it.
     auto& never = widget<TextInput> ("never");
