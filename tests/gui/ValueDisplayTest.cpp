@@ -198,11 +198,20 @@ TEST_F (ValueDisplayTest, NumericPlainLookShowsDigitsAndSign)
     EXPECT_GT (darkIn (2 * cell, 3 * cell), 5);
     EXPECT_GT (darkIn (3 * cell, 4 * cell), 5);
 
-    // Blinking: the first flip is the dark half, all black.
+    // Blinking: in its dark half every cell (digits and sign, each on its own timer) is black.
     display.setBlinking (true);
-    ASSERT_TRUE (runUntil ([&] { return display.getDigitComponent (0)->isBlinkPhaseDark(); }));
-    const auto dark = display.createComponentSnapshot (display.getLocalBounds(), false);
-    EXPECT_EQ (GuiTest::countPixels (dark, dark.getBounds(), [] (juce::Colour c) { return c.getBrightness() > 0.1f; }), 0);
+    std::vector<juce::Component*> parts { display.getSignComponent() };
+    for (int i = 0; i < display.getNumDigitComponents(); ++i)
+        parts.push_back (display.getDigitComponent (i));
+
+    for (auto* part : parts)
+    {
+        auto& blinking = dynamic_cast<BlinkingComponent&> (*part);
+        ASSERT_TRUE (runUntil ([&] { return blinking.isBlinkPhaseDark(); }));
+        const auto dark = part->createComponentSnapshot (part->getLocalBounds(), false);
+        EXPECT_EQ (GuiTest::countPixels (dark, dark.getBounds(), [] (juce::Colour c) { return c.getBrightness() > 0.1f; }), 0);
+    }
+
     display.setBlinking (false);
 }
 
