@@ -121,15 +121,26 @@ void GFXDisplay::focusGained (FocusChangeType cause)
 
     if (cause == focusChangedByTabKey)
     {
-        // Only a click starts an edit. Passing on cannot come back here while
-        // it runs, so a row of displays does not hand the focus round forever.
-        static bool passingOn = false;
+        // Only a click starts an edit: traversal moves on to the next component.
+        // Coming back round to the display that began passing on means nothing
+        // else takes the focus, so nobody keeps it.
+        static GFXDisplay* firstToPassOn = nullptr;
 
-        if (! passingOn)
+        if (firstToPassOn == this)
         {
-            const juce::ScopedValueSetter<bool> guard (passingOn, true);
-            moveKeyboardFocusToSibling (true);
+            giveAwayKeyboardFocus();
+            return;
         }
+
+        const bool outermost = firstToPassOn == nullptr;
+
+        if (outermost)
+            firstToPassOn = this;
+
+        moveKeyboardFocusToSibling (true);
+
+        if (outermost)
+            firstToPassOn = nullptr;
 
         return;
     }

@@ -319,3 +319,36 @@ TEST_F (TextDisplayTest, TextInputDrawsARoundedBoxAndItsText)
     const auto plain = never.createComponentSnapshot (never.getLocalBounds(), false);
     EXPECT_EQ (plain.getPixelAt (50, 0), juce::Colour (0xFFE3E3E3));
 }
+
+TEST (GFXDisplayTraversal, KeyboardTraversalPassesOverDisplaysAndNeverCirclesForever)
+{
+    PLIX_REQUIRE_DISPLAY();
+
+    GuiTest::TestDesktop desktop { 400, 100 };
+    desktop.putOnScreen();
+    juce::TextEditor before ("before"), after ("after");
+    GFXDisplay first ("first"), second ("second");
+    int x = 0;
+
+    for (juce::Component* c : { (juce::Component*) &before, (juce::Component*) &first, (juce::Component*) &second, (juce::Component*) &after })
+    {
+        desktop.addAndMakeVisible (c);
+        c->setBounds (x, 10, 80, 20);
+        x += 90;
+    }
+
+    // Tab from the editor before them lands on the editor after them.
+    before.grabKeyboardFocus();
+    ASSERT_TRUE (before.hasKeyboardFocus (false));
+    before.moveKeyboardFocusToSibling (true);
+    EXPECT_TRUE (after.hasKeyboardFocus (false));
+
+    // With displays alone, traversal comes back round and stops with nobody focused.
+    desktop.removeChildComponent (&before);
+    desktop.removeChildComponent (&after);
+    first.grabKeyboardFocus();
+    ASSERT_TRUE (first.hasKeyboardFocus (false));
+    first.moveKeyboardFocusToSibling (true);
+    EXPECT_FALSE (first.hasKeyboardFocus (false));
+    EXPECT_FALSE (second.hasKeyboardFocus (false));
+}
