@@ -352,3 +352,55 @@ TEST (GFXDisplayTraversal, KeyboardTraversalPassesOverDisplaysAndNeverCirclesFor
     EXPECT_FALSE (first.hasKeyboardFocus (false));
     EXPECT_FALSE (second.hasKeyboardFocus (false));
 }
+
+TEST (GFXDisplayFontStrip, APresetNameDrawnFromAGeneratedFontShowsItsCaret)
+{
+    PLIX_REQUIRE_DISPLAY();
+
+    // A font strip drawn from code: " " to "Z", light on dark, then the caret forms dark on light.
+    constexpr int w = 9, h = 14, first = ' ', count = 'Z' - ' ' + 1;
+    juce::Image strip (juce::Image::ARGB, w, 2 * count * h, true);
+    {
+        juce::Graphics g (strip);
+        g.setFont (juce::Font ((float) h - 2.0f, juce::Font::bold));
+
+        for (int form = 0; form < 2; ++form)
+            for (int i = 0; i < count; ++i)
+            {
+                const juce::Rectangle<int> cell (0, (form * count + i) * h, w, h);
+                g.setColour (form == 0 ? juce::Colour (0xFF101820) : juce::Colour (0xFFFF6C00));
+                g.fillRect (cell);
+                g.setColour (form == 0 ? juce::Colour (0xFFFFB070) : juce::Colours::black);
+                g.drawFittedText (juce::String::charToString ((juce::juce_wchar) (first + i)), cell, juce::Justification::centred, 1, 0.5f);
+            }
+    }
+
+    GuiTest::TestDesktop desktop { 200, 60 };
+    desktop.putOnScreen();
+    GFXDisplay display ("preset");
+    desktop.addAndMakeVisible (display);
+    display.setBounds (10, 10, 12 * w + 4, h + 6);
+    display.setColour (GFXDisplay::backgroundColourId, juce::Colour (0xFF101820));
+    display.setFontStrip (strip, h, (juce::juce_wchar) first);
+    display.setText ("WARM PAD");
+    ASSERT_EQ (display.getNumCells(), 12);
+
+    display.grabKeyboardFocus();
+    ASSERT_TRUE (display.hasKeyboardFocus (false));
+    writeRender (display, "display_font_strip.png");
+
+    // Cells start 2 pixels in and 3 down; the caret sits on the cell after the text.
+    const auto image = display.createComponentSnapshot (display.getLocalBounds(), false);
+    auto cellPixels = [&] (int cell, std::function<bool (juce::Colour)> matches)
+    {
+        return GuiTest::countPixels (image, { 2 + cell * w, 3, w, h }, matches);
+    };
+    const auto caretOrange = [] (juce::Colour c) { return c.getRed() > 200 && c.getBlue() < 60; };
+    const auto glyphInk = [] (juce::Colour c) { return c.getBrightness() > 0.6f; };
+
+    EXPECT_GT (cellPixels (8, caretOrange), w * h / 2);
+    EXPECT_EQ (cellPixels (0, caretOrange), 0);
+    EXPECT_GT (cellPixels (0, glyphInk), 5);     // "W"
+    EXPECT_EQ (cellPixels (4, glyphInk), 0);     // the space
+    EXPECT_EQ (cellPixels (10, glyphInk), 0);    // past the end
+}
