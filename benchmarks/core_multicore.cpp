@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "benchmarks/EngineCounters.h"
+#include "benchmarks/PairedRender.h"
 #include "tests/engine/core/ShippedPatch.h"
 
 // The whole engine at 44.1 kHz with eight layers each holding a 32-note chord through a chorus
@@ -61,38 +62,17 @@ namespace
         const int blockSize = (int) state.range (0);
         auto single = makeLoadedCore (blockSize);
         auto multi = makeLoadedCore (blockSize, (int) state.range (1));
-        plixtest::CoreOutputs outputs (blockSize);
-        for (int i = 0; i < 20000 / blockSize; ++i)
-        {
-            single->renderSingleThreaded (outputs.pointers, blockSize);
-            multi->renderMultiThreaded (outputs.pointers, blockSize);
-        }
+        PairedBlockTimes::warmUp (*single, *multi, blockSize, 20000 / blockSize);
+        PairedBlockTimes times;
+        times.measure (state, *single, *multi, blockSize);
 
-        std::vector<double> singleTimes, multiTimes;
-        singleTimes.reserve (100000);
-        multiTimes.reserve (100000);
-        using Clock = std::chrono::steady_clock;
-        for (auto _ : state)
-        {
-            const auto t0 = Clock::now();
-            single->renderSingleThreaded (outputs.pointers, blockSize);
-            const auto t1 = Clock::now();
-            multi->renderMultiThreaded (outputs.pointers, blockSize);
-            const auto t2 = Clock::now();
-            singleTimes.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
-            multiTimes.push_back (std::chrono::duration<double, std::micro> (t2 - t1).count());
-            benchmark::ClobberMemory();
-        }
-
-        std::sort (singleTimes.begin(), singleTimes.end());
-        std::sort (multiTimes.begin(), multiTimes.end());
-        const auto median = [] (const std::vector<double>& x) { return x[x.size() / 2]; };
-        state.counters["single_us_min"] = singleTimes.front();
-        state.counters["multi_us_min"] = multiTimes.front();
-        state.counters["single_us_median"] = median (singleTimes);
-        state.counters["multi_us_median"] = median (multiTimes);
-        state.counters["speedup_min"] = singleTimes.front() / multiTimes.front();
-        state.counters["speedup_median"] = median (singleTimes) / median (multiTimes);
+        const auto median = PairedBlockTimes::median;
+        state.counters["single_us_min"] = times.single.front();
+        state.counters["multi_us_min"] = times.multi.front();
+        state.counters["single_us_median"] = median (times.single);
+        state.counters["multi_us_median"] = median (times.multi);
+        state.counters["speedup_min"] = times.single.front() / times.multi.front();
+        state.counters["speedup_median"] = median (times.single) / median (times.multi);
         state.counters["workers"] = multi->getThreadCount();
     }
 }

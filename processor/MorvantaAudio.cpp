@@ -361,10 +361,16 @@ namespace MORVANTA
         auto& matrix = modulationMatrices[(size_t) layer];
         const float v = velocityCurves[(size_t) layer].apply (velocity);
 
+        bool accepted = false;
+        withCore ([&] (MorvantaCore& c) { accepted = c.noteOn (layer, note, v); });
+
+        // A dropped note (past 127, or its key already down) has no voices: its per-note values
+        // would land on the previous note's voices.
+        if (! accepted)
+            return;
+
         matrix.setSourceValue (ParameterModulationMatrix::pitchSource, matrix.getPitchScale (note));
         matrix.setSourceValue (ParameterModulationMatrix::velocitySource, v);
-
-        withCore ([&] (MorvantaCore& c) { c.noteOn (layer, note, v); });
 
         // Values are read before the core lock is taken: the matrix's own lock never nests inside it.
         for (int i = 0; i < matrix.getNumPerNoteParameters(); ++i)

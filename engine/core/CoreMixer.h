@@ -41,6 +41,7 @@ public:
     float getEffectiveSend (int layer, int effect) const noexcept { return effective[layer][effect]; }
     float getRawSend (int layer, int effect) const noexcept { return sends[layer][effect]; }
     bool isEffectOn (int effect) const noexcept { return effectOn[effect] != 0; }
+    bool isSendIndependentOfLevel (int layer) const noexcept { return sendMode[layer] != 0; }
     float getReturnLevel (int effect) const noexcept { return returnLevel[effect]; }
     /** 0 to 2, centre 1. */
     float getReturnPan (int effect) const noexcept { return returnPan[effect]; }

@@ -91,9 +91,9 @@ void MorvantaCore::syncLayerLfos (int layer, double fromQuarterNotes, double toQ
 }
 
 //==============================================================================
-void MorvantaCore::noteOn (int layer, int note, float velocity) noexcept
+bool MorvantaCore::noteOn (int layer, int note, float velocity) noexcept
 {
-    layers[layer]->noteOn (note, velocity);
+    return layers[layer]->noteOn (note, velocity);
 }
 
 void MorvantaCore::noteOff (int layer, int note) noexcept { layers[layer]->noteOff (note); }

@@ -7,6 +7,8 @@
 #include "engine/core/CoreMeters.h"
 #include "engine/core/CoreMixer.h"
 #include "engine/core/CoreThreadPool.h"
+#include "engine/core/ProcessorCores.h"
+#include "engine/core/WorkerHandOff.h"
 #include "engine/dsp/LookupTables.h"
 #include "engine/dsp/SampleRateContext.h"
 #include "engine/effects/ChorusEffect.h"
@@ -45,8 +47,8 @@ public:
     using ThreadLayerProcessingTask = MORVANTA::ThreadLayerProcessingTask;
     using CoreThread = MORVANTA::CoreThread;
 
-    /** Makes one worker thread per processor core (with at least two cores). */
-    MorvantaCore() : MorvantaCore (juce::SystemStats::getNumCpus()) {}
+    /** Makes one worker thread per processor core the process may run on (with at least two). */
+    MorvantaCore() : MorvantaCore (getAvailableProcessorCores()) {}
     /** As above with a given core count (tests). */
     explicit MorvantaCore (int processorCores);
     ~MorvantaCore();
@@ -62,8 +64,9 @@ public:
     /** Renders n samples on the calling thread; blocks longer than the prepared size are
         rendered in pieces of at most that size. */
     void renderSingleThreaded (float* const* outputs, int numSamples) noexcept;
-    /** The same result, with the voices and then the layers spread over the worker threads;
-        without workers it renders on the calling thread. */
+    /** The same result, with the voices and then the layers spread over the worker threads
+        for every piece whose work pays for the hand-off (WorkerHandOff); without workers, or
+        for small pieces, it renders on the calling thread. */
     void renderMultiThreaded (float* const* outputs, int numSamples) noexcept;
 
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
@@ -76,7 +79,8 @@ public:
     void setPlayPosition (double quarterNotes) noexcept;
     void syncLayerLfos (int layer, double fromQuarterNotes, double toQuarterNotes) noexcept;
 
-    void noteOn (int layer, int note, float velocity) noexcept;
+    /** False when the layer drops the note; its per-note modulation must then not be applied. */
+    bool noteOn (int layer, int note, float velocity) noexcept;
     void noteOff (int layer, int note) noexcept;
     void resetLayerNotes (int layer) noexcept;
     void setLayerSustain (int layer, bool down) noexcept;
@@ -126,6 +130,11 @@ public:
     bool isMultiCoreAvailable() const noexcept { return multiCoreAvailable.load() == 1; }
     int getThreadCount() const noexcept { return threadCount.load(); }
     const CoreThreadPool& getThreadPool() const noexcept { return *threadPool; }
+    /** Tests and benchmarks: hand every multi-threaded piece to the workers, paying or not. */
+    void setAlwaysHandOff (bool on) noexcept { alwaysHandOff = on; }
+    /** Pieces rendered by renderMultiThreaded, and how many of them went to the workers. */
+    int64_t getMultiThreadedPieces() const noexcept { return multiThreadedPieces; }
+    int64_t getHandedOutPieces() const noexcept { return handedOutPieces; }
 
     //==============================================================================
     // Meters: any thread, no lock.
@@ -154,7 +163,10 @@ private:
     // Render steps, in order; the voice and layer steps are what a worker may take over.
     void render (float* const* outputs, int numSamples, bool useWorkers) noexcept;
     void renderPiece (float* const* outputs, int offset, int count, bool useWorkers) noexcept;
+    void renderVoicesAndLayersHere (int count) noexcept;
+    void renderVoicesAndLayersWherePaying (int count) noexcept;
     void renderVoicesAndLayersOnWorkers (int count) noexcept;
+    void estimateWork (int count, double& units, double& criticalUnits) const noexcept;
     void beginLayerBlocks (int count) noexcept;
     void renderLayerVoices (int layer) noexcept;
     void renderLayer (int layer, int count) noexcept;
@@ -198,6 +210,11 @@ private:
     ThreadLayerProcessingElement layerElements[numLayers];
     ThreadProcessingElement* voiceElementOrder[numVoiceElements] {};
     ThreadProcessingElement* layerElementOrder[numLayers] {};
+    WorkerHandOff handOff;
+    bool alwaysHandOff = false;
+    double unitsPerSample = 0.0;      ///< of the last piece whose work was counted
+    int piecesSinceWorkCount = 0;
+    int64_t multiThreadedPieces = 0, handedOutPieces = 0;
     // Last, so the workers stop before anything they render is destroyed.
     std::unique_ptr<CoreThreadPool> threadPool;
 };

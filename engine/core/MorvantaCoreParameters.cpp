@@ -239,7 +239,7 @@ void MorvantaCore::setLayerParameter (int layer, int k, bool fromArpeggiator, fl
         case 126: l.setLfo2NoteRate (choice (v, 10)); break;
 
         case 174: l.setTune (v); break;
-        case 175: l.setPan (v); break;
+        case 175: l.setPan (2.0f * v); break;    // 0 left, 1 centre, 2 right
         case 176: l.setMasterParameter176 (v); break;
         case 177: if (flag (v)) l.mute(); else l.unmute(); break;
         case 178: mixer.setLayerLevel (layer, v); break;

@@ -33,18 +33,23 @@ void MorvantaCore::renderPiece (float* const* outputs, int offset, int count, bo
 {
     beginLayerBlocks (count);
     if (useWorkers)
-        renderVoicesAndLayersOnWorkers (count);
+        renderVoicesAndLayersWherePaying (count);
     else
-        for (int l = 0; l < numLayers; ++l)
-        {
-            renderLayerVoices (l);
-            layers[l]->updateOutputActive();
-            renderLayer (l, count);
-        }
+        renderVoicesAndLayersHere (count);
     fillEffectInputs (count);
     processEffects (count);
     mixLayers (outputs, offset, count);
     mixEffectReturns (outputs, offset, count);
+}
+
+void MorvantaCore::renderVoicesAndLayersHere (int count) noexcept
+{
+    for (int l = 0; l < numLayers; ++l)
+    {
+        renderLayerVoices (l);
+        layers[l]->updateOutputActive();
+        renderLayer (l, count);
+    }
 }
 
 void MorvantaCore::beginLayerBlocks (int count) noexcept

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/dsp/OscillatorStep.h"
+#include "engine/dsp/SharedRateTables.h"
 
 namespace
 {
@@ -122,12 +123,70 @@ void LookupTables::buildFixedTables()
     fill (highCutoffScale, curveSize, 0.0, [] (int i) { return 5.0 * powerOfTen (-30.0 * i / 32767.0); });
 }
 
+namespace
+{
+    struct RateTag {};
+    struct CorrectionTag {};
+}
+
+/** The tables that follow the rate, as one shared snapshot per rate. */
+struct LookupTables::RateTables
+{
+    std::vector<float> cosineTerm, bandwidthTerm, quarterRateCoarseDecay, quarterRateFineDecay,
+                       coarseDecay, fineDecay, envelopeRateA, envelopeRateB;
+};
+
+/** The correction tables of one recognised rate; 44100 Hz has no gain term of its own. */
+struct LookupTables::CorrectionTables
+{
+    std::vector<float> feedback, resonance, gain;
+    bool hasGain = false;
+};
+
 void LookupTables::prepare (double sampleRate)
 {
     if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
         return;
+    if (prepared && sampleRate == context.sampleRate)
+        return;    // nothing follows anything but the rate
 
     context.setSampleRate (sampleRate);
+    prepared = true;
+
+    // Every instance of the process shares one computation per rate and copies it: assigning
+    // a vector of the same size keeps its storage, so the readers' pointers stay valid.
+    const RateTables& rateTables = SharedRateTables<RateTag, RateTables>::get (context.sampleRate, [this] (double)
+    {
+        buildRateTables();
+        return RateTables { cosineTerm, bandwidthTerm, quarterRateCoarseDecay, quarterRateFineDecay,
+                            coarseDecay, fineDecay, envelopeRateA, envelopeRateB };
+    });
+    cosineTerm = rateTables.cosineTerm;
+    bandwidthTerm = rateTables.bandwidthTerm;
+    quarterRateCoarseDecay = rateTables.quarterRateCoarseDecay;
+    quarterRateFineDecay = rateTables.quarterRateFineDecay;
+    coarseDecay = rateTables.coarseDecay;
+    fineDecay = rateTables.fineDecay;
+    envelopeRateA = rateTables.envelopeRateA;
+    envelopeRateB = rateTables.envelopeRateB;
+
+    // Other rates keep the last recognised rate's corrections.
+    const float rate = context.sampleRateF;
+    if (rate != 44100.0f && rate != 48000.0f && rate != 88200.0f && rate != 96000.0f && rate != 192000.0f)
+        return;
+    const CorrectionTables& corrections = SharedRateTables<CorrectionTag, CorrectionTables>::get (rate, [this, rate] (double)
+    {
+        buildCorrectionTables (rate);
+        return CorrectionTables { feedbackCorrection, resonanceCorrection, gainCorrection, rate != 44100.0f };
+    });
+    feedbackCorrection = corrections.feedback;
+    resonanceCorrection = corrections.resonance;
+    if (corrections.hasGain)
+        gainCorrection = corrections.gain;
+}
+
+void LookupTables::buildRateTables()
+{
     const double sr = context.sampleRate;
 
     // Limited below Nyquist: at low rates 10 kHz would reach sin w = 0 and fill the table with NaN.
@@ -154,8 +213,6 @@ void LookupTables::prepare (double sampleRate)
     {
         return context.timeConstantCoefficient (1.0 / (52.64586955682043 * std::exp (i / 4095.0 * std::log (584630.0485056847))) + 5.157509637010767e-6);
     });
-
-    buildCorrectionTables (context.sampleRateF);
 }
 
 void LookupTables::buildCorrectionTables (float rate)

@@ -4,9 +4,10 @@
 
 #include "engine/dsp/SampleRateContext.h"
 
-/** The engine's shared lookup tables: built once per engine instance, handed to the
-    layers, voices and global effects by reference, read-only on the audio path.
-    prepare() recomputes the rate-dependent tables; the three correction tables
+/** The engine's shared lookup tables: one copy per engine instance (copied from the
+    process's first, never recomputed), handed to the layers, voices and global effects by
+    reference, read-only on the audio path.
+    prepare() brings the rate-dependent tables to the rate; the three correction tables
     follow only the five recognised rates and otherwise keep the last recognised
     rate's curves. Entries carry a 1e-20 offset unless noted. Readers truncate their
     index and clamp it to the table. */
@@ -31,7 +32,8 @@ struct LookupTables
     /** Computes every table from scratch (what the first instance costs). */
     static LookupTables compute();
 
-    /** Recomputes the rate-dependent tables; a rate that is not positive and finite is ignored. */
+    /** Brings the rate-dependent tables to the rate (computed once per process and rate, then
+        copied); an unchanged rate, or one that is not positive and finite, changes nothing. */
     void prepare (double sampleRate);
 
     double getSampleRate() const noexcept { return context.sampleRate; }
@@ -75,7 +77,11 @@ private:
     static const LookupTables& prototype();
 
     void buildFixedTables();
+    struct RateTables;
+    struct CorrectionTables;
+    void buildRateTables();
     void buildCorrectionTables (float rate);
 
     SampleRateContext context;
+    bool prepared = false;
 };

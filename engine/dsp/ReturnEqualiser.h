@@ -26,6 +26,11 @@ public:
     void setMidFrequency (float v) noexcept;
     void setHighShelfGain (float v) noexcept { highShelfValue = v; dirty = true; }
 
+
+    float getLowShelfGain() const noexcept { return lowShelfValue; }
+    float getMidGain() const noexcept { return midGainValue; }
+    float getMidFrequencyValue() const noexcept { return midFrequencyValue; }
+    float getHighShelfGain() const noexcept { return highShelfValue; }
     void clear() noexcept;
 
     /** Filters one stereo sample in place; call only while enabled. */

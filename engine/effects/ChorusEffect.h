@@ -67,6 +67,12 @@ public:
     float getLeftPhase (int lfo) const noexcept { return phase[lfo]; }
     /** The normalised LFO rate value of voice 0 or 1 as last set. */
     double getLfoRateValue (int voice) const noexcept { return voices[voice].rateValue; }
+    // Targets of voice 0 or 1 as last set.
+    float getDepthTarget (int voice) const noexcept { return voices[voice].depth.target; }
+    float getDelayOffsetTarget (int voice) const noexcept { return voices[voice].offset.target; }
+    float getLevelTarget (int voice) const noexcept { return voices[voice].level.target; }
+    float getPhaseOffsetTarget (int voice) const noexcept { return voices[voice].phaseOffset.target; }
+    const ReturnEqualiser& getReturnEqualiser() const noexcept { return equaliser; }
     /** Delay in samples heard from voice 0 or 1 at an LFO value (current smoothed settings). */
     float getTapDelay (int voice, float lfo) const noexcept
     {

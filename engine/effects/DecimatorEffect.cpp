@@ -20,13 +20,16 @@ namespace
             constexpr int size = DecimatorEffect::taps * DecimatorEffect::phases;
             constexpr int centre = size / 2;
             std::vector<double> t ((size_t) size);
-            for (int i = 0; i < size; ++i)
+            for (int i = 0; i <= centre; ++i)
             {
                 const double x = M_PI * (i - centre) / DecimatorEffect::phases;
                 const double sinc = i == centre ? 1.0 : std::sin (x) / x;
                 const double window = 0.42 - 0.5 * std::cos (2.0 * M_PI * i / size) + 0.08 * std::cos (4.0 * M_PI * i / size);
                 t[(size_t) i] = sinc * window;
             }
+            // Sinc and window are even about the centre: the upper half mirrors the lower.
+            for (int i = centre + 1; i < size; ++i)
+                t[(size_t) i] = t[(size_t) (2 * centre - i)];
             return t;
         }();
         return table.data();

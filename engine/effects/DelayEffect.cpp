@@ -7,6 +7,7 @@
 
 #include "engine/dsp/DoubledRing.h"
 #include "engine/dsp/NormalisedValue.h"
+#include "engine/dsp/SharedRateTables.h"
 #include "engine/dsp/Smoother.h"
 
 namespace
@@ -26,8 +27,7 @@ namespace
 DelayEffect::DelayEffect (const float* eqGainTable, const float* inverseEqGainTable,
                           const float* filterCosineTable, const float* filterBandwidthTable)
     : interpolator (WindowedSincInterpolator::getShared()),
-      filterSine (new float[tableSize]), filterCosine (new float[tableSize]),
-      leftLine (new float[2 * lineSize]()), rightLine (new float[2 * lineSize]()), offsetLine (new float[2 * lineSize]())
+      leftLine (makeZeroedFloats (2 * lineSize)), rightLine (makeZeroedFloats (2 * lineSize)), offsetLine (makeZeroedFloats (2 * lineSize))
 {
     equaliser.setTables (eqGainTable, inverseEqGainTable, filterCosineTable, filterBandwidthTable);
     recalculateTimes();
@@ -41,14 +41,19 @@ void DelayEffect::prepare (int blockSize, double requestedRate)
     const double sampleRate = context.sampleRate;
     feedbackTarget = 0.9f * feedbackValue;
     recalculateTimes();
-    for (auto* line : { leftLine.get(), rightLine.get(), offsetLine.get() })
-        std::fill (line, line + 2 * lineSize, 0.0f);
+    if (linesWritten)
+        for (auto* line : { leftLine.get(), rightLine.get(), offsetLine.get() })
+            std::fill (line, line + 2 * lineSize, 0.0f);
+    linesWritten = false;
     readLimit = offsetReadLimit = (float) maxLength;
     writeIndex = 0;
     gateLeft.prepare (context);
     gateRight.prepare (context);
     lengthSmoothing = (float) context.timeConstantCoefficient (0.0001);
-    buildFilterTables();
+    struct Tag {};
+    const FilterTables& tables = SharedRateTables<Tag, FilterTables>::get (sampleRate, buildFilterTables);
+    filterSine = tables.sine.data();
+    filterCosine = tables.cosine.data();
     std::fill (std::begin (historyLeft), std::end (historyLeft), 0.0f);
     std::fill (std::begin (historyRight), std::end (historyRight), 0.0f);
     updateFilter();
@@ -76,13 +81,15 @@ void DelayEffect::reset() noexcept
     offsetReadLimit = (float) (offsetSpan - 2);
 }
 
-void DelayEffect::buildFilterTables() noexcept
+DelayEffect::FilterTables DelayEffect::buildFilterTables (double sampleRate)
 {
+    FilterTables t { std::vector<float> ((size_t) tableSize), std::vector<float> ((size_t) tableSize) };
     for (int i = 0; i < tableSize; ++i)
     {
-        filterSine[(size_t) i] = (float) std::sin (pi * i / context.sampleRate);
-        filterCosine[(size_t) i] = (float) std::cos (pi * i / context.sampleRate);
+        t.sine[(size_t) i] = (float) std::sin (pi * i / sampleRate);
+        t.cosine[(size_t) i] = (float) std::cos (pi * i / sampleRate);
     }
+    return t;
 }
 
 double DelayEffect::getEffectiveFilterFrequency() const noexcept
@@ -94,8 +101,8 @@ double DelayEffect::getEffectiveFilterFrequency() const noexcept
 void DelayEffect::updateFilter() noexcept
 {
     const int index = std::clamp ((int) (2.0 * getEffectiveFilterFrequency()), 0, tableSize - 1);
-    const double c = filterCosine[(size_t) index];
-    const double alpha = filterSine[(size_t) index] / (2.0 * filterQ);
+    const double c = filterCosine[index];
+    const double alpha = filterSine[index] / (2.0 * filterQ);
     double n0 = 1.0, n1 = 0.0, n2 = 0.0;
     switch (filterType)
     {
@@ -214,6 +221,7 @@ void DelayEffect::setTempo (double beatsPerMinute) noexcept { tempo = beatsPerMi
 
 void DelayEffect::process (int count) noexcept
 {
+    linesWritten = true;
     juce::ScopedNoDenormals noDenormals;
     float* left = buffer.getLeft();
     float* right = buffer.getRight();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/dsp/ActivityGate.h"
 #include "engine/dsp/ReturnEqualiser.h"
 #include "engine/dsp/SampleBuffer.h"
 #include "engine/dsp/SampleRateContext.h"
 #include "engine/dsp/WindowedSincInterpolator.h"
+#include "engine/dsp/ZeroedFloats.h"
 
 /** FX2, the global delay: a stereo echo with free or tempo-synced times, a filter inside the
     feedback loop, an extra offset on the left output and the return equaliser. Lines are read
@@ -56,9 +58,22 @@ public:
     /** Filter frequency in Hz after the limit to 0.45 x the sample rate. */
     double getEffectiveFilterFrequency() const noexcept;
 
+    // Stored settings, as the dispatcher set them.
+    float getStereoOffsetValue() const noexcept { return stereoOffsetValue; }
+    float getFeedbackValue() const noexcept { return feedbackValue; }
+    float getTimeValue() const noexcept { return timeValue; }
+    bool isSynced() const noexcept { return sync; }
+    float getFilterIndex() const noexcept { return filterIndex; }
+    float getFilterQ() const noexcept { return filterQ; }
+    int getFilterType() const noexcept { return filterType; }
+    double getScale (int side) const noexcept { return side == 0 ? leftScale : rightScale; }
+    int getNumerator (int side) const noexcept { return side == 0 ? leftNumerator : rightNumerator; }
+    int getDenominator (int side) const noexcept { return side == 0 ? leftDenominator : rightDenominator; }
+    bool isRightLinked() const noexcept { return rightLinked; }
+    const ReturnEqualiser& getReturnEqualiser() const noexcept { return equaliser; }
+
 private:
     static double scaleFor (int choice, double current) noexcept;
-    void buildFilterTables() noexcept;
     void updateFilter() noexcept;
     float filter (float u, float* history) noexcept;
 
@@ -73,8 +88,13 @@ private:
 
     SampleRateContext context;
     const WindowedSincInterpolator& interpolator;
-    std::unique_ptr<float[]> filterSine, filterCosine;
-    std::unique_ptr<float[]> leftLine, rightLine, offsetLine;
+    /** Sine and cosine of pi i / rate for the feedback filter: shared by every instance. */
+    struct FilterTables { std::vector<float> sine, cosine; };
+    static FilterTables buildFilterTables (double sampleRate);
+    const float* filterSine = nullptr;
+    const float* filterCosine = nullptr;
+    ZeroedFloats leftLine, rightLine, offsetLine;
+    bool linesWritten = false;   ///< false while the lines hold only zeros (nothing to clear)
     int writeIndex = 0;
 
     float smoothedOffset = 0.0f, smoothedLeftLength = 0.0f, smoothedRightLength = 0.0f, smoothedFeedback = 0.0f;

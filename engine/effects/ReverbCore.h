@@ -65,6 +65,10 @@ public:
     const ReverbDelayLine& getFeedbackDelay (int side) const noexcept { return side == 0 ? *feedbackLeft : *feedbackRight; }
     const ReverbDelayLine& getPreDelay (int side) const noexcept { return side == 0 ? *preDelayLeft : *preDelayRight; }
     float getEarlyDampingCoefficient() const noexcept { return earlyCoefficient; }
+    float getEarlySizeValue() const noexcept { return earlySizeValue; }
+    float getLateSizeValue() const noexcept { return lateSizeValue; }
+    float getPreDelayValue() const noexcept { return preDelayValue; }
+    const ReturnEqualiser& getReturnEqualiser() const noexcept { return equaliser; }
     float getLateDampingCoefficient() const noexcept { return lateCoefficient; }
 
 private:

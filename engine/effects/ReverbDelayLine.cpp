@@ -29,11 +29,15 @@ void ReverbDelayLine::setSampleRate (float sampleRate)
 {
     const float rate = std::max (44100.0f, sampleRate);
     const int newSize = (int) rate;
-    if (newSize != size || storage == nullptr)
+    // Room for 48 kHz from the start: the usual move from the constructor's 44.1 kHz to a
+    // host's 48 kHz then reuses the storage instead of allocating every line again.
+    if (newSize > capacity || storage == nullptr)
     {
-        storage.reset (new float[2 * (size_t) newSize]);
-        size = newSize;
+        capacity = std::max (newSize, 48000);
+        storage = makeZeroedFloats (2 * (size_t) capacity);
+        written = false;
     }
+    size = newSize;
     clear();
     rateFactor = (float) (2.0 * (1.0 - std::pow (0.5, 44100.0 / rate)));
     // The glide of 10000 samples at 44100 Hz takes as long in seconds at any rate (0.0001 x rateFactor ran fast above 44100 Hz and slow below).
@@ -76,7 +80,9 @@ void ReverbDelayLine::setLengthImmediate (float newLength) noexcept
 
 void ReverbDelayLine::clear() noexcept
 {
-    std::memset (storage.get(), 0, sizeof (float) * 2 * (size_t) size);
+    if (written)
+        std::memset (storage.get(), 0, sizeof (float) * 2 * (size_t) capacity);
+    written = false;
     readLimit = (float) (size - 1);
 }
 
@@ -112,6 +118,7 @@ inline float ReverbDelayLine::allpassSample (float x, float effectiveLength, flo
 
 void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
 {
+    written = true;
     // With at most one random draw in the call, every smoothed value has a closed form
     // z_n = target + (z_0 - target) (1 - c)^(n + 1), so no sample waits for the one before.
     const float shortest = std::min (length, smoothedLength);
@@ -175,6 +182,7 @@ void ReverbDelayLine::drawRandomTarget() noexcept
 
 void ReverbDelayLine::processAllpassStepwise (float* samples, int count) noexcept
 {
+    written = true;
     // Work on locals: stores into the storage could otherwise alias the members.
     const float c = smoothing, g = allpassGain, limit = readLimit;
     const float stage1AtStart = randomStage1;
@@ -224,6 +232,7 @@ void ReverbDelayLine::processInPlace (float* samples, int count) noexcept
 
 void ReverbDelayLine::process (const float* input, float* output, int count) noexcept
 {
+    written = true;
     const float c = smoothing, limit = readLimit;
     float lengthZ = smoothedLength;
     float* const s = storage.get();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/dsp/ZeroedFloats.h"
+
 /** One delay line of the reverb: a fractional length that glides to each new setting, run
     either as a plain delay or as a Schroeder allpass whose length is modulated by a slow,
     smoothed random value. Each sample is stored twice (at w and w + N) so reads never wrap. */
@@ -46,7 +48,9 @@ private:
     static float allpassSample (float x, float effectiveLength, float g, float* s, int n2, int& w) noexcept;
     void allowLongerReads (int samplesWritten) noexcept;
 
-    std::unique_ptr<float[]> storage;
+    ZeroedFloats storage;
+    bool written = false;       ///< false while the storage holds only zeros (nothing to clear)
+    std::int32_t capacity = 0;  ///< samples per half of the storage; the ring uses size of them
     std::int32_t writePos = 0;
     std::int32_t size = 0;
     float rateFactor = 1.0f;

@@ -8,6 +8,7 @@
 #include "engine/dsp/Smoother.h"
 #include "engine/dsp/EffectLfoShape.h"
 #include "engine/dsp/NormalisedValue.h"
+#include "engine/dsp/SharedRateTables.h"
 #include "engine/dsp/TableIndex.h"
 #include "engine/effects/VowelFormantTable.h"
 
@@ -17,7 +18,6 @@ namespace
 }
 
 VowelFilterEffect::VowelFilterEffect()
-    : sineTable ((size_t) trigTableSize), cosineTable ((size_t) trigTableSize)
 {
     vocalType = 0;
     for (int slot = 0; slot < numSlots; ++slot)
@@ -38,13 +38,23 @@ void VowelFilterEffect::prepare (double sampleRate)
     dryLeft.setup (BiquadFilter::lowPass, 150.0f, sampleRate, 0.5f);
     dryRight.setup (BiquadFilter::lowPass, 150.0f, sampleRate, 0.5f);
 
+    struct Tag {};
+    const TrigTables& tables = SharedRateTables<Tag, TrigTables>::get (sampleRate, buildTrigTables);
+    sineTable = tables.sine.data();
+    cosineTable = tables.cosine.data();
+    updateIncrement();
+}
+
+VowelFilterEffect::TrigTables VowelFilterEffect::buildTrigTables (double sampleRate)
+{
+    TrigTables t { std::vector<float> ((size_t) trigTableSize), std::vector<float> ((size_t) trigTableSize) };
     for (int i = 0; i < trigTableSize; ++i)
     {
         const double w = twoPi * (i * 0.15258789) / sampleRate;
-        sineTable[(size_t) i] = (float) std::sin (w);
-        cosineTable[(size_t) i] = (float) std::cos (w);
+        t.sine[(size_t) i] = (float) std::sin (w);
+        t.cosine[(size_t) i] = (float) std::cos (w);
     }
-    updateIncrement();
+    return t;
 }
 
 void VowelFilterEffect::setVocalType (int t) noexcept
@@ -141,7 +151,7 @@ void VowelFilterEffect::process (float* left, float* right, int count) noexcept
             smoothedAmplitude[j] = smoothTowards (smoothedAmplitude[j], targetAmplitude[j], k);
 
             const int idx = tableIndex (smoothedFrequency[j] * 6.5534, trigTableSize - 1);
-            const float sn = sineTable[(size_t) idx], cs = cosineTable[(size_t) idx];
+            const float sn = sineTable[idx], cs = cosineTable[idx];
             const float alpha = sn / (2.0f * smoothedQ[j]) + 1.0e-20f;
             const float norm = 1.0f / (1.0f + alpha);
             b0[j] = alpha * norm + 1.0e-20f;

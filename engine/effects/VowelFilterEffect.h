@@ -45,7 +45,11 @@ private:
 
     SampleRateContext context;
     int vocalType = 0;
-    std::vector<float> sineTable, cosineTable;
+    /** Sine and cosine of each formant frequency step at the rate: shared by every instance. */
+    struct TrigTables { std::vector<float> sine, cosine; };
+    static TrigTables buildTrigTables (double sampleRate);
+    const float* sineTable = nullptr;
+    const float* cosineTable = nullptr;
     Formant slots[numSlots][numFormants] {};
     BiquadFilter dryLeft, dryRight;
 

@@ -54,6 +54,14 @@ public:
     bool isDynamicsEnabled() const noexcept { return dynamicsEnabled; }
     bool isTestToneOn() const noexcept { return testTone; }
     float getEqMidFrequencyValue() const noexcept { return eqMidFrequency; }
+    float getEqLowGainValue() const noexcept { return eqLowGain; }
+    float getEqMidGainValue() const noexcept { return eqMidGain; }
+    float getEqHighGainValue() const noexcept { return eqHighGain; }
+    float getPanTarget() const noexcept { return panTarget; }
+    float getVolumeTarget() const noexcept { return volumeTarget; }
+    int getDynamicsSpeed() const noexcept { return dynamicsSpeed; }
+    int getDynamicsMode() const noexcept { return dynamicsMode; }
+    float getThresholdDb() const noexcept { return thresholdDb; }
     float getLayerGain() const noexcept { return layerGain; }
     float getLayerFilterTarget() const noexcept { return filterTarget; }
     float getLayerFilterValue() const noexcept { return filterSmoothed; }

@@ -44,7 +44,8 @@ public:
 
     //==============================================================================
     // Notes, unison and allocation
-    void noteOn (int key, float velocity) noexcept;
+    /** False when the layer drops the note (key outside 0..127 or already down). */
+    bool noteOn (int key, float velocity) noexcept;
     void noteOff (int key) noexcept;
     void setSustain (bool down) noexcept;
     void updateUnison() noexcept;
@@ -305,6 +306,14 @@ public:
     float getLayerGain() const noexcept { return strip.getLayerGain(); }
     double getLfoRateHz (int lfo) const noexcept { return lfo == 0 ? settings->lfo1.rate : settings->lfo2.rate; }
     float getPortamentoCoefficient() const noexcept { return portamentoCoefficient; }
+    float getPortamentoValue() const noexcept { return portamentoValue; }
+    float getUnisonDetune() const noexcept { return unisonDetune; }
+    float getUnisonStereoSpread() const noexcept { return unisonStereoSpread; }
+    float getUnisonCutoffSpread() const noexcept { return unisonCutoffSpread; }
+    double getNoteRateMultiplier (int lfo) const noexcept { return noteRateMultiplier[lfo]; }
+    int getPolyphonyMode() const noexcept { return polyphonyMode; }
+    bool isOscillatorsHardRestart() const noexcept { return hardRestart; }
+    bool isArpeggiatorOn() const noexcept { return arpeggiatorOn; }
     Clock& getClock (int index) noexcept { return index == 0 ? clock1 : clock2; }
     int getStripDelayLength() const noexcept { return strip.getDelayLength(); }
     LayerStrip& getStrip() noexcept { return strip; }

@@ -5,11 +5,11 @@
 
 // Note handling, voice allocation and the unison layout of a layer.
 
-void SynthLayer::noteOn (int key, float velocity) noexcept
+bool SynthLayer::noteOn (int key, float velocity) noexcept
 {
     // The arpeggiator can produce keys past 127; they have no key flag to set.
     if (key < 0 || key >= numKeys || keyDown[key] != 0)
-        return;
+        return false;
     keyDown[key] = 1;
     outputActive = true;
 
@@ -17,6 +17,7 @@ void SynthLayer::noteOn (int key, float velocity) noexcept
         monoNoteOn (key, velocity);
     else
         polyNoteOn (key, velocity);
+    return true;
 }
 
 void SynthLayer::noteOff (int key) noexcept

@@ -505,7 +505,7 @@ void SynthLayer::resetModulationPitchSync67() noexcept
     forAllVoices ([v] (SynthVoice& voice)
     {
         voice.modulation.syncMix = 0.0f;
-        voice.modulation.syncMixEffective = v * 0.5f;
+        voice.modulation.syncMixEffective = min1 (v) * 0.5f;
     });
 }
 
@@ -514,8 +514,9 @@ void SynthLayer::resetModulationPulse68() noexcept
     const float v = settings->pulseWidth;
     forAllVoices ([v] (SynthVoice& voice)
     {
+        // The setter's own form: a removed assignment leaves exactly the unmodulated width.
         voice.modulation.pulseWidth = 0.0f;
-        voice.modulation.pulseWidthEffective = v * 0.92f + 0.006368f;
+        voice.modulation.pulseWidthEffective = min1 (v) * 0.926368f;
     });
 }
 

@@ -110,6 +110,8 @@ public:
     float getLastWarpedCutoff() const noexcept { return filter.getLastWarpedCutoff(); }
     float getAmplitude() const noexcept { return amplitude; }
     float getGlidePitch() const noexcept { return glidePitch; }
+    int getSubOscillatorMode() const noexcept { return subMode; }
+    float getMasterTune() const noexcept { return masterTune; }
     double getMainPhase() const noexcept { return saw.phase; }
     double getSubPhase() const noexcept { return subSaw.phase; }
 

@@ -1,13 +1,21 @@
 #include "gui/skin/SkinWidgetFactory.h"
 
+#include "gui/skin/GFXAnimation.h"
 #include "gui/skin/GFXButton.h"
+#include "gui/skin/GFXDisplay.h"
 #include "gui/skin/GFXKnob.h"
+#include "gui/skin/GFXMidiChannelDisplay.h"
 #include "gui/skin/GFXMultiStateButton.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/GFXRocker.h"
 #include "gui/skin/GFXSwitch.h"
 #include "gui/skin/GFXToggleButton.h"
+#include "gui/skin/ImageMidiKeyboard.h"
+#include "gui/skin/NoteDisplay.h"
+#include "gui/skin/NumericDisplay.h"
+#include "gui/skin/PatternNumberDisplay.h"
 #include "gui/skin/Skin.h"
+#include "gui/skin/TextInput.h"
 
 namespace
 {
@@ -36,6 +44,15 @@ namespace
         { "Panel",            make<GFXPanel> },
         { "PitchBender",      make<PitchBender> },
         { "ModWheel",         make<ModWheel> },
+        { "Animation",        make<GFXAnimation> },
+        { "NumericDisplay",   make<NumericDisplay> },
+        { "NoteDisplay",      make<NoteDisplay> },
+        { "PatternNumberDisplay", make<PatternNumberDisplay> },
+        { "MidiChannelDisplay", make<GFXMidiChannelDisplay> },
+        { "Display",          make<GFXDisplay> },
+        { "DisplayFloat",     make<GFXDisplayFloat> },
+        { "TextInput",        make<TextInput> },
+        { "MidiKeyboard",     ImageMidiKeyboard::createForSkin },
     };
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "processor/Morvanta.h"
+#include "engine/core/MorvantaCore.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -348,5 +350,31 @@ TEST (MorvantaModulation, AChangedAssignmentResetsTheTargetsThatLostTheirPerNote
         int targets[2] = { -1, -1 };
         const int n = MORVANTA::Morvanta::findStalePerNoteTargets (matrix, c.after, c.before, targets);
         EXPECT_EQ (std::vector<int> (targets, targets + n), c.expected) << c.what;
+    }
+}
+
+TEST_F (MorvantaDispatch, ADroppedNoteLeavesTheSoundingVoicesAndSourcesAlone)
+{
+    auto& matrix = plugin->getModulationMatrix (0);
+    matrix.insertAssignment ({ ParameterModulationMatrix::velocitySource, 86, 0.5f });
+    matrix.insertAssignment ({ ParameterModulationMatrix::pitchSource, 260, 0.5f });
+    plugin->layerNoteOn (0, 60, 0.5f);
+
+    const SynthLayer& layer = plugin->getCore()->getLayer (0);
+    std::vector<VoiceModulation> before;
+    for (int i = 0; i < SynthLayer::numVoices; ++i)
+        before.push_back (layer.getVoice (i).modulation);
+    const float velocity = plugin->getModulationSourceValue (0, ParameterModulationMatrix::velocitySource);
+    const float pitch = plugin->getModulationSourceValue (0, ParameterModulationMatrix::pitchSource);
+
+    // An arpeggiated octave past 127, and the same key again while it is down.
+    for (int note : { 130, 60 })
+    {
+        plugin->layerNoteOn (0, note, 1.0f);
+        for (int i = 0; i < SynthLayer::numVoices; ++i)
+            EXPECT_EQ (std::memcmp (&before[(size_t) i], &layer.getVoice (i).modulation, sizeof (VoiceModulation)), 0)
+                << "note " << note << ", voice " << i;
+        EXPECT_EQ (plugin->getModulationSourceValue (0, ParameterModulationMatrix::velocitySource), velocity);
+        EXPECT_EQ (plugin->getModulationSourceValue (0, ParameterModulationMatrix::pitchSource), pitch);
     }
 }

@@ -178,3 +178,35 @@ TEST_F (MorvantaEngine, TheBlockAllocatesNothing)
     }
     EXPECT_EQ (counter.count(), 0u);
 }
+
+TEST (MorvantaListening, TheInitialSoundIsCentred)
+{
+    // A single middle C of the sound a fresh instance starts with, as a stereo host hears it.
+    // Its reverb and delay sends are closed: their returns run on time-seeded random line
+    // modulation, which moves the image of a short render by a few tenths of a dB either way.
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        std::unique_ptr<Morvanta> plugin (dynamic_cast<Morvanta*> (createPluginFilter()));
+        for (int send : { 190, 191 })
+            plugin->getParameterManager().getParameter (layerId (0, send))->setNormalisedValue (0.0f);
+        constexpr int block = 256;
+        plugin->prepareToPlay (rate, block);
+
+        juce::AudioBuffer<float> buffer (2, block);
+        double energy[2] {};
+        for (int b = 0; b * block < (int) rate; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            plugin->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    energy[ch] += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
+        }
+
+        ASSERT_GT (energy[0], 0.0) << rate;
+        ASSERT_GT (energy[1], 0.0) << rate;
+        EXPECT_LT (std::abs (10.0 * std::log10 (energy[0] / energy[1])), 0.5) << rate << " Hz";
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sched.h>
 #include <memory>
 
 #include "tests/common/AllocationCounter.h"
@@ -14,9 +15,10 @@ namespace
 
     /** The full-load patch with every layer on its own insert effect, and every voice's
         generators seeded alike, so two cores given the same script render the same samples. */
-    std::unique_ptr<MorvantaCore> makeSeededCore (int processorCores)
+    std::unique_ptr<MorvantaCore> makeSeededCore (int processorCores, bool alwaysHandOff = true)
     {
         auto core = std::make_unique<MorvantaCore> (processorCores);
+        core->setAlwaysHandOff (alwaysHandOff);   // the workers render every piece, however small
         core->prepare (preparedBlock, 48000.0);
         plixtest::applyFullLoadPatch (*core);
         for (int l = 0; l < MorvantaCore::numLayers; ++l)
@@ -107,6 +109,11 @@ TEST (MorvantaCoreMultiCore, WorkersRenderBitIdenticallyToTheCallingThreadAlsoWh
 
         auto toggled = makeSeededCore (cores);
         EXPECT_TRUE (sameSamples (renderScript (*toggled, Mode::alternating), expected)) << cores;
+
+        // As shipped, each piece goes wherever it pays: the samples stay the same.
+        auto deciding = makeSeededCore (cores, false);
+        EXPECT_TRUE (sameSamples (renderScript (*deciding, Mode::multi), expected)) << cores;
+        EXPECT_EQ (deciding->getMultiThreadedPieces(), 24);   // calls longer than 512 go in two pieces
     }
 }
 
@@ -215,4 +222,69 @@ TEST (MorvantaCoreMultiCore, DestroyedIdleOrRightAfterBusyRenders)
             core.renderMultiThreaded (out.pointers, 64);
         }
     }
+}
+
+TEST (MorvantaCoreMultiCore, TheWorkerCountFollowsTheCpusTheProcessMayUse)
+{
+    cpu_set_t original;
+    ASSERT_EQ (sched_getaffinity (0, sizeof (original), &original), 0);
+    if (CPU_COUNT (&original) < 2)
+        GTEST_SKIP() << "needs two CPUs";
+
+    // As under "taskset" with two CPUs: the first two this process may use.
+    cpu_set_t two;
+    CPU_ZERO (&two);
+    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+        if (CPU_ISSET (cpu, &original))
+        {
+            CPU_SET (cpu, &two);
+            ++n;
+        }
+    ASSERT_EQ (sched_setaffinity (0, sizeof (two), &two), 0);
+    EXPECT_EQ (MORVANTA::getAvailableProcessorCores(), 2);
+    {
+        MorvantaCore core;
+        EXPECT_EQ (core.getThreadCount(), 2);
+        EXPECT_EQ (core.getThreadPool().getNumVoiceTasks(), 2);
+    }
+    ASSERT_EQ (sched_setaffinity (0, sizeof (original), &original), 0);
+    EXPECT_EQ (MORVANTA::getAvailableProcessorCores(), CPU_COUNT (&original));
+}
+
+TEST (WorkerHandOff, SmallPiecesStayOnTheCallingThreadLargeOnesGoOnceTheyPay)
+{
+    MORVANTA::WorkerHandOff decision;
+    EXPECT_FALSE (decision.shouldHandOff (1.0e6, 1.0e5)) << "nothing measured yet";
+
+    decision.recordCallingThread (1.0e6, 1.0e6);      // 1 ns per unit
+    // First guess of the hand-off: 50 us. 20 us of work alone, 5 us shared: stays.
+    EXPECT_FALSE (decision.shouldHandOff (2.0e4, 5.0e3));
+    // 2 ms of work, 0.5 ms on the longest task: goes.
+    EXPECT_TRUE (decision.shouldHandOff (2.0e6, 5.0e5));
+    // Far too small to count exactly: even twice the work stays below half the hand-off.
+    EXPECT_TRUE (decision.isFarTooSmall (1.0e4));
+    EXPECT_FALSE (decision.isFarTooSmall (2.0e4));
+
+    // The hand-offs turn out to cost 300 us (a caller at normal priority): the estimate follows,
+    // and 500 us of work shared four ways no longer goes out.
+    for (int i = 0; i < 40; ++i)
+        decision.recordWorkers (3.0e5 + 5.0e5, 5.0e5);
+    EXPECT_NEAR (decision.getHandOffNanoseconds(), 3.0e5, 3.0e4);
+    EXPECT_FALSE (decision.shouldHandOff (5.0e5, 1.25e5));
+    EXPECT_TRUE (decision.shouldHandOff (4.0e6, 1.0e6));
+
+    // One hand-off that took far too long (a worker descheduled) moves the estimate only a little.
+    const double before = decision.getHandOffNanoseconds();
+    decision.recordWorkers (1.0e8, 5.0e5);
+    EXPECT_LT (decision.getHandOffNanoseconds(), 1.5 * before);
+
+    // A piece that would pay at half the estimate is tried now and then, and only then.
+    MORVANTA::WorkerHandOff trial;
+    trial.recordCallingThread (1.0e6, 1.0e6);
+    int handedOut = 0;
+    for (int i = 0; i < 2 * MORVANTA::WorkerHandOff::trialInterval; ++i)
+        handedOut += trial.shouldHandOff (1.0e5, 4.0e4) ? 1 : 0;     // pays at half the 50 us hand-off
+    EXPECT_EQ (handedOut, 2);
+    for (int i = 0; i < 2 * MORVANTA::WorkerHandOff::trialInterval; ++i)
+        EXPECT_FALSE (trial.shouldHandOff (2.0e4, 1.0e4));           // would never pay
 }

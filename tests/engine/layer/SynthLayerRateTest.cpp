@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "engine/dsp/ActivityGate.h"
 #include "tests/engine/layer/LayerTestRig.h"
 
 namespace
@@ -89,18 +91,25 @@ TEST (SynthLayerRate, FilteredReleaseTakesTheSameTimeAtEveryRate)
 
 namespace
 {
-    /** Seconds until a glide from its first value has covered 63 % of the way to its target
-        (one time constant), sampling the value after every call of step (which renders n samples). */
+    /** Seconds until a glide from its first value has covered 90 % of the way to its target,
+        sampling the value after every call of step (which renders n samples); the crossing is
+        placed between two readings by linear interpolation, so the figure is finer than a sample. */
     template <typename Step, typename Read>
-    double timeConstantSeconds (double sampleRate, int n, float target, Step&& step, Read&& read)
+    double ninetyPercentSeconds (double sampleRate, int n, float target, Step&& step, Read&& read)
     {
-        const float start = read();
-        const float mark = start + 0.632f * (target - start);
+        const double start = read();
+        const double mark = start + 0.9 * ((double) target - start);
+        double before = start;
         for (int done = n; done < (int) (2.0 * sampleRate); done += n)
         {
             step();
-            if ((target - read()) * (target - start) <= (target - mark) * (target - start))
-                return done / sampleRate;
+            const double now = read();
+            if ((target - now) * (target - start) <= (target - mark) * (target - start))
+            {
+                const double fraction = now != before ? (mark - before) / (now - before) : 1.0;
+                return (done - n + fraction * n) / sampleRate;
+            }
+            before = now;
         }
         return 2.0;
     }
@@ -117,7 +126,7 @@ namespace
         rig.renderBlock (4);
         rig.layer->noteOn (60, 0.8f);
         const SynthVoice& voice = rig.layer->getVoice (0);
-        return timeConstantSeconds (sampleRate, 4, 60.0f, [&] { rig.renderBlock (4); }, [&] { return voice.getGlidePitch(); });
+        return ninetyPercentSeconds (sampleRate, 4, 60.0f, [&] { rig.renderBlock (4); }, [&] { return voice.getGlidePitch(); });
     }
 
     /** A voice's cutoff knob gliding to a new setting (no note needed: silent voices glide too). */
@@ -130,7 +139,7 @@ namespace
         rig.layer->setFilter86 (0.9f, false);
         const float target = rig.settings.cutoff;
         const SynthVoice& voice = rig.layer->getVoice (0);
-        return timeConstantSeconds (sampleRate, 1, target, [&] { rig.renderBlock (1); },
+        return ninetyPercentSeconds (sampleRate, 1, target, [&] { rig.renderBlock (1); },
                                     [&] { return voice.getKnobValue (SynthVoice::cutoffKnob); });
     }
 
@@ -147,13 +156,57 @@ namespace
             strip.processStrip (&left, &right, 1);
         }
         pan ? strip.setPan (0.0f) : strip.setVolume (0.2f);
-        return timeConstantSeconds (sampleRate, 1, pan ? 0.0f : 0.2f,
+        return ninetyPercentSeconds (sampleRate, 1, pan ? 0.0f : 0.2f,
                                     [&] { left = right = 1.0f; strip.processStrip (&left, &right, 1); },
                                     [&] { return right; });
     }
+
+    /** The layer filter's smoothed setting moving from closed to open (k 95 without the jump). */
+    double layerFilterSeconds (double sampleRate)
+    {
+        LayerStrip strip;
+        strip.prepare (sampleRate);
+        strip.setLayerFilter (0.0f, true);
+        strip.setLayerFilter (1.0f, false);
+        float left = 0.0f, right = 0.0f, copyLeft = 0.0f, copyRight = 0.0f;
+        return ninetyPercentSeconds (sampleRate, 1, strip.getLayerFilterTarget(),
+                                     [&] { strip.processLayerFilter (&left, &right, &copyLeft, &copyRight, 1); },
+                                     [&] { return strip.getLayerFilterValue(); });
+    }
+
+    /** The chorus insert's dry/wet mix turned from dry to wet. */
+    double insertMixSeconds (double sampleRate)
+    {
+        auto inserts = std::make_unique<LayerInsertEffects>();
+        inserts->prepare (1, sampleRate);
+        inserts->setType (LayerInsertEffects::chorus);
+        inserts->setChorusDryWet (1.0f);
+        float left = 0.0f, right = 0.0f, copyLeft = 0.0f, copyRight = 0.0f;
+        return ninetyPercentSeconds (sampleRate, 1, 1.0f,
+                                     [&] { inserts->process (&left, &right, &copyLeft, &copyRight, 1); },
+                                     [&] { return inserts->getChorusSettings().smoothedDryWet; });
+    }
+
+    /** An effect's activity gate: from a full-scale output to silence until the side goes quiet. */
+    double activityGateSeconds (double sampleRate)
+    {
+        SampleRateContext context;
+        context.setSampleRate (sampleRate);
+        ActivityGate gate;
+        gate.prepare (context);
+        gate.retrigger();
+        int samples = 0;
+        while (gate.isActive() && samples < (int) (10.0 * sampleRate))
+        {
+            gate.follow (0.0);
+            ++samples;
+        }
+        return samples / sampleRate;
+    }
 }
 
-// Glides a listener hears as a time: portamento, a knob turned during a note, layer volume and pan.
+// Glides a listener hears as a time: portamento, a knob turned during a note, layer volume, pan
+// and filter, an insert's mix; and how long an effect keeps running after its input stopped.
 TEST (SynthLayerRate, GlidesTakeTheSameTimeAtEveryRate)
 {
     struct Row { const char* name; double (*seconds) (double); };
@@ -162,13 +215,16 @@ TEST (SynthLayerRate, GlidesTakeTheSameTimeAtEveryRate)
         { "knob", knobSeconds },
         { "volume", [] (double rate) { return stripSeconds (rate, false); } },
         { "pan", [] (double rate) { return stripSeconds (rate, true); } },
+        { "layer filter", layerFilterSeconds },
+        { "insert mix", insertMixSeconds },
+        { "activity gate", activityGateSeconds },
     };
     for (const auto& row : rows)
     {
         const double reference = row.seconds (44100.0);
         ASSERT_GT (reference, 0.002) << row.name;
-        ASSERT_LT (reference, 0.5) << row.name;
+        ASSERT_LT (reference, 3.0) << row.name;
         for (double rate : { 22050.0, 48000.0, 96000.0, 192000.0 })
-            EXPECT_NEAR (row.seconds (rate), reference, reference * 0.02) << row.name << " at " << rate;
+            EXPECT_NEAR (row.seconds (rate), reference, reference * 0.01) << row.name << " at " << rate;
     }
 }

@@ -1,0 +1,52 @@
+#include "engine/core/WorkerHandOff.h"
+
+#include <algorithm>
+
+namespace MORVANTA
+{
+
+bool WorkerHandOff::shouldHandOff (double units, double criticalUnits) noexcept
+{
+    if (nanosecondsPerUnit <= 0.0 || units <= 0.0)
+        return false;
+
+    const double alone = nanosecondsPerUnit * units;
+    const double shared = nanosecondsPerUnit * criticalUnits;
+    if (handOffNanoseconds + shared < margin * alone)
+    {
+        piecesSinceTrial = 0;
+        return true;
+    }
+
+    if (++piecesSinceTrial >= trialInterval && 0.5 * handOffNanoseconds + shared < margin * alone)
+    {
+        piecesSinceTrial = 0;
+        return true;
+    }
+    return false;
+}
+
+double WorkerHandOff::follow (double estimate, double sample) noexcept
+{
+    // One slow piece (the thread descheduled) moves the estimate a little, not by its size.
+    if (estimate > 0.0)
+        sample = std::min (sample, 4.0 * estimate);
+    return estimate + (sample - estimate) * 0.125;
+}
+
+void WorkerHandOff::recordCallingThread (double nanoseconds, double units) noexcept
+{
+    if (units <= 0.0 || nanoseconds <= 0.0)
+        return;
+    const double sample = nanoseconds / units;
+    nanosecondsPerUnit = nanosecondsPerUnit > 0.0 ? follow (nanosecondsPerUnit, sample) : sample;
+}
+
+void WorkerHandOff::recordWorkers (double nanoseconds, double criticalUnits) noexcept
+{
+    if (nanoseconds <= 0.0)
+        return;
+    handOffNanoseconds = follow (handOffNanoseconds, std::max (0.0, nanoseconds - nanosecondsPerUnit * criticalUnits));
+}
+
+} // namespace MORVANTA

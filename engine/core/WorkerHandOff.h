@@ -1,0 +1,51 @@
+#pragma once
+
+namespace MORVANTA
+{
+
+/** Decides for each render piece whether handing its voices and layers to the worker threads
+    pays for the hand-off: waking the workers and waiting for the last of them costs tens to
+    hundreds of microseconds (more when the caller or the workers run at normal priority),
+    which a small block or a few voices never earn back.
+
+    Work is counted in units (render cost times samples). Two figures are measured as the
+    engine runs: the calling thread's nanoseconds per unit, and the hand-off time, which is
+    what a piece on the workers took beyond its longest task's share of work. A piece goes to
+    the workers when that estimate beats the calling thread by a clear margin. A hand-off
+    time measured once too high (a worker descheduled) would otherwise keep the workers idle
+    for good, so now and then a piece that would pay at half that time is handed out anyway.
+    Plain arithmetic, no clock: the caller measures and reports. */
+class WorkerHandOff
+{
+public:
+    /** units: the whole piece's work; criticalUnits: the longest chain the workers must run
+        (the heaviest task of each stage). */
+    bool shouldHandOff (double units, double criticalUnits) noexcept;
+
+    /** True when even twice this work would take the calling thread less than half the
+        hand-off: the caller may skip counting the piece's work exactly. */
+    bool isFarTooSmall (double units) const noexcept
+    {
+        return nanosecondsPerUnit > 0.0 && 4.0 * nanosecondsPerUnit * units < handOffNanoseconds;
+    }
+
+    void recordCallingThread (double nanoseconds, double units) noexcept;
+    void recordWorkers (double nanoseconds, double criticalUnits) noexcept;
+
+    double getNanosecondsPerUnit() const noexcept { return nanosecondsPerUnit; }
+    double getHandOffNanoseconds() const noexcept { return handOffNanoseconds; }
+
+    /** Workers must be estimated this much faster than the calling thread. */
+    static constexpr double margin = 0.75;
+    /** Pieces between two hand-outs on trial. */
+    static constexpr int trialInterval = 200;
+
+private:
+    static double follow (double estimate, double sample) noexcept;
+
+    double nanosecondsPerUnit = 0.0;         ///< 0 until the calling thread has been measured
+    double handOffNanoseconds = 50000.0;     ///< a first guess, replaced as hand-offs are measured
+    int piecesSinceTrial = 0;
+};
+
+} // namespace MORVANTA
