@@ -7,12 +7,18 @@
 #include "framework/events/EventsRegistry.h"
 #include "framework/parameters/ParameterManager.h"
 #include "framework/resources/BundleResources.h"
+#include "gui/skin/GFXAnimation.h"
 #include "gui/skin/GFXButton.h"
+#include "gui/skin/GFXDisplay.h"
 #include "gui/skin/GFXKnob.h"
+#include "gui/skin/GFXMidiChannelDisplay.h"
 #include "gui/skin/GFXMultiStateButton.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/GFXSwitch.h"
 #include "gui/skin/GFXToggleButton.h"
+#include "gui/skin/ImageMidiKeyboard.h"
+#include "gui/skin/NoteDisplay.h"
+#include "gui/skin/NumericDisplay.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinHost.h"
 
@@ -25,9 +31,10 @@ namespace
     const juce::StringArray skinNames { "Plix-562 Compact", "Plix-562 Large" };
 
     /** The editor as far as a skin needs it: the shipped parameters (with the
-        processor's per-layer copies), the shipped and built-in events, and the
-        generated packages. */
-    class ShippedSkinHost : public SkinHost
+        processor's per-layer copies), the shipped and built-in events, a keyboard
+        state and the generated packages. */
+    class ShippedSkinHost : public SkinHost,
+                            public SkinKeyboardHost
     {
     public:
         ShippedSkinHost()
@@ -47,9 +54,11 @@ namespace
         ParameterManager& getParameterManager() override  { return parameters; }
         EventsRegistry& getEventsRegistry() override      { return events; }
         juce::File getSkinPackageFile (const juce::String& name) const override { return packageFileIn (skinsFolder, name); }
+        juce::MidiKeyboardState& getKeyboardState() override { return keyboardState; }
 
         ParameterManager parameters;
         EventsRegistry events;
+        juce::MidiKeyboardState keyboardState;
     };
 
     /** "skin.xml" of a package, read from its inner archive. */
@@ -154,8 +163,8 @@ namespace
         return record (b.name, true);
     }
 
-    // The editor's names and the class it binds each to (by tag where the widget class is the
-    // skin tag's own), plus the two the base editor looks for.
+    // The editor's names and the skin tag of the class it binds each to, plus the two the
+    // base editor looks for.
     std::map<juce::String, juce::String> expectedNames()
     {
         std::map<juce::String, juce::String> names;
@@ -196,9 +205,15 @@ namespace
         return names;
     }
 
-    /** The widget class the editor casts to, for the tags whose class the toolkit has. */
+    /** The widget class the editor casts to. */
     bool hasClassOfTag (juce::Component* c, const juce::String& tag)
     {
+        if (tag == "Animation")         return dynamic_cast<GFXAnimation*> (c) != nullptr;
+        if (tag == "Display")           return dynamic_cast<GFXDisplay*> (c) != nullptr;
+        if (tag == "NumericDisplay")    return dynamic_cast<NumericDisplay*> (c) != nullptr;
+        if (tag == "NoteDisplay")       return dynamic_cast<NoteDisplay*> (c) != nullptr;
+        if (tag == "MidiChannelDisplay") return dynamic_cast<GFXMidiChannelDisplay*> (c) != nullptr;
+        if (tag == "MidiKeyboard")      return dynamic_cast<ImageMidiKeyboard*> (c) != nullptr;
         if (tag == "Panel")             return dynamic_cast<GFXPanel*> (c) != nullptr;
         if (tag == "MultiStateButton")  return dynamic_cast<GFXMultiStateButton*> (c) != nullptr;
         if (tag == "ToggleButton")      return dynamic_cast<GFXToggleButton*> (c) != nullptr;
@@ -207,7 +222,7 @@ namespace
         if (tag == "Knob")              return dynamic_cast<GFXKnob*> (c) != nullptr && dynamic_cast<PitchBender*> (c) == nullptr;
         if (tag == "Switch")            return dynamic_cast<GFXSwitch*> (c) != nullptr;
         if (tag == "Button")            return dynamic_cast<GFXButton*> (c) != nullptr;
-        return true;   // widgets the toolkit does not build yet: the tag is checked in the document
+        return true;   // the matrix table is the editor's: its tag is checked in the document
     }
 
     juce::Component* findByName (juce::Component& root, const juce::String& name)
@@ -270,8 +285,7 @@ TEST_P (GeneratedSkinTest, IsAValidPackageThatBuildsTheEditorsNamedWidgets)
         ASSERT_EQ (count, 1) << name << " must appear once";
         EXPECT_EQ (find (name)->tag, tag) << name;
         auto* component = findByName (*panel, name);
-        if (tag != "Animation" && tag != "Display" && tag != "NumericDisplay" && tag != "NoteDisplay"
-            && tag != "MidiKeyboard" && tag != "ModulationMatrix")
+        if (tag != "ModulationMatrix")
         {
             ASSERT_NE (component, nullptr) << name << " was not built";
         }
