@@ -372,9 +372,8 @@ namespace
         b.selector (x0 + 94, y0, 86, prefix + "Trigger", "TRIGGER");
 
         const int r1 = y0 + rowHeight;
+        b.selector (x0 + 2, r1 + 1, 86, prefix + "Note Rate", {}, "LFO" + n + "NoteRateSwitch").alternateGroup = "lfo" + n + "rate";
         b.knob (x0, r1, prefix + "Rate", "RATE", "LFO" + n + "RateKnob").alternateGroup = "lfo" + n + "rate";
-        auto& noteRate = b.selector (x0 + 2, r1 + 1, 86, prefix + "Note Rate", {}, "LFO" + n + "NoteRateSwitch");
-        noteRate.alternateGroup = "lfo" + n + "rate";
         b.toggle (x0 + 94, r1, 86, prefix + "Sync", "TEMPO SYNC");
         b.toggle (x0 + 94, r1 + 20, 86, prefix + "Slow Range", "SLOW RANGE");
         b.toggle (x0 + 2, y0 + 2 * rowHeight + 6, 130, prefix + "Shared Phase", "SHARED PHASE");
@@ -384,13 +383,13 @@ namespace
     {
         b.section (x0 - 4, y0 - 20, 284, 184, "VOICES  /  KEYS");
         const int r1 = y0 + rowHeight, r2 = y0 + 2 * rowHeight;
-        b.numeric ({ x0 + 7, y0 + 6, 32, 20 }, "PolyphonyVoicesDisplay", "Polyphony", 2, "POLY");
+        b.numeric ({ x0 + 9, y0 + 6, 28, 20 }, "PolyphonyVoicesDisplay", "Polyphony", 2, "POLY");
         b.toggle (x0 + cell + 3, y0 + 8, 40, "Mono", "MONO");
         b.knob (x0 + 2 * cell, y0, "Portamento Time", "GLIDE");
         b.selector (x0 + 3 * cell + 2, y0, 64, "Portamento Mode", "GLIDE MODE");
         b.toggle (x0 + 5 * cell - 6, y0 + 8, 52, "Sustain Pedal", "SUSTAIN");
 
-        b.numeric ({ x0 + 7, r1 + 6, 32, 20 }, "UnisonoVoicesDisplay", "Unison Voices", 2, "UNISON");
+        b.numeric ({ x0 + 9, r1 + 6, 28, 20 }, "UnisonoVoicesDisplay", "Unison Voices", 2, "UNISON");
         b.knob (x0 + cell, r1, "Unison Detune", "DETUNE");
         b.knob (x0 + 2 * cell, r1, "Unison Stereo Spread", "SPREAD");
         b.knob (x0 + 3 * cell, r1, "Unison Cutoff Spread", "CUT SPREAD");
@@ -502,8 +501,9 @@ namespace
     void buildInsertEffect (Builder& b, int x0, int y0)
     {
         b.section (x0 - 4, y0 - 20, 196, 184, "INSERT EFFECT");
-        const char* panels[] = { "BypassPanel", "ChorusPanel", "FlangerPanel", "StringEnsemblePanel", "PhaserPanel",
-                                 "VowelFilterPanel", "DistortionPanel", "DecimatorPanel", "TremoloPanel" };
+        // The panel of no effect comes last, so it lies on top until the editor picks one.
+        const char* panels[] = { "ChorusPanel", "FlangerPanel", "StringEnsemblePanel", "PhaserPanel",
+                                 "VowelFilterPanel", "DistortionPanel", "DecimatorPanel", "TremoloPanel", "BypassPanel" };
         for (auto* name : panels)
             b.panel.panels.push_back (insertEffectPanel (b.parameters, name, { x0 - 2, y0 + 24, 192, 138 }));
 
@@ -545,10 +545,19 @@ namespace
         b.button (x0 + 2 * cell + 68, r2 + 7, 50, "ArpeResetButton", "RESET", "Reset Arpeggio");
         b.panel.notes.push_back ({ { x0 + 2 * cell + 122, r2 + 4, 130, 24 }, "DRAG ACROSS STEPS TO PAINT" });
 
-        // Sixteen steps: gate and tie rows, or the two rows that set the length while it is edited.
+        // Sixteen steps: the two rows that set the length while it is edited, under the gate and tie rows.
         const int stepsX = x0 + 28, stepW = 22, gateY = y0 + 124, tieY = y0 + 144;
         b.panel.notes.push_back ({ { x0 - 2, gateY, 28, 16 }, "GATE" });
         b.panel.notes.push_back ({ { x0 - 2, tieY, 28, 16 }, "TIE" });
+        for (int row = 1; row <= 2; ++row)
+            for (int s = 1; s <= 16; ++s)
+            {
+                const auto n = juce::String (s);
+                auto& step = b.multiState (stepsX + (s - 1) * stepW, row == 1 ? gateY : tieY, stepW - 2, 16,
+                                           "ArpeLengthRow" + juce::String (row) + "Step" + n + "Button",
+                                           Art::lengthStep, { "", "" }, "Arpeggio Length " + n);
+                step.alternateGroup = "arpsteps";
+            }
         for (int s = 1; s <= 16; ++s)
         {
             const auto n = juce::String (s);
@@ -560,15 +569,6 @@ namespace
             auto& tie = b.toggle (sx, tieY, stepW - 2, "Arpeggio Step " + n + " Tie", {}, "ArpeTieStep" + n + "Button");
             tie.art = Art::stepTie; tie.alternateGroup = "arpsteps";
         }
-        for (int row = 1; row <= 2; ++row)
-            for (int s = 1; s <= 16; ++s)
-            {
-                const auto n = juce::String (s);
-                auto& step = b.multiState (stepsX + (s - 1) * stepW, row == 1 ? gateY : tieY, stepW - 2, 16,
-                                           "ArpeLengthRow" + juce::String (row) + "Step" + n + "Button",
-                                           Art::lengthStep, { "", "" }, "Arpeggio Length " + n);
-                step.alternateGroup = "arpsteps";
-            }
     }
 
     std::unique_ptr<Panel> buildSynthesisView (const ParameterTable& t)
@@ -750,7 +750,7 @@ namespace
         return p;
     }
 
-    std::unique_ptr<Panel> buildBottomPanels (const ParameterTable& t, Panel& main)
+    void buildBottomPanels (const ParameterTable& t, Panel& main)
     {
         auto strip = makePanel ("BottomPanel", { 0, keyboardStripTop, designWidth, designHeight - keyboardStripTop }, "bottom");
         Builder b (*strip, t);
@@ -773,8 +773,8 @@ namespace
         keys.bounds = { 134, 8, 36 * 31 + 1, 222 };
         b.add (keys);
 
+        main.panels.push_back (makePanel ("BottomPanelNoKeyboard", { 0, keyboardStripTop, designWidth, noKeyboardStripHeight }, "bottom"));
         main.panels.push_back (std::move (strip));
-        return makePanel ("BottomPanelNoKeyboard", { 0, keyboardStripTop, designWidth, noKeyboardStripHeight }, "bottom");
     }
 }
 
@@ -782,10 +782,12 @@ std::unique_ptr<Panel> buildLayout (const ParameterTable& parameters)
 {
     auto main = makePanel ("MainPanel", { 0, 0, designWidth, designHeight });
     main->isMain = true;
-    main->panels.push_back (buildSynthesisView (parameters));
+    // Panels that share a place: the one shown at start comes last, on top, until the editor
+    // decides which one shows.
     main->panels.push_back (buildMatrixView (parameters));
     main->panels.push_back (buildMixerView (parameters));
-    main->panels.push_back (buildBottomPanels (parameters, *main));
+    main->panels.push_back (buildSynthesisView (parameters));
+    buildBottomPanels (parameters, *main);
 
     Builder top (*main, parameters);
     buildTopBar (top);

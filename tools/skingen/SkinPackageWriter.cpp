@@ -166,7 +166,7 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
         case Art::textDisplay:
         {
             const int fontHeight = juce::roundToInt ((float) r.getHeight() * 0.8f);
-            const int glyphWidth = juce::roundToInt ((float) fontHeight * 0.55f);
+            const int glyphWidth = juce::roundToInt ((float) fontHeight * 0.5f);
             auto* gfx = child (*e, "gfx");
             gfx->setAttribute ("resource", addImage ("Font_" + juce::String (glyphWidth) + "x" + juce::String (fontHeight),
                                                      art.paintGlyphs (glyphWidth, fontHeight)));
@@ -308,18 +308,16 @@ void SkinPackageWriter::composePanel (juce::Graphics& g, const Panel& panel, juc
             composePanel (g, *p, origin + place (p->bounds).getPosition(), view, keyboard);
     }
 
-    std::map<juce::String, bool> groupShown;
+    // Of the widgets that share a place, the last one lies on top: the editor's start-up state
+    // (the length rows hide under the gate and tie rows, which are shown).
+    std::map<juce::String, const Widget*> onTop;
     for (const auto& w : panel.widgets)
-    {
-        // Of the widgets that share a place, the first one shows (the editor's start-up state).
-        if (w.alternateGroup.isNotEmpty())
-        {
-            if (w.alternateGroup == "arpsteps" ? w.tag == "MultiStateButton" : groupShown[w.alternateGroup])
-                continue;
-            groupShown[w.alternateGroup] = true;
-        }
-        composeWidget (g, w, origin, view);
-    }
+        if (w.alternateGroup.isNotEmpty() && w.tag != "MultiStateButton")
+            onTop[w.alternateGroup + (w.alternateGroup == "arpsteps" ? w.name : juce::String())] = &w;
+
+    for (const auto& w : panel.widgets)
+        if (w.alternateGroup.isEmpty() || onTop[w.alternateGroup + (w.alternateGroup == "arpsteps" ? w.name : juce::String())] == &w)
+            composeWidget (g, w, origin, view);
 }
 
 void SkinPackageWriter::composeWidget (juce::Graphics& g, const Widget& w, juce::Point<int> origin, int view) const
