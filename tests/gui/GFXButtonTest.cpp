@@ -45,7 +45,10 @@ namespace
             auto built = buildSkin (host, package, controls);
             EXPECT_NE (built, nullptr);
             if (built != nullptr)
+            {
                 built->addListener (&editor);
+                putOnScreen (*built);
+            }
             return built;
         }
 

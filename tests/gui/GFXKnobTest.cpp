@@ -31,6 +31,7 @@ namespace
                 "  <links><link as=\"connectedTo\" param=\"Pan\"/></links></Switch>"
                 "<Knob name=\"plain\"><size width=\"90\" height=\"70\"/><links><link as=\"connectedTo\" param=\"Cutoff\"/></links></Knob>");
             ASSERT_NE (panel, nullptr);
+            putOnScreen (*panel);
         }
 
         Parameter& parameter (const char* name) { return *host.parameters.getParameterByName (name); }

@@ -4,6 +4,7 @@
 // strips, mouse events delivered through the components' public entry
 // points, and logs of what the editor and the parameters are told.
 
+#include "GuiTestSupport.h"
 #include "common/SkinPackageBuilder.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/Skin.h"
@@ -69,6 +70,17 @@ namespace plixtest
 
         int values = 0, begins = 0, ends = 0;
     };
+
+    /** Shows a built panel in a real window when there is a display, so the widgets
+        are tested on screen as a user meets them; without one they stay off screen. */
+    inline void putOnScreen (juce::Component& panel)
+    {
+        if (! GuiTest::hasDisplay())
+            return;
+
+        panel.setVisible (true);
+        panel.addToDesktop (0);
+    }
 
     /** Builds the main panel of a package skin whose "MainPanel" holds the given controls. */
     inline std::unique_ptr<GFXPanel> buildSkin (TestSkinHost& host, SkinPackage package, const juce::String& controls)
