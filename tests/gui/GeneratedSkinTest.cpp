@@ -323,23 +323,36 @@ TEST_P (GeneratedSkinTest, EveryLinkNamesAParameterAndEveryActionAnEvent)
 
 TEST_P (GeneratedSkinTest, WidgetsLieInsideTheirPanelsAndInteractiveOnesNeverOverlap)
 {
+    juce::StringArray names;
     for (const auto& e : elements)
     {
+        EXPECT_FALSE (names.contains (e.name)) << e.name << " is not the only one of its name";
+        names.add (e.name);
         EXPECT_FALSE (e.bounds.isEmpty()) << e.name;
         EXPECT_TRUE (background.contains (e.bounds)) << e.name << " " << e.bounds.toString();
         EXPECT_TRUE (e.parent.contains (e.bounds)) << e.name << " leaves its panel";
     }
 
-    std::vector<const Element*> interactive;
+    // Where the built widgets really take clicks: some size themselves from their strips
+    // (a note display is as high as its three strips together), cut by their panel.
+    Skin skin (host, GetParam());
+    auto panel = skin.createMainPanel();
+    ASSERT_NE (panel, nullptr);
+    std::vector<Element> interactive;
     for (const auto& e : elements)
         if (e.tag != "Animation")
-            interactive.push_back (&e);
+        {
+            auto placed = e;
+            if (auto* c = findByName (*panel, e.name))
+                placed.bounds = panel->getLocalArea (c, c->getLocalBounds()).getIntersection (e.parent);
+            interactive.push_back (placed);
+        }
 
     for (size_t i = 0; i < interactive.size(); ++i)
         for (size_t j = i + 1; j < interactive.size(); ++j)
         {
-            const auto& a = *interactive[i];
-            const auto& b = *interactive[j];
+            const auto& a = interactive[i];
+            const auto& b = interactive[j];
             // A panel holds its own widgets; only siblings and cousins can collide.
             if (a.tag == "Panel" && b.panels.contains (a.name))
                 continue;
@@ -347,7 +360,8 @@ TEST_P (GeneratedSkinTest, WidgetsLieInsideTheirPanelsAndInteractiveOnesNeverOve
                 continue;
             if (canShowTogether (a, b))
             {
-                EXPECT_FALSE (a.bounds.intersects (b.bounds)) << a.name << " overlaps " << b.name;
+                EXPECT_FALSE (a.bounds.intersects (b.bounds)) << a.name << " " << a.bounds.toString() << " overlaps "
+                                                              << b.name << " " << b.bounds.toString();
             }
         }
 }
