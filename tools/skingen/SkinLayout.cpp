@@ -189,7 +189,7 @@ namespace
         Widget& led (juce::Rectangle<int> r, const juce::String& name, int frames = 2)
         {
             Widget w;
-            w.tag = "Animation"; w.art = Art::led; w.name = name; w.interactive = false;
+            w.tag = "Animation"; w.art = Art::led; w.name = name;
             for (int i = 0; i < frames; ++i)
                 w.states.add ({});
             w.bounds = r;
@@ -216,8 +216,8 @@ namespace
         }
 
         /** Previous, next, browse and save buttons after a preset name; returns the x after them. */
-        int presetButtons (int x, int y, const juce::String& prefix, const juce::String& previous, const juce::String& next, const juce::String& browse,
-                           const juce::String& save, const juce::String& saveAs)
+        int presetButtons (int x, int y, const juce::String& prefix, const juce::String& previous, const juce::String& next,
+                           const juce::String& browse, const juce::String& save, const juce::String& saveAs)
         {
             button (x, y, 22, prefix + "PreviousButton", "<", previous);
             button (x + 24, y, 22, prefix + "NextButton", ">", next);

@@ -28,10 +28,9 @@ namespace skingen
         Art art = Art::knob;
         juce::String label;                                   // printed on the panel under the widget
         juce::String text;                                    // printed on the widget itself (buttons)
-        juce::StringArray states;                             // texts of a selector's or multi-state button's states
+        juce::StringArray states;                             // texts of the states (selectors, buttons), or one per frame (lights)
         int digits = 0;                                       // numeric displays
         int minValue = 0, maxValue = 0;
-        bool interactive = true;
         /** Widgets of one group share a place: only one of them shows at a time. */
         juce::String alternateGroup;
     };

@@ -116,13 +116,13 @@ int SkinPackageWriter::getHeightWithoutKeyboard() const
     return place ({ 0, keyboardStripTop, 1, noKeyboardStripHeight }).getBottom();
 }
 
-juce::String SkinPackageWriter::addImage (const juce::String& key, const juce::Image& image)
+juce::String SkinPackageWriter::addImage (const juce::String& key, const std::function<juce::Image()>& paint)
 {
     if (auto it = resourceOfKey.find (key); it != resourceOfKey.end())
         return it->second;
 
     const auto name = key.upToFirstOccurrenceOf ("_", false, false) + juce::String (images.size() + 1) + ".png";
-    images[name] = image;
+    images[name] = paint();
     resourceOfKey[key] = name;
     return name;
 }
@@ -169,7 +169,7 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
             const int glyphWidth = juce::roundToInt ((float) fontHeight * 0.5f);
             auto* gfx = child (*e, "gfx");
             gfx->setAttribute ("resource", addImage ("Font_" + juce::String (glyphWidth) + "x" + juce::String (fontHeight),
-                                                     art.paintGlyphs (glyphWidth, fontHeight)));
+                                                     [&] { return art.paintGlyphs (glyphWidth, fontHeight); }));
             gfx->setAttribute ("fontHeight", fontHeight);
             gfx->setAttribute ("firstASCII", " ");
             e->setAttribute ("backgroundColour", Palette::lcd.toString());
@@ -191,10 +191,10 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
             e->setAttribute ("maxValue", w.maxValue);
             setRect (*e, r);
             child (*e, "digits")->setAttribute ("resource", addImage ("Digits_" + juce::String (cellWidth) + "x" + juce::String (r.getHeight()),
-                                                                       art.paintCharacters (digitFrames(), cellArea)));
+                                                                       [&] { return art.paintCharacters (digitFrames(), cellArea); }));
             if (negative)
                 child (*child (*e, "sign"), "gfx")->setAttribute ("resource",
-                    addImage ("Sign_" + juce::String (cellWidth) + "x" + juce::String (r.getHeight()), art.paintCharacters ({ "", "-" }, cellArea)));
+                    addImage ("Sign_" + juce::String (cellWidth) + "x" + juce::String (r.getHeight()), [&] { return art.paintCharacters ({ "", "-" }, cellArea); }));
             break;
         }
 
@@ -205,9 +205,9 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
             const auto suffix = juce::String (part.getWidth()) + "x" + juce::String (part.getHeight());
             setRect (*e, r);
             auto* gfx = child (*e, "gfx");
-            child (*gfx, "notes")->setAttribute ("resource", addImage ("Notes_" + suffix, art.paintCharacters (noteLetters, part)));
-            child (*gfx, "tones")->setAttribute ("resource", addImage ("Tones_" + suffix, art.paintCharacters (accidentals, part)));
-            child (*gfx, "octaves")->setAttribute ("resource", addImage ("Octaves_" + suffix, art.paintCharacters (octaveFrames(), part)));
+            child (*gfx, "notes")->setAttribute ("resource", addImage ("Notes_" + suffix, [&] { return art.paintCharacters (noteLetters, part); }));
+            child (*gfx, "tones")->setAttribute ("resource", addImage ("Tones_" + suffix, [&] { return art.paintCharacters (accidentals, part); }));
+            child (*gfx, "octaves")->setAttribute ("resource", addImage ("Octaves_" + suffix, [&] { return art.paintCharacters (octaveFrames(), part); }));
             break;
         }
 
@@ -218,8 +218,8 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
             const int whiteWidth = (board.getWidth() - 1) / whiteKeysOnKeyboard;
             const juce::Rectangle<int> white (whiteWidth, board.getHeight());
             const juce::Rectangle<int> black (juce::roundToInt ((float) whiteWidth * 0.62f), juce::roundToInt ((float) board.getHeight() * 0.62f));
-            const auto whiteName = addImage ("WhiteKey_" + juce::String (whiteWidth), art.paintKey (false, white));
-            const auto blackName = addImage ("BlackKey_" + juce::String (whiteWidth), art.paintKey (true, black));
+            const auto whiteName = addImage ("WhiteKey_" + juce::String (whiteWidth), [&] { return art.paintKey (false, white); });
+            const auto blackName = addImage ("BlackKey_" + juce::String (whiteWidth), [&] { return art.paintKey (true, black); });
 
             e->setAttribute ("firstKey", w.minValue);
             e->setAttribute ("lastKey", w.maxValue);
@@ -249,7 +249,7 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
         default:
         {
             auto* gfx = child (*e, "gfx");
-            const auto resource = addImage (juce::String (artName (w.art)) + "_" + keyOf (w, r), art.paintStrip (w, r));
+            const auto resource = addImage (juce::String (artName (w.art)) + "_" + keyOf (w, r), [&] { return art.paintStrip (w, r); });
             resourceOf[&w] = resource;
             gfx->setAttribute ("resource", resource);
             gfx->setAttribute ("framesNum", SkinArt::frameCount (w));

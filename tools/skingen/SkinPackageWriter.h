@@ -2,6 +2,7 @@
 
 #include "SkinArt.h"
 
+#include <functional>
 #include <map>
 
 namespace skingen
@@ -31,7 +32,8 @@ namespace skingen
 
     private:
         juce::Rectangle<int> place (juce::Rectangle<int> r) const;
-        juce::String addImage (const juce::String& key, const juce::Image& image);
+        /** The resource name of the image drawn for a key; drawn once, shared by every widget of that key. */
+        juce::String addImage (const juce::String& key, const std::function<juce::Image()>& paint);
         void writePanel (const Panel& panel, juce::XmlElement& parent, bool isMain);
         void writeWidget (const Widget& w, juce::XmlElement& controls);
         void composePanel (juce::Graphics& g, const Panel& panel, juce::Point<int> origin, int view, bool keyboard) const;
