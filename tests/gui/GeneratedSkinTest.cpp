@@ -23,7 +23,6 @@
 #include "gui/skin/SkinHost.h"
 
 #include <map>
-#include <regex>
 
 namespace
 {
@@ -107,38 +106,39 @@ namespace
             }
     }
 
-    /** The widgets of one place of which the editor shows only one at a time, as pattern and the
-        part of the name that tells the alternatives apart: views, insert effects, bottom strips,
-        LFO rate knob or note rate, arpeggiator step rows or length rows, one matrix per layer. */
+    /** The widgets of one place of which the editor shows only one at a time: the group and
+        which of its alternatives the name is (views, insert effects, bottom strips, LFO rate
+        knob or note rate, arpeggiator step rows or length rows, one matrix per layer). */
     juce::String alternativeOf (const juce::String& name, juce::String& group)
     {
-        static const std::pair<std::regex, const char*> groups[] = {
-            { std::regex ("(SynthesisPanel|ModulationMatrixPanel|MixerPanel)"), "view" },
-            { std::regex ("(Bypass|Chorus|Flanger|StringEnsemble|Phaser|VowelFilter|Distortion|Decimator|Tremolo)Panel"), "effect" },
-            { std::regex ("(BottomPanel|BottomPanelNoKeyboard)"), "bottom" },
-            { std::regex ("LFO(\\d)(RateKnob|NoteRateSwitch)"), "lfo" },
-            { std::regex ("Arpe(Gate|Tie)Step\\d+Button"), "arp-steps" },
-            { std::regex ("ArpeLengthRow\\dStep\\d+Button"), "arp-length" },
-            { std::regex ("ModulationMatrixLayer(\\d)"), "matrix" },
+        const std::pair<const char*, juce::StringArray> panelGroups[] = {
+            { "view", { "SynthesisPanel", "ModulationMatrixPanel", "MixerPanel" } },
+            { "effect", { "BypassPanel", "ChorusPanel", "FlangerPanel", "StringEnsemblePanel", "PhaserPanel",
+                          "VowelFilterPanel", "DistortionPanel", "DecimatorPanel", "TremoloPanel" } },
+            { "bottom", { "BottomPanel", "BottomPanelNoKeyboard" } },
         };
-        std::smatch match;
-        const auto text = name.toStdString();
-        for (const auto& [pattern, kind] : groups)
-            if (std::regex_match (text, match, pattern))
+        for (const auto& [kind, names] : panelGroups)
+            if (names.contains (name))
             {
                 group = kind;
-                if (group == "arp-steps" || group == "arp-length")
-                {
-                    group = "arp";
-                    return kind;
-                }
-                if (group == "lfo")
-                {
-                    group = "lfo" + juce::String (match[1].str());
-                    return match[2].str();
-                }
-                return match[1].str();
+                return name;
             }
+
+        if (name.startsWith ("LFO") && (name.endsWith ("RateKnob") || name.endsWith ("NoteRateSwitch")))
+        {
+            group = name.substring (0, 4);
+            return name.substring (4);
+        }
+        if (name.startsWith ("ArpeGateStep") || name.startsWith ("ArpeTieStep") || name.startsWith ("ArpeLengthRow"))
+        {
+            group = "arp";
+            return name.startsWith ("ArpeLengthRow") ? "length" : "steps";
+        }
+        if (name.startsWith ("ModulationMatrixLayer"))
+        {
+            group = "matrix";
+            return name;
+        }
         return {};
     }
 
