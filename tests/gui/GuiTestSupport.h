@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/parameters/LockFreeAsyncUpdater.h"
+
 #include "gui/DefaultLookAndFeel.h"
 #include "gui/ModalComponent.h"
 
@@ -89,9 +91,12 @@ namespace GuiTest
     }
 
     /** Delivers the messages posted so far (JUCE posts text-editor and async notifications). */
+    /** Runs the message loop briefly, then hands out every pending parameter
+        update: on a loaded machine the shared 20 ms timer may not have come round. */
     inline void pumpMessages()
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        LockFreeAsyncUpdater::dispatchAllPendingUpdates();
     }
 
     inline juce::Image render (juce::Component& c)

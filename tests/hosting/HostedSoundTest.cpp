@@ -100,6 +100,9 @@ namespace
         const auto held = (size_t) (c.releaseAt * 20.0);
 
         // Random phases move single windows by a few dB: the held part is compared as a whole.
+        // The chord's octave and fifth partials coincide exactly, so their random start
+        // phases set the held level within about 2 dB for the whole note: 2.5 dB still
+        // catches a format that drops a channel (3 dB) or doubles the level.
         auto heldLevel = [held] (const std::vector<float>& levels)
         {
             double power = 0.0;
@@ -108,7 +111,7 @@ namespace
                 power += std::pow (10.0, levels[w] / 10.0);
             return 10.0 * std::log10 (power / (double) juce::jmax ((size_t) 1, n));
         };
-        EXPECT_NEAR (heldLevel (vst3.levels), heldLevel (lv2.levels), 1.5);
+        EXPECT_NEAR (heldLevel (vst3.levels), heldLevel (lv2.levels), 2.5);
 
         auto fallsSilent = [] (const std::vector<float>& levels)
         {
