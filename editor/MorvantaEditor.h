@@ -133,6 +133,8 @@ namespace MORVANTA
         int getCurrentView() const noexcept { return currentView; }
         void updateViewButtons();
         void updateLayerSelectButtons();
+        /** The select buttons and matrices for a value of parameter 256: 1..8 select a layer, anything else none. */
+        void showSelectedLayer (int layerParameterValue);
         void updateInsertEffect();
         void showZonePrompt (int state);
         void updateLfoSync();
@@ -141,6 +143,8 @@ namespace MORVANTA
         void setArpeLengthEditing (bool editing);
         bool isArpeLengthEditing() const noexcept { return arpeLengthEditing; }
         void updateArpeButtons();
+        /** The step rows for an arpeggio length: steps up to it lit and enabled (none for 0 or less). */
+        void showArpeggioLength (int length);
         void updateArpeStepLeds();
         void updateKeyboardChannel (int channel);
         void updateKeyboardForLayer();
@@ -188,8 +192,6 @@ namespace MORVANTA
         void lookUpSkinElements();
         void attachSkinListeners();
         void detachSkinListeners();
-        /** The selected layer from parameter 256 (1..8) as 0..7, or -1 when none is selected. */
-        int getSelectedLayerIndex() const;
         ParameterManager& parameters() { return processor.getParameterManager(); }
 
         Morvanta& processor;

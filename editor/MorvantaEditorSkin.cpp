@@ -258,16 +258,15 @@ namespace MORVANTA
         timerTick();
     }
 
-    int MorvantaEditor::getSelectedLayerIndex() const
-    {
-        // 1..8 select a layer; anything else (0 included) selects none.
-        const int layer = processor.getParameterManager().getIntValue (256) - 1;
-        return juce::isPositiveAndBelow (layer, numLayers) ? layer : -1;
-    }
-
     void MorvantaEditor::updateLayerSelectButtons()
     {
-        const int selected = getSelectedLayerIndex();
+        showSelectedLayer (parameters().getIntValue (256));
+    }
+
+    void MorvantaEditor::showSelectedLayer (int layerParameterValue)
+    {
+        // 1..8 select a layer; anything else (0 included) selects none and indexes nothing.
+        const int selected = juce::isPositiveAndBelow (layerParameterValue - 1, numLayers) ? layerParameterValue - 1 : -1;
 
         for (int layer = 0; layer < numLayers; ++layer)
         {
@@ -334,8 +333,12 @@ namespace MORVANTA
 
     void MorvantaEditor::updateArpeButtons()
     {
+        showArpeggioLength (parameters().getIntValue (141));
+    }
+
+    void MorvantaEditor::showArpeggioLength (int length)
+    {
         const bool editing = arpeLengthEditing;
-        const int length = parameters().getIntValue (141);
         setState (skin.arpeLengthButton, editing);
 
         for (int s = 0; s < numSteps; ++s)
