@@ -1,4 +1,6 @@
 #include "EditorTestSupport.h"
+#include "ProductSkinFixture.h"
+#include "common/AllocationCounter.h"
 
 #include "editor/MorvantaEditor.h"
 #include "gui/skin/GFXAnimation.h"
@@ -16,92 +18,10 @@
 using namespace editortest;
 using MORVANTA::Morvanta;
 using MORVANTA::MorvantaEditor;
+using namespace productskin;
 
 namespace
 {
-    // The skin's widget tag for each element the editor binds, written from the
-    // element table independently of the editor's own list.
-    std::vector<std::pair<juce::String, juce::String>> productSkinElements()
-    {
-        std::vector<std::pair<juce::String, juce::String>> elements;
-        const auto add = [&elements] (const juce::String& tag, std::initializer_list<const char*> names)
-        {
-            for (auto* name : names)
-                elements.emplace_back (name, tag);
-        };
-        const auto numbered = [&elements] (const juce::String& tag, const juce::String& prefix, const juce::String& suffix, int count)
-        {
-            for (int i = 1; i <= count; ++i)
-                elements.emplace_back (prefix + juce::String (i) + suffix, tag);
-        };
-
-        add ("Panel", { "SynthesisPanel", "ModulationMatrixPanel", "MixerPanel", "BypassPanel", "ChorusPanel", "FlangerPanel",
-                        "StringEnsemblePanel", "PhaserPanel", "VowelFilterPanel", "DistortionPanel", "DecimatorPanel",
-                        "TremoloPanel", "BottomPanel", "BottomPanelNoKeyboard" });
-        add ("MultiStateButton", { "SelectViewSynthButton", "SelectViewMixerButton", "SelectViewFMMButton",
-                                   "ArpePadlockButton", "ArpeLengthButton", "InsertEffectButton" });
-        numbered ("MultiStateButton", "Layer", "SelectButton", 8);
-        numbered ("MultiStateButton", "Layer", "PadlockButton", 8);
-        add ("MidiKeyboard", { "Keyboard" });
-        add ("PitchBender", { "PitchBender" });
-        add ("ModWheel", { "ModWheel" });
-        add ("NoteDisplay", { "ZoneBeginningDisplay", "ZoneEndDisplay" });
-        add ("NumericDisplay", { "PolyphonyVoicesDisplay", "UnisonoVoicesDisplay", "FX2DelayTimeRightNominator",
-                                 "FX2DelayTimeRightDenominator" });
-        add ("Knob", { "LFO1RateKnob", "LFO2RateKnob" });
-        add ("Switch", { "LFO1NoteRateSwitch", "LFO2NoteRateSwitch", "FX2DelayRightScaleSwitch" });
-        add ("Display", { "GlobalPresetNameDisplay", "TimbreNameDisplay", "ArpePresetNameDisplay", "FX1PresetNameDisplay",
-                          "FX2PresetNameDisplay" });
-        numbered ("Display", "Layer", "PresetName", 8);
-        numbered ("MultiStateButton", "ArpeLengthRow1Step", "Button", 16);
-        numbered ("MultiStateButton", "ArpeLengthRow2Step", "Button", 16);
-        numbered ("ToggleButton", "ArpeGateStep", "Button", 16);
-        numbered ("ToggleButton", "ArpeTieStep", "Button", 16);
-        numbered ("Animation", "Layer", "LeftVUMeter", 8);
-        numbered ("Animation", "Layer", "RightVUMeter", 8);
-        numbered ("Animation", "Layer", "LeftClip", 8);
-        numbered ("Animation", "Layer", "RightClip", 8);
-        add ("Animation", { "FX1ClipLeft", "FX1ClipRight", "FX2ClipLeft", "FX2ClipRight", "FX3ClipLeft", "FX3ClipRight",
-                            "LFO1RateAnim", "LFO2RateAnim" });
-        add ("Button", { "VowelVocalButton" });
-        numbered ("", "ModulationMatrixLayer", "", 8);   // made in code: the skin factory has no matrix yet
-        return elements;
-    }
-
-    constexpr int skinWidth = 1000, skinHeight = 800;
-    constexpr int stripTop = 600, stripHeight = 100, shortStripHeight = 40;
-
-    /** The controls of a main panel: the bottom strips at the top level, everything
-        else one panel deeper (the lookup searches the whole tree). Tags in
-        wrongTags replace the element's own. */
-    juce::String productControls (const std::map<juce::String, juce::String>& wrongTags = {}, bool withElements = true)
-    {
-        juce::String top, inner;
-
-        for (const auto& [name, ownTag] : productSkinElements())
-        {
-            auto tag = wrongTags.count (name) > 0 ? wrongTags.at (name) : ownTag;
-
-            if (tag.isEmpty() || ! withElements)
-                continue;
-
-            if (name.startsWith ("BottomPanel"))
-            {
-                const int height = name == "BottomPanel" ? stripHeight : shortStripHeight;
-                top << "<Panel name='" << name << "'><pos left='0' top='" << stripTop << "'/><size width='" << skinWidth
-                    << "' height='" << height << "'/></Panel>";
-                continue;
-            }
-
-            const int width = tag == "MidiKeyboard" ? 300 : 20;
-            inner << "<" << tag << " name='" << name << "'><pos left='10' top='10'/><size width='" << width
-                  << "' height='20'/></" << tag << ">";
-        }
-
-        return top + "<Panel name='Holder'><pos left='0' top='0'/><size width='600' height='400'/><controls>" + inner
-             + "</controls></Panel>";
-    }
-
     /** A stand-in for a layer's matrix table. */
     struct FakeMatrix : public juce::Component, public ModulationMatrixView
     {
@@ -143,6 +63,17 @@ namespace
 
     class Installer : public ModalComponent {};
 
+    /** Runs the message loop until the condition holds (parameter changes reach widgets
+        asynchronously), giving up after about five seconds. */
+    template <typename Condition>
+    bool dispatchUntil (Condition&& condition)
+    {
+        for (int i = 0; i < 500 && ! condition(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        return condition();
+    }
+
     class ProductEditorTest : public ::testing::Test
     {
     protected:
@@ -169,7 +100,7 @@ namespace
         /** Makes the editor over a fixture skin and loads it, as the plug-in does. */
         ProductEditor& open (const juce::String& controls, bool statusBar = true, bool matrices = true)
         {
-            installSkin (*plugin, "Fixture", skinWidth, skinHeight, juce::Colours::darkslategrey, true, controls);
+            installProductSkin (*plugin, "Fixture", controls);
             editor = std::make_unique<ProductEditor> (*plugin, makeFactories());
             editor->statusBarShown = statusBar;
             editor->withMatrices = matrices;
@@ -286,8 +217,7 @@ TEST_F (ProductEditorTest, LayerSelectionShowsOnlyAValidLayer)
 
     // 1..8 select a layer; 0 and values past 8 select none, and nothing is indexed with them.
     parameters().setIntValue (256, 6);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    EXPECT_EQ (skin.layerSelectButtons[5]->getState(), 1);
+    EXPECT_TRUE (dispatchUntil ([&] { return skin.layerSelectButtons[5]->getState() == 1; }));
     EXPECT_TRUE (e.matrices[5]->isVisible());
 
     for (int value : { 3, 0, 9, 8, -1 })
@@ -324,9 +254,8 @@ TEST_F (ProductEditorTest, ArpeggiatorLengthEnablesItsStepsAndLengthEditingSwaps
 
     // The parameter drives the same rows.
     parameters().setIntValue (141, 1);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_TRUE (dispatchUntil ([&] { return ! skin.gateSteps[1]->isEnabled(); }));
     EXPECT_TRUE (skin.gateSteps[0]->isEnabled());
-    EXPECT_FALSE (skin.gateSteps[1]->isEnabled());
     EXPECT_EQ (skin.lengthRow1[1]->getState(), 0);
 
     e.setArpeLengthEditing (true);
@@ -342,11 +271,10 @@ TEST_F (ProductEditorTest, ParameterDrivenWidgetsFollowTheirParameters)
 {
     auto& e = open (productControls());
     const auto& skin = e.getSkinElements();
-    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); };
 
     // Insert effect 3: only the string ensemble panel, and its menu item ticked.
     parameters().setIntValue (18, 3);
-    settle();
+    EXPECT_TRUE (dispatchUntil ([&] { return skin.effectPanels[3]->isVisible(); }));
     for (int panel = 0; panel < 9; ++panel)
         EXPECT_EQ (skin.effectPanels[(size_t) panel]->isVisible(), panel == 3);
     EXPECT_TRUE (e.getInsertEffectMenu().findItem (3)->ticked);
@@ -355,24 +283,24 @@ TEST_F (ProductEditorTest, ParameterDrivenWidgetsFollowTheirParameters)
     // LFO 2 synced: the note-rate switch replaces the rate knob.
     parameters().setBoolValue (122, true);
     parameters().setBoolValue (115, false);
-    settle();
+    EXPECT_TRUE (dispatchUntil ([&] { return skin.lfoNoteRateSwitches[1]->isVisible(); }));
     EXPECT_FALSE (skin.lfoRateKnobs[1]->isVisible());
     EXPECT_TRUE (skin.lfoNoteRateSwitches[1]->isVisible());
     EXPECT_TRUE (skin.lfoRateKnobs[0]->isVisible());
 
     // A linked right delay time disables its own settings.
     parameters().setBoolValue (241, true);
-    settle();
+    EXPECT_TRUE (dispatchUntil ([&] { return ! skin.delayRightScaleSwitch->isVisible(); }));
     EXPECT_FALSE (skin.delayTimeRightNominator->isEnabled());
     EXPECT_FALSE (skin.delayRightScaleSwitch->isVisible());
 
     // Channel 0 plays on channel 1 and shows all sixteen; channel 5 only itself.
     parameters().setIntValue (4, 0);
-    settle();
+    dispatchUntil ([&] { return skin.keyboard->getMidiChannelsToDisplay() == 0xffff; });
     EXPECT_EQ (skin.keyboard->getMidiChannel(), 1);
     EXPECT_EQ (skin.keyboard->getMidiChannelsToDisplay(), 0xffff);
     parameters().setIntValue (4, 5);
-    settle();
+    dispatchUntil ([&] { return skin.keyboard->getMidiChannel() == 5; });
     EXPECT_EQ (skin.keyboard->getMidiChannel(), 5);
     EXPECT_EQ (skin.keyboard->getMidiChannelsToDisplay(), 1 << 4);
 
@@ -386,7 +314,7 @@ TEST_F (ProductEditorTest, ParameterDrivenWidgetsFollowTheirParameters)
 
     // The timbre padlock of layer 4 lights its button.
     plugin->toggleTimbrePadlock (3);
-    settle();
+    dispatchUntil ([&] { return skin.layerPadlockButtons[3]->getState() == 1; });
     EXPECT_EQ (skin.layerPadlockButtons[3]->getState(), 1);
     EXPECT_EQ (skin.layerPadlockButtons[2]->getState(), 0);
 }
@@ -532,8 +460,7 @@ TEST_F (ProductEditorTest, ASkinChangeRebindsToTheNewWidgets)
     auto& e = open (productControls());
     auto* oldKeyboard = e.getSkinElements().keyboard;
 
-    installSkin (*plugin, "Second", 1000, 800, juce::Colours::black, true,
-                 productControls ({ { "Keyboard", "Panel" } }));
+    installProductSkin (*plugin, "Second", productControls ({ { "Keyboard", "Panel" } }));
     e.showSkinLoadingMessage ("Second");
     e.timerTick();
 
@@ -544,6 +471,36 @@ TEST_F (ProductEditorTest, ASkinChangeRebindsToTheNewWidgets)
     EXPECT_EQ (e.getSkinElements().gateSteps[0]->getRadioGroup()->getNumButtons(), 16);
 
     plugin->toggleTimbrePadlock (1);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    dispatchUntil ([&] { return e.getSkinElements().layerPadlockButtons[1]->getState() == 1; });
     EXPECT_EQ (e.getSkinElements().layerPadlockButtons[1]->getState(), 1);
+}
+
+TEST_F (ProductEditorTest, EachViewSwitchShowsItsOwnViewWithoutAllocatingPerWidget)
+{
+    auto& e = open (productControls());
+    const char* files[] = { "product-editor-synth.png", "product-editor-matrix.png", "product-editor-mixer.png" };
+
+    for (int view : { 2, 1, 0 })
+    {
+        const plixtest::ScopedAllocationCounter allocations;
+        e.handleEditorEvent (nullptr, view);
+        EXPECT_LE (allocations.count(), 1u) << "view " << view;
+
+        const auto image = e.createComponentSnapshot (e.getLocalBounds());
+        writeRender (image, files[view]);
+        EXPECT_EQ (image.getPixelAt (skinWidth / 2, viewTop + viewHeight / 2), viewColour (view)) << view;
+        EXPECT_EQ (image.getPixelAt (skinWidth / 2, viewTop - 1), juce::Colours::darkslategrey) << view;
+    }
+
+    // Switching the layer shown: the parameter's update and the editor's reaction.
+    auto* layerParameter = parameters().getParameter (256);
+
+    for (int layer : { 2, 7, 1 })
+    {
+        layerParameter->setIntValue (layer);
+        const plixtest::ScopedAllocationCounter allocations;
+        e.parameterChanged (layerParameter);
+        EXPECT_LE (allocations.count(), 1u) << "layer " << layer;
+        EXPECT_TRUE (e.matrices[(size_t) layer - 1]->isVisible());
+    }
 }
