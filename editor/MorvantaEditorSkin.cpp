@@ -10,6 +10,7 @@
 #include "gui/skin/NoteDisplay.h"
 #include "gui/skin/NumericDisplay.h"
 
+#include <initializer_list>
 #include <type_traits>
 
 namespace MORVANTA
@@ -27,18 +28,22 @@ namespace MORVANTA
                 for (size_t i = 0; i < references.size(); ++i)
                     visit (references[i], prefix + juce::String ((int) i + 1) + suffix);
             };
+            const auto listed = [&visit] (auto& references, std::initializer_list<const char*> names)
+            {
+                size_t i = 0;
 
-            visit (e.viewPanels[0], "SynthesisPanel");
-            visit (e.viewPanels[1], "ModulationMatrixPanel");
-            visit (e.viewPanels[2], "MixerPanel");
+                for (auto* name : names)
+                    if (i < references.size())
+                        visit (references[i++], name);
+            };
+
+            listed (e.viewPanels, { "SynthesisPanel", "ModulationMatrixPanel", "MixerPanel" });
             visit (e.viewButtons[0], "SelectViewSynthButton");
             visit (e.viewButtons[2], "SelectViewMixerButton");
             visit (e.viewButtons[1], "SelectViewFMMButton");
 
-            const char* effectPanels[] = { "BypassPanel", "ChorusPanel", "FlangerPanel", "StringEnsemblePanel", "PhaserPanel",
-                                           "VowelFilterPanel", "DistortionPanel", "DecimatorPanel", "TremoloPanel" };
-            for (size_t i = 0; i < e.effectPanels.size(); ++i)
-                visit (e.effectPanels[i], effectPanels[i]);
+            listed (e.effectPanels, { "BypassPanel", "ChorusPanel", "FlangerPanel", "StringEnsemblePanel", "PhaserPanel",
+                                      "VowelFilterPanel", "DistortionPanel", "DecimatorPanel", "TremoloPanel" });
 
             numbered (e.layerSelectButtons, "Layer", "SelectButton");
             numbered (e.layerPadlockButtons, "Layer", "PadlockButton");
@@ -57,10 +62,8 @@ namespace MORVANTA
             visit (e.delayTimeRightDenominator, "FX2DelayTimeRightDenominator");
             visit (e.delayRightScaleSwitch, "FX2DelayRightScaleSwitch");
 
-            const char* presetNames[] = { "GlobalPresetNameDisplay", "TimbreNameDisplay", "ArpePresetNameDisplay",
-                                          "FX1PresetNameDisplay", "FX2PresetNameDisplay" };
-            for (size_t i = 0; i < e.presetNameDisplays.size(); ++i)
-                visit (e.presetNameDisplays[i], presetNames[i]);
+            listed (e.presetNameDisplays, { "GlobalPresetNameDisplay", "TimbreNameDisplay", "ArpePresetNameDisplay",
+                                            "FX1PresetNameDisplay", "FX2PresetNameDisplay" });
 
             numbered (e.layerPresetNames, "Layer", "PresetName");
             visit (e.arpePadlockButton, "ArpePadlockButton");
@@ -74,9 +77,7 @@ namespace MORVANTA
             numbered (e.leftClips, "Layer", "LeftClip");
             numbered (e.rightClips, "Layer", "RightClip");
 
-            const char* fxClips[] = { "FX1ClipLeft", "FX1ClipRight", "FX2ClipLeft", "FX2ClipRight", "FX3ClipLeft", "FX3ClipRight" };
-            for (size_t i = 0; i < e.fxClips.size(); ++i)
-                visit (e.fxClips[i], fxClips[i]);
+            listed (e.fxClips, { "FX1ClipLeft", "FX1ClipRight", "FX2ClipLeft", "FX2ClipRight", "FX3ClipLeft", "FX3ClipRight" });
 
             numbered (e.lfoRateAnimations, "LFO", "RateAnim");
             numbered (e.matrices, "ModulationMatrixLayer", "");
