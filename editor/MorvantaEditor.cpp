@@ -198,7 +198,12 @@ namespace MORVANTA
     void MorvantaEditor::timerTick()
     {
         BasePluginEditor::timerTick();
+        updateLiveDisplay();
+    }
 
+    void MorvantaEditor::updateLiveDisplay()
+    {
+        // Set on the audio thread; taken here once, so no change is lost between read and clear.
         if (wheelsChanged.exchange (false))
             updateWheels();
     }

@@ -188,6 +188,8 @@ namespace MORVANTA
         void modWheelMoved() override   { wheelsChanged.store (true); }
 
     private:
+        /** The tick's own part: what the processor changed since the last tick. */
+        void updateLiveDisplay();
         void buildWindows();
         void lookUpSkinElements();
         void attachSkinListeners();

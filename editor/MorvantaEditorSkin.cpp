@@ -255,8 +255,9 @@ namespace MORVANTA
             setState (skin.viewButtons[(size_t) view], view == currentView);
         }
 
-        // Meters and lights of the view now shown are current at once.
-        timerTick();
+        // What the view now shown displays is current at once. Only the editor's
+        // own part of the tick: the base's would load a pending skin mid-binding.
+        updateLiveDisplay();
     }
 
     void MorvantaEditor::updateLayerSelectButtons()
