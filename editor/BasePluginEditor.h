@@ -11,6 +11,7 @@
 #include "gui/StatusBar.h"
 #include "gui/TabbedComponentEx.h"
 #include "gui/skin/GUIController.h"
+#include "gui/skin/ImageMidiKeyboard.h"
 #include "gui/skin/SkinHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,6 +38,7 @@ class GFXPanel;
 class BasePluginEditor : public juce::Component,
                          public PersistentEditor,
                          public SkinHost,
+                         public SkinKeyboardHost,
                          public Parameter::Listener,
                          public GUIController::Listener,
                          public MidiControl::Listener,
@@ -94,6 +96,8 @@ public:
     juce::String getPluginName() const override       { return plugin.getPluginName(); }
     ParameterManager& getParameterManager() override  { return plugin.getParameterManager(); }
     EventsRegistry& getEventsRegistry() override      { return plugin.getEventsRegistry(); }
+    // SkinKeyboardHost: the skin's keyboard plays into the plug-in's own state.
+    juce::MidiKeyboardState& getKeyboardState() override { return plugin.getKeyboardState(); }
 
     //==============================================================================
     // Lookup.

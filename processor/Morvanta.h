@@ -18,6 +18,10 @@
 namespace MORVANTA
 {
     class MorvantaCore;
+    class Morvanta;
+
+    /** Makes the synthesizer's editor (the editor part of the plug-in provides it). */
+    PersistentEditor* createMorvantaEditor (Morvanta& processor);
 
     /**
         The synthesizer's audio processor: what the host creates, feeds and renders.
@@ -110,6 +114,8 @@ namespace MORVANTA
         void processingModeChanged (bool offline) override;
 
         void initialisationFinished() override;
+        /** The synthesizer's own editor. */
+        PersistentEditor* createEditorComponent() override { return createMorvantaEditor (*this); }
 
         //==============================================================================
         // Parameter dispatch (any thread)
