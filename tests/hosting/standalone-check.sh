@@ -4,17 +4,20 @@
 # checks that it exits with status 0 within a time-out and saved its settings
 # on the way out. With a third argument, a screenshot of the screen (the
 # Standalone's window with its editor) is written there and checked for the
-# editor's white lettering on its dark background.
+# shipped skin's page and keyboard.
 # usage: standalone-check.sh <xvfb-run> <standalone executable> [screenshot.png]
 set -u
 xvfb_run="$1"
 app="$2"
 shot="${3:-}"
 
-# A private home, so the test neither reads nor writes the user's settings.
+# A private home, so the test neither reads nor writes the user's settings;
+# the shared files (skins, factory presets) come from beside the Standalone,
+# as for a user who copied only the built program.
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export HOME="$home"
+unset PLIX_DATA_DIR XDG_DATA_HOME XDG_CONFIG_HOME XDG_DATA_DIRS
 
 "$xvfb_run" -a -s "-screen 0 1280x1024x24" bash -s "$app" "$shot" <<'INNER'
 app="$1"
@@ -56,12 +59,14 @@ if [ ! -s "$HOME/.config/Plix-562.settings" ]; then
     exit 1
 fi
 if [ -n "$shot" ]; then
-    # The editor paints white text (the product's name) over black: a window
-    # that never painted, or painted one flat colour, has no white at all.
-    white=$(convert "$shot" -fill black +opaque white -fill white -opaque white -format "%[fx:round(mean*w*h)]" info:)
-    echo "screenshot: $shot ($white white pixels)"
-    if [ "${white:-0}" -lt 500 ]; then
-        echo "FAIL: the screenshot shows no editor (only $white white pixels)"
+    # The shipped skin paints a page of many colours (panels, knobs, labels and
+    # the keyboard); a window that never painted, or shows only the plain
+    # fallback, has a handful. The keyboard's white keys need many near-white pixels.
+    colours=$(convert "$shot" -format "%k" info:)
+    white=$(convert "$shot" -fuzz 8% -fill black +opaque white -fill white -opaque white -format "%[fx:round(mean*w*h)]" info:)
+    echo "screenshot: $shot ($colours colours, $white near-white pixels)"
+    if [ "${colours:-0}" -lt 500 ] || [ "${white:-0}" -lt 20000 ]; then
+        echo "FAIL: the screenshot shows no skinned editor ($colours colours, $white near-white pixels)"
         exit 1
     fi
 fi
