@@ -5,18 +5,12 @@
 namespace MORVANTA
 {
     GlobalPresetSettingsComponent::GlobalPresetSettingsComponent (Morvanta& p)
-        : WindowComponent ("GlobalPresetSettings"),
+        : PresetSettingsWindow ("GlobalPresetSettings", "Global Preset Settings"),
           processor (p),
           syncModeButtons ("Arpeggio Sync Mode", { "Common midi channel", "All together", "Each independent" })
     {
-        setTitle ("Global Preset Settings");
-
         syncModeButtons.addListener (this);
         addAndMakeVisible (syncModeButtons);
-
-        okButton.setWantsKeyboardFocus (false);
-        okButton.addListener (this);
-        addAndMakeVisible (okButton);
 
         processor.getParameterManager().addController (syncModeIndex, this);
         syncModeButtons.setSelectedIndex (processor.getParameterManager().getIntValue (syncModeIndex), false);
@@ -28,7 +22,6 @@ namespace MORVANTA
     GlobalPresetSettingsComponent::~GlobalPresetSettingsComponent()
     {
         processor.getParameterManager().removeController (syncModeIndex, this);
-        okButton.removeListener (this);
     }
 
     void GlobalPresetSettingsComponent::parameterValueChanged (Parameter* parameter)
@@ -42,26 +35,8 @@ namespace MORVANTA
         processor.getParameterManager().setIntValue (syncModeIndex, group->getSelectedIndex());
     }
 
-    void GlobalPresetSettingsComponent::buttonClicked (juce::Button* button)
+    void GlobalPresetSettingsComponent::layoutContent (juce::Rectangle<int> content)
     {
-        if (button == &okButton)
-            hide();
-        else
-            WindowComponent::buttonClicked (button);
-    }
-
-    void GlobalPresetSettingsComponent::lookAndFeelChanged()
-    {
-        WindowComponent::lookAndFeelChanged();
-        okButton.changeWidthToFitText (20);
-        resized();
-    }
-
-    void GlobalPresetSettingsComponent::resized()
-    {
-        WindowComponent::resized();
-        const auto content = getContentArea();
-        okButton.setTopRightPosition (content.getRight(), content.getBottom() - okButton.getHeight());
         syncModeButtons.setSizeToFit (content.getWidth(), -1);
         syncModeButtons.setTopLeftPosition (content.getPosition());
     }

@@ -2,14 +2,14 @@
 
 #include "framework/parameters/Parameter.h"
 #include "gui/RadioButtons_V2.h"
-#include "gui/WindowComponent.h"
+#include "editor/presets/PresetSettingsWindow.h"
 
 namespace MORVANTA
 {
     class Morvanta;
 
     /** The global preset's setting that has no control on the skin: how the arpeggiators keep in step. */
-    class GlobalPresetSettingsComponent : public WindowComponent,
+    class GlobalPresetSettingsComponent : public PresetSettingsWindow,
                                           public Parameter::Listener,
                                           public RadioButtons_V2::Listener
     {
@@ -20,18 +20,16 @@ namespace MORVANTA
         ~GlobalPresetSettingsComponent() override;
 
         RadioButtons_V2& getSyncModeButtons() noexcept { return syncModeButtons; }
-        juce::TextButton& getOkButton() noexcept       { return okButton; }
 
-        void buttonClicked (juce::Button*) override;
         void radioButtonChanged (RadioButtons_V2*) override;
         void parameterValueChanged (Parameter*) override;
-        void resized() override;
-        void lookAndFeelChanged() override;
+
+    protected:
+        void layoutContent (juce::Rectangle<int> contentArea) override;
 
     private:
         Morvanta& processor;
         RadioButtons_V2 syncModeButtons;
-        juce::TextButton okButton { "OK" };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalPresetSettingsComponent)
     };

@@ -16,7 +16,7 @@ namespace MORVANTA
     }
 
     TimbrePresetSettingsComponent::TimbrePresetSettingsComponent (Morvanta& p)
-        : WindowComponent ("TimbrePresetSettings"),
+        : PresetSettingsWindow ("TimbrePresetSettings", "Timbre Preset Settings"),
           processor (p),
           pitchTracking (p.getKeyboardState()),
           velocityCurveButtons ("Velocity dynamics curve",
@@ -25,8 +25,6 @@ namespace MORVANTA
           sustainPedalButtons ("Sustain pedal mode", { "Note not sustained", "Note sustained" }),
           polyphonyModeButtons ("Polyphony mode", { "First played first released", "First played last released" })
     {
-        setTitle ("Timbre Preset Settings");
-
         for (auto* group : { (RadioButtons_V2*) &velocityCurveButtons, &sustainPedalButtons, &polyphonyModeButtons })
         {
             group->addListener (this);
@@ -40,10 +38,6 @@ namespace MORVANTA
         tabs.addTab ("Pitch tracking", pageColour, &pitchTracking, false);
         tabs.addTab ("Miscellaneous", pageColour, &miscellaneousPage, false);
         addAndMakeVisible (tabs);
-
-        okButton.setWantsKeyboardFocus (false);
-        okButton.addListener (this);
-        addAndMakeVisible (okButton);
 
         for (int index : listenedIndices)
             processor.getParameterManager().addController (index, this);
@@ -59,7 +53,6 @@ namespace MORVANTA
             processor.getParameterManager().removeController (index, this);
 
         hardRestartCheckBox.removeListener (this);
-        okButton.removeListener (this);
         tabs.clearTabs();
     }
 
@@ -122,27 +115,15 @@ namespace MORVANTA
 
     void TimbrePresetSettingsComponent::buttonClicked (juce::Button* button)
     {
-        if (button == &okButton)
-            hide();
-        else if (button == &hardRestartCheckBox)
+        if (button == &hardRestartCheckBox)
             processor.getParameterManager().setBoolValue (hardRestartIndex, hardRestartCheckBox.isChecked());
         else
-            WindowComponent::buttonClicked (button);
+            PresetSettingsWindow::buttonClicked (button);
     }
 
-    void TimbrePresetSettingsComponent::lookAndFeelChanged()
+    void TimbrePresetSettingsComponent::layoutContent (juce::Rectangle<int> content)
     {
-        WindowComponent::lookAndFeelChanged();
-        okButton.changeWidthToFitText (20);
-        resized();
-    }
-
-    void TimbrePresetSettingsComponent::resized()
-    {
-        WindowComponent::resized();
-        const auto content = getContentArea();
-        okButton.setTopRightPosition (content.getRight(), content.getBottom() - okButton.getHeight());
-        tabs.setBounds (content.getX(), content.getY(), content.getWidth(), okButton.getY() - 8 - content.getY());
+        tabs.setBounds (content.withBottom (getOkButton().getY() - 8));
     }
 
     void TimbrePresetSettingsComponent::layoutMiscellaneousPage()

@@ -6,7 +6,7 @@
 #include "gui/ImageRadioButtons.h"
 #include "gui/RadioButtons_V2.h"
 #include "gui/TabbedComponentEx.h"
-#include "gui/WindowComponent.h"
+#include "editor/presets/PresetSettingsWindow.h"
 
 #include <functional>
 
@@ -19,7 +19,7 @@ namespace MORVANTA
         the skin: its pitch tracking table, velocity curve, sustain pedal mode,
         polyphony mode and oscillator hard restart. Follows the selected layer.
     */
-    class TimbrePresetSettingsComponent : public WindowComponent,
+    class TimbrePresetSettingsComponent : public PresetSettingsWindow,
                                           public Parameter::Listener,
                                           public RadioButtons_V2::Listener
     {
@@ -45,13 +45,13 @@ namespace MORVANTA
         RadioButtons_V2& getSustainPedalButtons() noexcept       { return sustainPedalButtons; }
         RadioButtons_V2& getPolyphonyModeButtons() noexcept      { return polyphonyModeButtons; }
         CheckBox_V2& getHardRestartCheckBox() noexcept           { return hardRestartCheckBox; }
-        juce::TextButton& getOkButton() noexcept                 { return okButton; }
 
         void buttonClicked (juce::Button*) override;
         void radioButtonChanged (RadioButtons_V2*) override;
         void parameterValueChanged (Parameter*) override;
-        void resized() override;
-        void lookAndFeelChanged() override;
+
+    protected:
+        void layoutContent (juce::Rectangle<int> contentArea) override;
 
     private:
         /** A tab page that lays itself out through its owner. */
@@ -76,7 +76,6 @@ namespace MORVANTA
         RadioButtons_V2 sustainPedalButtons;
         RadioButtons_V2 polyphonyModeButtons;
         CheckBox_V2 hardRestartCheckBox { "Oscillators hard restart" };
-        juce::TextButton okButton { "OK" };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimbrePresetSettingsComponent)
     };
