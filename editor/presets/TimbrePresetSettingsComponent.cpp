@@ -25,7 +25,7 @@ namespace MORVANTA
           sustainPedalButtons ("Sustain pedal mode", { "Note not sustained", "Note sustained" }),
           polyphonyModeButtons ("Polyphony mode", { "First played first released", "First played last released" })
     {
-        for (auto* group : { (RadioButtons_V2*) &velocityCurveButtons, &sustainPedalButtons, &polyphonyModeButtons })
+        for (auto* group : { static_cast<RadioButtons_V2*> (&velocityCurveButtons), &sustainPedalButtons, &polyphonyModeButtons })
         {
             group->addListener (this);
             miscellaneousPage.addAndMakeVisible (group);
@@ -131,7 +131,7 @@ namespace MORVANTA
         const int c = (miscellaneousPage.getWidth() - 16) / 3;
         int x = 0;
 
-        for (auto* group : { (RadioButtons_V2*) &velocityCurveButtons, &sustainPedalButtons, &polyphonyModeButtons })
+        for (auto* group : { static_cast<RadioButtons_V2*> (&velocityCurveButtons), &sustainPedalButtons, &polyphonyModeButtons })
         {
             group->setSizeToFit (c, -1);
             group->setTopLeftPosition (x, 0);

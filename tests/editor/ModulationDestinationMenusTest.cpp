@@ -68,8 +68,8 @@ TEST (ModulationDestinationMenus, SectionsNamesAndWhatCanBeChosen)
     EXPECT_EQ (unknownItems, commonItems);
 
     // Columns 3 and 4 (velocity, pitch) get the velocity menu, 9 the unknown one, the rest the common one.
+    ParameterModulationMatrix matrix;   // outlives the widget, as in the editor
     ModulationMatrixComponent widget;
-    ParameterModulationMatrix matrix;
     for (int s = -1; s < ParameterModulationMatrix::numSources; ++s)
         matrix.insertAssignment ({ s, 86, 0.0f }, -1, false);
     widget.attachMatrix (&matrix);
