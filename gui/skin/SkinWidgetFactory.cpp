@@ -1,5 +1,6 @@
 #include "gui/skin/SkinWidgetFactory.h"
 
+#include "gui/ModulationMatrixComponent.h"
 #include "gui/skin/GFXAnimation.h"
 #include "gui/skin/GFXButton.h"
 #include "gui/skin/GFXDisplay.h"
@@ -53,6 +54,7 @@ namespace
         { "DisplayFloat",     make<GFXDisplayFloat> },
         { "TextInput",        make<TextInput> },
         { "MidiKeyboard",     ImageMidiKeyboard::createForSkin },
+        { "ModulationMatrix", make<ModulationMatrixComponent> },
     };
 }
 
