@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/BasePluginEditor.h"
-#include "editor/ModulationMatrixView.h"
+#include "gui/ModulationMatrixView.h"
 #include "framework/parameters/ParameterPadlock.h"
 #include "gui/PopupMenuEx.h"
 #include "gui/WindowComponent.h"

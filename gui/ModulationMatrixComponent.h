@@ -4,6 +4,7 @@
 #include "gui/ComboBoxEx.h"
 #include "gui/ComponentRow.h"
 #include "gui/ModulationSlider.h"
+#include "gui/ModulationMatrixView.h"
 #include "gui/PopupMenuEx.h"
 #include "gui/ToolbarDrawableButton.h"
 #include "gui/skin/GUIController.h"
@@ -26,6 +27,7 @@
 */
 class ModulationMatrixComponent : public juce::Component,
                                   public GUIController,
+                                  public ModulationMatrixView,
                                   public juce::Button::Listener,
                                   public juce::ChangeListener
 {
@@ -35,7 +37,7 @@ public:
 
     using Assignment = ParameterModulationMatrix::Assignment;
 
-    static constexpr int numDestinationMenus = ParameterModulationMatrix::numSources + 1;
+    static_assert (numDestinationMenus == ParameterModulationMatrix::numSources + 1);
     static constexpr int noSourceMenu = ParameterModulationMatrix::numSources;
     static constexpr int rowHeight = 37;
     static constexpr int headerHeight = 19;
@@ -47,11 +49,11 @@ public:
     ~ModulationMatrixComponent() override;
 
     /** Called once; the matrix outlives this widget. */
-    void attachMatrix (ParameterModulationMatrix* newMatrix);
+    void attachMatrix (ParameterModulationMatrix* newMatrix) override;
     ParameterModulationMatrix* getMatrix() const noexcept { return matrix; }
 
     /** Menu 0..9 becomes a copy of menu; the rows are rebuilt in any case. */
-    void setDestinationMenu (int index, const PopupMenuEx& menu);
+    void setDestinationMenu (int index, const PopupMenuEx& menu) override;
     const PopupMenuEx& getSourceMenu() const noexcept { return sourceMenu; }
 
     void loadFromXml (const juce::XmlElement& element, Skin& skin) override;
