@@ -1,6 +1,8 @@
 #include "editor/BasePluginEditor.h"
 
 #include "editor/AboutWindow.h"
+#include "editor/pages/HostParametersComponent.h"
+#include "editor/pages/MidiControlComponent.h"
 #include "framework/resources/BundleResources.h"
 #include "framework/resources/XmlReader.h"
 #include "gui/EmbeddedFonts.h"
@@ -24,8 +26,6 @@ BasePluginEditor::BasePluginEditor (BasePlugin& owner, bool skinsOn)
     : plugin (owner),
       skinsEnabled (skinsOn)
 {
-    // The option pages of presets, host parameters and MIDI control join here
-    // once they exist; until then the windows simply have fewer tabs.
     makerLogo = getBundleResourceAsImage ("QirLogo.png");
     pluginLogo = getBundleResourceAsImage ("PluginLogo.png");
     setLookAndFeel (&lookAndFeel);
@@ -39,6 +39,18 @@ BasePluginEditor::BasePluginEditor (BasePlugin& owner, bool skinsOn)
     aboutWindow = std::make_unique<AboutWindow> (plugin);
     aboutWindow->setSize (aboutWidth, aboutHeight);
     addChildComponent (*aboutWindow);
+
+    const auto shortName = plugin.getPluginShortName().toLowerCase();
+    auto midiPage = std::make_unique<MidiControlComponent> (&plugin.getMidiControl(), "." + shortName + "ccmap",
+                                                            "*." + shortName + "ccmap");
+    midiDefaultMapCheckBox = &midiPage->getDefaultMapBox().getCheckBox();
+    midiDefaultMapCheckBox->onClick = [this] { defaultMapStateChanged (midiDefaultMapCheckBox); };
+    midiControlPage = std::move (midiPage);
+
+    auto hostPage = std::make_unique<HostParametersComponent> (&plugin);
+    const auto hostExtension = "." + shortName + "hpmap";
+    hostPage->setFileType (hostExtension, BasePlugin::makeFileWildcard (hostExtension));
+    hostParametersPage = std::move (hostPage);
 
     optionsWindow = std::make_unique<OptionsWindow>();
     optionsWindow->setTitle ("Options");
