@@ -1,6 +1,7 @@
 #include "editor/BasePluginEditor.h"
 
 #include "editor/AboutWindow.h"
+#include "editor/pages/GUISettingsComponent.h"
 #include "editor/pages/HostParametersComponent.h"
 #include "editor/pages/MidiControlComponent.h"
 #include "framework/resources/BundleResources.h"
@@ -129,6 +130,11 @@ void BasePluginEditor::initialise()
 
     guiSettingsPageCreated();
     initialised = true;
+}
+
+std::unique_ptr<GUISettingsPage> BasePluginEditor::createGUISettingsComponent()
+{
+    return std::make_unique<GUISettingsComponent> (this);
 }
 
 void BasePluginEditor::chooseStartSkin()

@@ -160,7 +160,8 @@ public:
     // Product hooks.
     virtual void parameterChanged (Parameter*) {}
     virtual std::unique_ptr<juce::Component> createProcessingSettingsComponent() { return nullptr; }
-    virtual std::unique_ptr<GUISettingsPage> createGUISettingsComponent() { return nullptr; }
+    /** The GUI page: by default the generic skin page. */
+    virtual std::unique_ptr<GUISettingsPage> createGUISettingsComponent();
     virtual void guiSettingsPageCreated() {}
     virtual void timerTick();
     virtual bool isStatusBarVisible() const { return true; }
