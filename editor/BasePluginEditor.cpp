@@ -4,6 +4,7 @@
 #include "editor/pages/GUISettingsComponent.h"
 #include "editor/pages/HostParametersComponent.h"
 #include "editor/pages/MidiControlComponent.h"
+#include "editor/pages/ProcessingSettingsComponent.h"
 #include "framework/resources/BundleResources.h"
 #include "framework/resources/XmlReader.h"
 #include "gui/EmbeddedFonts.h"
@@ -109,6 +110,12 @@ void BasePluginEditor::initialise()
 
     processingPage = createProcessingSettingsComponent();
 
+    if (auto* qualityPage = dynamic_cast<ProcessingSettingsComponent*> (processingPage.get()))
+        qualityPage->attachQualityParameters (plugin.getParameterManager(),
+                                              plugin.getRealtimeQualityParameterIndex(), plugin.getOfflineQualityParameterIndex(),
+                                              plugin.getDefaultRealtimeQualityParameterIndex(),
+                                              plugin.getDefaultOfflineQualityParameterIndex());
+
     if (processingPage != nullptr)
     {
         optionsWindow->addPage ("Processing", processingPage.get(), 0);
@@ -130,6 +137,11 @@ void BasePluginEditor::initialise()
 
     guiSettingsPageCreated();
     initialised = true;
+}
+
+std::unique_ptr<juce::Component> BasePluginEditor::createProcessingSettingsComponent()
+{
+    return std::make_unique<ProcessingSettingsComponent>();
 }
 
 std::unique_ptr<GUISettingsPage> BasePluginEditor::createGUISettingsComponent()

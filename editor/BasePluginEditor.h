@@ -159,7 +159,8 @@ public:
     //==============================================================================
     // Product hooks.
     virtual void parameterChanged (Parameter*) {}
-    virtual std::unique_ptr<juce::Component> createProcessingSettingsComponent() { return nullptr; }
+    /** The "Processing" page: by default the generic quality page. */
+    virtual std::unique_ptr<juce::Component> createProcessingSettingsComponent();
     /** The GUI page: by default the generic skin page. */
     virtual std::unique_ptr<GUISettingsPage> createGUISettingsComponent();
     virtual void guiSettingsPageCreated() {}
