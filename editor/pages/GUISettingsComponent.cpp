@@ -102,7 +102,7 @@ GUISettingsComponent::GUISettingsComponent (BasePluginEditor* ed, std::optional<
         row->setSpacing (rowSpacing);
         row->addAndMakeVisible (box);
         row->addAndMakeVisible (preview);
-        panel->setContentComponent (row, true);
+        panel->setContentComponent (row, false);
         addAndMakeVisible (panel);
     }
 

@@ -65,7 +65,7 @@ namespace MORVANTA
 
         groupRow.addAndMakeVisible (columnRow);
         groupRow.addAndMakeVisible (useCurrent);
-        panel.setContentComponent (&groupRow, true);
+        panel.setContentComponent (&groupRow, false);
     }
 
     MorvantaInputOutputSettingsComponent::MorvantaInputOutputSettingsComponent (Morvanta& p)

@@ -18,8 +18,8 @@ namespace MORVANTA
         statusLabel.setSize (500, 20);
         currentRow.addAndMakeVisible (currentMultiCoreBox);
         currentRow.addAndMakeVisible (statusLabel);
-        defaultPanel.setContentComponent (&defaultMultiCoreBox, true);
-        currentPanel.setContentComponent (&currentRow, true);
+        defaultPanel.setContentComponent (&defaultMultiCoreBox, false);
+        currentPanel.setContentComponent (&currentRow, false);
 
         for (auto* choice : { &defaultRetriggerChoice, &currentRetriggerChoice })
         {
