@@ -4,6 +4,7 @@
 #include "editor/pages/GUISettingsComponent.h"
 #include "editor/pages/HostParametersComponent.h"
 #include "editor/pages/MidiControlComponent.h"
+#include "editor/pages/PresetsSettingsComponent.h"
 #include "editor/pages/ProcessingSettingsComponent.h"
 #include "framework/resources/BundleResources.h"
 #include "framework/resources/XmlReader.h"
@@ -48,6 +49,8 @@ BasePluginEditor::BasePluginEditor (BasePlugin& owner, bool skinsOn)
     midiDefaultMapCheckBox = &midiPage->getDefaultMapBox().getCheckBox();
     midiDefaultMapCheckBox->onClick = [this] { defaultMapStateChanged (midiDefaultMapCheckBox); };
     midiControlPage = std::move (midiPage);
+
+    presetsPage = std::make_unique<PresetsSettingsComponent> (&plugin);
 
     auto hostPage = std::make_unique<HostParametersComponent> (&plugin);
     const auto hostExtension = "." + shortName + "hpmap";
