@@ -2,6 +2,7 @@
 #include "gui/GuiTestSupport.h"
 
 #include "editor/pages/GUISettingsComponent.h"
+#include "editor/pages/MorvantaGUISettingsComponent.h"
 
 using namespace editortest;
 
@@ -17,8 +18,10 @@ namespace
             ASSERT_TRUE (plugin->createPersistentEditor());
         }
 
-        /** A package with a background of width x height and a thumbnail a tenth of it in colour. */
-        void install (const juce::String& name, int width, int height, juce::Colour colour)
+        /** A package with a background of width x height and a thumbnail a tenth of it in colour;
+            the thumbnail without keyboard, when given, in its own colour. */
+        void install (const juce::String& name, int width, int height, juce::Colour colour,
+                      juce::Colour noKeyboardColour = juce::Colours::transparentBlack)
         {
             const auto folder = skinsFolderOf (*plugin);
             folder.createDirectory();
@@ -30,6 +33,14 @@ namespace
             package.addText ("skin.xml", plixtest::skinDocument ("<Panel name=\"MainPanel\"/>", plugin->getPluginName()))
                    .addImage ("Background.png", background)
                    .addImage ("Thumbnail.png", thumbnail);
+
+            if (! noKeyboardColour.isTransparent())
+            {
+                juce::Image shorter (juce::Image::RGB, width / 10, (int) (height * 0.677) / 10, true);
+                juce::Graphics (shorter).fillAll (noKeyboardColour);
+                package.addImage ("ThumbnailNoKeyboard.png", shorter);
+            }
+
             const auto bytes = package.build (name);
             SkinHost::packageFileIn (folder, name).replaceWithData (bytes.getData(), bytes.getSize());
         }
@@ -129,4 +140,69 @@ TEST_F (GUISettingsPageTest, TheEditorMakesTheGenericPageByDefault)
     editor.initialise();
     ASSERT_NE (editor.getGUISettingsPage(), nullptr);
     EXPECT_NE (dynamic_cast<GUISettingsComponent*> (editor.getGUISettingsPage()), nullptr);
+}
+
+TEST_F (GUISettingsPageTest, TheKeyboardBoxesSwitchPreviewAndSizesBetweenTheSkinVariants)
+{
+    PLIX_REQUIRE_DISPLAY();
+    install ("Medium", 1280, 800, juce::Colours::red, juce::Colours::yellow);
+    install ("Small", 1024, 700, juce::Colours::green);
+
+    struct KeyboardLog : MORVANTA::MorvantaGUISettingsComponent::Listener
+    {
+        void keyboardVisibilityChanged (MORVANTA::MorvantaGUISettingsComponent* p) override
+        {
+            log.add (juce::String ("default ") + (p->isDefaultKeyboardVisible() ? "on" : "off"));
+        }
+        void keyboardVisibilityApplied (MORVANTA::MorvantaGUISettingsComponent* p) override
+        {
+            log.add (juce::String ("current ") + (p->isKeyboardVisible() ? "on" : "off"));
+        }
+        juce::StringArray log;
+    } keyboardLog;
+
+    MORVANTA::MorvantaGUISettingsComponent page (&plugin->editor(), true, true, fullHd);
+    page.addKeyboardListener (&keyboardLog);
+    GuiTest::TestDesktop desktop (700, 300);
+    desktop.addAndMakeVisible (page);
+    page.setBounds (desktop.getLocalBounds());
+    desktop.putOnScreen();
+
+    EXPECT_EQ (page.getNoKeyboardMenu().findItem (1)->text, "Medium - 1280 x 541");
+    page.selectDefaultSkin ("Medium");
+    page.selectCurrentSkin ("Medium");
+    EXPECT_EQ (page.getDefaultBox().getText(), "Medium - 1280 x 800");
+    EXPECT_EQ (page.getDefaultPreview().getImage().getPixelAt (1, 1), juce::Colours::red);
+
+    // Unticking the default panel's box swaps its preview and its menu, not the choice.
+    GuiTest::click (page.getKeyboardBox (false));
+    EXPECT_EQ (keyboardLog.log, juce::StringArray ({ "default off" }));
+    EXPECT_EQ (page.getDefaultBox().getSelectedId(), 1);
+    EXPECT_EQ (page.getDefaultBox().getText(), "Medium - 1280 x 541");
+    EXPECT_EQ (page.getDefaultPreview().getImage().getPixelAt (1, 1), juce::Colours::yellow);
+    EXPECT_EQ (page.getCurrentBox().getText(), "Medium - 1280 x 800");
+
+    // A keyboard hidden elsewhere: the current box follows and tells the editor.
+    page.keyboardVisible (false, true);
+    EXPECT_EQ (keyboardLog.log[1], "current off");
+    EXPECT_FALSE (page.getKeyboardBox (true).isChecked());
+
+    // A skin without the variant shows an empty preview.
+    page.selectCurrentSkin ("Small");
+    EXPECT_FALSE (page.getCurrentPreview().getImage().isValid());
+    EXPECT_EQ (page.getCurrentBox().getText(), "Small - 1024 x 473");
+
+    // The keyboard box sits between the combo box and the preview.
+    EXPECT_GT (page.getKeyboardBox (false).getY(), page.getDefaultBox().getBottom());
+    EXPECT_LT (page.getKeyboardBox (false).getBottom(), page.getDefaultPreview().getY());
+
+    juce::Image shot (juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
+    {
+        juce::Graphics g (shot);
+        g.fillAll (juce::Colour (0xFFC5C5C5));
+        page.paintEntireComponent (g, true);
+    }
+    EXPECT_GT (GuiTest::countPixels (shot, shot.getBounds(), [] (juce::Colour c) { return c == juce::Colours::yellow; }), 1000);
+    writeRender (shot, "page-gui-keyboard.png");
+    page.removeKeyboardListener (&keyboardLog);
 }
