@@ -122,6 +122,12 @@ void HostParametersComponent::resized()
     defaultMapBox.setBounds (0, viewport.getBottom() + defaultMapGap, getWidth(), defaultMapHeight);
 }
 
+void HostParametersComponent::lookAndFeelChanged()
+{
+    lookAndFeelFollower.noteApplied (*this);
+    resized();
+}
+
 void HostParametersComponent::childBoundsChanged (juce::Component* child)
 {
     if (child == &buttonColumn || child == &defaultMapBox)

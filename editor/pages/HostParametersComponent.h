@@ -5,6 +5,7 @@
 #include "gui/ComboBoxButton.h"
 #include "gui/ComponentRow.h"
 #include "gui/DefaultResourceCheckBox.h"
+#include "gui/LookAndFeelFollower.h"
 #include "gui/PopupMenuEx.h"
 #include "gui/ToolbarDrawableButton.h"
 
@@ -39,6 +40,9 @@ public:
     void defaultMapStateChanged (DefaultResourceCheckBox*) override;
     void resized() override;
     void childBoundsChanged (juce::Component*) override;
+    /** The frame's height holds the scroll bar, whose thickness the look-and-feel gives. */
+    void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override { lookAndFeelFollower.parentChanged (*this); }
 
     ListComponent& getList() noexcept                    { return *list; }
     juce::Viewport& getViewport() noexcept               { return viewport; }
@@ -66,6 +70,7 @@ private:
     ToolbarDrawableButton saveButton { "Save map", 21 };
     DefaultResourceCheckBox defaultMapBox;
     MapFileCommands fileCommands;
+    LookAndFeelFollower lookAndFeelFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostParametersComponent)
 };
