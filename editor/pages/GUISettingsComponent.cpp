@@ -163,52 +163,38 @@ juce::String GUISettingsComponent::nameAt (int id) const
     return juce::isPositiveAndBelow (id, skins.size()) ? skins.getReference (id).name : juce::String();
 }
 
-void GUISettingsComponent::setDefaultSkin (const juce::String& name, bool notify)
+void GUISettingsComponent::setDefaultSkin (const juce::String& name, bool notify) { selectSkin (false, name, notify); }
+void GUISettingsComponent::setCurrentSkin (const juce::String& name, bool notify) { selectSkin (true, name, notify); }
+
+void GUISettingsComponent::selectSkin (bool current, const juce::String& name, bool notify)
 {
     const int i = indexOfSkin (name);
 
     if (i < 0)
         return;
 
-    defaultBox.setSelectedId (i, false);
-    defaultPreview.setImage (skins.getReference (i).thumbnail);
+    (current ? currentBox : defaultBox).setSelectedId (i, false);
+    (current ? currentPreview : defaultPreview).setImage (skins.getReference (i).thumbnail);
 
     if (notify)
-        for (int l = listeners.size(); --l >= 0;)
-            if (auto* listener = listeners[l])
-                listener->defaultSkinChanged (this);
+    {
+        listeners.callBackwards (juce::Component::SafePointer<juce::Component> (this), [this, current] (GUISettingsPage::Listener& l)
+        {
+            if (current)
+                l.currentSkinChanged (this);
+            else
+                l.defaultSkinChanged (this);
+        });
+    }
 
-    defaultSkinChanged();
+    if (current)
+        currentSkinChanged();
+    else
+        defaultSkinChanged();
 }
 
-void GUISettingsComponent::setCurrentSkin (const juce::String& name, bool notify)
-{
-    const int i = indexOfSkin (name);
-
-    if (i < 0)
-        return;
-
-    currentBox.setSelectedId (i, false);
-    currentPreview.setImage (skins.getReference (i).thumbnail);
-
-    if (notify)
-        for (int l = listeners.size(); --l >= 0;)
-            if (auto* listener = listeners[l])
-                listener->currentSkinChanged (this);
-
-    currentSkinChanged();
-}
-
-void GUISettingsComponent::addListener (GUISettingsPage::Listener* listener)
-{
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
-}
-
-void GUISettingsComponent::removeListener (GUISettingsPage::Listener* listener)
-{
-    listeners.removeFirstMatchingValue (listener);
-}
+void GUISettingsComponent::addListener (GUISettingsPage::Listener* listener)    { listeners.add (listener); }
+void GUISettingsComponent::removeListener (GUISettingsPage::Listener* listener) { listeners.remove (listener); }
 
 juce::StringArray GUISettingsComponent::getSkinNames() const
 {

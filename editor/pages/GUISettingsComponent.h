@@ -3,6 +3,7 @@
 #include "editor/GUISettingsPage.h"
 #include "gui/ComboBoxButton.h"
 #include "gui/ComponentRow.h"
+#include "gui/ListenerArray.h"
 #include "gui/PanelComponent.h"
 #include "gui/PopupMenuEx.h"
 
@@ -95,6 +96,8 @@ protected:
 private:
     void buildSkinList();
     juce::String nameAt (int id) const;
+    /** Selects the named skin in one half; nothing for a name without an entry. */
+    void selectSkin (bool current, const juce::String& name, bool notify);
 
     BasePluginEditor* editor;
     PanelComponent defaultPanel { "Default skin" }, currentPanel { "Current skin" };
@@ -103,7 +106,7 @@ private:
     SkinPreview defaultPreview, currentPreview;
     PopupMenuEx skinsMenu;
     juce::Array<SkinEntry> skins;
-    juce::Array<GUISettingsPage::Listener*> listeners;
+    ListenerArray<GUISettingsPage::Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUISettingsComponent)
 };

@@ -47,23 +47,13 @@ namespace MORVANTA
         currentKeyboardBox.removeListener (this);
     }
 
-    void MorvantaGUISettingsComponent::addKeyboardListener (Listener* listener)
-    {
-        if (listener != nullptr)
-            keyboardListeners.addIfNotAlreadyThere (listener);
-    }
-
-    void MorvantaGUISettingsComponent::removeKeyboardListener (Listener* listener)
-    {
-        keyboardListeners.removeFirstMatchingValue (listener);
-    }
+    void MorvantaGUISettingsComponent::addKeyboardListener (Listener* listener)    { keyboardListeners.add (listener); }
+    void MorvantaGUISettingsComponent::removeKeyboardListener (Listener* listener) { keyboardListeners.remove (listener); }
 
     template <typename Call>
     void MorvantaGUISettingsComponent::callListeners (Call&& call)
     {
-        for (int i = keyboardListeners.size(); --i >= 0;)
-            if (auto* listener = keyboardListeners[i])
-                call (*listener);
+        keyboardListeners.callBackwards (juce::Component::SafePointer<juce::Component> (this), call);
     }
 
     void MorvantaGUISettingsComponent::showVariant (int index, bool withKeyboard, ComboBoxButton& box, SkinPreview& preview)

@@ -58,7 +58,7 @@ namespace MORVANTA
         template <typename Call> void callListeners (Call&& call);
 
         CheckBox_V2 defaultKeyboardBox { "Keyboard visible" }, currentKeyboardBox { "Keyboard visible" };
-        juce::Array<Listener*> keyboardListeners;
+        ListenerArray<Listener> keyboardListeners;
         juce::Array<juce::Image> noKeyboardThumbnails;
         PopupMenuEx noKeyboardMenu;
 
