@@ -65,3 +65,34 @@ TEST (EditorPagesTest, TheOptionsWindowHoldsTheBasePagesProcessingFirstAndGUILas
     writeRender (GuiTest::render (editor), "editor-options-parameters.png");
     editor.removeFromDesktop();
 }
+
+TEST (EditorPagesTest, ClosingThePlugInDuringTheAuthorUpdateStopsTheThreadFirst)
+{
+    const auto root = juce::File::createTempFile ("plix-author-editor");
+    root.createDirectory();
+
+    for (int i = 0; i < 60; ++i)
+        root.getChildFile ("P" + juce::String (i) + ".mvprst").replaceWithText ("<Preset author=\"Old\"/>");
+
+    auto plugin = std::make_unique<PlainEditorPlugin>();
+    plugin->collection.setRootFolder (root);
+    plugin->startUp();
+    ASSERT_TRUE (plugin->createPersistentEditor());
+
+    auto& tabs = plugin->plainEditor().getOptionsWindow().getTabs();
+    auto* presets = dynamic_cast<PresetsSettingsComponent*> (tabs.getTabContentComponent (1));
+    ASSERT_NE (presets, nullptr);
+
+    juce::WaitableEvent started;
+    presets->getUpdateWindow().onPresetUpdated = [&] (int)
+    {
+        started.signal();
+        juce::Thread::sleep (2);
+    };
+
+    presets->buttonClicked (&presets->getUpdateButton());
+    ASSERT_TRUE (started.wait (20000));
+    EXPECT_TRUE (presets->getUpdateWindow().isUpdating());
+    plugin.reset();   // editor, page and window go; the thread is stopped before them
+    root.deleteRecursively();
+}
