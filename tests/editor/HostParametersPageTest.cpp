@@ -52,9 +52,10 @@ TEST_F (HostParametersPageTest, RowsPerColumnGiveTheColumnsAndTheLastColumnEndsI
         EXPECT_EQ (list().getRowsPerColumn(), c.rowsUsed);
         EXPECT_EQ (list().getNumColumns(), c.columns);
 
-        // Slot 121 heads the last column's rows (or sits in it).
-        const int lastColumn = c.columns - 1;
-        EXPECT_EQ (120 / c.rowsUsed, c.rows == 0 ? 120 : lastColumn);
+        // The last column holds slot 128, and with 10 or 20 rows slots 121 to 128 (one row: slot 128 alone).
+        const int lastColumnX = (int) ((float) (c.columns - 1) * list().getColumnWidth());
+        EXPECT_GT (list().getComboBox (127)->getX(), lastColumnX);
+        EXPECT_EQ (list().getComboBox (120)->getX() > lastColumnX, c.rows > 0);
         EXPECT_NEAR (list().getWidth(), c.columns * list().getColumnWidth(), 1.0f);
     }
 
@@ -88,8 +89,13 @@ TEST_F (HostParametersPageTest, WithoutAMenuEveryBoxShowsDashesAndWithOneTheMapI
     EXPECT_EQ (list().getComboBox (4)->getText(), "Param 3");
     EXPECT_EQ (list().getComboBox (0)->getText(), "- none -");
 
-    // Choosing the parameter of slot 5 for slot 9 moves it there.
-    list().getComboBox (8)->setSelectedId (firstIndex + 2, true);
+    // Choosing the parameter of slot 5 for slot 9 (third parameter: row 3 of the menu) moves it there.
+    auto& box = *list().getComboBox (8);
+    mouse.clickAt (box, box.getLocalBounds().getCentre());
+    auto& menu = list().getParameterMenu();
+    ASSERT_TRUE (menu.isOpen());
+    auto& window = *menu.getPopupLayer()->getWindow (0);
+    mouse.clickAt (window, { window.getWidth() / 2, 9 + PopupMenuEx::rowHeight * 3 });
     GuiTest::pumpMessages();
     EXPECT_EQ (plugin.getHostParameterAssignment (8), firstIndex + 2);
     EXPECT_EQ (plugin.getHostParameterAssignment (4), -1);
