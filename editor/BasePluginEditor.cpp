@@ -142,6 +142,21 @@ void BasePluginEditor::initialise()
     initialised = true;
 }
 
+HostParametersComponent* BasePluginEditor::getHostParametersPage() const noexcept
+{
+    return dynamic_cast<HostParametersComponent*> (hostParametersPage.get());
+}
+
+MidiControlComponent* BasePluginEditor::getMidiControlPage() const noexcept
+{
+    return dynamic_cast<MidiControlComponent*> (midiControlPage.get());
+}
+
+PresetsSettingsComponent* BasePluginEditor::getPresetsPage() const noexcept
+{
+    return dynamic_cast<PresetsSettingsComponent*> (presetsPage.get());
+}
+
 std::unique_ptr<juce::Component> BasePluginEditor::createProcessingSettingsComponent()
 {
     return std::make_unique<ProcessingSettingsComponent>();

@@ -20,6 +20,9 @@
 #include <memory>
 
 class AboutWindow;
+class HostParametersComponent;
+class MidiControlComponent;
+class PresetsSettingsComponent;
 class GFXMultiStateButton;
 class GFXPanel;
 
@@ -183,6 +186,10 @@ public:
     Qir::AlertWindow* getSaveOrDiscardQuestion() const noexcept { return saveOrDiscardQuestion.get(); }
     GUISettingsPage* getGUISettingsPage() const noexcept        { return guiPage.get(); }
     juce::Component* getProcessingPage() const noexcept         { return processingPage.get(); }
+    /** The product hands the host parameters page its parameter menu and rows per column. */
+    HostParametersComponent* getHostParametersPage() const noexcept;
+    MidiControlComponent* getMidiControlPage() const noexcept;
+    PresetsSettingsComponent* getPresetsPage() const noexcept;
     GFXMultiStateButton* getMidiLearnButton() const noexcept    { return midiLearnButton; }
     bool isSkinChangePending() const noexcept { return pendingSkin.load() != 0; }
 

@@ -45,6 +45,9 @@ TEST (EditorPagesTest, TheOptionsWindowHoldsTheBasePagesProcessingFirstAndGUILas
     auto* host = dynamic_cast<HostParametersComponent*> (tabs.getTabContentComponent (2));
     ASSERT_NE (midi, nullptr);
     ASSERT_NE (host, nullptr);
+    EXPECT_EQ (editor.getHostParametersPage(), host);
+    EXPECT_EQ (editor.getMidiControlPage(), midi);
+    EXPECT_NE (editor.getPresetsPage(), nullptr);
     const auto shortName = plugin.getPluginShortName().toLowerCase();
     EXPECT_EQ (midi->getFileCommands().getFileExtension(), "." + shortName + "ccmap");
     EXPECT_EQ (host->getFileCommands().getFileExtension(), "." + shortName + "hpmap");
