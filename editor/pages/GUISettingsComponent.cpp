@@ -217,6 +217,12 @@ void GUISettingsComponent::comboBoxChanged (ComboBoxButton* box)
         setCurrentSkin (nameAt (box->getSelectedId()), true);
 }
 
+void GUISettingsComponent::lookAndFeelChanged()
+{
+    lookAndFeelFollower.noteApplied (*this);
+    resized();
+}
+
 void GUISettingsComponent::resized()
 {
     const int w = getWidth();

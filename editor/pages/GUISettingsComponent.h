@@ -4,6 +4,7 @@
 #include "gui/ComboBoxButton.h"
 #include "gui/ComponentRow.h"
 #include "gui/ListenerArray.h"
+#include "gui/LookAndFeelFollower.h"
 #include "gui/PanelComponent.h"
 #include "gui/PopupMenuEx.h"
 
@@ -73,6 +74,8 @@ public:
 
     void comboBoxChanged (ComboBoxButton*) override;
     void resized() override;
+    void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override { lookAndFeelFollower.parentChanged (*this); }
 
     const juce::Array<SkinEntry>& getSkinList() const noexcept { return skins; }
     int indexOfSkin (const juce::String& name) const;
@@ -107,6 +110,7 @@ private:
     PopupMenuEx skinsMenu;
     juce::Array<SkinEntry> skins;
     ListenerArray<GUISettingsPage::Listener> listeners;
+    LookAndFeelFollower lookAndFeelFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUISettingsComponent)
 };

@@ -107,6 +107,7 @@ namespace MORVANTA
 
     void MorvantaGUISettingsComponent::lookAndFeelChanged()
     {
+        GUISettingsComponent::lookAndFeelChanged();
         defaultKeyboardBox.setHeightAndFitWidth (20);
         currentKeyboardBox.setHeightAndFitWidth (20);
         resized();

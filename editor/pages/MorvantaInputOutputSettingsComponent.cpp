@@ -155,6 +155,7 @@ namespace MORVANTA
 
     void MorvantaInputOutputSettingsComponent::lookAndFeelChanged()
     {
+        lookAndFeelFollower.noteApplied (*this);
         midiGroup.useCurrent.changeWidthToFitText (20);
         audioGroup.useCurrent.changeWidthToFitText (20);
         resized();

@@ -3,6 +3,7 @@
 #include "framework/parameters/Parameter.h"
 #include "gui/ComboBoxButton.h"
 #include "gui/ComponentRow.h"
+#include "gui/LookAndFeelFollower.h"
 #include "gui/PanelComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,6 +36,7 @@ namespace MORVANTA
         void comboBoxChanged (ComboBoxButton*) override;
         void buttonClicked (juce::Button*) override;
         void lookAndFeelChanged() override;
+        void parentHierarchyChanged() override { lookAndFeelFollower.parentChanged (*this); }
         void resized() override;
 
         /** The box of a default parameter (266..284), null for another index. */
@@ -63,6 +65,7 @@ namespace MORVANTA
 
         Morvanta& processor;
         Group midiGroup, audioGroup;
+        LookAndFeelFollower lookAndFeelFollower;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvantaInputOutputSettingsComponent)
     };

@@ -58,6 +58,7 @@ void PresetsSettingsComponent::modalTextCommitted (ModalTextEditor* source)
 
 void PresetsSettingsComponent::lookAndFeelChanged()
 {
+    lookAndFeelFollower.noteApplied (*this);
     updateButton.changeWidthToFitText (rowHeight);
     resized();
 }

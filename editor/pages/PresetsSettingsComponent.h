@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/ComponentRow.h"
+#include "gui/LookAndFeelFollower.h"
 #include "gui/ModalTextEditor.h"
 #include "gui/PanelComponent.h"
 #include "gui/WindowComponent.h"
@@ -32,6 +33,7 @@ public:
     void buttonClicked (juce::Button*) override;
     void modalTextCommitted (ModalTextEditor*) override;
     void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override { lookAndFeelFollower.parentChanged (*this); }
     void resized() override;
 
     TextInput& getAuthorInput() noexcept          { return authorInput; }
@@ -47,6 +49,7 @@ private:
     juce::TextButton updateButton { "Update presets" };
     juce::Label directoryLabel;
     std::unique_ptr<UpdateAuthorWindow> updateWindow;
+    LookAndFeelFollower lookAndFeelFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsSettingsComponent)
 };

@@ -68,6 +68,7 @@ juce::Rectangle<int> ProcessingSettingsComponent::getFreeArea() const
 
 void ProcessingSettingsComponent::lookAndFeelChanged()
 {
+    lookAndFeelFollower.noteApplied (*this);
     for (auto* section : { &defaultSection, &currentSection })
     {
         const int width = juce::jmax (section->realtimeLabel.getTextWidth(), section->offlineLabel.getTextWidth());

@@ -5,6 +5,7 @@
 #include "gui/ComboBoxButton.h"
 #include "gui/ComponentRow.h"
 #include "gui/HardLabel.h"
+#include "gui/LookAndFeelFollower.h"
 #include "gui/PanelComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,6 +34,7 @@ public:
     ComboBoxButton& getQualityBox (bool current, bool offline) noexcept;
 
     void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override { lookAndFeelFollower.parentChanged (*this); }
     void resized() override;
 
 private:
@@ -49,6 +51,7 @@ private:
     };
 
     Section defaultSection { "Default quality" }, currentSection { "Current quality" };
+    LookAndFeelFollower lookAndFeelFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessingSettingsComponent)
 };

@@ -66,6 +66,16 @@ TEST (EditorPagesTest, TheOptionsWindowHoldsTheBasePagesProcessingFirstAndGUILas
     tabs.setCurrentTabIndex (2);
     EXPECT_EQ (host->getViewport().getViewHeight(), host->getList().getHeight());
     writeRender (GuiTest::render (editor), "editor-options-parameters.png");
+
+    for (int tab : { 0, 1, 3, 4 })
+    {
+        tabs.setCurrentTabIndex (tab);
+        const auto shot = GuiTest::render (editor);
+        // Each page draws its own panels and controls over the page colour.
+        const auto page = editor.getLocalArea (tabs.getTabContentComponent (tab), tabs.getTabContentComponent (tab)->getLocalBounds());
+        EXPECT_GT (GuiTest::countPixels (shot, page, [] (juce::Colour c) { return c.getBrightness() < 0.4f; }), 200) << tab;
+        writeRender (shot, "editor-options-" + tabs.getTabNames()[tab].toLowerCase().replace (" ", "-") + ".png");
+    }
     editor.removeFromDesktop();
 }
 
