@@ -7,7 +7,10 @@ namespace MORVANTA
 {
     namespace
     {
-        constexpr int watched[] = { 252, 253, 254, 255 };
+        using Page = MorvantaProcessingSettingsComponent;
+        // The values in force, which can change under the page (host, presets, settings).
+        constexpr int watched[] = { Page::currentMultiCore, Page::currentRealtimeQuality,
+                                    Page::currentOfflineQuality, Page::currentRetrigger };
     }
 
     MorvantaProcessingSettingsComponent::MorvantaProcessingSettingsComponent (Morvanta& p) : processor (p)
