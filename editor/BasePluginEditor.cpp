@@ -1,6 +1,11 @@
 #include "editor/BasePluginEditor.h"
 
 #include "editor/AboutWindow.h"
+#include "editor/pages/GUISettingsComponent.h"
+#include "editor/pages/HostParametersComponent.h"
+#include "editor/pages/MidiControlComponent.h"
+#include "editor/pages/PresetsSettingsComponent.h"
+#include "editor/pages/ProcessingSettingsComponent.h"
 #include "framework/resources/BundleResources.h"
 #include "framework/resources/XmlReader.h"
 #include "gui/EmbeddedFonts.h"
@@ -24,8 +29,6 @@ BasePluginEditor::BasePluginEditor (BasePlugin& owner, bool skinsOn)
     : plugin (owner),
       skinsEnabled (skinsOn)
 {
-    // The option pages of presets, host parameters and MIDI control join here
-    // once they exist; until then the windows simply have fewer tabs.
     makerLogo = getBundleResourceAsImage ("QirLogo.png");
     pluginLogo = getBundleResourceAsImage ("PluginLogo.png");
     setLookAndFeel (&lookAndFeel);
@@ -39,6 +42,20 @@ BasePluginEditor::BasePluginEditor (BasePlugin& owner, bool skinsOn)
     aboutWindow = std::make_unique<AboutWindow> (plugin);
     aboutWindow->setSize (aboutWidth, aboutHeight);
     addChildComponent (*aboutWindow);
+
+    const auto shortName = plugin.getPluginShortName().toLowerCase();
+    auto midiPage = std::make_unique<MidiControlComponent> (&plugin.getMidiControl(), "." + shortName + "ccmap",
+                                                            "*." + shortName + "ccmap");
+    midiDefaultMapCheckBox = &midiPage->getDefaultMapBox().getCheckBox();
+    midiDefaultMapCheckBox->onClick = [this] { defaultMapStateChanged (midiDefaultMapCheckBox); };
+    midiControlPage = std::move (midiPage);
+
+    presetsPage = std::make_unique<PresetsSettingsComponent> (&plugin);
+
+    auto hostPage = std::make_unique<HostParametersComponent> (&plugin);
+    const auto hostExtension = "." + shortName + "hpmap";
+    hostPage->setFileType (hostExtension, BasePlugin::makeFileWildcard (hostExtension));
+    hostParametersPage = std::move (hostPage);
 
     optionsWindow = std::make_unique<OptionsWindow>();
     optionsWindow->setTitle ("Options");
@@ -96,6 +113,12 @@ void BasePluginEditor::initialise()
 
     processingPage = createProcessingSettingsComponent();
 
+    if (auto* qualityPage = dynamic_cast<ProcessingSettingsComponent*> (processingPage.get()))
+        qualityPage->attachQualityParameters (plugin.getParameterManager(),
+                                              plugin.getRealtimeQualityParameterIndex(), plugin.getOfflineQualityParameterIndex(),
+                                              plugin.getDefaultRealtimeQualityParameterIndex(),
+                                              plugin.getDefaultOfflineQualityParameterIndex());
+
     if (processingPage != nullptr)
     {
         optionsWindow->addPage ("Processing", processingPage.get(), 0);
@@ -117,6 +140,31 @@ void BasePluginEditor::initialise()
 
     guiSettingsPageCreated();
     initialised = true;
+}
+
+HostParametersComponent* BasePluginEditor::getHostParametersPage() const noexcept
+{
+    return dynamic_cast<HostParametersComponent*> (hostParametersPage.get());
+}
+
+MidiControlComponent* BasePluginEditor::getMidiControlPage() const noexcept
+{
+    return dynamic_cast<MidiControlComponent*> (midiControlPage.get());
+}
+
+PresetsSettingsComponent* BasePluginEditor::getPresetsPage() const noexcept
+{
+    return dynamic_cast<PresetsSettingsComponent*> (presetsPage.get());
+}
+
+std::unique_ptr<juce::Component> BasePluginEditor::createProcessingSettingsComponent()
+{
+    return std::make_unique<ProcessingSettingsComponent>();
+}
+
+std::unique_ptr<GUISettingsPage> BasePluginEditor::createGUISettingsComponent()
+{
+    return std::make_unique<GUISettingsComponent> (this);
 }
 
 void BasePluginEditor::chooseStartSkin()

@@ -21,6 +21,9 @@
 #include <memory>
 
 class AboutWindow;
+class HostParametersComponent;
+class MidiControlComponent;
+class PresetsSettingsComponent;
 class GFXMultiStateButton;
 class GFXPanel;
 
@@ -163,8 +166,10 @@ public:
     //==============================================================================
     // Product hooks.
     virtual void parameterChanged (Parameter*) {}
-    virtual std::unique_ptr<juce::Component> createProcessingSettingsComponent() { return nullptr; }
-    virtual std::unique_ptr<GUISettingsPage> createGUISettingsComponent() { return nullptr; }
+    /** The "Processing" page: by default the generic quality page. */
+    virtual std::unique_ptr<juce::Component> createProcessingSettingsComponent();
+    /** The GUI page: by default the generic skin page. */
+    virtual std::unique_ptr<GUISettingsPage> createGUISettingsComponent();
     virtual void guiSettingsPageCreated() {}
     virtual void timerTick();
     virtual bool isStatusBarVisible() const { return true; }
@@ -185,6 +190,10 @@ public:
     Qir::AlertWindow* getSaveOrDiscardQuestion() const noexcept { return saveOrDiscardQuestion.get(); }
     GUISettingsPage* getGUISettingsPage() const noexcept        { return guiPage.get(); }
     juce::Component* getProcessingPage() const noexcept         { return processingPage.get(); }
+    /** The product hands the host parameters page its parameter menu and rows per column. */
+    HostParametersComponent* getHostParametersPage() const noexcept;
+    MidiControlComponent* getMidiControlPage() const noexcept;
+    PresetsSettingsComponent* getPresetsPage() const noexcept;
     GFXMultiStateButton* getMidiLearnButton() const noexcept    { return midiLearnButton; }
     bool isSkinChangePending() const noexcept { return pendingSkin.load() != 0; }
 

@@ -1,0 +1,111 @@
+#include "EditorTestSupport.h"
+#include "gui/GuiTestSupport.h"
+
+#include "editor/pages/GUISettingsComponent.h"
+#include "editor/pages/HostParametersComponent.h"
+#include "editor/pages/MidiControlComponent.h"
+#include "editor/pages/PresetsSettingsComponent.h"
+#include "editor/pages/ProcessingSettingsComponent.h"
+
+using namespace editortest;
+
+namespace
+{
+    /** The base editor with its own pages (no test stand-ins). */
+    class PlainEditorPlugin : public EditorPlugin
+    {
+    public:
+        PlainEditorPlugin() : EditorPlugin (true) {}
+        PersistentEditor* createEditorComponent() override { return new BasePluginEditor (*this, true); }
+        BasePluginEditor& plainEditor() { return dynamic_cast<BasePluginEditor&> (getPersistentEditor()->getEditorComponent()); }
+    };
+}
+
+TEST (EditorPagesTest, TheOptionsWindowHoldsTheBasePagesProcessingFirstAndGUILast)
+{
+    PLIX_REQUIRE_DISPLAY();
+    PlainEditorPlugin plugin;
+    plugin.startUp();
+    ASSERT_TRUE (plugin.createPersistentEditor());
+    auto& editor = plugin.plainEditor();
+    auto& tabs = editor.getOptionsWindow().getTabs();
+
+    EXPECT_EQ (tabs.getTabNames(), juce::StringArray ({ "Processing", "Presets", "Parameters", "Midi Control", "GUI" }));
+    EXPECT_NE (dynamic_cast<ProcessingSettingsComponent*> (tabs.getTabContentComponent (0)), nullptr);
+    EXPECT_NE (dynamic_cast<PresetsSettingsComponent*> (tabs.getTabContentComponent (1)), nullptr);
+    EXPECT_NE (dynamic_cast<GUISettingsComponent*> (tabs.getTabContentComponent (4)), nullptr);
+    EXPECT_EQ (tabs.getCurrentTabIndex(), 0);
+
+    // The test plug-in's quality indices name no parameters: the choices stay unbound.
+    auto* processing = dynamic_cast<ProcessingSettingsComponent*> (tabs.getTabContentComponent (0));
+    EXPECT_EQ (processing->getQualityBox (true, false).getText(), "---");
+
+    // The map pages carry the short name's extensions.
+    auto* midi = dynamic_cast<MidiControlComponent*> (tabs.getTabContentComponent (3));
+    auto* host = dynamic_cast<HostParametersComponent*> (tabs.getTabContentComponent (2));
+    ASSERT_NE (midi, nullptr);
+    ASSERT_NE (host, nullptr);
+    EXPECT_EQ (editor.getHostParametersPage(), host);
+    EXPECT_EQ (editor.getMidiControlPage(), midi);
+    EXPECT_NE (editor.getPresetsPage(), nullptr);
+    const auto shortName = plugin.getPluginShortName().toLowerCase();
+    EXPECT_EQ (midi->getFileCommands().getFileExtension(), "." + shortName + "ccmap");
+    EXPECT_EQ (host->getFileCommands().getFileExtension(), "." + shortName + "hpmap");
+    EXPECT_EQ (host->getFileCommands().getFileWildcard(), "*." + shortName + "hpmap");
+
+    // Ticking the MIDI page's default map tells the user when it takes effect.
+    editor.setVisible (true);
+    editor.addToDesktop (0);
+    editor.getOptionsWindow().show();
+    tabs.setCurrentTabIndex (3);
+    GuiTest::click (midi->getDefaultMapBox().getCheckBox());
+    EXPECT_EQ (editor.getStatusBar().getText(), "Default Map settings will be affected when plugin is loaded.");
+    EXPECT_TRUE (plugin.getMidiControlMapLoadAtStart());
+
+    // Inside the window the host list's ten rows all show above its scroll bar.
+    tabs.setCurrentTabIndex (2);
+    EXPECT_EQ (host->getViewport().getViewHeight(), host->getList().getHeight());
+    writeRender (GuiTest::render (editor), "editor-options-parameters.png");
+
+    for (int tab : { 0, 1, 3, 4 })
+    {
+        tabs.setCurrentTabIndex (tab);
+        const auto shot = GuiTest::render (editor);
+        // Each page draws its own panels and controls over the page colour.
+        const auto page = editor.getLocalArea (tabs.getTabContentComponent (tab), tabs.getTabContentComponent (tab)->getLocalBounds());
+        EXPECT_GT (GuiTest::countPixels (shot, page, [] (juce::Colour c) { return c.getBrightness() < 0.4f; }), 200) << tab;
+        writeRender (shot, "editor-options-" + tabs.getTabNames()[tab].toLowerCase().replace (" ", "-") + ".png");
+    }
+    editor.removeFromDesktop();
+}
+
+TEST (EditorPagesTest, ClosingThePlugInDuringTheAuthorUpdateStopsTheThreadFirst)
+{
+    const auto root = juce::File::createTempFile ("plix-author-editor");
+    root.createDirectory();
+
+    for (int i = 0; i < 60; ++i)
+        root.getChildFile ("P" + juce::String (i) + ".mvprst").replaceWithText ("<Preset author=\"Old\"/>");
+
+    auto plugin = std::make_unique<PlainEditorPlugin>();
+    plugin->collection.setRootFolder (root);
+    plugin->startUp();
+    ASSERT_TRUE (plugin->createPersistentEditor());
+
+    auto& tabs = plugin->plainEditor().getOptionsWindow().getTabs();
+    auto* presets = dynamic_cast<PresetsSettingsComponent*> (tabs.getTabContentComponent (1));
+    ASSERT_NE (presets, nullptr);
+
+    juce::WaitableEvent started;
+    presets->getUpdateWindow().onPresetUpdated = [&] (int)
+    {
+        started.signal();
+        juce::Thread::sleep (2);
+    };
+
+    presets->buttonClicked (&presets->getUpdateButton());
+    ASSERT_TRUE (started.wait (20000));
+    EXPECT_TRUE (presets->getUpdateWindow().isUpdating());
+    plugin.reset();   // editor, page and window go; the thread is stopped before them
+    root.deleteRecursively();
+}
