@@ -2,6 +2,7 @@
 
 #include "editor/AboutWindow.h"
 #include "editor/MorvantaParameterMenus.h"
+#include "editor/pages/HostParametersComponent.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/GFXDisplay.h"
 #include "gui/skin/GFXMultiStateButton.h"
@@ -73,6 +74,12 @@ namespace MORVANTA
 
         hostSlotMenu = ParameterMenus::makeHostSlotMenu (parameters());
         hostParametersRowsPerColumn = initialHostParameterRows;
+
+        if (auto* page = getHostParametersPage())
+        {
+            page->setParameterMenu (hostSlotMenu);
+            page->setRowsPerColumn (hostParametersRowsPerColumn);
+        }
 
         if (! processor.hasPresetFiles() && factories.installerWindow)
         {
