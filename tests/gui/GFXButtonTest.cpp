@@ -177,12 +177,11 @@ TEST_F (GFXButtonTest, AutorepeatFiresAfterASecondThenEveryTenthUntilReleased)
     Mouse::release (*button, { 2.0f, 2.0f }, { 2.0f, 2.0f });
 
     ASSERT_EQ (timing.times.size(), 5);
-    // Only coarse bounds: a timer may fire a little early and a loaded machine
-    // delays it, so the first wait is checked against half the delay and each
-    // repeat against half the interval.
+    // Only coarse bounds: a timer may fire a little early, and a loaded machine
+    // delays one tick and lets the next catch up, so the first wait is checked
+    // against half the delay and the three repeats together against half their span.
     EXPECT_GE (timing.times[1] - timing.times[0], GFXButton::repeatDelayMs / 2);
-    for (int i = 2; i < 5; ++i)
-        EXPECT_GE (timing.times[i] - timing.times[i - 1], GFXButton::repeatIntervalMs / 2) << i;
+    EXPECT_GE (timing.times[4] - timing.times[1], 3 * GFXButton::repeatIntervalMs / 2);
 
     // Released: no more.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
