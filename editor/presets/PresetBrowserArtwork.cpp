@@ -98,11 +98,11 @@ namespace PresetBrowserArtwork
 
     juce::Image getInfoPicture()
     {
+        // Drawn light, like a watermark: the column's labels lie over it.
         return cached (keyBase + 4, 176, 203, [] (juce::Graphics& g)
         {
             const juce::Rectangle<float> card (8.0f, 8.0f, 160.0f, 187.0f);
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF3A3A3A), card.getX(), card.getY(),
-                                                     juce::Colour (0xFF161616), card.getX(), card.getBottom(), false));
+            g.setColour (juce::Colours::white.withAlpha (0.35f));
             g.fillRoundedRectangle (card, 12.0f);
             g.setColour (accent);
             g.drawRoundedRectangle (card.reduced (1.0f), 11.0f, 2.0f);
@@ -117,26 +117,33 @@ namespace PresetBrowserArtwork
                 {
                     const float phase = (float) x / 128.0f * juce::MathConstants<float>::twoPi * (float) (k + 1);
                     const float y = y0 - 10.0f * std::sin (phase) * (1.0f - (float) x / 200.0f);
-                    if (x == 0) wave.startNewSubPath (24.0f + (float) x, y);
-                    else        wave.lineTo (24.0f + (float) x, y);
+
+                    if (x == 0)
+                        wave.startNewSubPath (24.0f + (float) x, y);
+                    else
+                        wave.lineTo (24.0f + (float) x, y);
                 }
 
-                g.setColour (accent.withAlpha (1.0f - 0.25f * (float) k));
+                g.setColour (accent.withAlpha (0.45f - 0.1f * (float) k));
                 g.strokePath (wave, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
             }
 
             // A keyboard octave along the bottom.
             const juce::Rectangle<float> keys (22.0f, 128.0f, 132.0f, 52.0f);
             const float keyW = keys.getWidth() / 7.0f;
+
             for (int i = 0; i < 7; ++i)
             {
                 const juce::Rectangle<float> key (keys.getX() + (float) i * keyW, keys.getY(), keyW - 1.0f, keys.getHeight());
-                g.setColour (juce::Colours::white);
+                g.setColour (juce::Colours::white.withAlpha (0.6f));
                 g.fillRoundedRectangle (key, 2.0f);
+                g.setColour (juce::Colours::black.withAlpha (0.15f));
+                g.drawRoundedRectangle (key, 2.0f, 1.0f);
             }
+
             for (int i : { 0, 1, 3, 4, 5 })
             {
-                g.setColour (juce::Colours::black);
+                g.setColour (juce::Colours::black.withAlpha (0.2f));
                 g.fillRoundedRectangle (keys.getX() + ((float) i + 0.68f) * keyW, keys.getY(), keyW * 0.6f, keys.getHeight() * 0.6f, 1.5f);
             }
         });
