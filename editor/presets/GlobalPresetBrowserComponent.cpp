@@ -279,27 +279,16 @@ namespace MORVANTA
         repaint();
     }
 
-    void GlobalPresetBrowserComponent::LayersLayoutMidiKeyboard::setLowKey (int layer, int key)
+    void GlobalPresetBrowserComponent::LayersLayoutMidiKeyboard::setLowKey (int layer, int key)  { setZoneKey (layer, key, false); }
+    void GlobalPresetBrowserComponent::LayersLayoutMidiKeyboard::setHighKey (int layer, int key) { setZoneKey (layer, key, true); }
+
+    void GlobalPresetBrowserComponent::LayersLayoutMidiKeyboard::setZoneKey (int layer, int key, bool high)
     {
         if (! juce::isPositiveAndBelow (layer, 8) || ! juce::isPositiveAndNotGreaterThan (key, 127))
             return;
 
         auto& l = layers[(size_t) layer];
-        l.lowKey = key;
-
-        if (l.highKey < l.lowKey)
-            std::swap (l.lowKey, l.highKey);
-
-        repaint();
-    }
-
-    void GlobalPresetBrowserComponent::LayersLayoutMidiKeyboard::setHighKey (int layer, int key)
-    {
-        if (! juce::isPositiveAndBelow (layer, 8) || ! juce::isPositiveAndNotGreaterThan (key, 127))
-            return;
-
-        auto& l = layers[(size_t) layer];
-        l.highKey = key;
+        (high ? l.highKey : l.lowKey) = key;
 
         if (l.lowKey > l.highKey)
             std::swap (l.lowKey, l.highKey);

@@ -125,6 +125,8 @@ namespace MORVANTA
         void paint (juce::Graphics&) override;
 
     private:
+        void setZoneKey (int layer, int key, bool high);
+
         PianoRollMidiKeyboard keyboard;
         std::array<Layer, 8> layers;
         juce::OwnedArray<LayerLegend> legends;

@@ -60,9 +60,7 @@ TEST_F (KindBrowser, ArpeLockFollowsTheCurrentLayersArpeggiatorPadlock)
 {
     BrowserFixture f ("Timbres");
     auto* p = f.plugin.get();
-    auto owned = std::make_unique<TimbrePresetBrowserComponent> (p, f.collection);
-    auto* window = owned.get();
-    f.open (std::move (owned));
+    auto* window = &f.openAs<TimbrePresetBrowserComponent>();
     auto& lock = window->getArpeLockButton();
     EXPECT_EQ (lock.getButtonText(), "Arpe lock");
     EXPECT_FALSE (lock.getToggleState());
@@ -84,9 +82,7 @@ TEST_F (KindBrowser, GlobalBrowserShowsZonesNamesAndPadlocks)
 {
     BrowserFixture f ("Presets");
     auto* p = f.plugin.get();
-    auto owned = std::make_unique<GlobalPresetBrowserComponent> (p, f.collection);
-    auto* window = owned.get();
-    f.open (std::move (owned));
+    auto* window = &f.openAs<GlobalPresetBrowserComponent>();
     window->setContentSize (820, 480);
     pump();
     auto& keyboard = window->getLayoutKeyboard();
@@ -132,6 +128,13 @@ TEST_F (KindBrowser, GlobalBrowserShowsZonesNamesAndPadlocks)
     EXPECT_TRUE (window->getArpeLockButton (6).getToggleState());
     EXPECT_FALSE (window->getArpeLockButton (5).getToggleState());
 
+    // Hovering an enabled layer's legend highlights it; a disabled one's does nothing.
+    mouseAt (keyboard.getLegend (1), { 3, 3 }, false);
+    EXPECT_EQ (keyboard.getHoveredLayer(), 1);
+    mouseAt (keyboard.getLegend (5), { 3, 3 }, false);
+    EXPECT_EQ (keyboard.getHoveredLayer(), -1);
+    mouseAt (*window, { 2, 2 }, false);
+
     // The strip sits under the browser, the keyboard beside the padlock panel.
     const auto browserBounds = window->getBrowser().getBounds();
     EXPECT_EQ (keyboard.getHeight(), GlobalPresetBrowserComponent::keyboardHeight);
@@ -151,9 +154,7 @@ TEST_F (KindBrowser, NotesFromTheAudioThreadOnlyRaiseAFlag)
 {
     BrowserFixture f ("Presets");
     auto* p = f.plugin.get();
-    auto owned = std::make_unique<GlobalPresetBrowserComponent> (p, f.collection);
-    auto* window = owned.get();
-    f.open (std::move (owned));
+    auto* window = &f.openAs<GlobalPresetBrowserComponent>();
     auto& filter = p->getNoteFilter (0);
 
     size_t allocations = 1;

@@ -109,6 +109,16 @@ namespace browsertest
             pump();
         }
 
+        /** Opens a window of the given class on the fixture's plug-in and collection. */
+        template <typename Window>
+        Window& openAs()
+        {
+            auto owned = std::make_unique<Window> (plugin.get(), collection);
+            auto& shown = *owned;
+            open (std::move (owned));
+            return shown;
+        }
+
         PresetBrowser& browser() { return window->getBrowser(); }
 
         /** The chain as names: folders by their name, the information column as "[name]". */
