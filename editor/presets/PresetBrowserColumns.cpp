@@ -266,11 +266,19 @@ void PresetBrowser::PresetInfoColumn::ratingChanged (RatingComponent*)
 {
     auto& parameters = owner.plugin->getParameterManager();
 
-    if (auto* preset = owner.collection->getPresetForFile (presetFile, &parameters))
-    {
-        preset->setRating (rating.getRating());
-        preset->saveToOwnFile (&parameters);
-    }
+    // The cached preset may hold the template's values since it was loaded:
+    // the file gets its own content back with the new rating, nothing more.
+    // A file that does not read as a preset is not written at all.
+    FilePreset stored (presetFile);
+
+    if (owner.collection->indexOfFile (presetFile) < 0 || ! stored.loadFromOwnFile (&parameters))
+        return;
+
+    stored.setRating (rating.getRating());
+
+    if (stored.saveToOwnFile (&parameters))
+        if (auto* cached = owner.collection->getPresetForFile (presetFile, &parameters))
+            cached->setRating (rating.getRating());
 }
 
 void PresetBrowser::PresetInfoColumn::resized()

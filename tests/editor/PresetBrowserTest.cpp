@@ -257,7 +257,10 @@ TEST_F (PresetBrowserTest, RenamesStayLegalAndInPlaceAndARefusedOneKeepsTheOldIt
 
 TEST_F (PresetBrowserTest, ViewingNeverWritesAndOnlyAClickOnTheStarsDoes)
 {
-    const auto rated = makePreset ("rated", 5), unrated = makePreset ("unrated");
+    const auto rated = makePreset ("rated", 5), unrated = root.getChildFile ("unrated" + collection->getExtension());
+    // A sparse file: loading fills the other values from the template, the file keeps its own.
+    ASSERT_TRUE (unrated.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Preset name=\"unrated\" version=\"1.0\">"
+                                          "<param name=\"FX 1 Decay\" value=\"0.25\"/></Preset>\n"));
     const auto bytesRated = rated.loadFileAsString(), bytesUnrated = unrated.loadFileAsString();
     open();
 
@@ -281,8 +284,11 @@ TEST_F (PresetBrowserTest, ViewingNeverWritesAndOnlyAClickOnTheStarsDoes)
     EXPECT_EQ (rated.loadFileAsString(), bytesRated);
     EXPECT_EQ (unrated.loadFileAsString(), bytesUnrated);
 
-    // The user clicks the second star: written to the file.
+    // The user loads the preset and clicks the second star: the rating is written, nothing else.
+    ASSERT_TRUE (plugin->loadPreset (collection, unrated));
+    pump();
     auto* info = dynamic_cast<Info*> (browser().getLastColumn());
+    ASSERT_NE (info, nullptr);
     auto& stars = info->getRating();
     const juce::Point<int> second (RatingComponent::starSize + RatingComponent::starSize / 2, stars.getHeight() / 2);
     mouseAt (stars, second, false);
@@ -293,6 +299,7 @@ TEST_F (PresetBrowserTest, ViewingNeverWritesAndOnlyAClickOnTheStarsDoes)
     FilePreset reread (unrated);
     ASSERT_TRUE (reread.loadFromOwnFile (&plugin->getParameterManager()));
     EXPECT_EQ (reread.getRating(), 2);
+    EXPECT_EQ (reread.getNumValues(), 1);
 }
 
 TEST_F (PresetBrowserTest, RestoreDefaultLoadsTheTemplateAndShowsTheCurrentFolder)
