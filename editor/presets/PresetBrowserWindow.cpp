@@ -49,7 +49,10 @@ PresetBrowserWindow::~PresetBrowserWindow()
 {
     collection->removeListener (this);
     plugin->removeListener (this);
-    browser->cancelPendingUpdate();
+
+    // Without the browser, resized() does nothing: the rows re-laying out as
+    // their buttons go never touch a member that is already gone.
+    browser.reset();
 }
 
 void PresetBrowserWindow::refresh()
