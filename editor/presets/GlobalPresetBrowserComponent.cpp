@@ -114,10 +114,16 @@ namespace MORVANTA
         for (int i = 0; i < numLayers; ++i)
         {
             if (button == timbreLocks[i])
-                return processor->setTimbrePadlock (i, button->getToggleState());
+            {
+                processor->setTimbrePadlock (i, button->getToggleState());
+                return;
+            }
 
             if (button == arpeLocks[i])
-                return processor->setArpePadlock (i, button->getToggleState());
+            {
+                processor->setArpePadlock (i, button->getToggleState());
+                return;
+            }
         }
 
         PresetBrowserWindow::buttonClicked (button);

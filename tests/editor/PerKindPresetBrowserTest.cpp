@@ -65,10 +65,19 @@ TEST_F (KindBrowser, ArpeLockFollowsTheCurrentLayersArpeggiatorPadlock)
     EXPECT_EQ (lock.getButtonText(), "Arpe lock");
     EXPECT_FALSE (lock.getToggleState());
 
+    const auto isAccent = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 80 && c.getGreen() < 140 && c.getBlue() < 60; };
+    const auto lockArea = [&] { return window->getLocalArea (&lock, lock.getIconArea()); };
+    EXPECT_EQ (GuiTest::countPixels (GuiTest::render (*window), lockArea(), isAccent), 0);
+
     clickOn (lock);
     pump();
     EXPECT_TRUE (p->isCurrentArpePadlockEngaged());
     EXPECT_TRUE (lock.getToggleState());
+
+    // Engaged, the button shows the closed (orange) padlock.
+    const auto image = GuiTest::render (*window);
+    GuiTest::writeGalleryPng (image, "timbre-preset-browser.png");
+    EXPECT_GT (GuiTest::countPixels (image, lockArea(), isAccent), 20);
 
     // Released elsewhere (the editor's own switch): the button follows.
     p->toggleCurrentArpePadlock();
