@@ -65,9 +65,6 @@ public:
     void columnsRefreshed() override;
     void handleAsyncUpdate() override { rebuildColumns(); }
 
-    BasePlugin* getPlugin() const noexcept             { return plugin; }
-    PresetCollection* getCollection() const noexcept   { return collection; }
-
     /** A file or folder name the user typed, made legal; empty when nothing of it is left. */
     static juce::String makeLegalName (const juce::String& typed);
 
