@@ -107,8 +107,7 @@ void PresetCollection::scanFolder (PresetFolder& node, int depth)
         return;
 
     // findChildFiles matches the wildcard without regard to case and lists hidden files.
-    for (const auto& file : directory.findChildFiles (juce::File::findFiles, false, "*" + extension))
-        node.addPreset (file, false);
+    node.addListedPresets (directory.findChildFiles (juce::File::findFiles, false, "*" + extension));
 
     for (const auto& subDirectory : directory.findChildFiles (juce::File::findDirectories, false, "*"))
     {

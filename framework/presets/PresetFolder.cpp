@@ -48,6 +48,17 @@ void PresetFolder::addPreset (const juce::File& presetFile, bool shouldSort)
         sortPresets();
 }
 
+void PresetFolder::addListedPresets (const juce::Array<juce::File>& listing)
+{
+    const bool wasEmpty = presets.isEmpty();
+
+    for (const auto& presetFile : listing)
+        if (presetFile != juce::File() && (wasEmpty || ! presets.contains (presetFile)))
+            presets.add (presetFile);
+
+    sortPresets();
+}
+
 void PresetFolder::removePreset (const juce::File& presetFile)
 {
     presets.removeFirstMatchingValue (presetFile);

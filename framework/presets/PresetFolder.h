@@ -36,6 +36,9 @@ public:
 
     /** Ignores the empty file and a file already listed. */
     void addPreset (const juce::File& presetFile, bool sort);
+    /** The presets of one directory listing (unique by nature): appended without the
+        one-by-one duplicate search, which costs a large folder seconds, then sorted. */
+    void addListedPresets (const juce::Array<juce::File>& listing);
     void removePreset (const juce::File& presetFile);
     /** Takes ownership; null is ignored. */
     void addSubFolder (PresetFolder* node, bool sort);
