@@ -3,6 +3,7 @@
 #include "editor/AboutWindow.h"
 #include "editor/MorvantaParameterMenus.h"
 #include "editor/pages/HostParametersComponent.h"
+#include "editor/presets/ArpePresetBrowserComponent.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/GFXDisplay.h"
 #include "gui/skin/GFXMultiStateButton.h"
@@ -196,6 +197,10 @@ namespace MORVANTA
                 updateArpePadlockButton();
                 updateArpeStepLeds();
                 updateKeyboardForLayer();
+
+                // The pattern browser's layer buttons follow the selected layer.
+                if (auto* arpeBrowser = dynamic_cast<ArpePresetBrowserComponent*> (presetBrowsers[2].get()))
+                    arpeBrowser->updateLockButton();
                 break;
             case 261: showZonePrompt (parameter->getIntValue()); break;
             default:  break;

@@ -4,6 +4,7 @@
 #include "editor/pages/MorvantaInputOutputSettingsComponent.h"
 #include "editor/pages/MorvantaProcessingSettingsComponent.h"
 #include "editor/presets/GlobalPresetSettingsComponent.h"
+#include "editor/presets/PresetBrowserFactory.h"
 #include "editor/presets/TimbrePresetSettingsComponent.h"
 
 namespace MORVANTA
@@ -20,6 +21,11 @@ namespace MORVANTA
                 return std::make_unique<GlobalPresetSettingsComponent> (processor);
 
             return std::make_unique<TimbrePresetSettingsComponent> (processor);
+        };
+
+        factories.presetBrowser = [] (Morvanta& processor, PresetCollection& collection, int) -> std::unique_ptr<WindowComponent>
+        {
+            return createPresetBrowserWindow (&processor, &collection);
         };
 
         factories.inputOutputPage = [] (Morvanta& processor) { return createInputOutputSettingsPage (processor); };
