@@ -34,8 +34,8 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
     // Hosts announce a large maximum and then run smaller blocks.
-    int blockSize = 1024;
-    int maxBlockSize = 8192;
+    constexpr int blockSize = 1024;
+    constexpr int maxBlockSize = 8192;
     constexpr uint32_t atomCapacity = 16384;
 
     class UridMap
