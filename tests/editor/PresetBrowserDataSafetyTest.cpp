@@ -72,6 +72,15 @@ namespace
     };
 }
 
+// The instrumented builds run every kind of operation twice with a slower
+// rescanning thread, Release all 48 with a rescan every 5 ms: under the
+// sanitizers each rescan of the folder costs far more.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+static constexpr int numOperations = 12, rescanIntervalMs = 100;
+#else
+static constexpr int numOperations = 48, rescanIntervalMs = 5;
+#endif
+
 TEST_F (PresetBrowserDataSafety, EveryPresetIsWhereTheUserPutItOrInTheTrash)
 {
     std::atomic<bool> running { true };
@@ -83,13 +92,14 @@ TEST_F (PresetBrowserDataSafety, EveryPresetIsWhereTheUserPutItOrInTheTrash)
             window->presetCollectionChanged (collection);
             window->currentPresetChanged (collection);
             juce::ignoreUnused (collection->getFiles());
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            std::this_thread::sleep_for (std::chrono::milliseconds (rescanIntervalMs));
         }
     });
 
     const auto ext = collection->getExtension();
 
-    for (int k = 0; k < 48; ++k)
+
+    for (int k = 0; k < numOperations; ++k)
     {
         switch (k % 6)
         {
