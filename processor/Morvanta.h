@@ -156,6 +156,7 @@ namespace MORVANTA
         void assignmentAdded (ParameterModulationMatrix*, const Assignment&) override;
         void assignmentRemoved (ParameterModulationMatrix*, const Assignment&) override;
         void assignmentChanged (ParameterModulationMatrix*, const Assignment& before, const Assignment& after) override;
+        void assignmentMoved (ParameterModulationMatrix*, int from, int to) override;
 
         void modulationAssignmentAdded (ParameterModulationMatrix* matrix, const Assignment& assignment);
         void modulationAssignmentRemoved (ParameterModulationMatrix* matrix, const Assignment& assignment);

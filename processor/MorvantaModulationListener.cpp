@@ -35,6 +35,11 @@ namespace MORVANTA
         modulationAssignmentChanged (matrix, after, before);
     }
 
+    void Morvanta::assignmentMoved (ParameterModulationMatrix* matrix, int, int)
+    {
+        modulationAssignmentMoved (matrix);
+    }
+
     //==============================================================================
     void Morvanta::modulationAssignmentAdded (ParameterModulationMatrix* matrix, const Assignment& assignment)
     {

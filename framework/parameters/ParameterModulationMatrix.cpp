@@ -149,8 +149,24 @@ void ParameterModulationMatrix::removeAssignment (int index)
 
 void ParameterModulationMatrix::moveAssignment (int from, int to)
 {
-    const juce::ScopedLock sl (lock);
-    assignments.move (from, to);
+    {
+        const juce::ScopedLock sl (lock);
+
+        const int size = assignments.size();
+
+        if (! juce::isPositiveAndBelow (from, size) || from == to)
+            return;
+
+        // OwnedArray::move sends an out-of-range target to the end.
+        to = juce::isPositiveAndBelow (to, size) ? to : size - 1;
+
+        if (from == to)
+            return;
+
+        assignments.move (from, to);
+    }
+
+    callListeners ([&] (Listener& l) { l.assignmentMoved (this, from, to); });
 }
 
 void ParameterModulationMatrix::setAssignment (int index, const Assignment& assignment)

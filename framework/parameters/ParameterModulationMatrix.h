@@ -57,6 +57,8 @@ public:
         virtual void assignmentAdded (ParameterModulationMatrix*, const Assignment&) {}
         virtual void assignmentRemoved (ParameterModulationMatrix*, const Assignment&) {}
         virtual void assignmentChanged (ParameterModulationMatrix*, const Assignment& /*before*/, const Assignment& /*after*/) {}
+        /** The list's order changed; no result did. Owners that save the order mark it unsaved. */
+        virtual void assignmentMoved (ParameterModulationMatrix*, int /*from*/, int /*to*/) {}
         virtual void pitchScaleChanged (ParameterModulationMatrix*, int /*note*/) {}
     };
 
@@ -78,7 +80,8 @@ public:
     /** Stores a copy at the position (-1 or out of range appends). */
     void insertAssignment (const Assignment& assignment, int position = -1, bool notify = true);
     void removeAssignment (int index);
-    /** Reorders the list only: no result changes and nobody is told. */
+    /** Reorders the list only: no result changes, so nothing is rebuilt; listeners hear
+        of it because the order is part of what a preset stores. */
     void moveAssignment (int from, int to);
     void setAssignment (int index, const Assignment& assignment);
 

@@ -310,9 +310,16 @@ TEST_F (MorvantaDispatch, MatrixEditsMarkTheLayersTimbre)
     EXPECT_TRUE (plugin->isTimbreFlagSet (3));
     EXPECT_FALSE (plugin->isTimbreFlagSet (2));
 
+    // Reordering rows changes what the timbre stores; a move that moves nothing marks nothing.
+    matrix.insertAssignment ({ ParameterModulationMatrix::velocitySource, 86, 0.5f });
+    matrix.insertAssignment ({ ParameterModulationMatrix::modulationSource, 87, 0.25f });
     plugin->setGlobalPresetModified (false);
-    plugin->modulationAssignmentMoved (&matrix);
+    matrix.moveAssignment (0, 0);
+    matrix.moveAssignment (5, 0);
+    EXPECT_FALSE (plugin->isTimbreFlagSet (3));
+    matrix.moveAssignment (1, 0);
     EXPECT_TRUE (plugin->isTimbreFlagSet (3));
+    EXPECT_EQ (matrix.getAssignment (0).parameter, 87);
 }
 
 TEST (MorvantaModulation, AChangedAssignmentResetsTheTargetsThatLostTheirPerNoteSource)

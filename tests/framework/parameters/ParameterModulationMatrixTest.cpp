@@ -16,6 +16,7 @@ namespace
         void assignmentAdded (Matrix*, const Assignment& a) override { log.add ("added " + describe (a)); }
         void assignmentRemoved (Matrix*, const Assignment& a) override { log.add ("removed " + describe (a)); }
         void assignmentChanged (Matrix*, const Assignment& a, const Assignment& b) override { log.add ("changed " + describe (a) + " > " + describe (b)); }
+        void assignmentMoved (Matrix*, int from, int to) override { log.add ("moved " + juce::String (from) + " > " + juce::String (to)); }
         void pitchScaleChanged (Matrix*, int) override { ++pitchScaleCalls; }
 
         static juce::String describe (const Assignment& a)
@@ -176,11 +177,13 @@ TEST (ParameterModulationMatrix, ListenersAndClear)
     matrix.setAssignment (1, { 0, 1005, 0.5f });         // identical: nobody told
     matrix.setAssignment (1, { 0, 1005, 0.25f });
     matrix.moveAssignment (0, 1);
+    matrix.moveAssignment (1, 1);                        // in place: nobody told
+    matrix.moveAssignment (4, 0);                        // out of range: nothing
     matrix.removeAssignment (0);
     matrix.removeAssignment (7);                         // out of range: nothing
 
     EXPECT_EQ (listener.log.joinIntoString ("; "),
-               juce::String ("added 0/1005/0.5; changed 0/1005/0.5 > 0/1005/0.25; removed 0/1005/0.25"));
+               juce::String ("added 0/1005/0.5; changed 0/1005/0.5 > 0/1005/0.25; moved 0 > 1; removed 0/1005/0.25"));
 
     matrix.setPitchScale (64, true, 2.0f);
     EXPECT_FLOAT_EQ (matrix.getPitchScale (64), 1.0f);
