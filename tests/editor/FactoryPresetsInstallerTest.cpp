@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ZipTestSupport.h"
+
 #include "editor/FactoryPresetsInstaller.h"
 #include "processor/Morvanta.h"
 
@@ -34,19 +36,7 @@ namespace
 
         ~FactoryPresetsInstallerTest() override { archive.deleteFile(); }
 
-        // An archive of (path, text) entries; a path ending in "@" is stored as a link.
-        void writeArchive (const std::vector<std::pair<juce::String, juce::String>>& entries)
-        {
-            juce::ZipFile::Builder builder;
-
-            for (const auto& [path, text] : entries)
-                builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true),
-                                  0, path, juce::Time::getCurrentTime());
-
-            archive.deleteFile();
-            juce::FileOutputStream out (archive);
-            ASSERT_TRUE (builder.writeToStream (out, nullptr));
-        }
+        void writeArchive (const ziptest::Entries& entries) { ziptest::writeZip (archive, entries); }
 
         /** Runs the installer to its end and gives its result text. */
         juce::String install (FactoryPresetsInstaller& installer)
