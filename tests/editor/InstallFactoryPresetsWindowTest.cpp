@@ -5,14 +5,13 @@
 
 #include "EditorTestSupport.h"
 #include "ProductSkinFixture.h"
-#include "ZipTestSupport.h"
+#include "InstallerTestSupport.h"
 #include "gui/ControlTestSupport.h"
 
 #include "editor/InstallFactoryPresetsWindow.h"
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
 
 using MORVANTA::Morvanta;
@@ -59,7 +58,7 @@ namespace
 TEST_F (InstallerWindowTest, ShowsProgressAndEachEntryWhileItRunsThenTheResult)
 {
     PLIX_REQUIRE_DISPLAY();
-    ziptest::writeZip (archive, { { "Presets/One.mvprst", "<Preset/>" }, { "Presets/README", "x" }, { "Delay/Three.mvfx2", "<Preset/>" } });
+    installertest::writeZip (archive, { { "Presets/One.mvprst", "<Preset/>" }, { "Presets/README", "x" }, { "Delay/Three.mvfx2", "<Preset/>" } });
     ASSERT_TRUE (dataFolder.getChildFile ("Delay").createDirectory().wasOk());
     ASSERT_TRUE (dataFolder.getChildFile ("Delay/Three.mvfx2").replaceWithText ("old"));
 
@@ -99,7 +98,7 @@ TEST_F (InstallerWindowTest, ShowsProgressAndEachEntryWhileItRunsThenTheResult)
     for (const auto& [percent, entry] : steps)
     {
         const auto text = "Progress: " + juce::String (percent) + "%";
-        EXPECT_TRUE (plixtest::runUntil ([&] { return w.getProgressLabel().getText() == text; }, 2000))
+        EXPECT_TRUE (installertest::dispatchUntil ([&] { return w.getProgressLabel().getText() == text; }))
             << text << " not shown; it reads " << w.getProgressLabel().getText();
         EXPECT_EQ (w.getStatusLabel().getText(), entry) << percent;
 
@@ -114,7 +113,7 @@ TEST_F (InstallerWindowTest, ShowsProgressAndEachEntryWhileItRunsThenTheResult)
         proceed.signal();
     }
 
-    ASSERT_TRUE (plixtest::runUntil ([&] { return finished(); }, 2000));
+    ASSERT_TRUE (installertest::dispatchUntil ([&] { return finished(); }));
     EXPECT_FALSE (w.getStartButton().isVisible());
     EXPECT_TRUE (w.getOkButton().isEnabled());
     EXPECT_FALSE (w.getProgressLabel().isVisible());
@@ -144,7 +143,7 @@ TEST_F (InstallerWindowTest, ShowsWhatWentWrong)
         { "missing", [this] { archive.deleteFile(); }, notFound, "\n" + archive.getFullPathName() },
         { "not a zip", [this] { archive.getParentDirectory().createDirectory(); archive.replaceWithText ("not a zip"); },
           "Error: ", "\n" + archive.getFullPathName() },
-        { "escaping entry", [this] { ziptest::writeZip (archive, { { "../evil.mvprst", "bad" }, { "Presets/Good.mvprst", "<Preset/>" } }); },
+        { "escaping entry", [this] { installertest::writeZip (archive, { { "../evil.mvprst", "bad" }, { "Presets/Good.mvprst", "<Preset/>" } }); },
           completed, "1 preset could not be installed." },
     };
 
@@ -153,7 +152,7 @@ TEST_F (InstallerWindowTest, ShowsWhatWentWrong)
         c.prepare();
         auto& w = open();
         clickStart();
-        ASSERT_TRUE (plixtest::runUntil ([&] { return finished(); }, 2000)) << c.name;
+        ASSERT_TRUE (installertest::dispatchUntil ([&] { return finished(); })) << c.name;
 
         const auto status = w.getStatusLabel().getText();
         EXPECT_TRUE (status.startsWith (c.expectedStart)) << c.name << ": " << status;
@@ -177,7 +176,7 @@ TEST_F (InstallerWindowTest, ShowsWhatWentWrong)
 
 TEST_F (InstallerWindowTest, ClosingTheEditorMidWayStopsTheInstallation)
 {
-    ziptest::writeZip (archive, { { "Presets/A.mvprst", "a" }, { "Presets/B.mvprst", "b" }, { "Presets/C.mvprst", "c" } });
+    installertest::writeZip (archive, { { "Presets/A.mvprst", "a" }, { "Presets/B.mvprst", "b" }, { "Presets/C.mvprst", "c" } });
 
     auto editor = std::make_unique<MorvantaEditor> (*plugin);
     auto* w = dynamic_cast<Window*> (editor->getInstallerWindow());
@@ -198,7 +197,7 @@ TEST_F (InstallerWindowTest, ClosingTheEditorMidWayStopsTheInstallation)
     };
 
     w->getStartButton().triggerClick();
-    ASSERT_TRUE (plixtest::runUntil ([&] { return firstDone.load(); }, 2000));
+    ASSERT_TRUE (installertest::dispatchUntil ([&] { return firstDone.load(); }));
 
     editor.reset();
     EXPECT_TRUE (askedToExit);
@@ -234,23 +233,11 @@ TEST_F (InstallerWindowTest, TheShippedBankFillsEveryCollectionAndIsNoLongerOffe
 
     GuiTest::ScreenMouse mouse (*editor);
     mouse.clickAt (w->getStartButton(), w->getStartButton().getLocalBounds().getCentre());
-    ASSERT_TRUE (plixtest::runUntil ([&] { return w->getOkButton().isVisible(); }, 4000));
+    ASSERT_TRUE (installertest::dispatchUntil ([&] { return w->getOkButton().isVisible(); }));
     EXPECT_EQ (w->getStatusLabel().getText(), completed);
     editortest::writeRender (GuiTest::render (*editor), "installer-over-editor-completed.png");
 
-    juce::ZipFile zip (archive);
-    std::map<juce::String, int> perKind;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-        ++perKind[zip.getEntry (i)->filename.upToFirstOccurrenceOf ("/", false, false)];
-
-    for (const char* kind : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
-    {
-        auto* collection = plugin->getPresetCollectionByKind (kind);
-        ASSERT_NE (collection, nullptr) << kind;
-        EXPECT_GT (perKind[kind], 0) << kind;
-        EXPECT_TRUE (plixtest::runUntil ([&] { return collection->getNumFiles() == perKind[kind]; }, 2000))
-            << kind << ": " << collection->getNumFiles() << " of " << perKind[kind];
-    }
+    installertest::expectCollectionsListTheArchive (*plugin, archive);
 
     mouse.clickAt (w->getOkButton(), w->getOkButton().getLocalBounds().getCentre());
     EXPECT_FALSE (w->isVisible());
