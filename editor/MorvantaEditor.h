@@ -75,6 +75,9 @@ namespace MORVANTA
             std::function<std::unique_ptr<ModalComponent> (Morvanta&)> installerWindow;
         };
 
+        /** The first-run window that unpacks the factory presets (InstallFactoryPresetsWindow.h). */
+        class InstallFactoryPresetsWindow;
+
         /** What the shipped plug-in uses. */
         static WindowFactories defaultWindowFactories();
 

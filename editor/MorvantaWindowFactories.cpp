@@ -1,5 +1,6 @@
 #include "editor/MorvantaEditor.h"
 
+#include "editor/InstallFactoryPresetsWindow.h"
 #include "editor/pages/MorvantaGUISettingsComponent.h"
 #include "editor/pages/MorvantaInputOutputSettingsComponent.h"
 #include "editor/pages/MorvantaProcessingSettingsComponent.h"
@@ -34,6 +35,11 @@ namespace MORVANTA
         factories.guiPage = [] (MorvantaEditor& editor) -> std::unique_ptr<GUISettingsPage>
         {
             return createGUISettingsPage (editor, editor.isKeyboardVisible(), editor.isKeyboardVisible());
+        };
+
+        factories.installerWindow = [] (Morvanta& processor) -> std::unique_ptr<ModalComponent>
+        {
+            return std::make_unique<InstallFactoryPresetsWindow> (processor);
         };
 
         return factories;

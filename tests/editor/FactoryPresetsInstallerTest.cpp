@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "InstallerTestSupport.h"
+
 #include "editor/FactoryPresetsInstaller.h"
 #include "processor/Morvanta.h"
 
-#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -11,16 +12,7 @@
 namespace
 {
     using MORVANTA::Morvanta;
-
-    // Runs the message loop until the condition holds or about ten seconds passed.
-    template <typename Condition>
-    bool dispatchUntil (Condition&& condition)
-    {
-        for (int i = 0; i < 1000 && ! condition(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-        return condition();
-    }
+    using installertest::dispatchUntil;
 
     class FactoryPresetsInstallerTest : public ::testing::Test
     {
@@ -34,19 +26,7 @@ namespace
 
         ~FactoryPresetsInstallerTest() override { archive.deleteFile(); }
 
-        // An archive of (path, text) entries; a path ending in "@" is stored as a link.
-        void writeArchive (const std::vector<std::pair<juce::String, juce::String>>& entries)
-        {
-            juce::ZipFile::Builder builder;
-
-            for (const auto& [path, text] : entries)
-                builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true),
-                                  0, path, juce::Time::getCurrentTime());
-
-            archive.deleteFile();
-            juce::FileOutputStream out (archive);
-            ASSERT_TRUE (builder.writeToStream (out, nullptr));
-        }
+        void writeArchive (const installertest::Entries& entries) { installertest::writeZip (archive, entries); }
 
         /** Runs the installer to its end and gives its result text. */
         juce::String install (FactoryPresetsInstaller& installer)
@@ -169,22 +149,7 @@ TEST_F (FactoryPresetsInstallerTest, TheFactoryBankFillsEveryCollectionAndIsNoLo
     FactoryPresetsInstaller installer (*plugin, bank);
     EXPECT_EQ (install (installer), "Operation completed.");
 
-    // The archive holds preset files only, each in its kind's folder.
-    juce::ZipFile zip (bank);
-    std::map<juce::String, int> perKind;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-        ++perKind[zip.getEntry (i)->filename.upToFirstOccurrenceOf ("/", false, false)];
-
-    for (const char* kind : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
-    {
-        auto* collection = plugin->getPresetCollectionByKind (kind);
-        ASSERT_NE (collection, nullptr);
-        EXPECT_GT (perKind[kind], 0) << kind;
-        // The rescans arrive through the message thread.
-        EXPECT_TRUE (dispatchUntil ([&] { return collection->getNumFiles() == perKind[kind]; }))
-            << kind << ": " << collection->getNumFiles() << " of " << perKind[kind];
-    }
-
+    auto perKind = installertest::expectCollectionsListTheArchive (*plugin, bank);
     EXPECT_GE (perKind["Presets"], 48);
     EXPECT_GE (perKind["Timbres"], 64);
     EXPECT_GE (perKind["Arpe"], 16);

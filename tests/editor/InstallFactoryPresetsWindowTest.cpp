@@ -1,0 +1,251 @@
+// The first-run installer window against a real processor whose data folders
+// lie in the test's scratch folder: real clicks, what its labels show while the
+// installer thread runs and after it, the editor closing mid-way, and the
+// shipped bank installed through the product editor.
+
+#include "EditorTestSupport.h"
+#include "ProductSkinFixture.h"
+#include "InstallerTestSupport.h"
+#include "gui/ControlTestSupport.h"
+
+#include "editor/InstallFactoryPresetsWindow.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+using MORVANTA::Morvanta;
+using MORVANTA::MorvantaEditor;
+using Window = MORVANTA::MorvantaEditor::InstallFactoryPresetsWindow;
+
+namespace
+{
+    const juce::String completed = "Operation completed.";
+    const juce::String notFound = "Error: Factory presets bank installation file not found.\n";
+
+    bool isDark (juce::Colour c) { return c.getBrightness() < 0.35f; }
+
+    /** Dark (text) pixels of image inside a child's bounds. */
+    int textPixels (const juce::Image& image, const juce::Component& child)
+    {
+        return GuiTest::countPixels (image, child.getBoundsInParent(), isDark);
+    }
+
+    struct InstallerWindowTest : ::testing::Test
+    {
+        void SetUp() override { desktop.putOnScreen(); }
+
+        Window& open()
+        {
+            window = std::make_unique<Window> (*plugin);
+            desktop.addChildComponent (*window);
+            window->show();
+            return *window;
+        }
+
+        void clickStart() { mouse.clickAt (window->getStartButton(), window->getStartButton().getLocalBounds().getCentre()); }
+        bool finished() const { return window->getOkButton().isVisible(); }
+
+        std::unique_ptr<Morvanta> plugin { dynamic_cast<Morvanta*> (createPluginFilter()) };
+        const juce::File archive { plugin->getFactoryPresetsArchive() };
+        const juce::File dataFolder { plugin->getUserDataFolder() };
+        GuiTest::TestDesktop desktop { 800, 500 };
+        GuiTest::ScreenMouse mouse { desktop };
+        std::unique_ptr<Window> window;
+    };
+}
+
+TEST_F (InstallerWindowTest, ShowsProgressAndEachEntryWhileItRunsThenTheResult)
+{
+    PLIX_REQUIRE_DISPLAY();
+    installertest::writeZip (archive, { { "Presets/One.mvprst", "<Preset/>" }, { "Presets/README", "x" }, { "Delay/Three.mvfx2", "<Preset/>" } });
+    ASSERT_TRUE (dataFolder.getChildFile ("Delay").createDirectory().wasOk());
+    ASSERT_TRUE (dataFolder.getChildFile ("Delay/Three.mvfx2").replaceWithText ("old"));
+
+    auto& w = open();
+    EXPECT_EQ (w.getTitle(), "Presets initalization");
+    EXPECT_EQ (w.getBounds().getWidth(), 420);
+    EXPECT_EQ (w.getBounds().getHeight(), 200);
+    EXPECT_TRUE (w.isInCoveringLayer());
+    EXPECT_TRUE (w.dimsBackground());
+    EXPECT_FALSE (w.getCloseButton().isVisible());
+    EXPECT_TRUE (w.getStartButton().isVisible() && w.getStartButton().isEnabled());
+    EXPECT_FALSE (w.getOkButton().isVisible() || w.getOkButton().isEnabled());
+    EXPECT_FALSE (w.getProgressLabel().isVisible() || w.getStatusLabel().isVisible());
+    EXPECT_EQ (w.getMessageLabel().getText(), Window::getMessageText());
+    EXPECT_TRUE (w.getMessageLabel().getFont().isBold());
+
+    // The message and the button are drawn; nothing where the progress will be.
+    const auto before = GuiTest::render (w);
+    editortest::writeRender (before, "installer-window-ready.png");
+    EXPECT_GT (textPixels (before, w.getMessageLabel()), 200);
+    EXPECT_GT (textPixels (before, w.getStartButton()), 20);
+    EXPECT_EQ (textPixels (before, w.getProgressLabel()), 0);
+    EXPECT_EQ (before.getPixelAt (w.getWidth() / 2, w.getContentArea().getY() + 60),
+               w.findColour (WindowComponent::backgroundColourId));
+
+    // The thread waits after each entry until the window has shown it.
+    juce::WaitableEvent proceed;
+    w.getInstaller().onEntryFinished = [&proceed] (int) { proceed.wait (10000); };
+
+    clickStart();
+    EXPECT_FALSE (w.getStartButton().isEnabled());
+    EXPECT_TRUE (w.getProgressLabel().isVisible() && w.getStatusLabel().isVisible());
+    EXPECT_EQ (w.getProgressLabel().getText(), "Progress: 0%");
+
+    // An entry without "." shows an empty status line.
+    const std::pair<int, juce::String> steps[] = { { 33, "Presets/One" }, { 66, "" }, { 100, "Delay/Three" } };
+    for (const auto& [percent, entry] : steps)
+    {
+        const auto text = "Progress: " + juce::String (percent) + "%";
+        EXPECT_TRUE (installertest::dispatchUntil ([&] { return w.getProgressLabel().getText() == text; }))
+            << text << " not shown; it reads " << w.getProgressLabel().getText();
+        EXPECT_EQ (w.getStatusLabel().getText(), entry) << percent;
+
+        if (percent == 33)
+        {
+            const auto running = GuiTest::render (w);
+            editortest::writeRender (running, "installer-window-running.png");
+            EXPECT_GT (textPixels (running, w.getProgressLabel()), 50);
+            EXPECT_GT (textPixels (running, w.getStatusLabel()), 50);
+        }
+
+        proceed.signal();
+    }
+
+    ASSERT_TRUE (installertest::dispatchUntil ([&] { return finished(); }));
+    EXPECT_FALSE (w.getStartButton().isVisible());
+    EXPECT_TRUE (w.getOkButton().isEnabled());
+    EXPECT_FALSE (w.getProgressLabel().isVisible());
+    EXPECT_EQ (w.getStatusLabel().getText(), completed);
+    EXPECT_EQ (dataFolder.getChildFile ("Delay/Three.mvfx2").loadFileAsString(), "<Preset/>");
+
+    const auto after = GuiTest::render (w);
+    editortest::writeRender (after, "installer-window-completed.png");
+    EXPECT_GT (textPixels (after, w.getStatusLabel()), 100);
+    EXPECT_EQ (textPixels (after, w.getProgressLabel()), 0);
+    EXPECT_GT (textPixels (after, w.getOkButton()), 10);
+
+    mouse.clickAt (w.getOkButton(), w.getOkButton().getLocalBounds().getCentre());
+    EXPECT_FALSE (w.isVisible());
+}
+
+TEST_F (InstallerWindowTest, ShowsWhatWentWrong)
+{
+    PLIX_REQUIRE_DISPLAY();
+    const auto outside = dataFolder.getParentDirectory().getChildFile ("evil.mvprst");
+    const struct
+    {
+        const char* name;
+        std::function<void()> prepare;
+        juce::String expectedStart, expectedEnd;
+    } cases[] = {
+        { "missing", [this] { archive.deleteFile(); }, notFound, "\n" + archive.getFullPathName() },
+        { "not a zip", [this] { archive.getParentDirectory().createDirectory(); archive.replaceWithText ("not a zip"); },
+          "Error: ", "\n" + archive.getFullPathName() },
+        { "escaping entry", [this] { installertest::writeZip (archive, { { "../evil.mvprst", "bad" }, { "Presets/Good.mvprst", "<Preset/>" } }); },
+          completed, "1 preset could not be installed." },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.prepare();
+        auto& w = open();
+        clickStart();
+        ASSERT_TRUE (installertest::dispatchUntil ([&] { return finished(); })) << c.name;
+
+        const auto status = w.getStatusLabel().getText();
+        EXPECT_TRUE (status.startsWith (c.expectedStart)) << c.name << ": " << status;
+        EXPECT_TRUE (status.endsWith (c.expectedEnd)) << c.name << ": " << status;
+
+        if (c.expectedStart == notFound)
+        {
+            // Both lines are drawn: the second names the archive.
+            const auto image = GuiTest::render (w);
+            editortest::writeRender (image, "installer-window-error.png");
+            const auto area = w.getStatusLabel().getBoundsInParent();
+            const int lineHeight = juce::roundToInt (w.getStatusLabel().getFont().getHeight());
+            EXPECT_GT (GuiTest::countPixels (image, area.withHeight (lineHeight), isDark), 100);
+            EXPECT_GT (GuiTest::countPixels (image, area.withTrimmedTop (lineHeight), isDark), 100);
+        }
+    }
+
+    EXPECT_FALSE (outside.exists());
+    EXPECT_TRUE (dataFolder.getChildFile ("Presets/Good.mvprst").existsAsFile());
+}
+
+TEST_F (InstallerWindowTest, ClosingTheEditorMidWayStopsTheInstallation)
+{
+    installertest::writeZip (archive, { { "Presets/A.mvprst", "a" }, { "Presets/B.mvprst", "b" }, { "Presets/C.mvprst", "c" } });
+
+    auto editor = std::make_unique<MorvantaEditor> (*plugin);
+    auto* w = dynamic_cast<Window*> (editor->getInstallerWindow());
+    ASSERT_NE (w, nullptr);
+    ASSERT_TRUE (w->isVisible());
+
+    // After the first entry the thread holds until it is asked to exit.
+    std::atomic<bool> firstDone { false }, askedToExit { false };
+    w->getInstaller().onEntryFinished = [&] (int index)
+    {
+        if (index != 0)
+            return;
+
+        firstDone = true;
+        for (int i = 0; i < 10000 && ! juce::Thread::currentThreadShouldExit(); ++i)
+            juce::Thread::sleep (1);
+        askedToExit = juce::Thread::currentThreadShouldExit();
+    };
+
+    w->getStartButton().triggerClick();
+    ASSERT_TRUE (installertest::dispatchUntil ([&] { return firstDone.load(); }));
+
+    editor.reset();
+    EXPECT_TRUE (askedToExit);
+    EXPECT_TRUE (dataFolder.getChildFile ("Presets/A.mvprst").existsAsFile());
+    EXPECT_FALSE (dataFolder.getChildFile ("Presets/B.mvprst").exists());
+    EXPECT_FALSE (dataFolder.getChildFile ("Presets/C.mvprst").exists());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);   // nothing left that calls back
+}
+
+TEST_F (InstallerWindowTest, TheShippedBankFillsEveryCollectionAndIsNoLongerOffered)
+{
+    PLIX_REQUIRE_DISPLAY();
+    ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (juce::File (PLIX_FACTORY_ARCHIVE).copyFileTo (archive));
+    ASSERT_FALSE (plugin->hasPresetFiles());
+    productskin::installProductSkin (*plugin, "Fixture", {});
+
+    auto editor = std::make_unique<MorvantaEditor> (*plugin);
+    editor->initialise();
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    ASSERT_GT (editor->getWidth(), Window::windowWidth);
+    auto* w = dynamic_cast<Window*> (editor->getInstallerWindow());
+    ASSERT_NE (w, nullptr);
+    ASSERT_TRUE (w->isShowing());
+
+    // The editor behind the window is veiled while it shows.
+    const auto skinColour = juce::Colours::darkslategrey;
+    const auto veiled = GuiTest::render (*editor);
+    editortest::writeRender (veiled, "installer-over-editor.png");
+    EXPECT_NE (veiled.getPixelAt (5, 5), skinColour);
+    EXPECT_GT (veiled.getPixelAt (5, 5).getBrightness(), skinColour.getBrightness());
+
+    GuiTest::ScreenMouse mouse (*editor);
+    mouse.clickAt (w->getStartButton(), w->getStartButton().getLocalBounds().getCentre());
+    ASSERT_TRUE (installertest::dispatchUntil ([&] { return w->getOkButton().isVisible(); }));
+    EXPECT_EQ (w->getStatusLabel().getText(), completed);
+    editortest::writeRender (GuiTest::render (*editor), "installer-over-editor-completed.png");
+
+    installertest::expectCollectionsListTheArchive (*plugin, archive);
+
+    mouse.clickAt (w->getOkButton(), w->getOkButton().getLocalBounds().getCentre());
+    EXPECT_FALSE (w->isVisible());
+    EXPECT_EQ (GuiTest::render (*editor).getPixelAt (5, 5), skinColour);
+
+    editor->removeFromDesktop();
+    editor.reset();
+    EXPECT_TRUE (plugin->hasPresetFiles());
+    MorvantaEditor again (*plugin);
+    EXPECT_EQ (again.getInstallerWindow(), nullptr);
+}
