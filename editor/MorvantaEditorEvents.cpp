@@ -109,13 +109,7 @@ namespace MORVANTA
     {
         for (const auto& events : presetEvents)
         {
-            const auto kind = getPresetKindName (events.kind);
-
-            if (eventId == events.previous)     selectPreviousPreset (kind);
-            else if (eventId == events.next)    selectNextPreset (kind);
-            else if (eventId == events.save)    savePreset (kind);
-            else if (eventId == events.saveAs)  savePresetAs (kind);
-            else if (eventId == events.browse)
+            if (eventId == events.browse)
             {
                 auto* browser = getPresetBrowser (events.kind);
 
@@ -124,9 +118,16 @@ namespace MORVANTA
                     layerBrowser->updateLockButton();
 
                 showWindow (browser);
+                return true;
             }
-            else
-                continue;
+
+            const auto kind = [&events] { return getPresetKindName (events.kind); };
+
+            if (eventId == events.previous)     selectPreviousPreset (kind());
+            else if (eventId == events.next)    selectNextPreset (kind());
+            else if (eventId == events.save)    savePreset (kind());
+            else if (eventId == events.saveAs)  savePresetAs (kind());
+            else                                continue;
 
             return true;
         }
