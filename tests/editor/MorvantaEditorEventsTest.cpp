@@ -309,6 +309,15 @@ TEST_F (MorvantaEditorEventsTest, EffectMenusOpenBesideTheirButtonsOrAtTheCorner
 
             EXPECT_EQ (shown.getPosition(), expected) << m.eventId << (withButtons ? " with" : " without") << " its button";
 
+            if (withButtons && m.eventId == 35)
+            {
+                // Drawn over the view: none of the menu's pixels is the view's own colour.
+                const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+                writeRender (image, "product-editor-insert-effect-menu.png");
+                EXPECT_EQ (GuiTest::countPixels (image, shown.reduced (4), [] (juce::Colour c) { return c == viewColour (0); }), 0);   // inside its rounded corners
+                EXPECT_EQ (image.getPixelAt (shown.getRight() + 10, shown.getBottom() - 5), viewColour (0));
+            }
+
             mouse->clickAt (window, { window.getWidth() / 2, 9 + PopupMenuEx::rowHeight * m.row });
             EXPECT_TRUE (dispatchUntil ([&] { return parameters().getIntValue (m.parameter) == m.row; })) << m.eventId;
             parameters().setIntValue (m.parameter, 0);
@@ -471,6 +480,16 @@ TEST_F (MorvantaEditorEventsTest, CopyAndPasteKeepOneCopyForEveryLayerAndAskFirs
         ASSERT_NE (question, nullptr);
         EXPECT_EQ (question->getTitle(), plugin->getPluginName());
         EXPECT_EQ (question->getMessageLabel().getText(), kind.question);
+
+        if (kind.paste == 67)
+        {
+            // The question stands out over the dimmed editor.
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+            writeRender (image, "product-editor-paste-question.png");
+            const auto area = editor->getLocalArea (question, question->getLocalBounds());
+            EXPECT_EQ (GuiTest::countPixels (image, area, [] (juce::Colour c) { return c == viewColour (0); }), 0);
+            EXPECT_GT (image.getPixelAt (skinWidth - 20, viewTop + viewHeight - 20).getBrightness(), viewColour (0).getBrightness());
+        }
         press (question, Qir::AlertWindow::no);
         EXPECT_FALSE (question->isVisible());
         EXPECT_EQ (value (1), untouched);
