@@ -16,7 +16,7 @@ namespace MORVANTA
         // Layer parameters (k of a layer's block) that the layer strip's buttons switch.
         constexpr int activeK = 5, muteK = 177;
         constexpr int firstVowelEvent = 36, firstVowelK = 41;
-        constexpr int lastSkinEvent = 86, firstBuiltInEvent = 1000;
+        constexpr int lastSkinEvent = 86;
 
         constexpr int currentLayerIndex = 256, arpeggioLengthIndex = 141;
         constexpr int insertEffectIndex = 18, vocalTypeIndex = 46;
@@ -61,9 +61,9 @@ namespace MORVANTA
         if (handlePresetEvent (eventId))
             return;
 
-        const bool ownEvent = isBetween (eventId, 0, lastSkinEvent);
-
-        if (! ownEvent)
+        // The built-in events other than the global preset commands, and any number
+        // the skin's events do not use, are the base editor's.
+        if (! isBetween (eventId, 0, lastSkinEvent))
             return BasePluginEditor::handleEditorEvent (controller, eventId);
 
         if (eventId < numViews)
