@@ -17,7 +17,6 @@ namespace MORVANTA
 
     namespace
     {
-        constexpr const char* kindNames[] = { "Presets", "Timbres", "Arpe", "Reverb", "Delay" };
         constexpr int browserWidths[]  = { 1200, 1024, 800, 800, 800 };
         constexpr int browserHeights[] = { 750, 600, 500, 500, 500 };
 
@@ -122,7 +121,7 @@ namespace MORVANTA
 
         for (int kind = 0; kind < numPresetKinds; ++kind)
         {
-            auto* collection = processor.getPresetCollectionByKind (kindNames[kind]);
+            auto* collection = processor.getPresetCollectionByKind (getPresetKindName (kind));
 
             if (collection == nullptr || ! factories.presetBrowser)
                 continue;
@@ -218,80 +217,5 @@ namespace MORVANTA
         // Set on the audio thread; taken here once, so no change is lost between read and clear.
         if (wheelsChanged.exchange (false))
             updateWheels();
-    }
-
-    void MorvantaEditor::handleEditorEvent (GUIController* controller, int eventId)
-    {
-        // Views, layers and the windows; the rest of the synthesizer's events
-        // go on to the base editor and the processor.
-        const auto showWindow = [] (ModalComponent* window)
-        {
-            if (window != nullptr)
-                window->show();
-        };
-
-        if (eventId >= synthesisView && eventId < numViews)
-            return setCurrentView (eventId);
-
-        if (eventId >= 3 && eventId <= 10)
-            return parameters().setIntValue (256, eventId - 2);
-
-        switch (eventId)
-        {
-            case 63:   return showWindow (getPresetBrowser (Morvanta::timbreKind));
-            case 70:   return showWindow (getPresetBrowser (Morvanta::arpeKind));
-            case 77:   return showWindow (getPresetBrowser (Morvanta::reverbKind));
-            case 82:   return showWindow (getPresetBrowser (Morvanta::delayKind));
-            case 85:   return showWindow (globalPresetSettings.get());
-            case 86:   return showWindow (timbrePresetSettings.get());
-            case 1004: return showWindow (getPresetBrowser (Morvanta::globalKind));
-            default:   break;
-        }
-
-        BasePluginEditor::handleEditorEvent (controller, eventId);
-    }
-
-    //==============================================================================
-    void MorvantaEditor::popupMenuItemChosen (PopupMenuEx* menu, int itemId, bool)
-    {
-        if (menu == &insertEffectMenu)
-            parameters().setIntValue (18, itemId);
-        else if (menu == &vocalTypeMenu)
-            parameters().setIntValue (46, itemId);
-    }
-
-    void MorvantaEditor::buttonClicked (juce::Button* button)
-    {
-        if (button == nullptr)
-            return;
-
-        if (button == skin.arpePadlockButton)
-            return processor.toggleCurrentArpePadlock();
-
-        for (int layer = 0; layer < numLayers; ++layer)
-            if (button == skin.layerPadlockButtons[(size_t) layer])
-                return processor.toggleTimbrePadlock (layer);
-    }
-
-    void MorvantaEditor::displayTextChanged (GFXDisplay* display)
-    {
-        constexpr int presetNameIndices[] = { 2, 9, 131, 214, 226 };
-
-        if (display == nullptr)
-            return;
-
-        for (int kind = 0; kind < numPresetKinds; ++kind)
-            if (display == skin.presetNameDisplays[(size_t) kind])
-                return parameters().setText (presetNameIndices[kind], display->getText());
-
-        for (int layer = 0; layer < numLayers; ++layer)
-            if (display == skin.layerPresetNames[(size_t) layer])
-                return parameters().setText (Morvanta::getLayerParameterBase (layer) + 9, display->getText());
-    }
-
-    void MorvantaEditor::padlockChanged (ParameterPadlock*)
-    {
-        updateLayerPadlockButtons();
-        updateArpePadlockButton();
     }
 }

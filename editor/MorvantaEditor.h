@@ -190,6 +190,34 @@ namespace MORVANTA
         void pitchWheelMoved() override { wheelsChanged.store (true); }
         void modWheelMoved() override   { wheelsChanged.store (true); }
 
+        //==============================================================================
+        // The user's actions on the skin: events, clipboard, MIDI learn and status
+        // texts (MorvantaEditorEvents.cpp).
+        void controllerValueChanged (GUIController* controller) override;
+        void alertWindowResult (Qir::AlertWindow* alert, int result) override;
+        void processingModeChanged (BasePlugin* plugin, int mode) override;
+
+        /** The current layer's timbre or arpeggio settings into the editor's own clipboard. */
+        void copyTimbreToClipboard();
+        void copyArpeToClipboard();
+        /** Asks before pasting into the current layer; with an empty clipboard only says so. */
+        void askPasteTimbre();
+        void askPasteArpe();
+        Qir::AlertWindow* getPasteTimbreQuestion() const noexcept { return pasteTimbreQuestion.get(); }
+        Qir::AlertWindow* getPasteArpeQuestion() const noexcept   { return pasteArpeQuestion.get(); }
+
+        /** The collection kind name of a Morvanta::PresetKind ("Presets", "Timbres", ...), empty for others. */
+        static juce::String getPresetKindName (int kind);
+
+    private:
+        bool handlePresetEvent (int eventId);
+        void toggleLayerSwitch (int layer, int k);
+        void switchExclusively (int layer, int k);
+        void stepCurrentLayerValue (int index);
+        void showMenuOver (PopupMenuEx& menu, juce::Component* button, juce::Rectangle<int> fallback, int placement, int widening);
+        void askPaste (const Preset* clipboard, std::unique_ptr<Qir::AlertWindow>& question, const juce::String& text);
+        //==============================================================================
+
     private:
         /** The tick's own part: what the processor changed since the last tick. */
         void updateLiveDisplay();
