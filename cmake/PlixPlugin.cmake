@@ -36,10 +36,8 @@ file(GLOB_RECURSE PLIX_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/processor/*.cpp ${PROJECT_SOURCE_DIR}/processor/*.h
     ${PROJECT_SOURCE_DIR}/gui/*.cpp       ${PROJECT_SOURCE_DIR}/gui/*.h
     ${PROJECT_SOURCE_DIR}/editor/*.cpp    ${PROJECT_SOURCE_DIR}/editor/*.h)
-# The LV2 entry point and the slot ports it runs go into the LV2 module only
-# (the entry stands in front of JUCE's).
-set(PLIX_LV2_ENTRY ${PROJECT_SOURCE_DIR}/framework/plugin/LV2Entry.cpp
-                   ${PROJECT_SOURCE_DIR}/framework/plugin/LV2SlotPorts.cpp)
+# The LV2 entry point goes into the LV2 module only (it stands in front of JUCE's).
+set(PLIX_LV2_ENTRY ${PROJECT_SOURCE_DIR}/framework/plugin/LV2Entry.cpp)
 list(REMOVE_ITEM PLIX_SOURCES ${PLIX_LV2_ENTRY})
 target_sources(Plix562 PRIVATE ${PLIX_SOURCES})
 set(PLIX_OWN_COMPILE_OPTIONS -Wall -Wextra -Wimplicit-fallthrough ${PLIX_SANITIZE_FLAGS})

@@ -9,8 +9,8 @@
 
 namespace
 {
-    // Hosts draw a choice of at most this many values as a menu; longer ones
-    // (notes, counts) stay plain sliders.
+    // A stepped slot with more values than this (a note, a count) is described
+    // as a plain range: a menu that long helps nobody.
     constexpr int maxScalePoints = 128;
 
     /** The shortest decimal text that reads back as the same float, with a point. */
@@ -141,7 +141,7 @@ juce::Result LV2SlotPorts::addToDescription (juce::AudioProcessor& processor, co
 
     ports << " .\n";
 
-    if (! dspTtl.replaceWithText (ttl + juce::String (ports.str())))
+    if (! dspTtl.replaceWithText (ttl + juce::String (ports.str()), false, false, "\n"))
         return juce::Result::fail ("LV2 slot ports: cannot write " + dspTtl.getFullPathName());
 
     return juce::Result::ok();

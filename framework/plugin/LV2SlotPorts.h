@@ -8,7 +8,7 @@
     JUCE's LV2 wrapper. Most LV2 hosts show, automate and store control ports
     themselves, but keep their own copy of a float property's value and never
     learn the plug-in's; as ports the slots show real values and defaults.
-    The LV2 module only (LV2Entry.cpp runs them, this describes them). */
+    LV2Entry.cpp runs them; this describes them. */
 namespace LV2SlotPorts
 {
     /** JUCE's wrapper numbers the audio inputs, the audio outputs, then five
