@@ -22,6 +22,8 @@ namespace LV2SlotPorts
         the slots become control ports (name, default and steps of the slot's
         parameter in the shipped map, range 0..1), and the plug-in no longer
         lists them as writable and readable properties, so that hosts do not
-        show each slot twice. Run at build time, by the bundle's description step. */
+        show each slot twice. Run at build time, by the bundle's description step.
+        Fails, leaving the file as it was, unless JUCE's last port sits just
+        before the first slot's index. */
     juce::Result addToDescription (juce::AudioProcessor& processor, const juce::File& dspTtl);
 }
