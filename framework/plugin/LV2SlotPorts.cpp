@@ -89,20 +89,6 @@ namespace
         out << " ;\n\t]";
         return out.str();
     }
-
-    /** Removes one "patch:writable" or "patch:readable" list from the plug-in's description. */
-    void removePropertyList (juce::String& ttl, const juce::String& predicate)
-    {
-        const int start = ttl.indexOf ("\t" + predicate + "\n");
-
-        if (start < 0)
-            return;
-
-        const int end = ttl.indexOf (start, " ;\n");
-
-        if (end >= 0)
-            ttl = ttl.substring (0, start) + ttl.substring (end + 3);
-    }
 }
 
 juce::Result LV2SlotPorts::addToDescription (juce::AudioProcessor& processor, const juce::File& dspTtl)
@@ -129,9 +115,6 @@ juce::Result LV2SlotPorts::addToDescription (juce::AudioProcessor& processor, co
     if ((uint32_t) lastJuceIndex + 1 != first)
         return juce::Result::fail ("LV2 slot ports: JUCE's last port is " + juce::String (lastJuceIndex)
                                    + ", the slots would start at " + juce::String (first));
-
-    removePropertyList (ttl, "patch:writable");
-    removePropertyList (ttl, "patch:readable");
 
     std::ostringstream ports;
     ports << "\n<" << JucePlugin_LV2URI << ">\n\tlv2:port ";

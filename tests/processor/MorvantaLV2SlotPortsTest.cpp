@@ -58,9 +58,9 @@ TEST_F (LV2SlotPortsTest, EachSlotIsAControlPortWithItsParametersDefaultAndSteps
     ASSERT_TRUE (LV2SlotPorts::addToDescription (*plugin, file.getFile()).wasOk());
     const auto ttl = file.getFile().loadFileAsString();
 
-    // Each slot is listed once: no longer as a property.
-    EXPECT_FALSE (ttl.contains ("patch:writable"));
-    EXPECT_FALSE (ttl.contains ("patch:readable"));
+    // The property lists stay: patch:Set still reaches every slot.
+    EXPECT_TRUE (ttl.contains ("\tpatch:writable\n\t\tplug:slot001 ,\n\t\tplug:slot002 ;\n"));
+    EXPECT_TRUE (ttl.contains ("\tpatch:readable\n\t\tplug:slot001 ,\n\t\tplug:slot002 ;\n"));
     EXPECT_TRUE (ttl.contains ("\tlv2:port [\n\t\tlv2:index 0 ;"));
     EXPECT_EQ (ttl.length() - ttl.replace ("a lv2:InputPort , lv2:ControlPort", "").length(),
                128 * juce::String ("a lv2:InputPort , lv2:ControlPort").length());

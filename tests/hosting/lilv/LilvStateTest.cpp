@@ -621,10 +621,10 @@ TEST_F (LilvStateTest, TheSlotsAreControlPortsThatStartAtTheRealValues)
     EXPECT_EQ (lilv_plugin_get_num_ports (host.plugin),
                lilv_port_get_index (host.plugin, lilv_plugin_get_port_by_symbol (host.plugin, first)) + 128);
 
-    // Each slot is listed once: as a port, not also as a writable property.
+    // The slots stay writable properties too: hosts and tools that set parameters by patch:Set find them.
     auto* writable = lilv_new_uri (host.world, LV2_PATCH__writable);
     auto* properties = lilv_world_find_nodes (host.world, lilv_plugin_get_uri (host.plugin), writable, nullptr);
-    EXPECT_EQ (lilv_nodes_size (properties), 0u);
+    EXPECT_EQ (lilv_nodes_size (properties), 128u);
 
     lilv_nodes_free (properties);
     for (auto* node : { controlClass, inputClass, enabled, first, writable })
