@@ -7,11 +7,21 @@
 // JUCE's and answers patch:Get by announcing every slot: JUCE's wrapper sends
 // the values at the end of the same run.
 //
+// It also runs the slots' control ports (LV2SlotPorts.h), which JUCE's wrapper
+// does not know: a port's value goes to its slot when the host changes it from
+// the last value seen, which starts as the declared default. A host never hears
+// of a change the plug-in makes itself (a preset, MIDI learn, the editor), so
+// the port values it saves beside the plug-in's state may be older than that
+// state. The last values seen are saved in the state too: after a restore, the
+// host's port values that match them are not news, and the restored state keeps
+// the sound it was saved with.
+//
 // The instance handle stays JUCE's own (its UI reaches the instance through the
 // host's instance-access feature), so what this entry keeps per instance lives
 // in a fixed table keyed by the handle, read lock-free on the audio thread.
 
 #include "framework/plugin/BasePlugin.h"
+#include "framework/plugin/LV2SlotPorts.h"
 
 // The LV2 headers' iteration macros trip -Wparentheses in C++.
 #pragma GCC diagnostic push
@@ -20,28 +30,46 @@
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #pragma GCC diagnostic pop
 
+#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
 
 extern "C" const LV2_Descriptor* juceLv2Descriptor (uint32_t index);
 
 namespace
 {
+    constexpr int numSlots = BasePlugin::numHostSlots;
+
     struct InstanceEntry
     {
         std::atomic<int> claimed { 0 };
         std::atomic<LV2_Handle> handle { nullptr };   // published last, cleared first
         BasePlugin* plugin = nullptr;
-        uint32_t inputPort = 0;
+        uint32_t inputPort = 0, firstSlotPort = 0;
         std::atomic<const LV2_Atom_Sequence*> input { nullptr };
-        LV2_URID atomObject = 0, atomBlank = 0, patchGet = 0;
+        LV2_URID atomObject = 0, atomBlank = 0, patchGet = 0, atomString = 0, seenPortsKey = 0;
+
+        // The host's slot port buffers, and the last value seen in each (NaN:
+        // none yet; the first value is then only taken note of).
+        std::array<std::atomic<const float*>, numSlots> slotPorts {};
+        std::array<std::atomic<float>, numSlots> lastPortValues {};
     };
 
-    // More live instances than this in one process only lose the patch:Get answer.
+    // More live instances than this in one process only lose the patch:Get
+    // answer and the slot ports.
     std::array<InstanceEntry, 256> entries;
 
     const LV2_Descriptor& juceDescriptor() { return *juceLv2Descriptor (0); }
@@ -76,10 +104,25 @@ namespace
             entry.plugin = &plugin;
             // JUCE's port order: the audio inputs and outputs, then the atom input.
             entry.inputPort = (uint32_t) (plugin.getTotalNumInputChannels() + plugin.getTotalNumOutputChannels());
+            entry.firstSlotPort = LV2SlotPorts::getFirstIndex (plugin);
             entry.input.store (nullptr, std::memory_order_relaxed);
+
+            // A host starts the ports at their declared defaults, which are the
+            // shipped map's; with a map of the user's own they say nothing.
+            const bool shippedMap = ! plugin.getHostParametersMapLoadAtStart();
+
+            for (int slot = 0; slot < numSlots; ++slot)
+            {
+                entry.slotPorts[(size_t) slot].store (nullptr, std::memory_order_relaxed);
+                entry.lastPortValues[(size_t) slot].store (shippedMap ? plugin.getParameterDefaultValue (slot)
+                                                                      : std::numeric_limits<float>::quiet_NaN(),
+                                                           std::memory_order_relaxed);
+            }
             entry.atomObject = map.map (map.handle, LV2_ATOM__Object);
             entry.atomBlank = map.map (map.handle, LV2_ATOM__Blank);
             entry.patchGet = map.map (map.handle, LV2_PATCH__Get);
+            entry.atomString = map.map (map.handle, LV2_ATOM__String);
+            entry.seenPortsKey = map.map (map.handle, JucePlugin_LV2URI ":SlotPortsSeen");
             entry.handle.store (handle, std::memory_order_release);
             return;
         }
@@ -104,6 +147,41 @@ namespace
         return false;
     }
 
+    /** Applies each slot port the host changed since the last run, as a host
+        write of the slot (the road of a patch:Set, without its echo). */
+    void applySlotPorts (InstanceEntry& entry) noexcept
+    {
+        for (int slot = 0; slot < numSlots; ++slot)
+        {
+            const float* port = entry.slotPorts[(size_t) slot].load (std::memory_order_relaxed);
+
+            if (port == nullptr)
+                continue;
+
+            const float value = *port;
+            auto& last = entry.lastPortValues[(size_t) slot];
+            const float lastValue = last.load (std::memory_order_relaxed);
+
+            // A value that is not a number is no value: it neither applies nor counts as seen.
+            if (! std::isfinite (value) || value == lastValue)
+                continue;
+
+            last.store (value, std::memory_order_relaxed);
+
+            if (! std::isnan (lastValue))
+                entry.plugin->setParameter (slot, juce::jlimit (0.0f, 1.0f, value));
+        }
+    }
+
+    /** The port values the host holds now count as seen (not applied at the next run). */
+    void takeNoteOfSlotPorts (InstanceEntry& entry) noexcept
+    {
+        for (int slot = 0; slot < numSlots; ++slot)
+            if (const float* port = entry.slotPorts[(size_t) slot].load (std::memory_order_relaxed))
+                if (const float value = *port; std::isfinite (value))
+                    entry.lastPortValues[(size_t) slot].store (value, std::memory_order_relaxed);
+    }
+
     LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath,
                             const LV2_Feature* const* features)
     {
@@ -120,8 +198,20 @@ namespace
 
     void connectPort (LV2_Handle handle, uint32_t port, void* data)
     {
-        if (auto* entry = findEntry (handle); entry != nullptr && port == entry->inputPort)
-            entry->input.store (static_cast<const LV2_Atom_Sequence*> (data), std::memory_order_release);
+        if (auto* entry = findEntry (handle))
+        {
+            if (port >= entry->firstSlotPort)
+            {
+                // Ports JUCE's wrapper does not have; an index beyond the slots is ignored.
+                if (port - entry->firstSlotPort < (uint32_t) numSlots)
+                    entry->slotPorts[port - entry->firstSlotPort].store (static_cast<const float*> (data),
+                                                                         std::memory_order_relaxed);
+                return;
+            }
+
+            if (port == entry->inputPort)
+                entry->input.store (static_cast<const LV2_Atom_Sequence*> (data), std::memory_order_release);
+        }
 
         juceDescriptor().connect_port (handle, port, data);
     }
@@ -129,8 +219,12 @@ namespace
     void run (LV2_Handle handle, uint32_t sampleCount)
     {
         if (auto* entry = findEntry (handle))
+        {
+            applySlotPorts (*entry);
+
             if (holdsPatchGet (*entry, entry->input.load (std::memory_order_acquire)))
                 entry->plugin->announceHostSlotValues();
+        }
 
         juceDescriptor().run (handle, sampleCount);
     }
@@ -144,6 +238,151 @@ namespace
         }
 
         juceDescriptor().cleanup (handle);
+    }
+
+    //==============================================================================
+    const LV2_State_Interface* juceStateInterface() noexcept
+    {
+        return static_cast<const LV2_State_Interface*> (juceDescriptor().extension_data (LV2_STATE__interface));
+    }
+
+    /** The last port values seen, as text: one number per slot, "-" for none. */
+    std::string writeSeenPorts (const InstanceEntry& entry)
+    {
+        std::ostringstream out;
+        out.imbue (std::locale::classic());
+        out << std::setprecision (9);
+
+        for (const auto& seen : entry.lastPortValues)
+        {
+            const float value = seen.load (std::memory_order_relaxed);
+
+            if (std::isfinite (value))
+                out << value << ' ';
+            else
+                out << "- ";
+        }
+
+        return out.str();
+    }
+
+    /** Reads writeSeenPorts' text; false, with nothing changed, unless it holds one entry per slot. */
+    bool readSeenPorts (InstanceEntry& entry, const char* text, size_t size)
+    {
+        std::istringstream in (std::string (text, ::strnlen (text, size)));
+        in.imbue (std::locale::classic());
+        std::array<float, numSlots> values {};
+
+        for (auto& value : values)
+        {
+            std::string word;
+
+            if (! (in >> word))
+                return false;
+
+            std::istringstream number (word);
+            number.imbue (std::locale::classic());
+
+            if (word == "-" || ! (number >> value) || ! number.eof() || ! std::isfinite (value))
+                value = std::numeric_limits<float>::quiet_NaN();
+        }
+
+        for (size_t slot = 0; slot < values.size(); ++slot)
+            entry.lastPortValues[slot].store (values[slot], std::memory_order_relaxed);
+
+        return true;
+    }
+
+    LV2_State_Status saveState (LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state,
+                                uint32_t flags, const LV2_Feature* const* features)
+    {
+        const auto status = juceStateInterface()->save (handle, store, state, flags, features);
+
+        if (auto* entry = findEntry (handle); entry != nullptr && status == LV2_STATE_SUCCESS)
+        {
+            const auto text = writeSeenPorts (*entry);
+            store (state, entry->seenPortsKey, text.c_str(), text.size() + 1, entry->atomString,
+                   LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        }
+
+        return status;
+    }
+
+    LV2_State_Status restoreState (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
+                                   uint32_t flags, const LV2_Feature* const* features)
+    {
+        const auto status = juceStateInterface()->restore (handle, retrieve, state, flags, features);
+        auto* entry = findEntry (handle);
+
+        if (entry == nullptr || status != LV2_STATE_SUCCESS)
+            return status;
+
+        // The port values the host saved with this state are the ones seen then.
+        // A state without them (an older version's): the values the host holds now.
+        size_t size = 0;
+        uint32_t type = 0, valueFlags = 0;
+        const auto* seen = static_cast<const char*> (retrieve (state, entry->seenPortsKey, &size, &type, &valueFlags));
+
+        if (seen == nullptr || type != entry->atomString || ! readSeenPorts (*entry, seen, size))
+            takeNoteOfSlotPorts (*entry);
+
+        return status;
+    }
+
+    const LV2_State_Interface stateInterface { saveState, restoreState };
+
+    //==============================================================================
+    // JUCE's build step (juce_lv2_helper) asks the library for this extension and
+    // calls it to write the bundle's description files; ours adds the slot ports.
+    constexpr auto turtleRecallUri = "https://lv2-extensions.juce.com/turtle_recall";
+
+    struct TurtleRecall
+    {
+        int (*doRecall) (const char* libraryPath);
+    };
+
+    int writeDescription (const char* libraryPath)
+    {
+        const auto* juceRecall = static_cast<const TurtleRecall*> (juceDescriptor().extension_data (turtleRecallUri));
+
+        if (juceRecall == nullptr || libraryPath == nullptr)
+            return 1;
+
+        if (const int result = juceRecall->doRecall (libraryPath); result != 0)
+            return result;
+
+        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        const auto processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_LV2);
+
+        if (processor == nullptr)
+            return 1;
+
+        // The bus layout JUCE's wrapper gives the processor, which numbers the ports.
+        processor->enableAllBuses();
+
+        const auto library = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (libraryPath));
+        const auto result = LV2SlotPorts::addToDescription (*processor, library.getSiblingFile ("dsp.ttl"));
+
+        if (result.failed())
+            std::cerr << result.getErrorMessage() << '\n';
+
+        return result.wasOk() ? 0 : 1;
+    }
+
+    const TurtleRecall turtleRecall { writeDescription };
+
+    const void* extensionData (const char* uri)
+    {
+        if (uri == nullptr)
+            return nullptr;
+
+        if (std::strcmp (uri, LV2_STATE__interface) == 0 && juceStateInterface() != nullptr)
+            return &stateInterface;
+
+        if (std::strcmp (uri, turtleRecallUri) == 0)
+            return &turtleRecall;
+
+        return juceDescriptor().extension_data (uri);
     }
 }
 
@@ -161,7 +400,7 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t inde
         run,
         juceDescriptor().deactivate,
         cleanup,
-        juceDescriptor().extension_data
+        extensionData
     };
 
     return &descriptor;

@@ -35,7 +35,7 @@ namespace
             if (withID == nullptr)
                 return false;
 
-            // VST3 carries a number made from the ID text, LV2 a URI ending in it.
+            // VST3 carries a number made from the ID text, LV2 "sym:" and the ID as its port symbol.
             if (format == PluginFormatKind::vst3)
                 return withID->getParameterID() == juce::String ((juce::int32) (slotID (slot).hashCode() & 0x7fffffff));
 

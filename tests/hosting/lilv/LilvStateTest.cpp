@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/AllocationCounter.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -102,7 +105,9 @@ namespace
             auto* audioClass = lilv_new_uri (host.world, LV2_CORE__AudioPort);
             auto* controlClass = lilv_new_uri (host.world, LV2_CORE__ControlPort);
             auto* inputClass = lilv_new_uri (host.world, LV2_CORE__InputPort);
+            // Control inputs start at their declared defaults, as hosts start them.
             controls.resize (numPorts, 0.0f);
+            lilv_plugin_get_port_ranges_float (host.plugin, nullptr, nullptr, controls.data());
 
             for (uint32_t i = 0; i < numPorts; ++i)
             {
@@ -116,7 +121,12 @@ namespace
                 }
                 else if (lilv_port_is_a (host.plugin, port, controlClass))
                 {
-                    controls[i] = lilv_port_is_a (host.plugin, port, inputClass) && symbol == "enabled" ? 1.0f : 0.0f;
+                    if (std::isnan (controls[i]))
+                        controls[i] = 0.0f;
+
+                    if (lilv_port_is_a (host.plugin, port, inputClass))
+                        controlInputs[symbol] = i;
+
                     lilv_instance_connect_port (instance, i, &controls[i]);
                 }
                 else if (symbol == "in")
@@ -143,13 +153,41 @@ namespace
         bool valid() const { return instance != nullptr && audio.size() >= 2; }
         LilvInstance* get() const { return instance; }
 
-        /** The slot's property URI: the bundle's URI, ':' and "slot" + three digits. */
-        static std::string slotUri (int slotNumber)
+        /** The value buffer of a control input port, by symbol ("slot007"); null if there is none. */
+        float* controlPort (const std::string& symbol)
+        {
+            const auto found = controlInputs.find (symbol);
+            return found != controlInputs.end() ? &controls[found->second] : nullptr;
+        }
+
+        static std::string slotSymbol (int slotNumber)
         {
             char text[16];
             std::snprintf (text, sizeof (text), "slot%03d", slotNumber);
-            return pluginUri + ":" + text;
+            return text;
         }
+
+        /** lilv's port value callbacks over this instance's control inputs (the user data). */
+        static const void* getPortValue (const char* symbol, void* user, uint32_t* size, uint32_t* type)
+        {
+            auto& self = *static_cast<Instance*> (user);
+            const auto* value = self.controlPort (symbol);
+            *size = value != nullptr ? sizeof (float) : 0;
+            *type = value != nullptr ? self.host.urids.map (LV2_ATOM__Float) : 0;
+            return value;
+        }
+
+        static void setPortValue (const char* symbol, void* user, const void* value, uint32_t size, uint32_t type)
+        {
+            auto& self = *static_cast<Instance*> (user);
+
+            if (auto* port = self.controlPort (symbol); port != nullptr && size == sizeof (float)
+                                                         && type == self.host.urids.map (LV2_ATOM__Float))
+                std::memcpy (port, value, sizeof (float));
+        }
+
+        /** The slot's property URI: the bundle's URI, ':' and "slot" + three digits. */
+        static std::string slotUri (int slotNumber) { return pluginUri + ":" + slotSymbol (slotNumber); }
 
         /** One block with the given patch:Set values (slot number -> value) and
             optionally a patch:Get, all at frame 0; returns the patch:Set values
@@ -200,6 +238,23 @@ namespace
 
             lilv_instance_run (instance, blockSize);
             return reportedValues();
+        }
+
+        /** One block with no events; the heap allocations made inside the plug-in's run. */
+        std::size_t countAllocationsInRun()
+        {
+            auto* in = reinterpret_cast<LV2_Atom_Sequence*> (input.data());
+            in->atom.type = host.urids.map (LV2_ATOM__Sequence);
+            in->atom.size = sizeof (LV2_Atom_Sequence_Body);
+            in->body.unit = 0;
+            in->body.pad = 0;
+            auto* out = reinterpret_cast<LV2_Atom*> (output.data());
+            out->type = host.urids.map (LV2_ATOM__Chunk);
+            out->size = (uint32_t) (atomBufferSize - sizeof (LV2_Atom));
+
+            const plixtest::ScopedAllocationCounter counter;
+            lilv_instance_run (instance, blockSize);
+            return counter.count();
         }
 
         /** Plays a chord for the given number of blocks; the RMS of each audio output. */
@@ -262,6 +317,7 @@ namespace
         LilvInstance* instance = nullptr;
         std::vector<std::vector<float>> audio;
         std::vector<float> controls;
+        std::map<std::string, uint32_t> controlInputs;
         std::vector<uint64_t> input = std::vector<uint64_t> (atomBufferSize / 8);
         std::vector<uint64_t> output = std::vector<uint64_t> (atomBufferSize / 8);
     };
@@ -348,6 +404,20 @@ namespace
             }
 
             return state;
+        }
+
+        /** The folder's "state.ttl" as saveChangedState writes it; empty if no instance ran. */
+        std::string savedChangedStateTurtle()
+        {
+            Instance original (host, 48000.0);
+
+            if (! original.valid())
+                return {};
+
+            lilv_state_free (saveChangedState (original));
+            std::stringstream content;
+            content << std::ifstream (folder / "saved" / "state.ttl").rdbuf();
+            return content.str();
         }
 
         static void expectReportedChangedValues (const std::map<std::string, float>& reported)
@@ -453,12 +523,8 @@ TEST_F (LilvStateTest, AStateSavedAt48kHzRestoresAt96kHz)
 
 TEST_F (LilvStateTest, UnknownKeysAreIgnoredAndATruncatedStateChangesNothing)
 {
-    Instance original (host, 48000.0);
-    ASSERT_TRUE (original.valid());
-    lilv_state_free (saveChangedState (original));
-    std::stringstream content;
-    content << std::ifstream (folder / "saved" / "state.ttl").rdbuf();
-    const auto ttl = content.str();
+    const auto ttl = savedChangedStateTurtle();
+    ASSERT_FALSE (ttl.empty());
 
     // A newer plug-in's state: one more key beside ours, and inside ours a value
     // and an element this version does not know. What it knows still applies.
@@ -516,4 +582,175 @@ TEST_F (LilvStateTest, UnknownKeysAreIgnoredAndATruncatedStateChangesNothing)
         for (const auto& [uri, value] : before)
             EXPECT_EQ (after.at (uri), value) << uri;
     }
+}
+
+TEST_F (LilvStateTest, TheSlotsAreControlPortsThatStartAtTheRealValues)
+{
+    auto* controlClass = lilv_new_uri (host.world, LV2_CORE__ControlPort);
+    auto* inputClass = lilv_new_uri (host.world, LV2_CORE__InputPort);
+    Instance instance (host, 48000.0);
+    ASSERT_TRUE (instance.valid());
+    const auto reported = instance.runBlock();
+
+    for (int slotNumber = 1; slotNumber <= 128; ++slotNumber)
+    {
+        SCOPED_TRACE (slotNumber);
+        auto* symbol = lilv_new_string (host.world, Instance::slotSymbol (slotNumber).c_str());
+        const auto* port = lilv_plugin_get_port_by_symbol (host.plugin, symbol);
+        lilv_node_free (symbol);
+        ASSERT_NE (port, nullptr);
+        EXPECT_TRUE (lilv_port_is_a (host.plugin, port, controlClass) && lilv_port_is_a (host.plugin, port, inputClass));
+
+        // The declared default is the value the plug-in starts with.
+        LilvNode *deflt = nullptr, *minimum = nullptr, *maximum = nullptr;
+        lilv_port_get_range (host.plugin, port, &deflt, &minimum, &maximum);
+        ASSERT_TRUE (deflt != nullptr && minimum != nullptr && maximum != nullptr);
+        EXPECT_NEAR (lilv_node_as_float (deflt), reported.at (Instance::slotUri (slotNumber)), 1.0e-6f);
+        EXPECT_EQ (lilv_node_as_float (minimum), 0.0f);
+        EXPECT_EQ (lilv_node_as_float (maximum), 1.0f);
+        lilv_node_free (deflt);
+        lilv_node_free (minimum);
+        lilv_node_free (maximum);
+    }
+
+    // The first slot's port follows the wrapper's own ports without a gap.
+    auto* enabled = lilv_new_string (host.world, "enabled");
+    auto* first = lilv_new_string (host.world, "slot001");
+    EXPECT_EQ (lilv_port_get_index (host.plugin, lilv_plugin_get_port_by_symbol (host.plugin, first)),
+               lilv_port_get_index (host.plugin, lilv_plugin_get_port_by_symbol (host.plugin, enabled)) + 1);
+    EXPECT_EQ (lilv_plugin_get_num_ports (host.plugin),
+               lilv_port_get_index (host.plugin, lilv_plugin_get_port_by_symbol (host.plugin, first)) + 128);
+
+    // The slots stay writable properties too: hosts and tools that set parameters by patch:Set find them.
+    auto* writable = lilv_new_uri (host.world, LV2_PATCH__writable);
+    auto* properties = lilv_world_find_nodes (host.world, lilv_plugin_get_uri (host.plugin), writable, nullptr);
+    EXPECT_EQ (lilv_nodes_size (properties), 128u);
+
+    lilv_nodes_free (properties);
+    for (auto* node : { controlClass, inputClass, enabled, first, writable })
+        lilv_node_free (node);
+}
+
+TEST_F (LilvStateTest, AControlPortChangeReachesItsSlotAndHostileValuesDoNot)
+{
+    Instance reference (host, 48000.0);
+    reference.runBlock (changedValues);
+    const auto expected = reference.renderChord (60);
+
+    Instance instance (host, 48000.0);
+    ASSERT_TRUE (instance.valid());
+    instance.runBlock();
+
+    for (const auto& [slotNumber, value] : changedValues)
+        *instance.controlPort (Instance::slotSymbol (slotNumber)) = value;
+
+    // Applied without an echo: the host wrote it.
+    EXPECT_EQ (instance.runBlock().size(), 0u);
+    expectReportedChangedValues (instance.runBlock ({}, true));
+    expectLevelsMatch (instance.renderChord (60), expected, 1.0);
+
+    // Not a number, or out of range: nothing changes, or the value is held to 0..1.
+    auto& master = *instance.controlPort ("slot001");
+    const std::pair<float, float> cases[] { { std::nanf (""), 0.35f }, { INFINITY, 0.35f }, { -INFINITY, 0.35f },
+                                            { 7.0f, 1.0f }, { -2.0f, 0.0f }, { 0.6f, 0.6f } };
+
+    for (const auto& [written, held] : cases)
+    {
+        SCOPED_TRACE (written);
+        master = written;
+        EXPECT_NEAR (instance.runBlock ({}, true).at (Instance::slotUri (1)), held, 1.0e-6f);
+    }
+
+    // A port taken away, or one the plug-in does not have: no crash, the value stays.
+    float spare = 0.1f;
+    lilv_instance_connect_port (instance.get(), lilv_plugin_get_num_ports (host.plugin) + 3, &spare);
+    lilv_instance_connect_port (instance.get(), lilv_plugin_get_num_ports (host.plugin) - 128, nullptr);
+    EXPECT_NEAR (instance.runBlock ({}, true).at (Instance::slotUri (1)), 0.6f, 1.0e-6f);
+}
+
+TEST_F (LilvStateTest, PortValuesSavedWithTheStateRestoreTheSameSoundEvenWhenStale)
+{
+    // The host's port says 0.9 for the cutoff, but the plug-in changed it since
+    // (as a preset or MIDI learn would): the saved state holds the sound.
+    Instance original (host, 48000.0);
+    ASSERT_TRUE (original.valid());
+    original.runBlock();
+    *original.controlPort (Instance::slotSymbol (7)) = 0.9f;
+    original.runBlock();
+    original.runBlock (changedValues);
+    const auto dir = (folder / "with-ports").string();
+    std::unique_ptr<LilvState, decltype (&lilv_state_free)> saved {
+        lilv_state_new_from_instance (host.plugin, original.get(), &host.urids.mapFeature, nullptr, nullptr, nullptr,
+                                      dir.c_str(), Instance::getPortValue, &original,
+                                      LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, host.features),
+        lilv_state_free };
+    ASSERT_NE (saved, nullptr);
+    const auto reference = original.renderChord (60);
+
+    Instance restored (host, 48000.0);
+    ASSERT_TRUE (restored.valid());
+    restored.runBlock();
+    lilv_state_restore (saved.get(), restored.get(), Instance::setPortValue, &restored, 0, host.features);
+    EXPECT_EQ (*restored.controlPort (Instance::slotSymbol (7)), 0.9f);
+    expectReportedChangedValues (restored.runBlock());
+    expectLevelsMatch (restored.renderChord (60), reference, 1.0);
+
+    // The host's next change of the port does apply.
+    *restored.controlPort (Instance::slotSymbol (7)) = 0.5f;
+    restored.runBlock();
+    EXPECT_NEAR (restored.runBlock ({}, true).at (Instance::slotUri (7)), 0.5f, 1.0e-6f);
+}
+
+TEST_F (LilvStateTest, MalformedPortNotesInAStateAreIgnored)
+{
+    const auto ttl = savedChangedStateTurtle();
+    const auto quote = ttl.find ('"', ttl.find ("SlotPortsSeen>"));
+    ASSERT_NE (quote, std::string::npos);
+    const auto endQuote = ttl.find ('"', quote + 1);
+
+    std::string overflowing;
+    for (int i = 0; i < 128; ++i)
+        overflowing += i % 2 == 0 ? "1e999 " : "nan ";
+
+    for (const auto& notes : std::vector<std::string> { "", "garbage", "0.5 0.5", "- - 0.5x", overflowing })
+    {
+        SCOPED_TRACE (notes.substr (0, 20));
+        const auto file = folder / "saved" / "notes.ttl";
+        std::ofstream (file) << ttl.substr (0, quote + 1) + notes + ttl.substr (endQuote);
+        const auto path = file.string();
+        std::unique_ptr<LilvState, decltype (&lilv_state_free)> state {
+            lilv_state_new_from_file (host.world, &host.urids.mapFeature, nullptr, path.c_str()), lilv_state_free };
+        ASSERT_NE (state, nullptr);
+
+        // The plug-in's own state restores, and the ports go on working.
+        Instance restored (host, 48000.0);
+        lilv_state_restore (state.get(), restored.get(), nullptr, nullptr, 0, host.features);
+        expectReportedChangedValues (restored.runBlock());
+        *restored.controlPort (Instance::slotSymbol (7)) = 0.5f;
+        restored.runBlock();
+        EXPECT_NEAR (restored.runBlock ({}, true).at (Instance::slotUri (7)), 0.5f, 1.0e-6f);
+    }
+}
+
+TEST_F (LilvStateTest, PortChangesAllocateNothingInRun)
+{
+    // The counter sees the plug-in's own allocations (thousands as it starts).
+    const plixtest::ScopedAllocationCounter startUp;
+    Instance instance (host, 48000.0);
+    ASSERT_TRUE (instance.valid());
+    ASSERT_GT (startUp.count(), 1000u);
+    instance.renderChord (4);
+
+    // A host's automation: every block moves the ports of a few slots.
+    std::size_t allocations = 0;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int slotNumber : { 1, 7, 8, 125 })
+            *instance.controlPort (Instance::slotSymbol (slotNumber)) = (float) ((block * 7 + slotNumber) % 100) / 100.0f;
+
+        allocations += instance.countAllocationsInRun();
+    }
+
+    EXPECT_EQ (allocations, 0u);
 }
