@@ -18,10 +18,18 @@ namespace
             std::vector<juce::AudioProcessorParameter*> slots;
 
             // Besides the slots, a wrapper may add its bypass switch and (VST3)
-            // the MIDI controller stand-ins, which the host cannot automate.
+            // the MIDI controller stand-ins, which the host cannot automate. An
+            // LV2 slot is both a control port ("sym:" IDs) and a writable
+            // property; a host shows its value through the port.
             for (auto* p : plugin.getParameters())
-                if (p->isAutomatable() && p->getName (128) != "Bypass")
+            {
+                auto* withID = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+                const bool lv2Property = withID != nullptr && plugin.getPluginDescription().pluginFormatName == "LV2"
+                                           && ! withID->getParameterID().startsWith ("sym:");
+
+                if (p->isAutomatable() && p->getName (128) != "Bypass" && ! lv2Property)
                     slots.push_back (p);
+            }
 
             return slots;
         }
