@@ -10,6 +10,8 @@
 #include "editor/MorvantaEditor.h"
 #include "engine/core/CoreMeters.h"
 #include "editor/pages/MorvantaGUISettingsComponent.h"
+#include "editor/presets/ArpePresetBrowserComponent.h"
+#include "editor/presets/PresetBrowserFactory.h"
 #include "framework/resources/XmlReader.h"
 #include "gui/skin/GFXAnimation.h"
 #include "gui/skin/GFXKnob.h"
@@ -93,8 +95,9 @@ namespace
             editor.reset();
         }
 
-        /** The editor over the fixture skin with moving animations, with the real GUI page. */
-        LiveEditor& open()
+        /** The editor over the fixture skin with moving animations, with the real GUI page
+            (and the real preset browsers when asked). */
+        LiveEditor& open (bool withBrowsers = false)
         {
             productskin::installProductSkin (*plugin, "Fixture", productskin::productControlsWithFrames());
 
@@ -103,6 +106,12 @@ namespace
             {
                 return MORVANTA::createGUISettingsPage (e, e.isDefaultKeyboardVisible(), e.isKeyboardVisible());
             };
+
+            if (withBrowsers)
+                factories.presetBrowser = [] (Morvanta& p, PresetCollection& c, int) -> std::unique_ptr<WindowComponent>
+                {
+                    return MORVANTA::createPresetBrowserWindow (&p, &c);
+                };
 
             editor = std::make_unique<LiveEditor> (*plugin, factories);
             editor->initialise();
@@ -404,6 +413,42 @@ TEST_F (LiveDisplayTest, AWheelInTheUsersHandIsNotMovedByTheProcessor)
         e.timerTick();
         EXPECT_NEAR (widget.getValue(), plugin->getModulationSourceValue (plugin->getCurrentLayer(), wheel.source), 1.0e-6)
             << wheel.source;
+    }
+}
+
+TEST_F (LiveDisplayTest, ALayerChangeTakesTheBrowsersToThatLayersPreset)
+{
+    auto& e = open (true);
+    auto* timbres = plugin->getPresetCollectionByKind ("Timbres");
+    ASSERT_NE (timbres, nullptr);
+    const auto folder = timbres->getRootFolder().getChildFile ("Pads");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto bright = folder.getChildFile ("Bright" + timbres->getExtension());
+    const auto warm = folder.getChildFile ("Warm" + timbres->getExtension());
+
+    // Layer 1 went back to the initial timbre after Bright; layer 2 plays Warm.
+    ASSERT_TRUE (plugin->savePreset (timbres, bright));
+    ASSERT_TRUE (plugin->loadInitialPreset (timbres));
+    parameters().setIntValue (256, 2);
+    ASSERT_TRUE (plugin->savePreset (timbres, warm));
+
+    auto* timbreBrowser = dynamic_cast<PresetBrowserWindow*> (e.getPresetBrowser (Morvanta::timbreKind));
+    auto* arpeBrowser = dynamic_cast<MORVANTA::ArpePresetBrowserComponent*> (e.getPresetBrowser (Morvanta::arpeKind));
+    ASSERT_NE (timbreBrowser, nullptr);
+    ASSERT_NE (arpeBrowser, nullptr);
+
+    const std::tuple<int, juce::File> cases[] = { { 1, folder }, { 2, warm }, { 1, folder } };
+
+    for (const auto& [layer, shown] : cases)
+    {
+        parameters().setIntValue (256, layer);
+        ASSERT_TRUE (dispatchUntil ([&] { return timbreBrowser->getBrowser().getCurrentPath() == shown; }))
+            << "layer " << layer << " shows " << timbreBrowser->getBrowser().getCurrentPath().getFullPathName();
+
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ (arpeBrowser->getLayerButton (i).getToggleState(), i == layer - 1) << layer;
+
+        EXPECT_EQ (skin().layerSelectButtons[(size_t) layer - 1]->getState(), 1);
     }
 }
 
