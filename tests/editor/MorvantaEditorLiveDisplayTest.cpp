@@ -196,6 +196,13 @@ namespace
             return condition();
         }
 
+        bool layerOneClipped() const
+        {
+            bool flags[16] {};
+            plugin->getLayerClipFlags (flags);
+            return flags[0] || flags[8];
+        }
+
         std::unique_ptr<Morvanta> plugin { dynamic_cast<Morvanta*> (createPluginFilter()) };
         std::unique_ptr<LiveEditor> editor;
         juce::AudioBuffer<float> buffer;
@@ -628,6 +635,69 @@ TEST_F (LiveDisplayTest, ATickRepaintsOnlyTheWidgetsWhoseFrameChanged)
                 EXPECT_EQ (counter->count, 0) << widget->getName();
         }
     }
+}
+
+TEST_F (LiveDisplayTest, TheShippedSkinsMixerShowsAPlayingLayer)
+{
+    // The compact skin the build generates, with its drawn meters and lights.
+    const auto skinsFolder = skinsFolderOf (*plugin);
+    skinsFolder.createDirectory();
+    const auto package = SkinHost::packageFileIn (juce::File (PLIX_SKINS_DIR).getChildFile ("Skins"), "Plix-562 Compact");
+    ASSERT_TRUE (package.copyFileTo (SkinHost::packageFileIn (skinsFolder, "Plix-562 Compact")));
+
+    MorvantaEditor::WindowFactories factories;
+    factories.guiPage = [] (MorvantaEditor& e) -> std::unique_ptr<GUISettingsPage>
+    {
+        return MORVANTA::createGUISettingsPage (e, e.isDefaultKeyboardVisible(), e.isKeyboardVisible());
+    };
+    editor = std::make_unique<LiveEditor> (*plugin, factories);
+    auto& e = *editor;
+    e.initialise();
+    ASSERT_EQ (e.getCurrentSkinName(), "Plix-562 Compact");
+    e.handleEditorEvent (nullptr, MorvantaEditor::mixerView);
+
+    render (2);
+    e.timerTick();
+    const auto silent = GuiTest::render (e);
+    writeRender (silent, "live-mixer-silent.png");
+
+    parameters().getParameter (layerId (0, 178))->setNormalisedValue (1.0f);
+    render (chord (1, true));
+
+    for (int block = 0; block < 2000 && ! layerOneClipped(); ++block)
+        render();
+
+    ASSERT_TRUE (layerOneClipped());
+    e.timerTick();
+    const auto playing = GuiTest::render (e);
+    writeRender (playing, "live-mixer-playing.png");
+
+    const auto changedPixels = [&] (juce::Component* widget)
+    {
+        const auto area = e.getLocalArea (widget, widget->getLocalBounds());
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += silent.getPixelAt (x, y) != playing.getPixelAt (x, y) ? 1 : 0;
+
+        return count;
+    };
+
+    // Layer 1's meters rise and its clip lights come on; layer 2 shows nothing new.
+    const auto& sk = skin();
+    EXPECT_GT (changedPixels (sk.leftMeters[0]), sk.leftMeters[0]->getWidth() * sk.leftMeters[0]->getHeight() / 4);
+    EXPECT_GT (changedPixels (sk.rightMeters[0]), 0);
+    EXPECT_GT (changedPixels (sk.leftClips[0]) + changedPixels (sk.rightClips[0]), 0);
+    EXPECT_EQ (changedPixels (sk.leftMeters[1]), 0);
+    EXPECT_EQ (changedPixels (sk.leftClips[1]), 0);
+
+    // Without the keyboard strip the editor is shorter and its bottom edge is the short strip's.
+    e.applyKeyboardVisibility (false);
+    const auto withoutKeyboard = GuiTest::render (e);
+    writeRender (withoutKeyboard, "live-mixer-no-keyboard.png");
+    EXPECT_LT (withoutKeyboard.getHeight(), playing.getHeight());
+    EXPECT_EQ (withoutKeyboard.getHeight(), e.getHeight());
 }
 
 //==============================================================================
