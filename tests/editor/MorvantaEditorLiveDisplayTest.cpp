@@ -95,12 +95,9 @@ namespace
             editor.reset();
         }
 
-        /** The editor over the fixture skin with moving animations, with the real GUI page
-            (and the real preset browsers when asked). */
-        LiveEditor& open (bool withBrowsers = false)
+        /** The real GUI page, and the real preset browsers when asked. */
+        static MorvantaEditor::WindowFactories makeFactories (bool withBrowsers)
         {
-            productskin::installProductSkin (*plugin, "Fixture", productskin::productControlsWithFrames());
-
             MorvantaEditor::WindowFactories factories;
             factories.guiPage = [] (MorvantaEditor& e) -> std::unique_ptr<GUISettingsPage>
             {
@@ -113,7 +110,14 @@ namespace
                     return MORVANTA::createPresetBrowserWindow (&p, &c);
                 };
 
-            editor = std::make_unique<LiveEditor> (*plugin, factories);
+            return factories;
+        }
+
+        /** The editor over the fixture skin with moving animations. */
+        LiveEditor& open (bool withBrowsers = false)
+        {
+            productskin::installProductSkin (*plugin, "Fixture", productskin::productControlsWithFrames());
+            editor = std::make_unique<LiveEditor> (*plugin, makeFactories (withBrowsers));
             editor->initialise();
             return *editor;
         }
@@ -645,12 +649,7 @@ TEST_F (LiveDisplayTest, TheShippedSkinsMixerShowsAPlayingLayer)
     const auto package = SkinHost::packageFileIn (juce::File (PLIX_SKINS_DIR).getChildFile ("Skins"), "Plix-562 Compact");
     ASSERT_TRUE (package.copyFileTo (SkinHost::packageFileIn (skinsFolder, "Plix-562 Compact")));
 
-    MorvantaEditor::WindowFactories factories;
-    factories.guiPage = [] (MorvantaEditor& e) -> std::unique_ptr<GUISettingsPage>
-    {
-        return MORVANTA::createGUISettingsPage (e, e.isDefaultKeyboardVisible(), e.isKeyboardVisible());
-    };
-    editor = std::make_unique<LiveEditor> (*plugin, factories);
+    editor = std::make_unique<LiveEditor> (*plugin, makeFactories (false));
     auto& e = *editor;
     e.initialise();
     ASSERT_EQ (e.getCurrentSkinName(), "Plix-562 Compact");
