@@ -284,6 +284,47 @@ TEST_F (LiveDisplayTest, KeyboardStripFollowsTheSettingsAndTheHostState)
     }
 }
 
+TEST_F (LiveDisplayTest, TheHostStateCarriesTheStripToAnotherInstance)
+{
+    // The user hides the strip in one instance; the host saves its state.
+    productskin::installProductSkin (*plugin, "Fixture", productskin::productControlsWithFrames());
+    ASSERT_TRUE (plugin->createPersistentEditor());
+    auto& first = dynamic_cast<MorvantaEditor&> (plugin->getPersistentEditor()->getEditorComponent());
+    first.applyKeyboardVisibility (false);
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+
+    // Another instance, whose settings show the strip, gets that state before and after its editor exists.
+    for (bool editorFirst : { false, true })
+    {
+        SCOPED_TRACE (editorFirst ? "editor first" : "state first");
+        std::unique_ptr<Morvanta> other (dynamic_cast<Morvanta*> (createPluginFilter()));
+
+        if (editorFirst)
+        {
+            ASSERT_TRUE (other->createPersistentEditor());
+        }
+
+        other->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        if (! editorFirst)
+        {
+            ASSERT_TRUE (other->createPersistentEditor());
+        }
+
+        auto& second = dynamic_cast<MorvantaEditor&> (other->getPersistentEditor()->getEditorComponent());
+        EXPECT_FALSE (second.isKeyboardVisible());
+        EXPECT_TRUE (second.isDefaultKeyboardVisible());
+        ASSERT_NE (second.getSkinElements().bottomPanel, nullptr);
+        EXPECT_FALSE (second.getSkinElements().bottomPanel->isVisible());
+        EXPECT_EQ (keyboardAttribute (*other->getEditorStateXml()), "no");
+        EXPECT_EQ (keyboardAttribute (*other->getEditorSettingsXml()), "yes");
+        other->deleteEditorComponent();
+    }
+
+    plugin->deleteEditorComponent();
+}
+
 TEST_F (LiveDisplayTest, TheGUIPageBoxesSwitchTheStripAndTheSetting)
 {
     PLIX_REQUIRE_DISPLAY();
