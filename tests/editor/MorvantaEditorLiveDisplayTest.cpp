@@ -8,10 +8,10 @@
 #include "gui/GuiTestSupport.h"
 
 #include "editor/MorvantaEditor.h"
-#include "engine/core/CoreMeters.h"
 #include "editor/pages/MorvantaGUISettingsComponent.h"
 #include "editor/presets/ArpePresetBrowserComponent.h"
 #include "editor/presets/PresetBrowserFactory.h"
+#include "engine/core/CoreMeters.h"
 #include "framework/resources/XmlReader.h"
 #include "gui/skin/GFXAnimation.h"
 #include "gui/skin/GFXKnob.h"
