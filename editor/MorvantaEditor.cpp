@@ -3,7 +3,6 @@
 #include "editor/AboutWindow.h"
 #include "editor/MorvantaParameterMenus.h"
 #include "editor/pages/HostParametersComponent.h"
-#include "editor/presets/ArpePresetBrowserComponent.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/GFXDisplay.h"
 #include "gui/skin/GFXMultiStateButton.h"
@@ -148,6 +147,9 @@ namespace MORVANTA
         processor.removeTimbrePadlockListener (this);
         processor.removeListener (static_cast<Morvanta::Listener*> (this));
 
+        if (keyboardPage != nullptr)
+            keyboardPage->removeKeyboardListener (this);
+
         // The members go in reverse order of declaration: the choice menus,
         // the installer, the In/Out page, the clipboard, the groups, the two
         // menus, the browsers (delay first), the dialogs; the base editor last.
@@ -174,48 +176,5 @@ namespace MORVANTA
     {
         return factories.guiPage ? factories.guiPage (*this) : nullptr;
     }
-
-    //==============================================================================
-    void MorvantaEditor::parameterChanged (Parameter* parameter)
-    {
-        if (parameter == nullptr)
-            return;
-
-        switch (parameter->getIndex())
-        {
-            case 4:   updateKeyboardChannel (parameter->getIntValue()); break;
-            case 18:  updateInsertEffect(); break;
-            case 46:  vocalTypeMenu.setItemTicked (parameter->getIntValue(), true, true); break;
-            case 115:
-            case 122: updateLfoSync(); break;
-            case 141: updateArpeButtons(); break;
-            case 241: updateDelayRightTime(); break;
-            case 256:
-                updateLayerSelectButtons();
-                updateLayerPadlockButtons();
-                updateArpePadlockButton();
-                updateArpeStepLeds();
-                updateKeyboardForLayer();
-
-                // The pattern browser's layer buttons follow the selected layer.
-                if (auto* arpeBrowser = dynamic_cast<ArpePresetBrowserComponent*> (presetBrowsers[2].get()))
-                    arpeBrowser->updateLockButton();
-                break;
-            case 261: showZonePrompt (parameter->getIntValue()); break;
-            default:  break;
-        }
-    }
-
-    void MorvantaEditor::timerTick()
-    {
-        BasePluginEditor::timerTick();
-        updateLiveDisplay();
-    }
-
-    void MorvantaEditor::updateLiveDisplay()
-    {
-        // Set on the audio thread; taken here once, so no change is lost between read and clear.
-        if (wheelsChanged.exchange (false))
-            updateWheels();
-    }
 }
+

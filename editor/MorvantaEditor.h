@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/BasePluginEditor.h"
+#include "editor/pages/MorvantaGUISettingsComponent.h"
 #include "gui/ModulationMatrixView.h"
 #include "framework/parameters/ParameterPadlock.h"
 #include "gui/PopupMenuEx.h"
@@ -47,7 +48,8 @@ namespace MORVANTA
                            public GFXDisplayListener,
                            public ParameterPadlock::Listener,
                            public Morvanta::Listener,
-                           public PopupMenuEx::Listener
+                           public PopupMenuEx::Listener,
+                           public MorvantaGUISettingsComponent::Listener
     {
     public:
         enum View { synthesisView = 0, matrixView = 1, mixerView = 2 };
@@ -191,6 +193,24 @@ namespace MORVANTA
         void modWheelMoved() override   { wheelsChanged.store (true); }
 
         //==============================================================================
+        // Live display and keyboard strip (MorvantaEditorLiveDisplay.cpp).
+        void guiSettingsPageCreated() override;
+        std::unique_ptr<juce::XmlElement> createSettingsXml() override;
+        void loadSettingsXml (const juce::XmlElement& element) override;
+        std::unique_ptr<juce::XmlElement> createStateXml() override;
+        void loadStateXml (const juce::XmlElement& element) override;
+        void keyboardVisibilityChanged (MorvantaGUISettingsComponent* page) override;
+        void keyboardVisibilityApplied (MorvantaGUISettingsComponent* page) override;
+
+        /** Shows or hides the keyboard strip (nothing when it already is) and ticks the GUI page's box. */
+        void applyKeyboardVisibility (bool visible);
+        bool isDefaultKeyboardVisible() const noexcept { return defaultKeyboardVisible; }
+        /** The polyphony and unison counts blink while the layer would need more than 32 voices. */
+        void updateVoiceCountWarning();
+        /** The kind's browser goes to the current preset; for the initial preset, to its folder. */
+        void showCurrentPresetInBrowser (int kind);
+
+        //==============================================================================
         // The user's actions on the skin: events, clipboard, MIDI learn and status
         // texts (MorvantaEditorEvents.cpp).
         void controllerValueChanged (GUIController* controller) override;
@@ -216,11 +236,17 @@ namespace MORVANTA
         void stepCurrentLayerValue (int index);
         void showMenuOver (PopupMenuEx& menu, juce::Component* button, juce::Rectangle<int> fallback, int placement, int widening);
         void askPaste (const Preset* clipboard, std::unique_ptr<Qir::AlertWindow>& question, const juce::String& text);
-        //==============================================================================
 
-    private:
         /** The tick's own part: what the processor changed since the last tick. */
         void updateLiveDisplay();
+        void updateMixerLights();
+        void updateSynthesisLights();
+        void showCurrentLayer();
+        void showBuildNumberOnCommand (const juce::String& timbreName);
+
+        MorvantaGUISettingsComponent* keyboardPage = nullptr;   // the GUI page this editor listens to
+
+    private:
         void buildWindows();
         void lookUpSkinElements();
         void attachSkinListeners();

@@ -198,6 +198,7 @@ namespace MORVANTA
         updateKeyboardForLayer();
         updateLayout();
         updateDelayRightTime();
+        updateVoiceCountWarning();
     }
 
     void MorvantaEditor::attachSkinListeners()

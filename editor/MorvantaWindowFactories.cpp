@@ -34,7 +34,7 @@ namespace MORVANTA
 
         factories.guiPage = [] (MorvantaEditor& editor) -> std::unique_ptr<GUISettingsPage>
         {
-            return createGUISettingsPage (editor, editor.isKeyboardVisible(), editor.isKeyboardVisible());
+            return createGUISettingsPage (editor, editor.isDefaultKeyboardVisible(), editor.isKeyboardVisible());
         };
 
         factories.installerWindow = [] (Morvanta& processor) -> std::unique_ptr<ModalComponent>

@@ -123,6 +123,7 @@ namespace
             installProductSkin (*plugin, "Fixture", controls);
 
             auto factories = MorvantaEditor::defaultWindowFactories();
+            factories.installerWindow = nullptr;   // the scratch data folder has no presets: no first-run window over the skin
             factories.guiPage = [] (MorvantaEditor&)
             {
                 auto page = std::make_unique<FakeGUIPage>();

@@ -238,7 +238,7 @@ TEST_F (ProductEditorTest, ArpeggiatorLengthEnablesItsStepsAndLengthEditingSwaps
     auto& e = open (productControls());
     const auto& skin = e.getSkinElements();
 
-    for (int length : { 16, 0, 5 })
+    for (int length : { 16, 0, 5, 1 })
     {
         e.showArpeggioLength (length);
 

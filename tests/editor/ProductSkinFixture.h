@@ -109,6 +109,21 @@ namespace productskin
              + "' height='" + juce::String (viewTop) + "'/><controls>" + inner + "</controls></Panel>";
     }
 
+    /** productControls with frame counts on the animations, so that the meters
+        (32 frames) and the clip and LFO lights (2 frames) can move without images. */
+    inline juce::String productControlsWithFrames()
+    {
+        auto controls = productControls();
+
+        for (const auto& [name, tag] : productSkinElements())
+            if (tag == "Animation")
+                controls = controls.replace ("<Animation name='" + name + "'>",
+                                             "<Animation name='" + name + "'><gfx framesNum='"
+                                                 + juce::String (name.contains ("VUMeter") ? 32 : 2) + "'/>");
+
+        return controls;
+    }
+
     /** Installs a valid package of the plug-in with these controls on a skinWidth x skinHeight main panel. */
     inline juce::File installProductSkin (BasePlugin& plugin, const juce::String& name, const juce::String& controls)
     {
