@@ -5,6 +5,7 @@
 
 #include "common/SkinPackageBuilder.h"
 #include "editor/BasePluginEditor.h"
+#include "framework/parameters/LockFreeAsyncUpdater.h"
 #include "framework/plugin/TestPlugin.h"
 #include "framework/presets/PresetCollection.h"
 #include "gui/skin/GFXPanel.h"
@@ -16,6 +17,20 @@
 
 namespace editortest
 {
+    /** Runs the message loop (timers, asynchronous parameter updates) until the
+        condition holds, giving up after about ten seconds. */
+    template <typename Condition>
+    bool dispatchUntil (Condition&& condition)
+    {
+        for (int i = 0; i < 1000 && ! condition(); ++i)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            LockFreeAsyncUpdater::dispatchAllPendingUpdates();
+        }
+
+        return condition();
+    }
+
     constexpr int levelIndex = 194;
 
     /** A stand-in for the GUI settings page: a list of skins and the two choices. */

@@ -3,6 +3,7 @@
 // What the factory preset installer's tests share: archives written from
 // (path, text) entries, and the check that the collections list an installed archive.
 
+#include "EditorTestSupport.h"
 #include "framework/plugin/BasePlugin.h"
 #include "framework/presets/PresetCollection.h"
 
@@ -33,15 +34,7 @@ namespace installertest
         ASSERT_TRUE (builder.writeToStream (out, nullptr));
     }
 
-    /** Runs the message loop until the condition holds or about ten seconds passed. */
-    template <typename Condition>
-    bool dispatchUntil (Condition&& condition)
-    {
-        for (int i = 0; i < 1000 && ! condition(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-        return condition();
-    }
+    using editortest::dispatchUntil;
 
     /** After an installation: each kind's collection comes to list as many presets as
         the archive holds below the kind's folder (the rescans arrive through the

@@ -22,18 +22,6 @@ using MORVANTA::MorvantaEditor;
 
 namespace
 {
-    template <typename Condition>
-    bool dispatchUntil (Condition&& condition)
-    {
-        for (int i = 0; i < 500 && ! condition(); ++i)
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            LockFreeAsyncUpdater::dispatchAllPendingUpdates();
-        }
-
-        return condition();
-    }
-
     int layerIndex (int layer, int k) { return Morvanta::getLayerParameterBase (layer) + k; }
 
     /** The save dialog is scripted: it records what it was asked and is cancelled. */

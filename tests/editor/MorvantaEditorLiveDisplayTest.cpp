@@ -190,16 +190,6 @@ namespace
                 audioThread.join();
         }
 
-        /** Runs the message loop (timers, parameter updates) until the condition holds, for up to ten seconds. */
-        template <typename Condition>
-        static bool dispatchUntil (Condition&& condition)
-        {
-            for (int i = 0; i < 1000 && ! condition(); ++i)
-                GuiTest::pumpMessages();
-
-            return condition();
-        }
-
         bool layerOneClipped() const
         {
             bool flags[16] {};

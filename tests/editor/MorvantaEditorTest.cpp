@@ -63,17 +63,6 @@ namespace
 
     class Installer : public ModalComponent {};
 
-    /** Runs the message loop until the condition holds (parameter changes reach widgets
-        asynchronously), giving up after about five seconds. */
-    template <typename Condition>
-    bool dispatchUntil (Condition&& condition)
-    {
-        for (int i = 0; i < 500 && ! condition(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-        return condition();
-    }
-
     class ProductEditorTest : public ::testing::Test
     {
     protected:
