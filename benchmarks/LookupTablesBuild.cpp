@@ -3,8 +3,9 @@
 #include "engine/dsp/OscillatorStep.h"
 #include "engine/dsp/LookupTables.h"
 
-// Start-up cost of the shared tables: the first engine of a process computes them
-// (the step table included), later engines copy them, and each prepare redoes the rate tables.
+// Start-up cost of the shared tables: the first engine of a process computes them (the step
+// table is compiled in; its builder is timed on its own), later engines copy them, and a
+// prepare at a new rate brings the rate tables.
 
 static void BM_OscillatorStepGenerate (benchmark::State& state)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/dsp/ConstantTables.h"
 #include "engine/dsp/OscillatorStep.h"
 #include "engine/dsp/SharedRateTables.h"
 
@@ -51,7 +52,9 @@ LookupTables::LookupTables() : LookupTables (prototype())
 
 LookupTables::LookupTables (BuildTag)
 {
-    bandLimitedStep = OscillatorStep::generate();
+    static_assert (ConstantTables::oscillatorStepSize == stepSize && OscillatorStep::tableSize == stepSize,
+                   "the constant step table has the oscillators' size");
+    bandLimitedStep.assign (ConstantTables::oscillatorStep, ConstantTables::oscillatorStep + stepSize);
     double sum = 0.0;
     for (float v : bandLimitedStep)
         sum += (double) v;
