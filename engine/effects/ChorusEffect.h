@@ -102,6 +102,7 @@ private:
     const WindowedSincInterpolator& interpolator;
     const float* sineTable;
     std::unique_ptr<float[]> lines[2];    // each sample stored at w and w + lineSize
+    bool linesWritten = false;            // since they were last cleared
     int writeIndex = 0;
 
     Voice voices[2];
