@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "engine/dsp/ConstantTables.h"
 #include "engine/dsp/OscillatorStep.h"
@@ -48,6 +51,72 @@ const LookupTables& LookupTables::prototype()
 
 LookupTables::LookupTables() : LookupTables (prototype())
 {
+}
+
+/** What decides every table: the rate, and which recognised rates left their corrections. */
+struct LookupTables::State
+{
+    double sampleRate;
+    float correctionRate, gainRate;
+
+    bool operator== (const State& other) const noexcept
+    {
+        return sampleRate == other.sampleRate && correctionRate == other.correctionRate && gainRate == other.gainRate;
+    }
+};
+
+namespace
+{
+    bool isRecognisedRate (float rate) noexcept
+    {
+        return rate == 44100.0f || rate == 48000.0f || rate == 88200.0f || rate == 96000.0f || rate == 192000.0f;
+    }
+}
+
+LookupTables::State LookupTables::stateAfterPrepare (double sampleRate) const noexcept
+{
+    State state { context.sampleRate, correctionRate, gainRate };
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return state;
+    state.sampleRate = sampleRate;
+    const float rate = (float) sampleRate;
+    if (isRecognisedRate (rate))
+    {
+        state.correctionRate = rate;
+        if (rate != 44100.0f)
+            state.gainRate = rate;
+    }
+    return state;
+}
+
+const LookupTables& LookupTables::shared()
+{
+    return prototype();
+}
+
+const LookupTables& LookupTables::shared (const LookupTables& current, double sampleRate)
+{
+    const State state = current.stateAfterPrepare (sampleRate);
+    if (state == State { current.context.sampleRate, current.correctionRate, current.gainRate })
+        return current;
+
+    static std::mutex lock;
+    static std::vector<std::pair<State, std::unique_ptr<const LookupTables>>> entries;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    for (const auto& entry : entries)
+        if (entry.first == state)
+            return *entry.second;
+
+    // Replayed from a new object: the gain term first, then the corrections, then the rate.
+    auto tables = std::make_unique<LookupTables> (prototype());
+    if (state.gainRate != 0.0f)
+        tables->prepare (state.gainRate);
+    if (state.correctionRate != tables->correctionRate)
+        tables->prepare (state.correctionRate);
+    tables->prepare (state.sampleRate);
+    entries.emplace_back (state, std::move (tables));
+    return *entries.back().second;
 }
 
 LookupTables::LookupTables (BuildTag)
@@ -175,7 +244,7 @@ void LookupTables::prepare (double sampleRate)
 
     // Other rates keep the last recognised rate's corrections.
     const float rate = context.sampleRateF;
-    if (rate != 44100.0f && rate != 48000.0f && rate != 88200.0f && rate != 96000.0f && rate != 192000.0f)
+    if (! isRecognisedRate (rate))
         return;
     const CorrectionTables& corrections = SharedRateTables<CorrectionTag, CorrectionTables>::get (rate, [this, rate] (double)
     {
@@ -184,8 +253,12 @@ void LookupTables::prepare (double sampleRate)
     });
     feedbackCorrection = corrections.feedback;
     resonanceCorrection = corrections.resonance;
+    correctionRate = rate;
     if (corrections.hasGain)
+    {
         gainCorrection = corrections.gain;
+        gainRate = rate;
+    }
 }
 
 void LookupTables::buildRateTables()

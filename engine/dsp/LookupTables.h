@@ -36,6 +36,15 @@ struct LookupTables
         copied); an unchanged rate, or one that is not positive and finite, changes nothing. */
     void prepare (double sampleRate);
 
+    /** The tables of a new object (prepared for 44100 Hz), shared read-only by the process. */
+    static const LookupTables& shared();
+
+    /** What current.prepare (sampleRate) would make of current, as one object shared read-only
+        by every engine of the process that reaches the same tables: built once per state under
+        a lock and never freed, so pointers into it stay valid. current must be shared itself;
+        it comes back when nothing would change. */
+    static const LookupTables& shared (const LookupTables& current, double sampleRate);
+
     double getSampleRate() const noexcept { return context.sampleRate; }
     /** 0..4 for the last recognised rate (44100, 48000, 88200, 96000, 192000). */
     int getRateIndex() const noexcept { return context.rateIndex; }
@@ -82,6 +91,11 @@ private:
     void buildRateTables();
     void buildCorrectionTables (float rate);
 
+    struct State;
+    State stateAfterPrepare (double sampleRate) const noexcept;
+
     SampleRateContext context;
     bool prepared = false;
+    float correctionRate = 0.0f;   ///< the last recognised rate: its corrections are in place
+    float gainRate = 0.0f;         ///< the last recognised rate with a gain term; 0: none yet
 };
