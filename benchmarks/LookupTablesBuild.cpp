@@ -25,7 +25,7 @@ static void BM_LookupTablesCompute (benchmark::State& state)
 }
 BENCHMARK (BM_LookupTablesCompute)->Unit (benchmark::kMillisecond);
 
-// What every later engine pays: a copy of the first one's tables.
+// A private copy (engines share one object per process and rate instead; tests make copies).
 static void BM_LookupTablesConstruct (benchmark::State& state)
 {
     LookupTables first;

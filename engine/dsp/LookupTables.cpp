@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <mutex>
-#include <utility>
 
 #include "engine/dsp/ConstantTables.h"
 #include "engine/dsp/OscillatorStep.h"
@@ -100,23 +97,18 @@ const LookupTables& LookupTables::shared (const LookupTables& current, double sa
     if (state == State { current.context.sampleRate, current.correctionRate, current.gainRate })
         return current;
 
-    static std::mutex lock;
-    static std::vector<std::pair<State, std::unique_ptr<const LookupTables>>> entries;
-
-    const std::lock_guard<std::mutex> guard (lock);
-    for (const auto& entry : entries)
-        if (entry.first == state)
-            return *entry.second;
-
-    // Replayed from a new object: the gain term first, then the corrections, then the rate.
-    auto tables = std::make_unique<LookupTables> (prototype());
-    if (state.gainRate != 0.0f)
-        tables->prepare (state.gainRate);
-    if (state.correctionRate != tables->correctionRate)
-        tables->prepare (state.correctionRate);
-    tables->prepare (state.sampleRate);
-    entries.emplace_back (state, std::move (tables));
-    return *entries.back().second;
+    struct StateTag {};
+    return SharedRateTables<StateTag, LookupTables, State>::get (state, [] (const State& s)
+    {
+        // Replayed from a new object: the gain term first, then the corrections, then the rate.
+        LookupTables tables (prototype());
+        if (s.gainRate != 0.0f)
+            tables.prepare (s.gainRate);
+        if (s.correctionRate != tables.correctionRate)
+            tables.prepare (s.correctionRate);
+        tables.prepare (s.sampleRate);
+        return tables;
+    });
 }
 
 LookupTables::LookupTables (BuildTag)
