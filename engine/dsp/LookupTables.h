@@ -4,9 +4,9 @@
 
 #include "engine/dsp/SampleRateContext.h"
 
-/** The engine's shared lookup tables: one copy per engine instance (copied from the
-    process's first, never recomputed), handed to the layers, voices and global effects by
-    reference, read-only on the audio path.
+/** The engine's lookup tables: engines share one read-only object per rate history (see
+    shared()), handed to the layers, voices and global effects by reference and handed again
+    when a prepare moves the engine to another object; read-only on the audio path.
     prepare() brings the rate-dependent tables to the rate; the three correction tables
     follow only the five recognised rates and otherwise keep the last recognised
     rate's curves. Entries carry a 1e-20 offset unless noted. Readers truncate their

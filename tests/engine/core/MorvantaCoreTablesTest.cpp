@@ -32,6 +32,7 @@ namespace
             EXPECT_EQ (std::memcmp (x.data(), y.data(), x.size() * sizeof (float)), 0) << what << ", table " << i;
         }
         EXPECT_EQ (a.getSampleRate(), b.getSampleRate()) << what;
+        EXPECT_EQ (a.getRateIndex(), b.getRateIndex()) << what;
     }
 }
 
