@@ -22,7 +22,7 @@
 // A second prepare at the same rate (JUCE's hosting re-prepares): preparedAgain.
 // InstanceMemory: resident megabytes each further instance adds.
 // Measured (callgrind instructions, 48 kHz, 512 samples): first instance 368 M before the
-// constant tables were compiled in and shared, 137 M after; a further one 53.8 M -> 27.0 M and
+// constant tables were compiled in and shared, 115 M after; a further one 53.8 M -> 27.0 M and
 // 8.8 -> 5.0 MB resident; a second prepare at the same rate 2.1 M -> 1.2 M.
 namespace
 {

@@ -1,9 +1,10 @@
 # The large constant tables (decimator and oscillator steps, interpolation filter, distortion
-# curves) are computed while building, by a small program made of their builders, and compiled
+# curves, the engine's rate-independent curves) are computed while building, by a small program made of their builders, and compiled
 # into the plug-in as read-only data: creating an instance computes none of them. The builders
 # are compiled with the plug-in's own options, so the tables are exactly what they compute.
 
 set(PLIX_TABLE_BUILDERS
+    ${PROJECT_SOURCE_DIR}/engine/dsp/LookupTablesFixed.cpp
     ${PROJECT_SOURCE_DIR}/engine/dsp/MinimumPhaseStep.cpp
     ${PROJECT_SOURCE_DIR}/engine/dsp/OscillatorStep.cpp
     ${PROJECT_SOURCE_DIR}/engine/effects/BandLimitedStep.cpp

@@ -19,6 +19,23 @@ namespace ConstantTables
     constexpr int oscillatorStepSize = 77048;
     extern const float oscillatorStep[oscillatorStepSize];
 
+    /** LookupTables::buildFixedTables(): the engine's rate-independent curves. */
+    constexpr int noteFrequencySize = 736;
+    constexpr int finePitchSize = 1024;
+    constexpr int curveSize = 32768;
+    extern const float noteFrequency[noteFrequencySize];
+    extern const float finePitchRatio[finePitchSize];
+    extern const float amplitudeCurve[curveSize];
+    extern const float cutoffGain[curveSize];
+    extern const float resonanceGain[curveSize];
+    extern const float saturation[curveSize];
+    extern const float amplitudeToDb[curveSize];
+    extern const float attenuation[curveSize];
+    extern const float eqGain[curveSize];
+    extern const float inverseEqGain[curveSize];
+    extern const float gainCompensation[curveSize];
+    extern const float highCutoffScale[curveSize];
+
     /** DistortionCurves::build(): the distortion's soft clip and level curves. */
     constexpr int distortionTanhSize = 128000;
     constexpr int distortionCurveSize = 32768;

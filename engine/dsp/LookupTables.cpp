@@ -6,20 +6,14 @@
 #include "engine/dsp/ConstantTables.h"
 #include "engine/dsp/OscillatorStep.h"
 #include "engine/dsp/SharedRateTables.h"
+#include "engine/dsp/TableFill.h"
 
 namespace
 {
-    constexpr double offset = 1.0e-20;
+    using namespace TableFill;
+
     constexpr double twoPi = 6.283185307179586476925286766559;
     constexpr double pi = 3.1415926535897932384626433832795;
-
-    template <typename Function>
-    void fill (std::vector<float>& table, int size, double added, Function&& valueAt)
-    {
-        table.resize ((size_t) size);
-        for (int i = 0; i < size; ++i)
-            table[(size_t) i] = (float) (valueAt (i) + added);
-    }
 
     /** A correction curve over f = a + b i / 32767. */
     template <typename Function>
@@ -29,10 +23,6 @@ namespace
     }
 
     double limit01 (double y) { return std::clamp (y, 0.0, 1.0); }
-
-    // exp(x ln b) in place of pow(b, x): the tables need float precision, and pow costs three times as much.
-    constexpr double ln10 = 2.302585092994045684017991454684;
-    double powerOfTen (double x) { return std::exp (x * ln10); }
 }
 
 LookupTables LookupTables::compute()
@@ -121,7 +111,22 @@ LookupTables::LookupTables (BuildTag)
         sum += (double) v;
     bandLimitedStepOffset = -sum / (double) stepOversampling;
 
-    buildFixedTables();
+    // The rate-independent curves are compiled in (see buildFixedTables()).
+    static_assert (ConstantTables::noteFrequencySize == noteFrequencySize && ConstantTables::finePitchSize == finePitchSize
+                       && ConstantTables::curveSize == curveSize, "the constant curves have the tables' sizes");
+    const auto copy = [] (std::vector<float>& table, const float* constant, int size) { table.assign (constant, constant + size); };
+    copy (noteFrequency, ConstantTables::noteFrequency, noteFrequencySize);
+    copy (finePitchRatio, ConstantTables::finePitchRatio, finePitchSize);
+    copy (amplitudeCurve, ConstantTables::amplitudeCurve, curveSize);
+    copy (cutoffGain, ConstantTables::cutoffGain, curveSize);
+    copy (resonanceGain, ConstantTables::resonanceGain, curveSize);
+    copy (saturation, ConstantTables::saturation, curveSize);
+    copy (amplitudeToDb, ConstantTables::amplitudeToDb, curveSize);
+    copy (attenuation, ConstantTables::attenuation, curveSize);
+    copy (eqGain, ConstantTables::eqGain, curveSize);
+    copy (inverseEqGain, ConstantTables::inverseEqGain, curveSize);
+    copy (gainCompensation, ConstantTables::gainCompensation, curveSize);
+    copy (highCutoffScale, ConstantTables::highCutoffScale, curveSize);
 
     // Filled by the first prepare (envelope rates) or by a recognised rate (corrections).
     fill (envelopeRateA, envelopeRateSize, 0.0, [] (int) { return 0.0; });
@@ -131,60 +136,6 @@ LookupTables::LookupTables (BuildTag)
     fill (gainCorrection, curveSize, 0.0, [] (int) { return 0.0; });
 
     prepare (44100.0);
-}
-
-void LookupTables::buildFixedTables()
-{
-    noteFrequency.resize ((size_t) noteFrequencySize);
-    {
-        // Repeated multiplication in double, as the pitch of every note was tuned against.
-        const double semitone = std::pow (2.0, 1.0 / 12.0);
-        double f = 1.02197486445;
-        for (auto& entry : noteFrequency)
-        {
-            entry = (float) (f + offset);
-            f *= semitone;
-        }
-    }
-
-    fill (finePitchRatio, finePitchSize, offset, [] (int i) { return std::exp2 (i / 12288.0); });
-
-    fill (amplitudeCurve, curveSize, offset, [] (int i)
-    {
-        const double x = i / 32768.0;
-        return x < 0.15 ? std::tanh (10.0 * (x - 0.3)) + 0.995055
-                        : x - 0.15 - 0.905148253 + 0.995055;
-    });
-
-    fill (cutoffGain, curveSize, offset, [] (int i)
-    {
-        const double x = i / 32768.0;
-        return 1.0 - (1934.6261734925595 * std::exp ((19.0 * x + 133.0) * std::log (0.9419272360585701)) + 0.3482620806198061);
-    });
-
-    fill (resonanceGain, curveSize, offset, [] (int i)
-    {
-        const double x = 0.792 * i / 32768.0;
-        const double y = ((4.518591127014994 * x - 7.9887807549726135) * x + 4.755391075868638) * x - 3.0265503644932856e-16;
-        return std::max (y, 0.0);
-    });
-
-    fill (saturation, curveSize, offset, [] (int i) { return 0.33333 * std::tanh (10.0 * i / 32768.0 - 5.0); });
-
-    fill (amplitudeToDb, curveSize, offset, [] (int i) { return i == 0 ? -320.0 : 20.0 * std::log10 (i / 32768.0); });
-
-    fill (attenuation, curveSize, offset, [] (int i) { return powerOfTen (-2.0 * i / 32767.0); });
-
-    fill (eqGain, curveSize, offset, [] (int i) { return powerOfTen ((-24.0 + 48.0 * i / 32767.0) / 40.0); });
-    fill (inverseEqGain, curveSize, offset, [] (int i) { return powerOfTen ((24.0 - 48.0 * i / 32767.0) / 40.0); });
-
-    fill (gainCompensation, curveSize, 0.0, [] (int i)
-    {
-        const double x = (18000.0 + 4000.0 * i / 32767.0) * 0.0001;
-        return 1.0 - (x / (-0.6321429408711594 * std::exp (-std::exp (85.45793629073039 * x - 191.50253175010374))) + 3.8474572499685147);
-    });
-
-    fill (highCutoffScale, curveSize, 0.0, [] (int i) { return 5.0 * powerOfTen (-30.0 * i / 32767.0); });
 }
 
 namespace

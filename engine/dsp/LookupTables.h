@@ -29,8 +29,17 @@ struct LookupTables
     LookupTables (const LookupTables&) = default;
     LookupTables& operator= (const LookupTables&) = default;
 
-    /** Computes every table from scratch (what the first instance costs). */
+    /** Builds every table of a new object, the compiled-in ones copied (what the first
+        instance costs). */
     static LookupTables compute();
+
+    /** The rate-independent curves, computed (what ConstantTables holds of them). */
+    struct FixedTables
+    {
+        std::vector<float> noteFrequency, finePitchRatio, amplitudeCurve, cutoffGain, resonanceGain, saturation,
+                           amplitudeToDb, attenuation, eqGain, inverseEqGain, gainCompensation, highCutoffScale;
+    };
+    static FixedTables buildFixedTables();
 
     /** Brings the rate-dependent tables to the rate (computed once per process and rate, then
         copied); an unchanged rate, or one that is not positive and finite, changes nothing. */
@@ -85,7 +94,6 @@ private:
     explicit LookupTables (BuildTag);
     static const LookupTables& prototype();
 
-    void buildFixedTables();
     struct RateTables;
     struct CorrectionTables;
     void buildRateTables();

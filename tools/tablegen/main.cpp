@@ -3,6 +3,7 @@
 // Runs during the build with the builders compiled as the plug-in compiles them.
 
 #include "engine/dsp/ConstantTables.h"
+#include "engine/dsp/LookupTables.h"
 #include "engine/dsp/OscillatorStep.h"
 #include "engine/effects/BandLimitedStep.h"
 #include "engine/effects/DecimatorInterpolation.h"
@@ -52,6 +53,11 @@ int main (int argc, char** argv)
                        "#include \"engine/dsp/ConstantTables.h\"\n\n");
 
     const auto distortion = DistortionCurves::build();
+    const auto curves = LookupTables::buildFixedTables();
+    const auto curve = [&] (const char* name, const std::vector<float>& table)
+    {
+        return write (out, "float", name, table, (size_t) ConstantTables::curveSize);
+    };
     bool ok = write (out, "double", "decimatorInterpolation", DecimatorInterpolation::build(),
                      (size_t) ConstantTables::decimatorInterpolationSize)
            && write (out, "double", "decimatorStepResidual", BandLimitedStep::build(),
@@ -60,7 +66,14 @@ int main (int argc, char** argv)
            && write (out, "float", "distortionTanh", distortion.tanh, (size_t) ConstantTables::distortionTanhSize)
            && write (out, "float", "distortionLevelDb", distortion.levelDb, (size_t) ConstantTables::distortionCurveSize)
            && write (out, "float", "distortionGainReduction", distortion.gainReduction,
-                     (size_t) ConstantTables::distortionCurveSize);
+                     (size_t) ConstantTables::distortionCurveSize)
+           && write (out, "float", "noteFrequency", curves.noteFrequency, (size_t) ConstantTables::noteFrequencySize)
+           && write (out, "float", "finePitchRatio", curves.finePitchRatio, (size_t) ConstantTables::finePitchSize)
+           && curve ("amplitudeCurve", curves.amplitudeCurve) && curve ("cutoffGain", curves.cutoffGain)
+           && curve ("resonanceGain", curves.resonanceGain) && curve ("saturation", curves.saturation)
+           && curve ("amplitudeToDb", curves.amplitudeToDb) && curve ("attenuation", curves.attenuation)
+           && curve ("eqGain", curves.eqGain) && curve ("inverseEqGain", curves.inverseEqGain)
+           && curve ("gainCompensation", curves.gainCompensation) && curve ("highCutoffScale", curves.highCutoffScale);
 
     ok = std::fclose (out) == 0 && ok;
     if (! ok || std::rename (temporary.c_str(), argv[1]) != 0)

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/dsp/ConstantTables.h"
+#include "engine/dsp/LookupTables.h"
 #include "engine/dsp/OscillatorStep.h"
 #include "engine/effects/BandLimitedStep.h"
 #include "engine/effects/DecimatorInterpolation.h"
 #include "engine/effects/DistortionCurves.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -38,4 +40,17 @@ TEST (ConstantTablesTest, EveryCompiledInTableIsExactlyWhatItsBuilderComputes)
     expectIdentical (ConstantTables::distortionLevelDb, ConstantTables::distortionCurveSize, distortion.levelDb, "distortion level");
     expectIdentical (ConstantTables::distortionGainReduction, ConstantTables::distortionCurveSize,
                      distortion.gainReduction, "distortion gain reduction");
+
+    const auto curves = LookupTables::buildFixedTables();
+    expectIdentical (ConstantTables::noteFrequency, ConstantTables::noteFrequencySize, curves.noteFrequency, "note frequency");
+    expectIdentical (ConstantTables::finePitchRatio, ConstantTables::finePitchSize, curves.finePitchRatio, "fine pitch");
+    const std::pair<const float*, const std::vector<float>*> curveTables[] = {
+        { ConstantTables::amplitudeCurve, &curves.amplitudeCurve }, { ConstantTables::cutoffGain, &curves.cutoffGain },
+        { ConstantTables::resonanceGain, &curves.resonanceGain }, { ConstantTables::saturation, &curves.saturation },
+        { ConstantTables::amplitudeToDb, &curves.amplitudeToDb }, { ConstantTables::attenuation, &curves.attenuation },
+        { ConstantTables::eqGain, &curves.eqGain }, { ConstantTables::inverseEqGain, &curves.inverseEqGain },
+        { ConstantTables::gainCompensation, &curves.gainCompensation }, { ConstantTables::highCutoffScale, &curves.highCutoffScale },
+    };
+    for (const auto& [compiledIn, computed] : curveTables)
+        expectIdentical (compiledIn, ConstantTables::curveSize, *computed, "engine curve");
 }
