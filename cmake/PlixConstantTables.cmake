@@ -1,7 +1,8 @@
 # The large constant tables (decimator and oscillator steps, interpolation filter, distortion
-# curves, the engine's rate-independent curves) are computed while building, by a small program made of their builders, and compiled
-# into the plug-in as read-only data: creating an instance computes none of them. The builders
-# are compiled with the plug-in's own options, so the tables are exactly what they compute.
+# curves, the engine's rate-independent curves) are computed while building, by a small program
+# made of their builders, and compiled into the plug-in as read-only data: creating an instance
+# computes none of them. The builders are compiled with the plug-in's own options, so the tables
+# are exactly what they compute (tests/engine/dsp/ConstantTablesTest.cpp checks it).
 
 set(PLIX_TABLE_BUILDERS
     ${PROJECT_SOURCE_DIR}/engine/dsp/LookupTablesFixed.cpp

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-/** A layer's note-on velocity response: seven curves precomputed as 128-entry
-    tables (once per process, shared read-only), and the curve in use. setCurve may run on any thread while apply runs
-    on the audio thread; only the curve index is shared. */
+/** A layer's note-on velocity response: seven curves precomputed as 128-entry tables
+    (once per process, shared read-only), and the curve in use. setCurve may run on any
+    thread while apply runs on the audio thread; only the curve index is shared. */
 class VelocityCurve
 {
 public:
