@@ -3,8 +3,9 @@
 #include "engine/dsp/OscillatorStep.h"
 #include "engine/dsp/LookupTables.h"
 
-// Start-up cost of the shared tables: the first engine of a process computes them
-// (the step table included), later engines copy them, and each prepare redoes the rate tables.
+// Start-up cost of the shared tables: the first engine of a process computes them (the step
+// table is compiled in; its builder is timed on its own), later engines copy them, and a
+// prepare at a new rate brings the rate tables.
 
 static void BM_OscillatorStepGenerate (benchmark::State& state)
 {
@@ -24,7 +25,7 @@ static void BM_LookupTablesCompute (benchmark::State& state)
 }
 BENCHMARK (BM_LookupTablesCompute)->Unit (benchmark::kMillisecond);
 
-// What every later engine pays: a copy of the first one's tables.
+// A private copy (engines share one object per process and rate instead; tests make copies).
 static void BM_LookupTablesConstruct (benchmark::State& state)
 {
     LookupTables first;

@@ -17,9 +17,13 @@
 // Instruction counts (repeatable on a shared machine):
 //   valgrind --tool=callgrind --toggle-collect='*createAndPrepare*' bench_instance_creation
 //       --benchmark_filter=InstanceCreation/first   (one call: the first instance)
-//   ... --benchmark_filter=InstanceCreation/further (inclusive cost / calls: a further one)
+//   valgrind --tool=callgrind --toggle-collect='*createFurtherInstance*' bench_instance_creation
+//       --benchmark_filter=InstanceCreation/further   (inclusive cost / calls: a further one)
 // A second prepare at the same rate (JUCE's hosting re-prepares): preparedAgain.
 // InstanceMemory: resident megabytes each further instance adds.
+// Measured (callgrind instructions, 48 kHz, 512 samples): first instance 368 M before the
+// constant tables were compiled in and shared, 115 M after; a further one 53.8 M -> 27.0 M and
+// 8.8 -> 5.0 MB resident; a second prepare at the same rate 2.1 M -> 1.2 M.
 namespace
 {
     struct Instance
@@ -32,6 +36,12 @@ namespace
         Instance instance { std::unique_ptr<juce::AudioProcessor> (createPluginFilter()) };
         instance.plugin->prepareToPlay (48000.0, 512);
         return instance;
+    }
+
+    /** The same, once the process has made an instance: what a further one costs. */
+    __attribute__ ((noinline)) Instance createFurtherInstance()
+    {
+        return createAndPrepare();
     }
 
     __attribute__ ((noinline)) void prepareAgainAtTheSameRate (juce::AudioProcessor& plugin)
@@ -56,7 +66,7 @@ namespace
             std::vector<Instance> more;
             const double before = residentMegabytes();
             for (int i = 0; i < count; ++i)
-                more.push_back (createAndPrepare());
+                more.push_back (createFurtherInstance());
             state.counters["MB_per_further_instance"] = (residentMegabytes() - before) / count;
         }
     }
@@ -76,7 +86,7 @@ namespace
         for (auto _ : state)
         {
             if (which == 1)
-                benchmark::DoNotOptimize (createAndPrepare().plugin.get());
+                benchmark::DoNotOptimize (createFurtherInstance().plugin.get());
             else
                 prepareAgainAtTheSameRate (*warm.plugin);
         }

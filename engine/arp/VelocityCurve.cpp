@@ -3,25 +3,36 @@
 #include <algorithm>
 #include <cmath>
 
-VelocityCurve::VelocityCurve()
+VelocityCurve::VelocityCurve() : table (sharedTables().curves)
 {
-    for (int i = 0; i < numEntries; ++i)
-    {
-        const double x = i / 127.0;
-        const double y = 1.0 - x;
-        const double values[numCurves] = {
-            1.0 - (0.2 * y + 0.8 * std::pow (y, 12.0)),
-            1.0 - (0.4 * y + 0.6 * std::pow (y, 5.0)),
-            1.0 - (0.7 * y + 0.3 * std::pow (y, 3.0)),
-            x,
-            0.7 * x + 0.3 * std::pow (x, 3.0),
-            0.4 * x + 0.6 * std::pow (x, 5.0),
-            0.2 * x + 0.8 * std::pow (x, 12.0),
-        };
+}
 
-        for (int c = 0; c < numCurves; ++c)
-            table[c][i] = (float) std::clamp (values[c], 0.0, 1.0);
-    }
+const VelocityCurve::Tables& VelocityCurve::sharedTables()
+{
+    static const Tables tables = []
+    {
+        Tables t {};
+        auto& table = t.curves;
+        for (int i = 0; i < numEntries; ++i)
+        {
+            const double x = i / 127.0;
+            const double y = 1.0 - x;
+            const double values[numCurves] = {
+                1.0 - (0.2 * y + 0.8 * std::pow (y, 12.0)),
+                1.0 - (0.4 * y + 0.6 * std::pow (y, 5.0)),
+                1.0 - (0.7 * y + 0.3 * std::pow (y, 3.0)),
+                x,
+                0.7 * x + 0.3 * std::pow (x, 3.0),
+                0.4 * x + 0.6 * std::pow (x, 5.0),
+                0.2 * x + 0.8 * std::pow (x, 12.0),
+            };
+
+            for (int c = 0; c < numCurves; ++c)
+                table[c][i] = (float) std::clamp (values[c], 0.0, 1.0);
+        }
+        return t;
+    }();
+    return tables;
 }
 
 void VelocityCurve::setCurve (int newCurve) noexcept

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-/** A layer's note-on velocity response: seven curves precomputed as 128-entry
-    tables, and the curve in use. setCurve may run on any thread while apply runs
-    on the audio thread; only the curve index is shared. */
+/** A layer's note-on velocity response: seven curves precomputed as 128-entry tables
+    (once per process, shared read-only), and the curve in use. setCurve may run on any
+    thread while apply runs on the audio thread; only the curve index is shared. */
 class VelocityCurve
 {
 public:
@@ -28,6 +28,9 @@ public:
     float getEntry (int curveIndex, int entry) const noexcept { return table[curveIndex][entry]; }
 
 private:
-    float table[numCurves][numEntries];
+    struct Tables { float curves[numCurves][numEntries]; };
+    static const Tables& sharedTables();
+
+    const float (&table)[numCurves][numEntries];
     std::atomic<int> curve { linearCurve };
 };

@@ -18,16 +18,16 @@ MorvantaCore::MorvantaCore (int processorCores)
         settings->pulseLevel = 1.0f;
         voiceSettings[l] = std::move (settings);
 
-        layers[l] = std::make_unique<SynthLayer> (tables.bandLimitedStep.data(), tables.bandLimitedStepOffset);
-        layers[l]->setSharedTables (tables);
+        layers[l] = std::make_unique<SynthLayer> (tables->bandLimitedStep.data(), tables->bandLimitedStepOffset);
+        layers[l]->setSharedTables (*tables);
         layers[l]->setVoiceSettings (voiceSettings[l].get());
         // The filter-mode cache starts at 0, so mode 0 would never be passed on: apply it here
         // so that the layer's gain compensation matches the cache from the start.
         layers[l]->setFilterMode (0);
     }
 
-    const float* eq[4] = { tables.eqGain.data(), tables.inverseEqGain.data(),
-                           tables.cosineTerm.data(), tables.bandwidthTerm.data() };
+    const float* eq[4] = { tables->eqGain.data(), tables->inverseEqGain.data(),
+                           tables->cosineTerm.data(), tables->bandwidthTerm.data() };
     delay = std::make_unique<DelayEffect> (eq[0], eq[1], eq[2], eq[3]);
     reverb = std::make_unique<ReverbCore> (eq[0], eq[1], eq[2], eq[3]);
     chorus = std::make_unique<ChorusEffect> (eq[0], eq[1], eq[2], eq[3]);
@@ -51,13 +51,29 @@ void MorvantaCore::prepare (int blockSize, double sampleRate)
     preparedBlockSize = blockSize;
 
     // Tables first: the layers and effects read them while they prepare.
-    tables.prepare (rate);
+    const LookupTables& prepared = LookupTables::shared (*tables, rate);
+    if (&prepared != tables)
+    {
+        tables = &prepared;
+        handOutTables();
+    }
     for (auto& layer : layers)
         layer->prepare (blockSize, rate);
     delay->prepare (blockSize, rate);
     reverb->prepare (blockSize, rate);
     chorus->prepare (blockSize, rate);
     meters.prepare (context);
+}
+
+void MorvantaCore::handOutTables() noexcept
+{
+    for (auto& layer : layers)
+        layer->setSharedTables (*tables);
+    const float* eq[4] = { tables->eqGain.data(), tables->inverseEqGain.data(),
+                           tables->cosineTerm.data(), tables->bandwidthTerm.data() };
+    delay->setReturnEqTables (eq[0], eq[1], eq[2], eq[3]);
+    reverb->setReturnEqTables (eq[0], eq[1], eq[2], eq[3]);
+    chorus->setReturnEqTables (eq[0], eq[1], eq[2], eq[3]);
 }
 
 //==============================================================================

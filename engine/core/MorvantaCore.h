@@ -152,7 +152,7 @@ public:
     ReverbCore& getReverb() noexcept { return *reverb; }
     DelayEffect& getDelay() noexcept { return *delay; }
     ChorusEffect& getChorus() noexcept { return *chorus; }
-    const LookupTables& getTables() const noexcept { return tables; }
+    const LookupTables& getTables() const noexcept { return *tables; }
     const CoreMixer& getMixer() const noexcept { return mixer; }
     const CoreMeters& getMeters() const noexcept { return meters; }
     float getMasterGain() const noexcept { return masterGain; }
@@ -179,6 +179,7 @@ private:
     void setQualityFlags (uint8_t economy) noexcept;
     void pushTempo (double beatsPerMinute) noexcept;
     StereoSampleBuffer& effectBuffer (int effect) noexcept;
+    void handOutTables() noexcept;
 
     int qualityMode = 0;
     uint8_t hardRestart[numLayers] {};
@@ -188,7 +189,7 @@ private:
     SampleRateContext context;
     int preparedBlockSize = 0;
 
-    LookupTables tables;
+    const LookupTables* tables = &LookupTables::shared();   // shared by the process, read-only
     std::unique_ptr<VoiceSettings> voiceSettings[numLayers];
     std::unique_ptr<SynthLayer> layers[numLayers];
     std::unique_ptr<DelayEffect> delay;

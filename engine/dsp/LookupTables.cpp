@@ -3,22 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/dsp/ConstantTables.h"
 #include "engine/dsp/OscillatorStep.h"
 #include "engine/dsp/SharedRateTables.h"
+#include "engine/dsp/TableFill.h"
 
 namespace
 {
-    constexpr double offset = 1.0e-20;
+    using namespace TableFill;
+
     constexpr double twoPi = 6.283185307179586476925286766559;
     constexpr double pi = 3.1415926535897932384626433832795;
-
-    template <typename Function>
-    void fill (std::vector<float>& table, int size, double added, Function&& valueAt)
-    {
-        table.resize ((size_t) size);
-        for (int i = 0; i < size; ++i)
-            table[(size_t) i] = (float) (valueAt (i) + added);
-    }
 
     /** A correction curve over f = a + b i / 32767. */
     template <typename Function>
@@ -28,10 +23,6 @@ namespace
     }
 
     double limit01 (double y) { return std::clamp (y, 0.0, 1.0); }
-
-    // exp(x ln b) in place of pow(b, x): the tables need float precision, and pow costs three times as much.
-    constexpr double ln10 = 2.302585092994045684017991454684;
-    double powerOfTen (double x) { return std::exp (x * ln10); }
 }
 
 LookupTables LookupTables::compute()
@@ -49,15 +40,93 @@ LookupTables::LookupTables() : LookupTables (prototype())
 {
 }
 
+/** What decides every table: the rate, and which recognised rates left their corrections. */
+struct LookupTables::State
+{
+    double sampleRate;
+    float correctionRate, gainRate;
+
+    bool operator== (const State& other) const noexcept
+    {
+        return sampleRate == other.sampleRate && correctionRate == other.correctionRate && gainRate == other.gainRate;
+    }
+};
+
+namespace
+{
+    bool isRecognisedRate (float rate) noexcept
+    {
+        return rate == 44100.0f || rate == 48000.0f || rate == 88200.0f || rate == 96000.0f || rate == 192000.0f;
+    }
+}
+
+LookupTables::State LookupTables::stateAfterPrepare (double sampleRate) const noexcept
+{
+    State state { context.sampleRate, correctionRate, gainRate };
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return state;
+    state.sampleRate = sampleRate;
+    const float rate = (float) sampleRate;
+    if (isRecognisedRate (rate))
+    {
+        state.correctionRate = rate;
+        if (rate != 44100.0f)
+            state.gainRate = rate;
+    }
+    return state;
+}
+
+const LookupTables& LookupTables::shared()
+{
+    return prototype();
+}
+
+const LookupTables& LookupTables::shared (const LookupTables& current, double sampleRate)
+{
+    const State state = current.stateAfterPrepare (sampleRate);
+    if (state == State { current.context.sampleRate, current.correctionRate, current.gainRate })
+        return current;
+
+    struct StateTag {};
+    return SharedRateTables<StateTag, LookupTables, State>::get (state, [] (const State& s)
+    {
+        // Replayed from a new object: the gain term first, then the corrections, then the rate.
+        LookupTables tables (prototype());
+        if (s.gainRate != 0.0f)
+            tables.prepare (s.gainRate);
+        if (s.correctionRate != tables.correctionRate)
+            tables.prepare (s.correctionRate);
+        tables.prepare (s.sampleRate);
+        return tables;
+    });
+}
+
 LookupTables::LookupTables (BuildTag)
 {
-    bandLimitedStep = OscillatorStep::generate();
+    static_assert (ConstantTables::oscillatorStepSize == stepSize && OscillatorStep::tableSize == stepSize,
+                   "the constant step table has the oscillators' size");
+    bandLimitedStep.assign (ConstantTables::oscillatorStep, ConstantTables::oscillatorStep + stepSize);
     double sum = 0.0;
     for (float v : bandLimitedStep)
         sum += (double) v;
     bandLimitedStepOffset = -sum / (double) stepOversampling;
 
-    buildFixedTables();
+    // The rate-independent curves are compiled in (see buildFixedTables()).
+    static_assert (ConstantTables::noteFrequencySize == noteFrequencySize && ConstantTables::finePitchSize == finePitchSize
+                       && ConstantTables::curveSize == curveSize, "the constant curves have the tables' sizes");
+    const auto copy = [] (std::vector<float>& table, const float* constant, int size) { table.assign (constant, constant + size); };
+    copy (noteFrequency, ConstantTables::noteFrequency, noteFrequencySize);
+    copy (finePitchRatio, ConstantTables::finePitchRatio, finePitchSize);
+    copy (amplitudeCurve, ConstantTables::amplitudeCurve, curveSize);
+    copy (cutoffGain, ConstantTables::cutoffGain, curveSize);
+    copy (resonanceGain, ConstantTables::resonanceGain, curveSize);
+    copy (saturation, ConstantTables::saturation, curveSize);
+    copy (amplitudeToDb, ConstantTables::amplitudeToDb, curveSize);
+    copy (attenuation, ConstantTables::attenuation, curveSize);
+    copy (eqGain, ConstantTables::eqGain, curveSize);
+    copy (inverseEqGain, ConstantTables::inverseEqGain, curveSize);
+    copy (gainCompensation, ConstantTables::gainCompensation, curveSize);
+    copy (highCutoffScale, ConstantTables::highCutoffScale, curveSize);
 
     // Filled by the first prepare (envelope rates) or by a recognised rate (corrections).
     fill (envelopeRateA, envelopeRateSize, 0.0, [] (int) { return 0.0; });
@@ -67,60 +136,6 @@ LookupTables::LookupTables (BuildTag)
     fill (gainCorrection, curveSize, 0.0, [] (int) { return 0.0; });
 
     prepare (44100.0);
-}
-
-void LookupTables::buildFixedTables()
-{
-    noteFrequency.resize ((size_t) noteFrequencySize);
-    {
-        // Repeated multiplication in double, as the pitch of every note was tuned against.
-        const double semitone = std::pow (2.0, 1.0 / 12.0);
-        double f = 1.02197486445;
-        for (auto& entry : noteFrequency)
-        {
-            entry = (float) (f + offset);
-            f *= semitone;
-        }
-    }
-
-    fill (finePitchRatio, finePitchSize, offset, [] (int i) { return std::exp2 (i / 12288.0); });
-
-    fill (amplitudeCurve, curveSize, offset, [] (int i)
-    {
-        const double x = i / 32768.0;
-        return x < 0.15 ? std::tanh (10.0 * (x - 0.3)) + 0.995055
-                        : x - 0.15 - 0.905148253 + 0.995055;
-    });
-
-    fill (cutoffGain, curveSize, offset, [] (int i)
-    {
-        const double x = i / 32768.0;
-        return 1.0 - (1934.6261734925595 * std::exp ((19.0 * x + 133.0) * std::log (0.9419272360585701)) + 0.3482620806198061);
-    });
-
-    fill (resonanceGain, curveSize, offset, [] (int i)
-    {
-        const double x = 0.792 * i / 32768.0;
-        const double y = ((4.518591127014994 * x - 7.9887807549726135) * x + 4.755391075868638) * x - 3.0265503644932856e-16;
-        return std::max (y, 0.0);
-    });
-
-    fill (saturation, curveSize, offset, [] (int i) { return 0.33333 * std::tanh (10.0 * i / 32768.0 - 5.0); });
-
-    fill (amplitudeToDb, curveSize, offset, [] (int i) { return i == 0 ? -320.0 : 20.0 * std::log10 (i / 32768.0); });
-
-    fill (attenuation, curveSize, offset, [] (int i) { return powerOfTen (-2.0 * i / 32767.0); });
-
-    fill (eqGain, curveSize, offset, [] (int i) { return powerOfTen ((-24.0 + 48.0 * i / 32767.0) / 40.0); });
-    fill (inverseEqGain, curveSize, offset, [] (int i) { return powerOfTen ((24.0 - 48.0 * i / 32767.0) / 40.0); });
-
-    fill (gainCompensation, curveSize, 0.0, [] (int i)
-    {
-        const double x = (18000.0 + 4000.0 * i / 32767.0) * 0.0001;
-        return 1.0 - (x / (-0.6321429408711594 * std::exp (-std::exp (85.45793629073039 * x - 191.50253175010374))) + 3.8474572499685147);
-    });
-
-    fill (highCutoffScale, curveSize, 0.0, [] (int i) { return 5.0 * powerOfTen (-30.0 * i / 32767.0); });
 }
 
 namespace
@@ -172,7 +187,7 @@ void LookupTables::prepare (double sampleRate)
 
     // Other rates keep the last recognised rate's corrections.
     const float rate = context.sampleRateF;
-    if (rate != 44100.0f && rate != 48000.0f && rate != 88200.0f && rate != 96000.0f && rate != 192000.0f)
+    if (! isRecognisedRate (rate))
         return;
     const CorrectionTables& corrections = SharedRateTables<CorrectionTag, CorrectionTables>::get (rate, [this, rate] (double)
     {
@@ -181,8 +196,12 @@ void LookupTables::prepare (double sampleRate)
     });
     feedbackCorrection = corrections.feedback;
     resonanceCorrection = corrections.resonance;
+    correctionRate = rate;
     if (corrections.hasGain)
+    {
         gainCorrection = corrections.gain;
+        gainRate = rate;
+    }
 }
 
 void LookupTables::buildRateTables()

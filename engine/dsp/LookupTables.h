@@ -4,9 +4,9 @@
 
 #include "engine/dsp/SampleRateContext.h"
 
-/** The engine's shared lookup tables: one copy per engine instance (copied from the
-    process's first, never recomputed), handed to the layers, voices and global effects by
-    reference, read-only on the audio path.
+/** The engine's lookup tables: engines share one read-only object per rate history (see
+    shared()), handed to the layers, voices and global effects by reference and handed again
+    when a prepare moves the engine to another object; read-only on the audio path.
     prepare() brings the rate-dependent tables to the rate; the three correction tables
     follow only the five recognised rates and otherwise keep the last recognised
     rate's curves. Entries carry a 1e-20 offset unless noted. Readers truncate their
@@ -29,12 +29,30 @@ struct LookupTables
     LookupTables (const LookupTables&) = default;
     LookupTables& operator= (const LookupTables&) = default;
 
-    /** Computes every table from scratch (what the first instance costs). */
+    /** Builds every table of a new object, the compiled-in ones copied (what the first
+        instance costs). */
     static LookupTables compute();
+
+    /** The rate-independent curves, computed (what ConstantTables holds of them). */
+    struct FixedTables
+    {
+        std::vector<float> noteFrequency, finePitchRatio, amplitudeCurve, cutoffGain, resonanceGain, saturation,
+                           amplitudeToDb, attenuation, eqGain, inverseEqGain, gainCompensation, highCutoffScale;
+    };
+    static FixedTables buildFixedTables();
 
     /** Brings the rate-dependent tables to the rate (computed once per process and rate, then
         copied); an unchanged rate, or one that is not positive and finite, changes nothing. */
     void prepare (double sampleRate);
+
+    /** The tables of a new object (prepared for 44100 Hz), shared read-only by the process. */
+    static const LookupTables& shared();
+
+    /** What current.prepare (sampleRate) would make of current, as one object shared read-only
+        by every engine of the process that reaches the same tables: built once per state under
+        a lock and never freed, so pointers into it stay valid. current must be shared itself;
+        it comes back when nothing would change. */
+    static const LookupTables& shared (const LookupTables& current, double sampleRate);
 
     double getSampleRate() const noexcept { return context.sampleRate; }
     /** 0..4 for the last recognised rate (44100, 48000, 88200, 96000, 192000). */
@@ -76,12 +94,16 @@ private:
     explicit LookupTables (BuildTag);
     static const LookupTables& prototype();
 
-    void buildFixedTables();
     struct RateTables;
     struct CorrectionTables;
     void buildRateTables();
     void buildCorrectionTables (float rate);
 
+    struct State;
+    State stateAfterPrepare (double sampleRate) const noexcept;
+
     SampleRateContext context;
     bool prepared = false;
+    float correctionRate = 0.0f;   ///< the last recognised rate: its corrections are in place
+    float gainRate = 0.0f;         ///< the last recognised rate with a gain term; 0: none yet
 };

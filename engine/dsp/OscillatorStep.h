@@ -14,6 +14,6 @@ struct OscillatorStep
     static constexpr int stepLength = 2 * zeroCrossings * oversampling + 1;   // 73729
     static constexpr int tableSize = 77048;
 
-    /** Generates the table (the lookup tables do it once per process). */
+    /** Computes the table (what ConstantTables::oscillatorStep holds). */
     static std::vector<float> generate();
 };

@@ -13,6 +13,7 @@ public:
     void setTables (const float* eqGain, const float* inverseEqGain,
                     const float* cosineTerm, const float* bandwidthTerm) noexcept;
     bool hasTables() const noexcept { return eqGainTable != nullptr; }
+    const float* getCosineTermTable() const noexcept { return cosineTermTable; }
 
     void prepare (double sampleRate) noexcept;
 

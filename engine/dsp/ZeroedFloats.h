@@ -1,23 +1,53 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <new>
 
-/** A float array that starts at zero without being cleared: large blocks come from the system
-    as untouched zero pages, so a long delay line costs neither clearing time nor resident
-    memory until it is written. */
-struct FreeFloats
+#if ! defined (_WIN32)
+ #include <sys/mman.h>
+#endif
+
+/** A float array that starts at zero without being cleared: large blocks are mapped straight
+    from the system as untouched zero pages, so a long delay line costs neither clearing time
+    nor resident memory until it is written. (The allocator would hand back blocks that an
+    earlier instance freed, and clear them, once its threshold for mapping has grown.) */
+struct ZeroedFloatsRelease
 {
-    void operator() (float* p) const noexcept { std::free (p); }
+    static constexpr size_t mappedFrom = 64 * 1024;   // bytes; smaller blocks come from calloc
+
+    size_t bytes = 0;
+
+    void operator() (float* p) const noexcept
+    {
+       #if ! defined (_WIN32)
+        if (bytes >= mappedFrom)
+        {
+            munmap (p, bytes);
+            return;
+        }
+       #endif
+        std::free (p);
+    }
 };
 
-using ZeroedFloats = std::unique_ptr<float[], FreeFloats>;
+using ZeroedFloats = std::unique_ptr<float[], ZeroedFloatsRelease>;
 
 inline ZeroedFloats makeZeroedFloats (size_t count)
 {
+    const size_t bytes = count * sizeof (float);
+   #if ! defined (_WIN32)
+    if (bytes >= ZeroedFloatsRelease::mappedFrom)
+    {
+        void* p = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return ZeroedFloats (static_cast<float*> (p), ZeroedFloatsRelease { bytes });
+    }
+   #endif
     auto* p = static_cast<float*> (std::calloc (count, sizeof (float)));
     if (p == nullptr)
         throw std::bad_alloc();
-    return ZeroedFloats (p);
+    return ZeroedFloats (p, ZeroedFloatsRelease { bytes });
 }

@@ -101,8 +101,11 @@ void ChorusEffect::prepare (int blockSize, double requestedRate)
 
 void ChorusEffect::reset() noexcept
 {
-    for (auto& line : lines)
-        std::fill (line.get(), line.get() + 2 * lineSize, 0.0f);
+    // Lines start zeroed: clearing them again before anything was written would only cost time.
+    if (linesWritten)
+        for (auto& line : lines)
+            std::fill (line.get(), line.get() + 2 * lineSize, 0.0f);
+    linesWritten = false;
     equaliser.clear();
 }
 
@@ -212,6 +215,7 @@ void ChorusEffect::process (float* left, float* right, int count) noexcept
     const float k = context.mediumSmoothingF;
     const float k2 = lfoSmoothing;
     float* const line[2] = { lines[0].get(), lines[1].get() };
+    linesWritten = linesWritten || count > 0;
     Voice& v1 = voices[0];
     Voice& v2 = voices[1];
 

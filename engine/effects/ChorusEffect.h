@@ -53,6 +53,12 @@ public:
     void setLowCutFrequency (float v) noexcept;
     /** Right LFO accumulators take the left phases (mono sweep with phase offset 0). */
     void resyncPhases() noexcept;
+    /** The return equaliser's tables (the engine's, moved when the engine's tables move). */
+    void setReturnEqTables (const float* eqGainTable, const float* inverseEqGainTable,
+                            const float* filterCosineTable, const float* filterBandwidthTable) noexcept
+    {
+        equaliser.setTables (eqGainTable, inverseEqGainTable, filterCosineTable, filterBandwidthTable);
+    }
     void setReturnEqEnabled (bool on) noexcept { equaliser.setEnabled (on); }
     void setReturnEqGain210 (float v) noexcept { equaliser.setLowShelfGain (v); }
     void setReturnEqGain211 (float v) noexcept { equaliser.setMidGain (v); }
@@ -102,6 +108,7 @@ private:
     const WindowedSincInterpolator& interpolator;
     const float* sineTable;
     std::unique_ptr<float[]> lines[2];    // each sample stored at w and w + lineSize
+    bool linesWritten = false;            // since they were last cleared
     int writeIndex = 0;
 
     Voice voices[2];

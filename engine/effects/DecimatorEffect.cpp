@@ -2,42 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/dsp/ConstantTables.h"
 #include "engine/dsp/NormalisedValue.h"
 #include "engine/dsp/TableIndex.h"
 #include "engine/effects/BandLimitedStep.h"
 
-namespace
-{
-    // 32-tap, 16384-phase Blackman-windowed sinc, built once per process (4 MB).
-    const double* sharedInterpolationTable()
-    {
-        static const std::vector<double> table = []
-        {
-            constexpr int size = DecimatorEffect::taps * DecimatorEffect::phases;
-            constexpr int centre = size / 2;
-            std::vector<double> t ((size_t) size);
-            for (int i = 0; i <= centre; ++i)
-            {
-                const double x = M_PI * (i - centre) / DecimatorEffect::phases;
-                const double sinc = i == centre ? 1.0 : std::sin (x) / x;
-                const double window = 0.42 - 0.5 * std::cos (2.0 * M_PI * i / size) + 0.08 * std::cos (4.0 * M_PI * i / size);
-                t[(size_t) i] = sinc * window;
-            }
-            // Sinc and window are even about the centre: the upper half mirrors the lower.
-            for (int i = centre + 1; i < size; ++i)
-                t[(size_t) i] = t[(size_t) (2 * centre - i)];
-            return t;
-        }();
-        return table.data();
-    }
-}
+static_assert (ConstantTables::decimatorInterpolationSize == DecimatorInterpolation::centre + 1,
+               "the interpolation table holds the lower half and the centre");
 
 DecimatorEffect::DecimatorEffect()
-    : interpolationTable (sharedInterpolationTable()), stepResidual (BandLimitedStep::residual())
+    : interpolationTable (ConstantTables::decimatorInterpolation), stepResidual (BandLimitedStep::residual())
 {
     prepare (44100.0);
 }
@@ -116,7 +93,9 @@ void DecimatorEffect::process (float* left, float* right, int count) noexcept
         {
             if (f >= 1.0)
                 f -= 1.0;
-            const double* s = interpolationTable + tableIndex (f * phases, phases - 1);
+            // Taps from the centre on read the stored lower half mirrored (entry 2 centre - i).
+            const int phase = tableIndex (f * phases, phases - 1);
+            const double* h = interpolationTable;
             eventIndex = (eventIndex + 1) & (numEvents - 1);
             Event& e = events[eventIndex];
 
@@ -124,8 +103,10 @@ void DecimatorEffect::process (float* left, float* right, int count) noexcept
             {
                 const double* frames = inputRing[side] + writeIndex + 1;   // oldest first
                 double sum = 0.0;
-                for (int t = 0; t < taps; ++t)
-                    sum += s[t * phases] * frames[t];
+                for (int t = 0; t < taps / 2; ++t)
+                    sum += h[t * phases + phase] * frames[t];
+                for (int t = taps / 2; t < taps; ++t)
+                    sum += h[(taps - t) * phases - phase] * frames[t];
                 double v = preamp * sum;
 
                 if (levels <= 65536.0)

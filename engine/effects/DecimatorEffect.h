@@ -2,6 +2,7 @@
 
 #include "engine/dsp/FastRandom.h"
 #include "engine/dsp/SampleRateContext.h"
+#include "engine/effects/DecimatorInterpolation.h"
 
 /** Insert effect "Decimator": takes a new value of the input at a reduced rate (read between
     samples by a windowed-sinc interpolator), amplifies and quantises it with dither and holds
@@ -10,8 +11,8 @@
 class DecimatorEffect
 {
 public:
-    static constexpr int taps = 32;
-    static constexpr int phases = 16384;
+    static constexpr int taps = DecimatorInterpolation::taps;
+    static constexpr int phases = DecimatorInterpolation::phases;
     static constexpr int numEvents = 32;
 
     DecimatorEffect();
@@ -38,7 +39,7 @@ private:
     struct Event { double stepSize[2]; double phase; };
 
     SampleRateContext context;
-    const double* interpolationTable = nullptr;   // shared, read-only
+    const double* interpolationTable = nullptr;   // constant: the lower half, centre included
     const double* stepResidual = nullptr;         // shared, read-only
 
     double inputRing[2][2 * taps] {};   // mirrored: 32 consecutive entries never wrap

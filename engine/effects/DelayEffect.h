@@ -42,6 +42,12 @@ public:
     void setRightNominator (int n) noexcept;
     void setRightDenominator (int n) noexcept;
     void setRightLinked (bool on) noexcept;
+    /** The return equaliser's tables (the engine's, moved when the engine's tables move). */
+    void setReturnEqTables (const float* eqGainTable, const float* inverseEqGainTable,
+                            const float* filterCosineTable, const float* filterBandwidthTable) noexcept
+    {
+        equaliser.setTables (eqGainTable, inverseEqGainTable, filterCosineTable, filterBandwidthTable);
+    }
     void setReturnEqEnabled (bool on) noexcept { equaliser.setEnabled (on); }
     void setReturnEqGain203 (float v) noexcept { equaliser.setLowShelfGain (v); }
     void setReturnEqGain204 (float v) noexcept { equaliser.setMidGain (v); }

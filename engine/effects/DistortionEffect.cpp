@@ -2,31 +2,32 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/dsp/ConstantTables.h"
 #include "engine/dsp/Smoother.h"
 #include "engine/dsp/NormalisedValue.h"
 #include "engine/dsp/TableIndex.h"
+#include "engine/effects/DistortionCurves.h"
 
-/** The rate-independent curves and the oversampling filter, built once per process. */
+static_assert (DistortionEffect::tanhTableSize == DistortionCurves::tanhSize
+                   && DistortionEffect::tanhTableSize == ConstantTables::distortionTanhSize
+                   && DistortionEffect::curveTableSize == DistortionCurves::curveSize
+                   && DistortionEffect::curveTableSize == ConstantTables::distortionCurveSize,
+               "the constant curves have the effect's sizes");
+
+/** The compiled-in curves and the oversampling filter, built once per process. */
 struct DistortionEffect::Tables
 {
-    std::vector<float> tanhCurve, levelDb, gainReduction;
+    const float* tanhCurve = ConstantTables::distortionTanh;
+    const float* levelDb = ConstantTables::distortionLevelDb;
+    const float* gainReduction = ConstantTables::distortionGainReduction;
     float interpolation[4][branchTaps];   // polyphase branch k, oldest input first, times 4
     float decimation[numTaps];            // over the last 16 groups of four, oldest first
 
-    Tables() : tanhCurve ((size_t) tanhTableSize), levelDb ((size_t) curveTableSize), gainReduction ((size_t) curveTableSize)
+    Tables()
     {
-        for (int i = 0; i < tanhTableSize; ++i)
-            tanhCurve[(size_t) i] = (float) (std::tanh ((i - 64000) / 6400.0) + 1.0e-20);
-        levelDb[0] = -320.0f;
-        for (int i = 1; i < curveTableSize; ++i)
-            levelDb[(size_t) i] = (float) (20.0 * std::log10 (i / 32767.0));
-        for (int i = 0; i < curveTableSize; ++i)
-            gainReduction[(size_t) i] = (float) std::pow (10.0, -2.0 * i / 32767.0);
-
         // Low-pass at 0.1125 of the oversampled rate, Blackman-windowed, symmetric.
         double h[numTaps];
         for (int n = 0; n < numTaps; ++n)

@@ -44,6 +44,12 @@ public:
     void setValue223 (float v) noexcept;
     void setDamping224 (float v) noexcept;
     void setDecay225 (float v) noexcept;
+    /** The return equaliser's tables (the engine's, moved when the engine's tables move). */
+    void setReturnEqTables (const float* eqGainTable, const float* inverseEqGainTable,
+                            const float* filterCosineTable, const float* filterBandwidthTable) noexcept
+    {
+        equaliser.setTables (eqGainTable, inverseEqGainTable, filterCosineTable, filterBandwidthTable);
+    }
     void setReturnEqEnabled (bool on) noexcept { equaliser.setEnabled (on); }
     void setReturnEqGain196 (float v) noexcept { equaliser.setLowShelfGain (v); }
     void setReturnEqGain197 (float v) noexcept { equaliser.setMidGain (v); }

@@ -48,6 +48,7 @@ SynthLayer::~SynthLayer()
 
 void SynthLayer::setSharedTables (const LookupTables& tables)
 {
+    sharedTables = &tables;
     envelopeCurveA = tables.envelopeRateA.data();
     envelopeCurveB = tables.envelopeRateB.data();
     strip.setTables (tables.amplitudeToDb.data(), tables.attenuation.data(), tables.eqGain.data(),

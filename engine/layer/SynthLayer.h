@@ -32,6 +32,8 @@ public:
 
     /** Keeps the shared tables and hands the voices the sixteen they read. */
     void setSharedTables (const LookupTables& tables);
+    /** The tables last handed to setSharedTables (null before). */
+    const LookupTables* getSharedTables() const noexcept { return sharedTables; }
     /** The core's block of voice-level values; until it is set the layer uses its own. */
     void setVoiceSettings (VoiceSettings* settings) noexcept;
     VoiceSettings& getVoiceSettings() noexcept { return *settings; }
@@ -353,6 +355,7 @@ private:
 
     Clock clock1, clock2;
 
+    const LookupTables* sharedTables = nullptr;
     const float* envelopeCurveA = nullptr;
     const float* envelopeCurveB = nullptr;
 

@@ -28,7 +28,7 @@ namespace
 }
 
 SynthVoice::SynthVoice (const float* stepTableToUse, float dcSlopeToUse)
-    : stepTable (stepTableToUse), dcSlope (dcSlopeToUse), output (1024)
+    : stepTable (stepTableToUse), dcSlope (dcSlopeToUse)
 {
 }
 

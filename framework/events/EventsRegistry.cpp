@@ -70,6 +70,6 @@ void EventsRegistry::loadFromXml (const juce::XmlElement* element)
 
 void EventsRegistry::loadFromResource (const juce::String& resourceName)
 {
-    if (auto xml = XmlReader::parse (getBundleResourceAsString (resourceName)))
+    if (const auto xml = getBundleResourceAsXml (resourceName))
         loadFromXml (xml.get());
 }

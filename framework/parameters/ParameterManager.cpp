@@ -46,8 +46,7 @@ ParameterManager::~ParameterManager()
 //==============================================================================
 void ParameterManager::loadDefinitionsFromResource (const juce::String& resourceFileName)
 {
-    const auto root = XmlReader::parse (getBundleResourceAsString (resourceFileName));
-    loadDefinitions (root.get());
+    loadDefinitions (getBundleResourceAsXml (resourceFileName).get());
 }
 
 void ParameterManager::loadDefinitions (const juce::XmlElement* root)

@@ -384,6 +384,6 @@ void BasePlugin::loadHostParametersMapAtStart()
         return;
     }
 
-    if (auto root = XmlReader::parse (getBundleResourceAsString (getDefaultHostParametersMapResourceName())))
+    if (const auto root = getBundleResourceAsXml (getDefaultHostParametersMapResourceName()))
         loadHostParametersMap (root.get());
 }

@@ -2,6 +2,9 @@
 #include "framework/resources/ImageDecoder.h"
 #include "framework/resources/XmlReader.h"
 
+#include <map>
+#include <mutex>
+
 #if PLIX_HAS_BINARY_DATA
  #include "PlixBinaryData.h"
 #endif
@@ -64,6 +67,21 @@ namespace
 
         return nullptr;
     }
+
+    struct ParsedEmbeddedFiles
+    {
+        std::mutex lock;
+        std::map<juce::String, std::shared_ptr<const juce::XmlElement>> documents;   // null: not XML
+    };
+
+    ParsedEmbeddedFiles& parsedEmbeddedFiles()
+    {
+        // JUCE's count of live XmlElements (debug builds) is made with the first of them; the
+        // cache is made after it, so it lets its documents go before that count is checked at exit.
+        static const juce::XmlElement madeFirst ("first");
+        static ParsedEmbeddedFiles files;
+        return files;
+    }
 }
 
 void setBundleResourceOverrideFolder (const juce::File& folder)
@@ -97,6 +115,28 @@ juce::String getBundleResourceAsString (const juce::String& resourceFileName)
         return {};
 
     return XmlReader::textFromBytes (*block);
+}
+
+std::shared_ptr<const juce::XmlElement> getBundleResourceAsXml (const juce::String& resourceFileName)
+{
+    if (! isServableName (resourceFileName))
+        return nullptr;
+
+    if (auto block = readFromOverrideFolder (resourceFileName))
+        return XmlReader::parse (XmlReader::textFromBytes (*block));
+
+    // Embedded files never change: each is parsed by the first caller only.
+    auto& parsed = parsedEmbeddedFiles();
+    const std::lock_guard<std::mutex> guard (parsed.lock);
+    const auto found = parsed.documents.find (resourceFileName);
+    if (found != parsed.documents.end())
+        return found->second;
+
+    std::shared_ptr<const juce::XmlElement> document;
+    if (auto block = readEmbedded (resourceFileName))
+        document = XmlReader::parse (XmlReader::textFromBytes (*block));
+    parsed.documents.emplace (resourceFileName, document);
+    return document;
 }
 
 juce::Image getBundleResourceAsImage (const juce::String& resourceFileName)

@@ -18,6 +18,12 @@ std::unique_ptr<juce::MemoryBlock> getBundleResourceData (const juce::String& re
 /** The file's bytes read as UTF-8 text, or empty text when it cannot be read. */
 juce::String getBundleResourceAsString (const juce::String& resourceFileName);
 
+/** The file parsed as XML, or null when it cannot be read or is not XML. An embedded file is
+    parsed once per process and the document shared, read-only, by every caller (instances are
+    made often: a host scanning, a project loading); a file from the override folder is read
+    and parsed afresh on every call. Safe to call from any thread. */
+std::shared_ptr<const juce::XmlElement> getBundleResourceAsXml (const juce::String& resourceFileName);
+
 /** The decoded image (PNG, JPEG or GIF), or a null image when it cannot be read or decoded. */
 juce::Image getBundleResourceAsImage (const juce::String& resourceFileName);
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/MorvantaCore.h"
 #include "processor/Morvanta.h"
+
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -149,4 +154,43 @@ TEST (MorvantaConstruction, LayerParameterArithmetic)
     for (int id : { 0, 1, 4, 192, 261, 999 })
         EXPECT_EQ (Morvanta::getLayerParameterOffset (id), id);
     EXPECT_EQ (Morvanta::getLayerParameterOffset (300000), 300000);
+}
+
+TEST (MorvantaConstruction, InstancesMadeOnSeveralThreadsAtOnceAreWhatOneMadeAloneIs)
+{
+    // A host scanning or loading a project may create and prepare instances side by side: the
+    // constant tables and parsed resources they share are built once, by whichever comes first.
+    constexpr int count = 4;
+    std::vector<std::unique_ptr<Morvanta>> made (count);
+    {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back ([&made, i]
+            {
+                auto p = std::make_unique<Morvanta>();
+                p->prepareToPlay (i % 2 == 0 ? 48000.0 : 96000.0, 256);
+                made[(size_t) i] = std::move (p);
+            });
+        for (auto& t : threads)
+            t.join();
+    }
+
+    Morvanta alone;
+    alone.prepareToPlay (48000.0, 256);
+    int parameters = 0;
+    alone.getParameterManager().forEachParameter ([&] (const Parameter&) { ++parameters; });
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& p = *made[(size_t) i];
+        int n = 0;
+        p.getParameterManager().forEachParameter ([&] (const Parameter&) { ++n; });
+        EXPECT_EQ (n, parameters) << i;
+        ASSERT_NE (p.getCore(), nullptr);
+        EXPECT_EQ (p.getCore()->getTables().getSampleRate(), i % 2 == 0 ? 48000.0 : 96000.0);
+        if (i % 2 == 0)
+        {
+            EXPECT_EQ (&p.getCore()->getTables(), &alone.getCore()->getTables()) << "one copy per rate";
+        }
+    }
 }

@@ -65,6 +65,31 @@ TEST_F (BundleResourcesTest, OverrideFolderComesFirstAndNamesSplitAtTheLastDot)
     EXPECT_TRUE (getBundleResourceAsString ("default.mv.hpmap").isEmpty());
 }
 
+TEST_F (BundleResourcesTest, EmbeddedXmlIsParsedOnceWhileOverriddenXmlIsReadAfreshEachTime)
+{
+    // Overridden: every call reads the file as it is now.
+    writeText ("events.xml", "<EventsMap version=\"1\"/>");
+    const auto first = getBundleResourceAsXml ("events.xml");
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getStringAttribute ("version"), "1");
+    writeText ("events.xml", "<EventsMap version=\"2\"/>");
+    const auto second = getBundleResourceAsXml ("events.xml");
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (second->getStringAttribute ("version"), "2");
+    writeText ("events.xml", "not xml");
+    EXPECT_EQ (getBundleResourceAsXml ("events.xml"), nullptr);
+
+    // Embedded: one shared document, the shipped one, whatever was overridden before.
+    setBundleResourceOverrideFolder ({});
+    const auto embedded = getBundleResourceAsXml ("events.xml");
+    ASSERT_NE (embedded, nullptr);
+    EXPECT_TRUE (embedded->hasTagName ("EventsMap"));
+    EXPECT_GT (embedded->getNumChildElements(), 0);
+    EXPECT_EQ (getBundleResourceAsXml ("events.xml"), embedded);
+    EXPECT_EQ (getBundleResourceAsXml ("missing.xml"), nullptr);
+    EXPECT_EQ (getBundleResourceAsXml ("noextension"), nullptr);
+}
+
 TEST_F (BundleResourcesTest, UnservableOrMissingNamesGiveNothing)
 {
     writeText ("noextension", "x");
