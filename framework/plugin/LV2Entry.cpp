@@ -76,6 +76,10 @@ namespace
 
     InstanceEntry* findEntry (LV2_Handle handle) noexcept
     {
+        // A free entry's handle is null too: a null handle is never an instance.
+        if (handle == nullptr)
+            return nullptr;
+
         for (auto& entry : entries)
             if (entry.handle.load (std::memory_order_acquire) == handle)
                 return &entry;
@@ -196,8 +200,13 @@ namespace
         return handle;
     }
 
+    // A host's null handle is ignored by the calls below: JUCE's wrapper would
+    // dereference it.
     void connectPort (LV2_Handle handle, uint32_t port, void* data)
     {
+        if (handle == nullptr)
+            return;
+
         if (auto* entry = findEntry (handle))
         {
             if (port >= entry->firstSlotPort)
@@ -218,6 +227,9 @@ namespace
 
     void run (LV2_Handle handle, uint32_t sampleCount)
     {
+        if (handle == nullptr)
+            return;
+
         if (auto* entry = findEntry (handle))
         {
             applySlotPorts (*entry);
@@ -231,6 +243,9 @@ namespace
 
     void cleanup (LV2_Handle handle)
     {
+        if (handle == nullptr)
+            return;
+
         if (auto* entry = findEntry (handle))
         {
             entry->handle.store (nullptr, std::memory_order_release);
@@ -296,6 +311,9 @@ namespace
     LV2_State_Status saveState (LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state,
                                 uint32_t flags, const LV2_Feature* const* features)
     {
+        if (handle == nullptr)
+            return LV2_STATE_ERR_UNKNOWN;
+
         const auto status = juceStateInterface()->save (handle, store, state, flags, features);
 
         if (auto* entry = findEntry (handle); entry != nullptr && status == LV2_STATE_SUCCESS)
@@ -311,6 +329,9 @@ namespace
     LV2_State_Status restoreState (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
                                    uint32_t flags, const LV2_Feature* const* features)
     {
+        if (handle == nullptr)
+            return LV2_STATE_ERR_UNKNOWN;
+
         const auto status = juceStateInterface()->restore (handle, retrieve, state, flags, features);
         auto* entry = findEntry (handle);
 
