@@ -60,7 +60,7 @@ namespace
         BasePlugin* plugin = nullptr;
         uint32_t inputPort = 0, firstSlotPort = 0;
         std::atomic<const LV2_Atom_Sequence*> input { nullptr };
-        LV2_URID atomObject = 0, atomBlank = 0, patchGet = 0, atomString = 0, seenPortsKey = 0;
+        LV2_URID atomSequence = 0, atomObject = 0, atomBlank = 0, patchGet = 0, atomString = 0, seenPortsKey = 0;
 
         // The host's slot port buffers, and the last value seen in each (NaN:
         // none yet; the first value is then only taken note of).
@@ -122,6 +122,7 @@ namespace
                                                                       : std::numeric_limits<float>::quiet_NaN(),
                                                            std::memory_order_relaxed);
             }
+            entry.atomSequence = map.map (map.handle, LV2_ATOM__Sequence);
             entry.atomObject = map.map (map.handle, LV2_ATOM__Object);
             entry.atomBlank = map.map (map.handle, LV2_ATOM__Blank);
             entry.patchGet = map.map (map.handle, LV2_PATCH__Get);
@@ -134,7 +135,9 @@ namespace
 
     bool holdsPatchGet (const InstanceEntry& entry, const LV2_Atom_Sequence* sequence) noexcept
     {
-        if (sequence == nullptr || sequence->atom.size < sizeof (LV2_Atom_Sequence_Body))
+        // An input not marked as a sequence holds no events (JUCE's wrapper ignores it too).
+        if (sequence == nullptr || sequence->atom.type != entry.atomSequence
+             || sequence->atom.size < sizeof (LV2_Atom_Sequence_Body))
             return false;
 
         for (auto* event = lv2_atom_sequence_begin (&sequence->body);

@@ -191,9 +191,11 @@ namespace
 
         /** One block with the given patch:Set values (slot number -> value) and
             optionally a patch:Get, all at frame 0; returns the patch:Set values
-            the plug-in reported (slot URI -> value). */
+            the plug-in reported (slot URI -> value). A host's faulty input, not
+            marked as a sequence, can be given by naming another atom type. */
         std::map<std::string, float> runBlock (const std::map<int, float>& sets = {}, bool askForValues = false,
-                                               const std::vector<std::vector<uint8_t>>& midi = {})
+                                               const std::vector<std::vector<uint8_t>>& midi = {},
+                                               const char* inputType = LV2_ATOM__Sequence)
         {
             auto& u = host.urids;
             LV2_Atom_Forge forge;
@@ -230,6 +232,7 @@ namespace
             }
 
             lv2_atom_forge_pop (&forge, &sequence);
+            reinterpret_cast<LV2_Atom*> (input.data())->type = u.map (inputType);
 
             // The output is a chunk of the buffer's size for the plug-in to fill.
             auto* out = reinterpret_cast<LV2_Atom*> (output.data());
@@ -789,4 +792,15 @@ TEST_F (LilvStateTest, ANullInstanceHandleIsIgnoredAndTheLiveInstancesGoOn)
     next.runBlock();
     EXPECT_NEAR (live.runBlock ({}, true).at (Instance::slotUri (1)), 0.4f, 1.0e-6f);
     EXPECT_NEAR (next.runBlock ({}, true).at (Instance::slotUri (1)), 0.6f, 1.0e-6f);
+}
+
+TEST_F (LilvStateTest, AnInputThatIsNoSequenceIsNotReadForAPatchGet)
+{
+    Instance instance (host, 48000.0);
+    ASSERT_TRUE (instance.valid());
+    instance.runBlock();
+
+    // JUCE's wrapper ignores such an input; the patch:Get inside is not answered either.
+    EXPECT_TRUE (instance.runBlock ({}, true, {}, LV2_ATOM__Chunk).empty());
+    EXPECT_EQ (instance.runBlock ({}, true).size(), 128u);
 }
