@@ -122,7 +122,10 @@ namespace
             close();
             installProductSkin (*plugin, "Fixture", controls);
 
+            // The data folders are empty here: without this the first-run
+            // installer would cover the editor and take the clicks.
             auto factories = MorvantaEditor::defaultWindowFactories();
+            factories.installerWindow = nullptr;
             factories.guiPage = [] (MorvantaEditor&)
             {
                 auto page = std::make_unique<FakeGUIPage>();
