@@ -129,8 +129,13 @@ void FactoryPresetsInstaller::run()
         if (onEntryFinished)
             onEntryFinished (i);
 
+        // Stopped mid-way, what did land is listed all the same: the folders are
+        // no longer empty, so the installer is not offered again.
         if (threadShouldExit())
+        {
+            rescanCollections();
             return;
+        }
     }
 
     rescanCollections();

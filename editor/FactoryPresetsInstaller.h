@@ -19,6 +19,7 @@ class BasePlugin;
     failed entry never leaves a half-written preset in place of an old one. An
     entry whose path would leave the data folder (absolute, "..", a link) is
     refused; refused and failed entries are counted, the others still install.
+    Stopped mid-way, it still has the collections list what it wrote.
 
     Progress, the done flag and the failure count are atomics; the current entry
     name is shared under a lock. The result is read once the thread has ended.

@@ -60,7 +60,7 @@ namespace
         BasePlugin* plugin = nullptr;
         uint32_t inputPort = 0, firstSlotPort = 0;
         std::atomic<const LV2_Atom_Sequence*> input { nullptr };
-        LV2_URID atomObject = 0, atomBlank = 0, patchGet = 0, atomString = 0, seenPortsKey = 0;
+        LV2_URID atomSequence = 0, atomObject = 0, atomBlank = 0, patchGet = 0, atomString = 0, seenPortsKey = 0;
 
         // The host's slot port buffers, and the last value seen in each (NaN:
         // none yet; the first value is then only taken note of).
@@ -76,6 +76,10 @@ namespace
 
     InstanceEntry* findEntry (LV2_Handle handle) noexcept
     {
+        // A free entry's handle is null too: a null handle is never an instance.
+        if (handle == nullptr)
+            return nullptr;
+
         for (auto& entry : entries)
             if (entry.handle.load (std::memory_order_acquire) == handle)
                 return &entry;
@@ -118,6 +122,7 @@ namespace
                                                                       : std::numeric_limits<float>::quiet_NaN(),
                                                            std::memory_order_relaxed);
             }
+            entry.atomSequence = map.map (map.handle, LV2_ATOM__Sequence);
             entry.atomObject = map.map (map.handle, LV2_ATOM__Object);
             entry.atomBlank = map.map (map.handle, LV2_ATOM__Blank);
             entry.patchGet = map.map (map.handle, LV2_PATCH__Get);
@@ -130,7 +135,9 @@ namespace
 
     bool holdsPatchGet (const InstanceEntry& entry, const LV2_Atom_Sequence* sequence) noexcept
     {
-        if (sequence == nullptr || sequence->atom.size < sizeof (LV2_Atom_Sequence_Body))
+        // An input not marked as a sequence holds no events (JUCE's wrapper ignores it too).
+        if (sequence == nullptr || sequence->atom.type != entry.atomSequence
+             || sequence->atom.size < sizeof (LV2_Atom_Sequence_Body))
             return false;
 
         for (auto* event = lv2_atom_sequence_begin (&sequence->body);
@@ -196,8 +203,13 @@ namespace
         return handle;
     }
 
+    // A host's null handle is ignored by the calls below: JUCE's wrapper would
+    // dereference it.
     void connectPort (LV2_Handle handle, uint32_t port, void* data)
     {
+        if (handle == nullptr)
+            return;
+
         if (auto* entry = findEntry (handle))
         {
             if (port >= entry->firstSlotPort)
@@ -218,6 +230,9 @@ namespace
 
     void run (LV2_Handle handle, uint32_t sampleCount)
     {
+        if (handle == nullptr)
+            return;
+
         if (auto* entry = findEntry (handle))
         {
             applySlotPorts (*entry);
@@ -231,6 +246,9 @@ namespace
 
     void cleanup (LV2_Handle handle)
     {
+        if (handle == nullptr)
+            return;
+
         if (auto* entry = findEntry (handle))
         {
             entry->handle.store (nullptr, std::memory_order_release);
@@ -296,6 +314,9 @@ namespace
     LV2_State_Status saveState (LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state,
                                 uint32_t flags, const LV2_Feature* const* features)
     {
+        if (handle == nullptr)
+            return LV2_STATE_ERR_UNKNOWN;
+
         const auto status = juceStateInterface()->save (handle, store, state, flags, features);
 
         if (auto* entry = findEntry (handle); entry != nullptr && status == LV2_STATE_SUCCESS)
@@ -311,6 +332,9 @@ namespace
     LV2_State_Status restoreState (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
                                    uint32_t flags, const LV2_Feature* const* features)
     {
+        if (handle == nullptr)
+            return LV2_STATE_ERR_UNKNOWN;
+
         const auto status = juceStateInterface()->restore (handle, retrieve, state, flags, features);
         auto* entry = findEntry (handle);
 

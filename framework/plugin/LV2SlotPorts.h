@@ -20,9 +20,10 @@ namespace LV2SlotPorts
 
     /** Rewrites the "dsp.ttl" that JUCE wrote beside the plug-in's library:
         the slots become control ports (name, default and steps of the slot's
-        parameter in the shipped map, range 0..1), and the plug-in no longer
-        lists them as writable and readable properties, so that hosts do not
-        show each slot twice. Run at build time, by the bundle's description step.
+        parameter in the shipped map, range 0..1), beside the writable and
+        readable properties JUCE lists for them, which hosts and tools that set
+        parameters by patch:Set still use. Run at build time, by the bundle's
+        description step.
         Fails, leaving the file as it was, unless JUCE's last port sits just
         before the first slot's index. */
     juce::Result addToDescription (juce::AudioProcessor& processor, const juce::File& dspTtl);

@@ -138,6 +138,12 @@ TEST_F (FactoryPresetsInstallerTest, StoppingMidWayLeavesTheRestAndSaysSo)
     EXPECT_EQ (installer.getProgress(), 33);
     EXPECT_TRUE (dataFolder.getChildFile ("Presets/A.mvprst").existsAsFile());
     EXPECT_FALSE (dataFolder.getChildFile ("Presets/B.mvprst").exists());
+
+    // What did land is listed: the folders are no longer empty, so the installer
+    // will not be offered again.
+    auto* collection = plugin->getPresetCollectionByKind ("Presets");
+    ASSERT_NE (collection, nullptr);
+    EXPECT_TRUE (dispatchUntil ([&] { return collection->indexOfFile (dataFolder.getChildFile ("Presets/A.mvprst")) >= 0; }));
 }
 
 TEST_F (FactoryPresetsInstallerTest, TheFactoryBankFillsEveryCollectionAndIsNoLongerOffered)

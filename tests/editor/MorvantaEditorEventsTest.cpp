@@ -110,8 +110,10 @@ namespace
             close();
             installProductSkin (*plugin, "Fixture", controls);
 
+            // The data folders are empty here: without this the first-run
+            // installer would cover the editor and take the clicks.
             auto factories = MorvantaEditor::defaultWindowFactories();
-            factories.installerWindow = nullptr;   // the scratch data folder has no presets: no first-run window over the skin
+            factories.installerWindow = nullptr;
             factories.guiPage = [] (MorvantaEditor&)
             {
                 auto page = std::make_unique<FakeGUIPage>();

@@ -191,9 +191,11 @@ namespace
 
         /** One block with the given patch:Set values (slot number -> value) and
             optionally a patch:Get, all at frame 0; returns the patch:Set values
-            the plug-in reported (slot URI -> value). */
+            the plug-in reported (slot URI -> value). A host's faulty input, not
+            marked as a sequence, can be given by naming another atom type. */
         std::map<std::string, float> runBlock (const std::map<int, float>& sets = {}, bool askForValues = false,
-                                               const std::vector<std::vector<uint8_t>>& midi = {})
+                                               const std::vector<std::vector<uint8_t>>& midi = {},
+                                               const char* inputType = LV2_ATOM__Sequence)
         {
             auto& u = host.urids;
             LV2_Atom_Forge forge;
@@ -230,6 +232,7 @@ namespace
             }
 
             lv2_atom_forge_pop (&forge, &sequence);
+            reinterpret_cast<LV2_Atom*> (input.data())->type = u.map (inputType);
 
             // The output is a chunk of the buffer's size for the plug-in to fill.
             auto* out = reinterpret_cast<LV2_Atom*> (output.data());
@@ -753,4 +756,51 @@ TEST_F (LilvStateTest, PortChangesAllocateNothingInRun)
     }
 
     EXPECT_EQ (allocations, 0u);
+}
+
+TEST_F (LilvStateTest, ANullInstanceHandleIsIgnoredAndTheLiveInstancesGoOn)
+{
+    // An instance freed before leaves its place in the plug-in's instance table
+    // free; a host's null handle must reach neither that place nor JUCE's wrapper.
+    auto gone = std::make_unique<Instance> (host, 48000.0);
+    Instance live (host, 48000.0);
+    ASSERT_TRUE (gone->valid() && live.valid());
+    *gone->controlPort ("slot001") = 0.2f;
+    gone->runBlock();
+    live.runBlock();
+    const auto* descriptor = lilv_instance_get_descriptor (live.get());
+    const auto* state = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+    ASSERT_NE (state, nullptr);
+    gone.reset();
+
+    float value = 0.9f;
+    const uint32_t firstSlot = lilv_plugin_get_num_ports (host.plugin) - 128;
+    descriptor->connect_port (nullptr, firstSlot, &value);
+    descriptor->run (nullptr, blockSize);
+    descriptor->cleanup (nullptr);
+    const auto store = [] (LV2_State_Handle, uint32_t, const void*, size_t, uint32_t, uint32_t) { return LV2_STATE_SUCCESS; };
+    const auto retrieve = [] (LV2_State_Handle, uint32_t, size_t*, uint32_t*, uint32_t*) -> const void* { return nullptr; };
+    EXPECT_NE (state->save (nullptr, store, nullptr, 0, host.features), LV2_STATE_SUCCESS);
+    EXPECT_NE (state->restore (nullptr, retrieve, nullptr, 0, host.features), LV2_STATE_SUCCESS);
+
+    // The live instance keeps its ports, and a new one gets a place of its own.
+    Instance next (host, 48000.0);
+    ASSERT_TRUE (next.valid());
+    *live.controlPort ("slot001") = 0.4f;
+    *next.controlPort ("slot001") = 0.6f;
+    live.runBlock();
+    next.runBlock();
+    EXPECT_NEAR (live.runBlock ({}, true).at (Instance::slotUri (1)), 0.4f, 1.0e-6f);
+    EXPECT_NEAR (next.runBlock ({}, true).at (Instance::slotUri (1)), 0.6f, 1.0e-6f);
+}
+
+TEST_F (LilvStateTest, AnInputThatIsNoSequenceIsNotReadForAPatchGet)
+{
+    Instance instance (host, 48000.0);
+    ASSERT_TRUE (instance.valid());
+    instance.runBlock();
+
+    // JUCE's wrapper ignores such an input; the patch:Get inside is not answered either.
+    EXPECT_TRUE (instance.runBlock ({}, true, {}, LV2_ATOM__Chunk).empty());
+    EXPECT_EQ (instance.runBlock ({}, true).size(), 128u);
 }

@@ -111,7 +111,7 @@ namespace
         std::vector<std::vector<float>> audio;
         std::vector<float> controls;
         std::vector<std::vector<uint64_t>> atoms; // 8-byte aligned atom buffers
-        std::vector<int> atomInputs, atomOutputs;
+        std::vector<int> atomInputs, atomOutputs, slotPorts;
         int64_t framesPlayed = 0;
         bool finite = true;
         float peak = 0.0f;
@@ -150,6 +150,9 @@ namespace
                 {
                     controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
                     lilv_instance_connect_port (lilv, i, &controls[i]);
+
+                    if (input && std::strncmp (lilv_node_as_string (lilv_port_get_symbol (host.plugin, port)), "slot", 4) == 0)
+                        slotPorts.push_back ((int) i);
                 }
                 else if (lilv_port_is_a (host.plugin, port, atomClass))
                 {
@@ -218,6 +221,11 @@ namespace
         {
             for (int b = 0; b < blocks; ++b)
             {
+                // A host's automation moves a few slot ports now and then, on the audio thread.
+                if (b % 4 == 0)
+                    for (size_t k = 6; k < slotPorts.size(); k += 17)
+                        controls[(size_t) slotPorts[k]] = (float) ((framesPlayed / blockSize + (int64_t) k) % 10) / 10.0f;
+
                 prepareAtoms (framesPlayed);
                 lilv_instance_run (lilv, (uint32_t) blockSize);
                 framesPlayed += blockSize;
