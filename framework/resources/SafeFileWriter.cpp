@@ -8,7 +8,8 @@ namespace
 {
     bool writeAllAndSync (const juce::File& file, const void* data, size_t numBytes)
     {
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // A fresh file only: never write into one that someone else is writing.
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0644);
 
         if (fd < 0)
             return false;
@@ -37,6 +38,22 @@ namespace
         ok = ok && ::fsync (fd) == 0;
         return (::close (fd) == 0) && ok;
     }
+
+    /** Deletes the file when it goes out of scope (after a rename there is nothing left to delete). */
+    struct DeletedOnExit
+    {
+        ~DeletedOnExit() { file.deleteFile(); }
+        juce::File file;
+    };
+}
+
+juce::File SafeFileWriter::getTemporaryFileFor (const juce::File& target)
+{
+    // Beside the target, so the rename stays on one file system; hidden; and
+    // ending in ".tmp", so one left behind by a crash is never listed as a
+    // file of the target's kind (folder scans list hidden files too).
+    const auto unique = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+    return target.getSiblingFile ("." + target.getFileName() + "." + unique + ".tmp");
 }
 
 bool SafeFileWriter::write (const juce::File& target, const void* data, size_t numBytes)
@@ -45,12 +62,12 @@ bool SafeFileWriter::write (const juce::File& target, const void* data, size_t n
     if (target == juce::File() || target.isDirectory())
         return false;
 
-    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    const DeletedOnExit temporary { getTemporaryFileFor (target) };
 
-    if (! writeAllAndSync (temporary.getFile(), data, numBytes))
-        return false; // the temporary file is deleted with its owner
+    if (! writeAllAndSync (temporary.file, data, numBytes))
+        return false;
 
-    return ::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    return ::rename (temporary.file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 
 bool SafeFileWriter::writeXml (const juce::File& target, const juce::XmlElement& element,

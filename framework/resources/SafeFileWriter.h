@@ -15,6 +15,9 @@ struct SafeFileWriter
     /** False when the file was not written; the old file is then untouched. */
     static bool write (const juce::File& target, const void* data, size_t numBytes);
 
+    /** Where the bytes go before the rename: a new hidden ".tmp" file beside the target. */
+    static juce::File getTemporaryFileFor (const juce::File& target);
+
     /** The element as an XML document in the given format. */
     static bool writeXml (const juce::File& target, const juce::XmlElement& element,
                           const juce::XmlElement::TextFormat& format);

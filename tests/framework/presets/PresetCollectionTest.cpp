@@ -2,6 +2,7 @@
 #include "framework/parameters/ParameterManager.h"
 #include "framework/plugin/DataFolders.h"
 #include "framework/presets/PresetCollection.h"
+#include "framework/resources/SafeFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,8 @@ TEST_F (PresetCollectionTest, ScanListsOwnExtensionDepthFirstInNaturalOrder)
     make (".hidden.mvprst");
     make ("notes.txt", "not a preset");
     make ("Pad 2.mvtmbr");                // another kind's file
+    make (SafeFileWriter::getTemporaryFileFor (root.getChildFile ("Pad 3.mvprst")).getFileName(),
+          "<Preset");                     // a save cut short by a crash
     make ("Leads/Lead 1.mvprst");
     make ("Leads/Mono/Lead 3.mvprst");
     folder ("Empty");
