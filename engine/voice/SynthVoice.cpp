@@ -725,6 +725,8 @@ void SynthVoice::renderSources (int count) noexcept
     float cycles[VoiceLadderFilter::Control::size], slaveCycles[VoiceLadderFilter::Control::size];
     float thetas[VoiceLadderFilter::Control::size], env1s[VoiceLadderFilter::Control::size];
     float noises[VoiceLadderFilter::Control::size];
+    float cutoffs[VoiceLadderFilter::Control::size], resonances[VoiceLadderFilter::Control::size];
+    float resonanceGains[VoiceLadderFilter::Control::size];
     const float* const amplitudeCurve = t.amplitudeCurve;
 
     auto startOnWrap = [] (Envelope& e, float attack)
@@ -753,6 +755,18 @@ void SynthVoice::renderSources (int count) noexcept
                           || ! negligible (d.lfo2Resonance) || ! (negligible (d.env2Resonance) || env2Rests)
                           || (keyFollow != 0.0f && (! negligible (d.pitchModDepth) || ! glideHolds))
                           || ! std::isfinite (smLfo1) || ! std::isfinite (smLfo2);
+    // What depends on the resonance alone, looked up again when it moves.
+    auto retuneResonance = [&] (float newResonance) PLIX_INLINE_LAMBDA
+    {
+        if (newResonance != lastResonance)
+        {
+            lastResonance = newResonance;
+            if constexpr (! economy)
+                resonanceGain = VoiceLadderFilter::resonanceGain (newResonance, t);
+            outputCompensation = 2.0f * outGain
+                               * (compensate ? newResonance / (newResonance * -0.30918828f + 3.9338067f) + 1.0f : 1.0f);
+        }
+    };
     // New poles and factors for a cutoff or resonance that moved.
     auto retune = [&] (float newCutoff, float newResonance) PLIX_INLINE_LAMBDA
     {
@@ -761,14 +775,7 @@ void SynthVoice::renderSources (int count) noexcept
             if (newCutoff != lastCutoff)
                 poles = VoiceLadderFilter::coefficients (newCutoff, t, coarsePoles, finePoles, filterType != 0);
             lastCutoff = newCutoff;
-            if (newResonance != lastResonance)
-            {
-                lastResonance = newResonance;
-                if constexpr (! economy)
-                    resonanceGain = VoiceLadderFilter::resonanceGain (newResonance, t);
-                outputCompensation = 2.0f * outGain
-                                   * (compensate ? newResonance / (newResonance * -0.30918828f + 3.9338067f) + 1.0f : 1.0f);
-            }
+            retuneResonance (newResonance);
             if constexpr (economy)
                 factors = VoiceLadderFilter::economyFactors (poles.warped, newCutoff, newResonance, filterType, rateIndex, t);
             else
@@ -991,12 +998,27 @@ void SynthVoice::renderSources (int count) noexcept
 
         if (filterMoves)
         {
-            retune (cutoff, resonance);
-            control.setFor<economy, filterType> (j, poles, factors);
+            if constexpr (economy)
+            {
+                retune (cutoff, resonance);
+                control.setFor<economy, filterType> (j, poles, factors);
+            }
+            else
+            {
+                // The fine path's coefficients follow for the whole chunk at once, below.
+                retuneResonance (resonance);
+                cutoffs[j] = cutoff;
+                resonances[j] = resonance;
+                resonanceGains[j] = resonanceGain;
+            }
             compensation[j] = outputCompensation;
         }
         ampCurve[j] = amplitudeCurve[clampedTableIndex (amp * 32767.0f, 32767)];
     }
+
+    if constexpr (! economy)
+        if (filterMoves)
+            VoiceLadderFilter::fineControls<filterType> (control, cutoffs, resonances, resonanceGains, count, t);
 
     // Oscillators, stack, sub-oscillator and mixer.
     for (int j = 0; j < count; ++j)
