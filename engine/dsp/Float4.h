@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -46,6 +47,15 @@ struct Float4Generic
         for (int i = 0; i < 4; ++i)
             r.v[i] = (float) (int) v[i];
         return r;
+    }
+
+    /** Rows a, b, c, d become the columns. */
+    static void transpose (Float4Generic& a, Float4Generic& b, Float4Generic& c, Float4Generic& d) noexcept
+    {
+        Float4Generic* rows[4] = { &a, &b, &c, &d };
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j)
+                std::swap (rows[i]->v[j], rows[j]->v[i]);
     }
 
     /** a > b ? yes : no, and a >= b ? yes : no, per lane. */
@@ -133,6 +143,11 @@ struct Float4Sse
     static Float4Sse max (Float4Sse a, Float4Sse b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
 
     Float4Sse truncated() const noexcept { return { _mm_cvtepi32_ps (_mm_cvttps_epi32 (v)) }; }
+
+    static void transpose (Float4Sse& a, Float4Sse& b, Float4Sse& c, Float4Sse& d) noexcept
+    {
+        _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
+    }
 
     static Float4Sse ifGreater (Float4Sse a, Float4Sse b, Float4Sse yes, Float4Sse no) noexcept
     {

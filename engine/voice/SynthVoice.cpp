@@ -577,11 +577,11 @@ void SynthVoice::finishChunk (float* out, int count) noexcept
     const float* const compensation = chunk.compensation;
     const float* const ampCurve = chunk.ampCurve;
     const float* const filtered = chunk.filtered;
-    const bool filterMoves = chunk.filterMoves;
+    const bool compensationMoves = chunk.compensationMoves;
     const float outputCompensation = chunk.outputCompensation;
     for (int j = 0; j < count; ++j)
     {
-        const float o = (filterMoves ? compensation[j] : outputCompensation) * filtered[j] - 0.056f;
+        const float o = (compensationMoves ? compensation[j] : outputCompensation) * filtered[j] - 0.056f;
         blockOut = blockerCoef * blockOut + (o - blockIn) + 1.0e-20f;
         blockIn = o;
         const float value = blockOut * ampCurve[j] + 1.0e-20f;
@@ -755,6 +755,9 @@ void SynthVoice::renderSources (int count) noexcept
                           || ! negligible (d.lfo2Resonance) || ! (negligible (d.env2Resonance) || env2Rests)
                           || (keyFollow != 0.0f && (! negligible (d.pitchModDepth) || ! glideHolds))
                           || ! std::isfinite (smLfo1) || ! std::isfinite (smLfo2);
+    // The resonance alone may hold while the cutoff moves.
+    const bool resonanceMoves = smoothing || ! negligible (d.lfo2Resonance) || ! (negligible (d.env2Resonance) || env2Rests)
+                             || ! std::isfinite (smLfo2);
     // What depends on the resonance alone, looked up again when it moves.
     auto retuneResonance = [&] (float newResonance) PLIX_INLINE_LAMBDA
     {
@@ -793,6 +796,14 @@ void SynthVoice::renderSources (int count) noexcept
         resonance = std::min (e2 * d.env2Resonance + d.resonanceBase, 4.0f);
         retune (cutoff, resonance);
         control.setFor<economy, filterType> (0, poles, factors);
+    }
+    else if (! resonanceMoves)
+    {
+        const float e2 = positive2 ? en2.value : 1.0f - en2.value;
+        resonance = std::min (e2 * d.env2Resonance + d.resonanceBase, 4.0f);
+        retuneResonance (resonance);
+        resonances[0] = resonance;
+        resonanceGains[0] = resonanceGain;
     }
 
     // The same for the oscillator pitch (free-running loop) and the pulse edge: without
@@ -993,11 +1004,13 @@ void SynthVoice::renderSources (int count) noexcept
         {
             cutoff = d.wheelCutoff * triangle1 + d.lfo2Cutoff * smLfo2 + d.lfo1Cutoff * smLfo1
                    + d.env2Cutoff * e2 + d.env1Cutoff * e1 + d.cutoffBase + keyFollow * (pitchMod + trackedPitch());
-            resonance = std::min ((smLfo2 * 0.5f + 0.5f) * d.lfo2Resonance + e2 * d.env2Resonance + d.resonanceBase, 4.0f);
-        }
+            if (resonanceMoves)
+            {
+                resonance = std::min ((smLfo2 * 0.5f + 0.5f) * d.lfo2Resonance + e2 * d.env2Resonance + d.resonanceBase, 4.0f);
+                retuneResonance (resonance);
+                compensation[j] = outputCompensation;
+            }
 
-        if (filterMoves)
-        {
             if constexpr (economy)
             {
                 retune (cutoff, resonance);
@@ -1006,19 +1019,20 @@ void SynthVoice::renderSources (int count) noexcept
             else
             {
                 // The fine path's coefficients follow for the whole chunk at once, below.
-                retuneResonance (resonance);
                 cutoffs[j] = cutoff;
-                resonances[j] = resonance;
-                resonanceGains[j] = resonanceGain;
+                if (resonanceMoves)
+                {
+                    resonances[j] = resonance;
+                    resonanceGains[j] = resonanceGain;
+                }
             }
-            compensation[j] = outputCompensation;
         }
         ampCurve[j] = amplitudeCurve[clampedTableIndex (amp * 32767.0f, 32767)];
     }
 
     if constexpr (! economy)
         if (filterMoves)
-            VoiceLadderFilter::fineControls<filterType> (control, cutoffs, resonances, resonanceGains, count, t);
+            VoiceLadderFilter::fineControls<filterType> (control, cutoffs, resonances, resonanceGains, ! resonanceMoves, count, t);
 
     // Oscillators, stack, sub-oscillator and mixer.
     for (int j = 0; j < count; ++j)
@@ -1228,6 +1242,7 @@ void SynthVoice::renderSources (int count) noexcept
 
 
     chunk.filterMoves = filterMoves;
+    chunk.compensationMoves = filterMoves && resonanceMoves;
     chunk.outputCompensation = outputCompensation;
     if constexpr (economy)
         filter.setLastWarpedCutoff (poles.warped);

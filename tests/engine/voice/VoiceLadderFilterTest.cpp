@@ -102,7 +102,7 @@ namespace
 {
     /** The chunk pass against the per-sample lookups for cutoffs across (and beyond) the whole
         range, the edges of the fine path's three cutoff ranges and of every table included,
-        with a moving resonance; every entry the fine path reads must carry the same bits. */
+        with a moving and a held resonance; every entry the fine path reads must carry the same bits. */
     template <int type, typename V>
     void chunkCoefficientsMatchPerSample (const VoiceLookupTables& t)
     {
@@ -122,12 +122,15 @@ namespace
                 r[i] = 0.07f * (float) ((start + (size_t) i) % 60) - 0.2f;
                 R[i] = F::resonanceGain (r[i], t);
             }
+            // Every other chunk holds its first resonance.
+            const bool holds = (start / (size_t) size) % 2 == 1;
             F::Control chunk {}, expected {};
-            F::fineControls<type, V> (chunk, s, r, R, n, t);
+            F::fineControls<type, V> (chunk, s, r, R, holds, n, t);
             for (int i = 0; i < n; ++i)
             {
                 const auto k = F::coefficients (s[i], t, t.quarterCoarseDecay, t.quarterFineDecay, type != F::lowPass);
-                expected.setFor<false, type> (i, k, F::fineFactors (s[i], r[i], R[i], type, t));
+                const int from = holds ? 0 : i;
+                expected.setFor<false, type> (i, k, F::fineFactors (s[i], r[from], R[from], type, t));
             }
             for (auto member : { &F::Control::ladder, &F::Control::feedback, &F::Control::inputScale,
                                  &F::Control::highPass, &F::Control::outputScale })
