@@ -1034,6 +1034,18 @@ void SynthVoice::renderSources (int count) noexcept
         if (filterMoves)
             VoiceLadderFilter::fineControls<filterType> (control, cutoffs, resonances, resonanceGains, ! resonanceMoves, count, t);
 
+    // An oscillator at level 0 adds exactly nothing to the mix (its channel is finite): its
+    // corrections are not summed, and its ring catches up on the samples it skipped before
+    // each new jump and at the chunk's end, so it is where it would be had they been read.
+    const bool pulseSilent = ! syncVariant && pulseLevel == 0.0f;
+    const bool subSilent = subLevel == 0.0f && mode != 4;
+    int edgeDone = 0, subSawDone = 0, subEdgeDone = 0;
+    const auto catchUp = [] (BandLimitedStepRing& ring, int& done, int now)
+    {
+        ring.advance (now - done);
+        done = now;
+    };
+
     // Oscillators, stack, sub-oscillator and mixer.
     for (int j = 0; j < count; ++j)
     {
@@ -1061,6 +1073,8 @@ void SynthVoice::renderSources (int count) noexcept
             edgeAcc += p;
             if (edgePh + theta > twoPi)
             {
+                if (pulseSilent)
+                    catchUp (edge.ring, edgeDone, j);
                 edge.ring.addJump (jumpPosition (edgePh + theta - twoPi, increment));
                 edgePh = sawPh - twoPi;
                 edgeAcc -= 1.0f;
@@ -1072,8 +1086,12 @@ void SynthVoice::renderSources (int count) noexcept
                 sawAcc -= 1.0f;
             }
             const float sawValue = saw.ring.nextCorrection (steps) + sawAcc - 0.5f - 0.9f * dcM;
-            const float edgeValue = edge.ring.nextCorrection (steps) + edgeAcc - 0.5f - dcM;
-            pulseChannel = sawValue - edgeValue - 0.5f;
+            pulseChannel = 0.0f;
+            if (! pulseSilent)
+            {
+                const float edgeValue = edge.ring.nextCorrection (steps) + edgeAcc - 0.5f - dcM;
+                pulseChannel = sawValue - edgeValue - 0.5f;
+            }
 
             float stack = 0.0f;
             if (stackOn)
@@ -1200,6 +1218,8 @@ void SynthVoice::renderSources (int count) noexcept
         subThirdAcc += subCycles;
         if (subEdgePh + subOffset > twoPi)
         {
+            if (subSilent)
+                catchUp (subEdge.ring, subEdgeDone, j);
             subEdge.ring.addJump (jumpPosition (subEdgePh + subOffset - twoPi, subIncrement));
             subEdgePh -= twoPi;
             subEdgeAcc -= 1.0f;
@@ -1213,23 +1233,28 @@ void SynthVoice::renderSources (int count) noexcept
         if (subPh > twoPi)
         {
             subPh -= twoPi;
+            if (subSilent)
+                catchUp (subSaw.ring, subSawDone, j);
             subSaw.ring.addJump (jumpPosition (subPh, subIncrement));
             subAcc -= 1.0f;
             subEdgePh = subThirdPh = subPh;
         }
-        const float S = subSaw.ring.nextCorrection (steps) + subAcc - 0.5f - dcS;
-        const float P = subEdge.ring.nextCorrection (steps) + subEdgeAcc - dcS;
-        float sub;
-        switch (mode)
+        float sub = 0.0f;
+        if (! subSilent)
         {
-            case 1: case 3: sub = S; break;
-            case 4:
+            const float S = subSaw.ring.nextCorrection (steps) + subAcc - 0.5f - dcS;
+            const float P = subEdge.ring.nextCorrection (steps) + subEdgeAcc - dcS;
+            switch (mode)
             {
-                const float Q = subThird.ring.nextCorrection (steps) + subThirdAcc - dcS;
-                sub = (0.8f * (P - 0.25f) + 0.2f * (Q + 0.25f) - S) * 1.1648f;
-                break;
+                case 1: case 3: sub = S; break;
+                case 4:
+                {
+                    const float Q = subThird.ring.nextCorrection (steps) + subThirdAcc - dcS;
+                    sub = (0.8f * (P - 0.25f) + 0.2f * (Q + 0.25f) - S) * 1.1648f;
+                    break;
+                }
+                default: sub = P - S; break;
             }
-            default: sub = P - S; break;
         }
 
         const float mix = (sawFollows ? e1 : 1.0f) * sawLevel * sawChannel + 1.0e-20f
@@ -1237,7 +1262,13 @@ void SynthVoice::renderSources (int count) noexcept
                         + (subFollows ? e1 : 1.0f) * subLevel * sub + 1.0e-20f
                         + (noiseFollows ? e1 : 1.0f) * noiseLevel * noises[j] + 1.0e-20f;
         control.input[j] = mix * inGain;
-
+    }
+    if (pulseSilent)
+        catchUp (edge.ring, edgeDone, count);
+    if (subSilent)
+    {
+        catchUp (subSaw.ring, subSawDone, count);
+        catchUp (subEdge.ring, subEdgeDone, count);
     }
 
 

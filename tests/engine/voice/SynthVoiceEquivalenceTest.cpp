@@ -28,6 +28,7 @@ namespace
         int note;
         bool plain = false;  ///< no pulse-width modulation, vibrato or key follow: the held-value paths
         float envelope2Resonance = 0.0f, lfo2Resonance = 0.0f;
+        bool silentFirst = false;  ///< pulse and sub at level 0 until the glide
     };
 
     const GoldenPatch patches[] = {
@@ -50,6 +51,8 @@ namespace
         { "fine resonance swept", 44100.0, false, 0, false, false, -1, 0.3f, 30.0f, 0.03f, 50, false, 0.3f, 0.2f },
         { "fine band-pass resonance", 96000.0, false, 1, false, false, -1, 0.2f, 0.0f, 0.0f, 57, true, 0.4f, 0.0f },
         { "economy resonance swept", 48000.0, true, 0, false, false, -1, 0.3f, 30.0f, 0.03f, 50, false, 0.3f, 0.2f },
+        { "fine oscillators join", 44100.0, false, 0, false, false, -1, 0.3f, 40.0f, 0.05f, 72, false, 0.0f, 0.0f, true },
+        { "economy oscillators join", 48000.0, true, 0, false, false, 2, 0.3f, 40.0f, 0.05f, 84, false, 0.0f, 0.0f, true },
     };
 
     /** Saw, pulse and sub (and noise when a colour is given) through a swept, enveloped filter,
@@ -83,7 +86,8 @@ namespace
         s.portamentoMode = 1;
         if (p.noiseColour >= 0)
             s.noiseColour = p.noiseColour;
-        rig.setLevels (1.0f, 0.5f, 0.4f, p.noiseColour >= 0 ? 0.3f : 0.0f);
+        const float noiseLevel = p.noiseColour >= 0 ? 0.3f : 0.0f;
+        rig.setLevels (1.0f, p.silentFirst ? 0.0f : 0.5f, p.silentFirst ? 0.0f : 0.4f, noiseLevel);
         rig.voice->modulation.pulseWidthEffective = 0.3f;
         rig.setEnvelope (0, 0.1f, 0.4f, 0.6f, 0.3f);
         rig.setEnvelope (1, 0.2f, 0.5f, 0.3f, 0.3f);
@@ -103,6 +107,7 @@ namespace
         auto out = rig.render (samplesPerPatch / 6);
         // A glide up with the knobs moving: the smoothing path runs too.
         s.cutoff = 80.0f;
+        rig.setLevels (1.0f, 0.5f, 0.4f, noiseLevel);
         s.pitchBend = 0.5f;
         s.bendPitchRange = 2.0f;
         rig.voice->noteOn (p.note, 2, true, true, 1, 1.0f);
