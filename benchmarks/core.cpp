@@ -7,20 +7,32 @@
 
 // The whole engine on one thread at 44.1 kHz in 512-sample blocks: eight layers of the shipped
 // patch, each holding a 32-note chord through a chorus insert, with reverb, delay and chorus on.
-// Arguments: quality mode (0 Economy, 1 Fine) and the blocks rendered before timing (40: the
-// envelopes still move the filter; 400: the chord has settled into its sustain).
-// Counters: ns per sample and per voice-sample.
+// Arguments: quality mode (0 Economy, 1 Fine), the blocks rendered before timing (40: the
+// envelopes still move the filter; 400: the chord has settled into its sustain) and whether
+// envelope 2 restarts at every wrap of LFO 1 (2.7 Hz), so that it sweeps every voice's cutoff
+// for as long as the benchmark runs: the moving filter, measured the same on every run.
+// Counters: ns per sample and per voice-sample, and the voice-samples of one block.
+// Instructions per voice-sample (repeatable on a shared machine):
+//   valgrind --tool=callgrind --toggle-collect='*renderMeasuredBlock*' bench_core
+//       --benchmark_filter='CoreRender/1/40/1$' --benchmark_min_time=0.01
+// then the collected instructions / calls of renderMeasuredBlock / voice_samples_per_block.
 namespace
 {
     constexpr int blockSize = 512;
     constexpr int voicesPerLayer = 32;
 
-    std::unique_ptr<MORVANTA::MorvantaCore> makeLoadedCore (int quality)
+    std::unique_ptr<MORVANTA::MorvantaCore> makeLoadedCore (int quality, bool sweep = false)
     {
         auto core = std::make_unique<MORVANTA::MorvantaCore>();
         core->prepare (blockSize, 44100.0);
         plixtest::applyFullLoadPatch (*core);
         core->setSoundQuality (quality);
+        if (sweep)
+            for (int layer = 0; layer < MORVANTA::MorvantaCore::numLayers; ++layer)
+            {
+                core->setLayerParameter (layer, 118, false, 0.3f);         // LFO 1 at 2.7 Hz
+                core->setLayerParameter (layer, 108, false, 1.0f / 3.0f);  // envelope 2 restarts on LFO 1
+            }
         for (int layer = 0; layer < MORVANTA::MorvantaCore::numLayers; ++layer)
             plixtest::holdChord (*core, layer, voicesPerLayer);
         return core;
@@ -35,7 +47,7 @@ namespace
 
     void CoreRender (benchmark::State& state)
     {
-        auto core = makeLoadedCore ((int) state.range (0));
+        auto core = makeLoadedCore ((int) state.range (0), state.range (2) != 0);
         plixtest::CoreOutputs outputs (blockSize);
         for (int i = 0; i < (int) state.range (1); ++i)
             core->renderSingleThreaded (outputs.pointers, blockSize);
@@ -48,6 +60,7 @@ namespace
         }
 
         setEngineCounters (state, *core, blockSize);
+        state.counters["voice_samples_per_block"] = countSoundingVoices (*core) * blockSize;
     }
 
     /** The same engine with no note held: the fixed cost of layers, effects and mixing. */
@@ -93,7 +106,10 @@ namespace
     }
 }
 
-BENCHMARK (CoreRender)->Args ({ 1, 40 })->Args ({ 1, 400 })->Args ({ 0, 40 })->Args ({ 0, 400 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (CoreRender)
+    ->Args ({ 1, 40, 0 })->Args ({ 1, 400, 0 })->Args ({ 1, 40, 1 })
+    ->Args ({ 0, 40, 0 })->Args ({ 0, 400, 0 })->Args ({ 0, 40, 1 })
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (CoreRenderIdle)->Unit (benchmark::kMicrosecond);
 BENCHMARK (CoreReset)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 

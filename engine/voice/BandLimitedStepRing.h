@@ -35,6 +35,27 @@ struct BandLimitedStepRing
         ++count;
     }
 
+    /** What `samples` calls of nextCorrection leave behind, without their sums. */
+    void advance (int samples) noexcept
+    {
+        if (samples <= 0 || count == 0)
+            return;
+        int slot = first;
+        for (int j = 0; j < count; ++j)
+        {
+            // A live position steps until it first reaches the end, then stays.
+            int& p = positions[slot];
+            if (p < endPosition)
+                p += std::min (samples, (endPosition - p + stride - 1) / stride) * stride;
+            slot = slot + 1 == capacity ? 0 : slot + 1;
+        }
+        while (count > 0 && positions[first] >= endPosition)
+        {
+            first = first + 1 == capacity ? 0 : first + 1;
+            --count;
+        }
+    }
+
     /** This sample's correction sum; advances every live position by one sample. */
     float nextCorrection (const float* table) noexcept
     {

@@ -577,11 +577,11 @@ void SynthVoice::finishChunk (float* out, int count) noexcept
     const float* const compensation = chunk.compensation;
     const float* const ampCurve = chunk.ampCurve;
     const float* const filtered = chunk.filtered;
-    const bool filterMoves = chunk.filterMoves;
+    const bool compensationMoves = chunk.compensationMoves;
     const float outputCompensation = chunk.outputCompensation;
     for (int j = 0; j < count; ++j)
     {
-        const float o = (filterMoves ? compensation[j] : outputCompensation) * filtered[j] - 0.056f;
+        const float o = (compensationMoves ? compensation[j] : outputCompensation) * filtered[j] - 0.056f;
         blockOut = blockerCoef * blockOut + (o - blockIn) + 1.0e-20f;
         blockIn = o;
         const float value = blockOut * ampCurve[j] + 1.0e-20f;
@@ -725,6 +725,8 @@ void SynthVoice::renderSources (int count) noexcept
     float cycles[VoiceLadderFilter::Control::size], slaveCycles[VoiceLadderFilter::Control::size];
     float thetas[VoiceLadderFilter::Control::size], env1s[VoiceLadderFilter::Control::size];
     float noises[VoiceLadderFilter::Control::size];
+    float cutoffs[VoiceLadderFilter::Control::size], resonances[VoiceLadderFilter::Control::size];
+    float resonanceGains[VoiceLadderFilter::Control::size];
     const float* const amplitudeCurve = t.amplitudeCurve;
 
     auto startOnWrap = [] (Envelope& e, float attack)
@@ -753,6 +755,21 @@ void SynthVoice::renderSources (int count) noexcept
                           || ! negligible (d.lfo2Resonance) || ! (negligible (d.env2Resonance) || env2Rests)
                           || (keyFollow != 0.0f && (! negligible (d.pitchModDepth) || ! glideHolds))
                           || ! std::isfinite (smLfo1) || ! std::isfinite (smLfo2);
+    // The resonance alone may hold while the cutoff moves.
+    const bool resonanceMoves = smoothing || ! negligible (d.lfo2Resonance) || ! (negligible (d.env2Resonance) || env2Rests)
+                             || ! std::isfinite (smLfo2);
+    // What depends on the resonance alone, looked up again when it moves.
+    auto retuneResonance = [&] (float newResonance) PLIX_INLINE_LAMBDA
+    {
+        if (newResonance != lastResonance)
+        {
+            lastResonance = newResonance;
+            if constexpr (! economy)
+                resonanceGain = VoiceLadderFilter::resonanceGain (newResonance, t);
+            outputCompensation = 2.0f * outGain
+                               * (compensate ? newResonance / (newResonance * -0.30918828f + 3.9338067f) + 1.0f : 1.0f);
+        }
+    };
     // New poles and factors for a cutoff or resonance that moved.
     auto retune = [&] (float newCutoff, float newResonance) PLIX_INLINE_LAMBDA
     {
@@ -761,14 +778,7 @@ void SynthVoice::renderSources (int count) noexcept
             if (newCutoff != lastCutoff)
                 poles = VoiceLadderFilter::coefficients (newCutoff, t, coarsePoles, finePoles, filterType != 0);
             lastCutoff = newCutoff;
-            if (newResonance != lastResonance)
-            {
-                lastResonance = newResonance;
-                if constexpr (! economy)
-                    resonanceGain = VoiceLadderFilter::resonanceGain (newResonance, t);
-                outputCompensation = 2.0f * outGain
-                                   * (compensate ? newResonance / (newResonance * -0.30918828f + 3.9338067f) + 1.0f : 1.0f);
-            }
+            retuneResonance (newResonance);
             if constexpr (economy)
                 factors = VoiceLadderFilter::economyFactors (poles.warped, newCutoff, newResonance, filterType, rateIndex, t);
             else
@@ -786,6 +796,14 @@ void SynthVoice::renderSources (int count) noexcept
         resonance = std::min (e2 * d.env2Resonance + d.resonanceBase, 4.0f);
         retune (cutoff, resonance);
         control.setFor<economy, filterType> (0, poles, factors);
+    }
+    else if (! resonanceMoves)
+    {
+        const float e2 = positive2 ? en2.value : 1.0f - en2.value;
+        resonance = std::min (e2 * d.env2Resonance + d.resonanceBase, 4.0f);
+        retuneResonance (resonance);
+        resonances[0] = resonance;
+        resonanceGains[0] = resonanceGain;
     }
 
     // The same for the oscillator pitch (free-running loop) and the pulse edge: without
@@ -986,17 +1004,47 @@ void SynthVoice::renderSources (int count) noexcept
         {
             cutoff = d.wheelCutoff * triangle1 + d.lfo2Cutoff * smLfo2 + d.lfo1Cutoff * smLfo1
                    + d.env2Cutoff * e2 + d.env1Cutoff * e1 + d.cutoffBase + keyFollow * (pitchMod + trackedPitch());
-            resonance = std::min ((smLfo2 * 0.5f + 0.5f) * d.lfo2Resonance + e2 * d.env2Resonance + d.resonanceBase, 4.0f);
-        }
+            if (resonanceMoves)
+            {
+                resonance = std::min ((smLfo2 * 0.5f + 0.5f) * d.lfo2Resonance + e2 * d.env2Resonance + d.resonanceBase, 4.0f);
+                retuneResonance (resonance);
+                compensation[j] = outputCompensation;
+            }
 
-        if (filterMoves)
-        {
-            retune (cutoff, resonance);
-            control.setFor<economy, filterType> (j, poles, factors);
-            compensation[j] = outputCompensation;
+            if constexpr (economy)
+            {
+                retune (cutoff, resonance);
+                control.setFor<economy, filterType> (j, poles, factors);
+            }
+            else
+            {
+                // The fine path's coefficients follow for the whole chunk at once, below.
+                cutoffs[j] = cutoff;
+                if (resonanceMoves)
+                {
+                    resonances[j] = resonance;
+                    resonanceGains[j] = resonanceGain;
+                }
+            }
         }
         ampCurve[j] = amplitudeCurve[clampedTableIndex (amp * 32767.0f, 32767)];
     }
+
+    if constexpr (! economy)
+        if (filterMoves)
+            VoiceLadderFilter::fineControls<filterType> (control, cutoffs, resonances, resonanceGains, ! resonanceMoves, count, t);
+
+    // An oscillator at level 0 adds exactly nothing to the mix (its channel is finite): its
+    // corrections are not summed, and its ring catches up on the samples it skipped before
+    // each new jump and at the chunk's end, so it is where it would be had they been read.
+    const bool pulseSilent = ! syncVariant && pulseLevel == 0.0f;
+    const bool subSilent = subLevel == 0.0f && mode != 4;
+    int edgeDone = 0, subSawDone = 0, subEdgeDone = 0;
+    const auto catchUp = [] (BandLimitedStepRing& ring, int& done, int now)
+    {
+        ring.advance (now - done);
+        done = now;
+    };
 
     // Oscillators, stack, sub-oscillator and mixer.
     for (int j = 0; j < count; ++j)
@@ -1025,6 +1073,8 @@ void SynthVoice::renderSources (int count) noexcept
             edgeAcc += p;
             if (edgePh + theta > twoPi)
             {
+                if (pulseSilent)
+                    catchUp (edge.ring, edgeDone, j);
                 edge.ring.addJump (jumpPosition (edgePh + theta - twoPi, increment));
                 edgePh = sawPh - twoPi;
                 edgeAcc -= 1.0f;
@@ -1036,8 +1086,12 @@ void SynthVoice::renderSources (int count) noexcept
                 sawAcc -= 1.0f;
             }
             const float sawValue = saw.ring.nextCorrection (steps) + sawAcc - 0.5f - 0.9f * dcM;
-            const float edgeValue = edge.ring.nextCorrection (steps) + edgeAcc - 0.5f - dcM;
-            pulseChannel = sawValue - edgeValue - 0.5f;
+            pulseChannel = 0.0f;
+            if (! pulseSilent)
+            {
+                const float edgeValue = edge.ring.nextCorrection (steps) + edgeAcc - 0.5f - dcM;
+                pulseChannel = sawValue - edgeValue - 0.5f;
+            }
 
             float stack = 0.0f;
             if (stackOn)
@@ -1164,6 +1218,8 @@ void SynthVoice::renderSources (int count) noexcept
         subThirdAcc += subCycles;
         if (subEdgePh + subOffset > twoPi)
         {
+            if (subSilent)
+                catchUp (subEdge.ring, subEdgeDone, j);
             subEdge.ring.addJump (jumpPosition (subEdgePh + subOffset - twoPi, subIncrement));
             subEdgePh -= twoPi;
             subEdgeAcc -= 1.0f;
@@ -1177,23 +1233,28 @@ void SynthVoice::renderSources (int count) noexcept
         if (subPh > twoPi)
         {
             subPh -= twoPi;
+            if (subSilent)
+                catchUp (subSaw.ring, subSawDone, j);
             subSaw.ring.addJump (jumpPosition (subPh, subIncrement));
             subAcc -= 1.0f;
             subEdgePh = subThirdPh = subPh;
         }
-        const float S = subSaw.ring.nextCorrection (steps) + subAcc - 0.5f - dcS;
-        const float P = subEdge.ring.nextCorrection (steps) + subEdgeAcc - dcS;
-        float sub;
-        switch (mode)
+        float sub = 0.0f;
+        if (! subSilent)
         {
-            case 1: case 3: sub = S; break;
-            case 4:
+            const float S = subSaw.ring.nextCorrection (steps) + subAcc - 0.5f - dcS;
+            const float P = subEdge.ring.nextCorrection (steps) + subEdgeAcc - dcS;
+            switch (mode)
             {
-                const float Q = subThird.ring.nextCorrection (steps) + subThirdAcc - dcS;
-                sub = (0.8f * (P - 0.25f) + 0.2f * (Q + 0.25f) - S) * 1.1648f;
-                break;
+                case 1: case 3: sub = S; break;
+                case 4:
+                {
+                    const float Q = subThird.ring.nextCorrection (steps) + subThirdAcc - dcS;
+                    sub = (0.8f * (P - 0.25f) + 0.2f * (Q + 0.25f) - S) * 1.1648f;
+                    break;
+                }
+                default: sub = P - S; break;
             }
-            default: sub = P - S; break;
         }
 
         const float mix = (sawFollows ? e1 : 1.0f) * sawLevel * sawChannel + 1.0e-20f
@@ -1201,11 +1262,18 @@ void SynthVoice::renderSources (int count) noexcept
                         + (subFollows ? e1 : 1.0f) * subLevel * sub + 1.0e-20f
                         + (noiseFollows ? e1 : 1.0f) * noiseLevel * noises[j] + 1.0e-20f;
         control.input[j] = mix * inGain;
-
+    }
+    if (pulseSilent)
+        catchUp (edge.ring, edgeDone, count);
+    if (subSilent)
+    {
+        catchUp (subSaw.ring, subSawDone, count);
+        catchUp (subEdge.ring, subEdgeDone, count);
     }
 
 
     chunk.filterMoves = filterMoves;
+    chunk.compensationMoves = filterMoves && resonanceMoves;
     chunk.outputCompensation = outputCompensation;
     if constexpr (economy)
         filter.setLastWarpedCutoff (poles.warped);

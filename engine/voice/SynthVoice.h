@@ -291,11 +291,11 @@ private:
     struct Chunk
     {
         VoiceLadderFilter::Control control;
-        float compensation[VoiceLadderFilter::Control::size];  ///< output gain per sample, while the filter moves
+        float compensation[VoiceLadderFilter::Control::size];  ///< output gain per sample, while the resonance moves
         float ampCurve[VoiceLadderFilter::Control::size];
         float filtered[VoiceLadderFilter::Control::size];
-        float outputCompensation = 1.0f;                       ///< output gain while the filter holds
-        bool filterMoves = false, economy = false;
+        float outputCompensation = 1.0f;                       ///< output gain while the resonance holds
+        bool filterMoves = false, compensationMoves = false, economy = false;
         int filterType = 0;
     } chunk;
 

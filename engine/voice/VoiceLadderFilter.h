@@ -155,6 +155,68 @@ public:
         return f;
     }
 
+    /** The fine path's entries of a chunk whose cutoff moves: for each sample i < n what
+        setFor<false, type> stores for cutoff s[i] (semitones), resonance r[i] and its
+        resonance gain R[i] (with resonanceHolds, r[0] and R[0] for every sample). The
+        arithmetic of coefficients() and fineFactors(), bit for bit, V::lanes samples at a
+        time; the last few one by one. */
+    template <int type, typename V = Float4>
+    static void fineControls (Control& c, const float* s, const float* r, const float* R, bool resonanceHolds, int n,
+                              const VoiceLookupTables& t) noexcept
+    {
+        const int step = resonanceHolds ? 0 : 1;
+        constexpr int lanes = V::lanes;
+        const auto constant = [] (float x) { return V::broadcast (x); };
+        const V zero = constant (0.0f), one = constant (1.0f);
+        const auto poleOf = [&] (V hundredsOfHz)
+        {
+            // pole(): the coarse entry at the clamped whole part, the fine one at the fraction.
+            const V whole = V::min (V::max (hundredsOfHz, zero), constant (3999.0f)).truncated();
+            return hundredsOfHz.lookup (t.quarterCoarseDecay, 3999.0f)
+                 * ((hundredsOfHz - whole) * constant (4096.0f)).lookup (t.quarterFineDecay, 4095.0f);
+        };
+
+        int i = 0;
+        for (; i + lanes <= n; i += lanes)
+        {
+            const V cutoff = V::loadUnaligned (s + i);
+
+            // pitchToFrequency() and the warp of coefficients().
+            const V x = V::min (V::max (cutoff + constant (36.0f), zero), constant (735.0f));
+            V f = x.lookup (t.noteFrequency, 735.0f) * ((x - x.truncated()) * constant (1024.0f)).lookup (t.finePitch, 1023.0f);
+            f = V::min (f, constant (100000.0f));
+            const V warp = ((f * constant (6.6170946e-10f) - constant (1.6163827e-05f)) * f + constant (0.99755466f)) * f
+                         + constant (0.37437332f);
+            poleOf (V::min (warp, constant (106754.96f)) * constant (0.01f)).storeUnaligned (c.ladder + i);
+            if constexpr (type != lowPass)
+                poleOf (V::min (warp * constant (0.01f), constant (3900.0f))).storeUnaligned (c.highPass + i);
+
+            // fineFactors(): the three cutoff ranges.
+            const V resonanceGain = resonanceHolds ? V::broadcast (R[0]) : V::loadUnaligned (R + i);
+            const V resonance = resonanceHolds ? V::broadcast (r[0]) : V::loadUnaligned (r + i);
+            const V middleGain = ((cutoff - constant (133.0f)) * constant (1724.6316f)).lookup (t.cutoffGain, 32767.0f);
+            const V middleFactor = one / (cutoff * constant (0.019156313f) - constant (2.3020794f));
+            const V top = constant (152.0f), middle = constant (133.62756f);
+            const V comp = V::ifGreaterEqual (cutoff, top, one - constant (0.43435022f) * resonanceGain,
+                                              V::ifGreater (cutoff, middle, one - middleGain * resonanceGain, one));
+            const V factor = V::ifGreaterEqual (cutoff, top, constant (1.6402048f),
+                                                V::ifGreater (cutoff, middle, middleFactor, constant (3.88f)));
+            (resonance * factor * constant (0.5f)).storeUnaligned (c.feedback + i);
+            (constant (0.5f) * comp * constant (0.25f)).storeUnaligned (c.inputScale + i);
+            if constexpr (type == bandPass)
+            {
+                const V scale = ((cutoff - constant (137.0f)) * constant (65.536f)).lookup (t.highCutoffScale, 32767.0f);
+                V::ifGreaterEqual (constant (137.0f), cutoff, constant (5.0f), scale).storeUnaligned (c.outputScale + i);
+            }
+        }
+        for (; i < n; ++i)
+        {
+            const bool wantHighPass = type != lowPass;
+            const Coefficients k = coefficients (s[i], t, t.quarterCoarseDecay, t.quarterFineDecay, wantHighPass);
+            c.template setFor<false, type> (i, k, fineFactors (s[i], r[step * i], R[step * i], type, t));
+        }
+    }
+
     /** Factors of the economy path: the fitted corrections of rate class rateIndex (0..4)
         at warped cutoff c, for cutoff s in semitones and resonance r. */
     static forcedinline Factors economyFactors (float c, float s, float r, int type, int rateIndex, const VoiceLookupTables& t) noexcept;
@@ -603,13 +665,31 @@ private:
                 value = V::load (data);
             }
             else
+            {
+                // Four samples of four lanes at a time, as one 4 x 4 transpose.
+                static_assert (lanes % 4 == 0);
+                int i = 0;
+                for (; i + 4 <= n; i += 4)
+                    for (int g = 0; g < lanes; g += 4)
+                    {
+                        Float4 rows[4];
+                        for (int k = 0; k < 4; ++k)
+                        {
+                            const float* source = c[g + k]->*member;
+                            rows[k] = held[g + k] ? Float4::broadcast (source[0]) : Float4::loadUnaligned (source + i);
+                        }
+                        Float4::transpose (rows[0], rows[1], rows[2], rows[3]);
+                        for (int k = 0; k < 4; ++k)
+                            rows[k].store (data + lanes * (i + k) + g);
+                    }
                 for (int l = 0; l < lanes; ++l)
                 {
                     const float* source = c[l]->*member;
                     const int step = held[l] ? 0 : 1;
-                    for (int i = 0; i < n; ++i)
-                        data[lanes * i + l] = source[step * i];
+                    for (int j = i; j < n; ++j)
+                        data[lanes * j + l] = source[step * j];
                 }
+            }
         }
 
         V at (int i) const noexcept
@@ -625,10 +705,23 @@ private:
     template <int lanes>
     static void deinterleave (const float* source, VoiceLadderFilter* const filters[], float* const outputs[], int n) noexcept
     {
+        static_assert (lanes % 4 == 0);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int g = 0; g < lanes; g += 4)
+            {
+                Float4 columns[4];
+                for (int k = 0; k < 4; ++k)
+                    columns[k] = Float4::load (source + lanes * (i + k) + g);
+                Float4::transpose (columns[0], columns[1], columns[2], columns[3]);
+                for (int k = 0; k < 4; ++k)
+                    if (filters[g + k] != nullptr)
+                        columns[k].storeUnaligned (outputs[g + k] + i);
+            }
         for (int l = 0; l < lanes; ++l)
             if (filters[l] != nullptr)
-                for (int i = 0; i < n; ++i)
-                    outputs[l][i] = source[lanes * i + l];
+                for (int j = i; j < n; ++j)
+                    outputs[l][j] = source[lanes * j + l];
     }
 
     /** Every state value of the filter, in one fixed order. */

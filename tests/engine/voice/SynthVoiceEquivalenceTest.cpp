@@ -7,7 +7,9 @@
 #include "tests/engine/voice/VoiceTestRig.h"
 
 // The voice's render loops are tuned for speed; these patches pin what they sound like to
-// the output of the plain per-sample loops they replaced (recorded in tests/data/voice_golden.bin).
+// the output of the plain per-sample loops they replaced (recorded in tests/data/voice_golden.bin;
+// the three patches with a modulated resonance were recorded later, from the per-sample
+// coefficient lookups that the chunked ones replaced).
 // Set PLIX_WRITE_VOICE_GOLDEN=1 to record the file again from the current code.
 
 namespace
@@ -25,6 +27,8 @@ namespace
         float resonance, envelope2Cutoff, lfo1Cutoff;
         int note;
         bool plain = false;  ///< no pulse-width modulation, vibrato or key follow: the held-value paths
+        float envelope2Resonance = 0.0f, lfo2Resonance = 0.0f;
+        bool silentFirst = false;  ///< pulse and sub at level 0 until the glide
     };
 
     const GoldenPatch patches[] = {
@@ -44,6 +48,11 @@ namespace
         { "fine plain band-pass", 44100.0, false, 1, true, false, -1, 0.3f, 0.0f, 0.0f, 48, true },
         { "economy plain fixed", 44100.0, true, 0, false, false, -1, 0.3f, 0.0f, 0.0f, 48, true },
         { "fine plain sync", 44100.0, false, 0, false, true, -1, 0.3f, 0.0f, 0.0f, 48, true },
+        { "fine resonance swept", 44100.0, false, 0, false, false, -1, 0.3f, 30.0f, 0.03f, 50, false, 0.3f, 0.2f },
+        { "fine band-pass resonance", 96000.0, false, 1, false, false, -1, 0.2f, 0.0f, 0.0f, 57, true, 0.4f, 0.0f },
+        { "economy resonance swept", 48000.0, true, 0, false, false, -1, 0.3f, 30.0f, 0.03f, 50, false, 0.3f, 0.2f },
+        { "fine oscillators join", 44100.0, false, 0, false, false, -1, 0.3f, 40.0f, 0.05f, 72, false, 0.0f, 0.0f, true },
+        { "economy oscillators join", 48000.0, true, 0, false, false, 2, 0.3f, 40.0f, 0.05f, 84, false, 0.0f, 0.0f, true },
     };
 
     /** Saw, pulse and sub (and noise when a colour is given) through a swept, enveloped filter,
@@ -64,6 +73,8 @@ namespace
         s.resonance = p.resonance;
         s.envelope2CutoffDepth = p.envelope2Cutoff;
         s.lfo1CutoffDepth = p.lfo1Cutoff;
+        s.envelope2ResonanceDepth = p.envelope2Resonance;
+        s.lfo2ResonanceDepth = p.lfo2Resonance;
         s.keyFollow = p.plain ? 0.0f : 0.5f;
         s.keyFollowOffset = p.plain ? 0.0f : 12.0f;
         s.amplitudeSource = 0;
@@ -75,11 +86,14 @@ namespace
         s.portamentoMode = 1;
         if (p.noiseColour >= 0)
             s.noiseColour = p.noiseColour;
-        rig.setLevels (1.0f, 0.5f, 0.4f, p.noiseColour >= 0 ? 0.3f : 0.0f);
+        const float noiseLevel = p.noiseColour >= 0 ? 0.3f : 0.0f;
+        rig.setLevels (1.0f, p.silentFirst ? 0.0f : 0.5f, p.silentFirst ? 0.0f : 0.4f, noiseLevel);
         rig.voice->modulation.pulseWidthEffective = 0.3f;
         rig.setEnvelope (0, 0.1f, 0.4f, 0.6f, 0.3f);
         rig.setEnvelope (1, 0.2f, 0.5f, 0.3f, 0.3f);
         rig.syncKnobs();
+        rig.voice->setKnobValue (SynthVoice::envelope2ResonanceKnob, p.envelope2Resonance);
+        rig.voice->setKnobValue (SynthVoice::lfo2ResonanceKnob, p.lfo2Resonance);
         for (auto k : { SynthVoice::envelope2CutoffKnob, SynthVoice::lfo1CutoffKnob, SynthVoice::syncPitchKnob,
                         SynthVoice::modWheelKnob })
             rig.voice->setKnobValue (k, k == SynthVoice::envelope2CutoffKnob ? p.envelope2Cutoff
@@ -93,6 +107,7 @@ namespace
         auto out = rig.render (samplesPerPatch / 6);
         // A glide up with the knobs moving: the smoothing path runs too.
         s.cutoff = 80.0f;
+        rig.setLevels (1.0f, 0.5f, 0.4f, noiseLevel);
         s.pitchBend = 0.5f;
         s.bendPitchRange = 2.0f;
         rig.voice->noteOn (p.note, 2, true, true, 1, 1.0f);

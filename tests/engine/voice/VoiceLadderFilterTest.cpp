@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include "tests/engine/voice/VoiceTestRig.h"
 
 namespace
@@ -92,4 +96,56 @@ TEST_F (VoiceLadderFilterTest, HighAndBandPassShapes)
         EXPECT_GT (centre, level (economy, 1, cutoff, 0.0f, hz / 8.0) + 10.0) << economy;
         EXPECT_GT (centre, level (economy, 1, cutoff, 0.0f, hz * 8.0) + 10.0) << economy;
     }
+}
+
+namespace
+{
+    /** The chunk pass against the per-sample lookups for cutoffs across (and beyond) the whole
+        range, the edges of the fine path's three cutoff ranges and of every table included,
+        with a moving and a held resonance; every entry the fine path reads must carry the same bits. */
+    template <int type, typename V>
+    void chunkCoefficientsMatchPerSample (const VoiceLookupTables& t)
+    {
+        using F = VoiceLadderFilter;
+        std::vector<float> cutoffs { -80.0f, -36.0f, -35.999f, 0.0f, 133.0f, 133.62756f, 133.62757f, 137.0f, 137.01f,
+                                     151.999f, 152.0f, 200.0f, 699.0f, 735.0f, 1.0e6f, std::nanf ("") };
+        for (float s = -50.0f; s < 170.0f; s += 0.173f)
+            cutoffs.push_back (s);
+        const int size = F::Control::size;
+        for (size_t start = 0; start < cutoffs.size(); start += (size_t) size)
+        {
+            const int n = std::min (size - (int) (start / (size_t) size) % 5, (int) (cutoffs.size() - start));
+            float s[size], r[size], R[size];
+            for (int i = 0; i < n; ++i)
+            {
+                s[i] = cutoffs[start + (size_t) i];
+                r[i] = 0.07f * (float) ((start + (size_t) i) % 60) - 0.2f;
+                R[i] = F::resonanceGain (r[i], t);
+            }
+            // Every other chunk holds its first resonance.
+            const bool holds = (start / (size_t) size) % 2 == 1;
+            F::Control chunk {}, expected {};
+            F::fineControls<type, V> (chunk, s, r, R, holds, n, t);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto k = F::coefficients (s[i], t, t.quarterCoarseDecay, t.quarterFineDecay, type != F::lowPass);
+                const int from = holds ? 0 : i;
+                expected.setFor<false, type> (i, k, F::fineFactors (s[i], r[from], R[from], type, t));
+            }
+            for (auto member : { &F::Control::ladder, &F::Control::feedback, &F::Control::inputScale,
+                                 &F::Control::highPass, &F::Control::outputScale })
+                ASSERT_EQ (0, std::memcmp (chunk.*member, expected.*member, sizeof (float) * (size_t) n))
+                    << "type " << type << ", chunk from " << s[0];
+        }
+    }
+}
+
+TEST_F (VoiceLadderFilterTest, ChunkCoefficientsCarryThePerSampleBits)
+{
+    chunkCoefficientsMatchPerSample<VoiceLadderFilter::lowPass, Float4> (t);
+    chunkCoefficientsMatchPerSample<VoiceLadderFilter::bandPass, Float4> (t);
+    chunkCoefficientsMatchPerSample<VoiceLadderFilter::highPass, Float4> (t);
+    chunkCoefficientsMatchPerSample<VoiceLadderFilter::lowPass, Float4Generic> (t);
+    chunkCoefficientsMatchPerSample<VoiceLadderFilter::bandPass, Float4Generic> (t);
+    chunkCoefficientsMatchPerSample<VoiceLadderFilter::highPass, Float4Generic> (t);
 }
