@@ -3,7 +3,7 @@
 #include "engine/core/MorvantaCore.h"
 #include "processor/Morvanta.h"
 
-#include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
