@@ -1,5 +1,7 @@
 #include "processor/Morvanta.h"
 
+#include "engine/core/MorvantaCore.h"
+
 namespace MORVANTA
 {
     namespace
@@ -52,6 +54,13 @@ namespace MORVANTA
         {
             noteFilters[(size_t) l].setOutput (&arpeggiators[(size_t) l]);
             modulationMatrices[(size_t) l].addListener (this);
+
+            // Without a tempo an arpeggiator holds its first step forever, and the
+            // standalone (like any host that reports none) never gives one: the
+            // arpeggiators start at the engine's tempo until the host says otherwise.
+            auto& arpeggiator = arpeggiators[(size_t) l];
+            const juce::ScopedLock al (arpeggiator.getLock());
+            arpeggiator.setTempo (MorvantaCore::startingTempo);
         }
 
         buildLayerParameters();

@@ -476,7 +476,9 @@ void Arpeggiator::alignToAnchor (double masterAnchor)
 
 void Arpeggiator::publishStep() noexcept
 {
-    displayStep.store (running ? step : -1, std::memory_order_relaxed);
+    // Switched off, it still runs while keys are down (it may lead its sync group),
+    // but it plays no step the editor should light.
+    displayStep.store (running && activeMode != 0 ? step : -1, std::memory_order_relaxed);
 }
 
 //==============================================================================

@@ -65,7 +65,7 @@ public:
     void setSyncGroup (ArpeggiatorSyncGroup* group);
     ArpeggiatorSyncGroup* getSyncGroup() const;
 
-    /** The step of the running pattern, -1 when stopped. Lock-free. */
+    /** The step of the running pattern, -1 when stopped or switched off. Lock-free. */
     int getCurrentStep() const noexcept { return displayStep.load (std::memory_order_relaxed); }
 
     const juce::CriticalSection& getLock() const noexcept { return lock; }

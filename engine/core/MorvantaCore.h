@@ -37,6 +37,8 @@ public:
     static constexpr int numOutputPairs = 11;
     static constexpr int numOutputChannels = 2 * numOutputPairs;
     static constexpr int numVoiceElements = numLayers * SynthLayer::numVoiceGroups;
+    /** The tempo until a host reports one. */
+    static constexpr double startingTempo = 120.0;
 
     // The worker pieces under the core's own name.
     using ThreadProcessingElement = MORVANTA::ThreadProcessingElement;
@@ -196,7 +198,7 @@ private:
     std::unique_ptr<ReverbCore> reverb;
     std::unique_ptr<ChorusEffect> chorus;
 
-    double tempo = 120.0;
+    double tempo = startingTempo;
     int currentLayer = 0;
     int flaggedLayer = 0;
     float masterGain = 0.0f;

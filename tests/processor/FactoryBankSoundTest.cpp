@@ -272,6 +272,42 @@ INSTANTIATE_TEST_SUITE_P (Bank, FactoryPreset, ::testing::Range (0, juce::jmax (
                               return (juce::String (info.param) + "_" + name).toStdString();
                           });
 
+// Played live in the standalone, whose play head reports no tempo: every preset
+// with an arpeggiated layer must be heard within its first steps.
+TEST (FactoryBank, ArpeggioPresetsSoundWithoutAHostTempo)
+{
+    FactoryPlayer player;
+    player.plugin->setPlayHead (nullptr);
+    player.prepare (44100.0);
+    auto& manager = player.plugin->getParameterManager();
+    int arpeggiated = 0;
+
+    for (const auto& entry : factoryPresets())
+    {
+        ASSERT_TRUE (player.load (entry)) << entry.path;
+
+        bool hasArpeggio = false;
+        for (int l = 0; l < Morvanta::numLayers; ++l)
+        {
+            const int base = Morvanta::getLayerParameterBase (l);
+            hasArpeggio = hasArpeggio || (manager.getBoolValue (base + 5) && manager.getIntValue (base + 132) != 0);
+        }
+        if (! hasArpeggio)
+            continue;
+
+        ++arpeggiated;
+        const auto render = player.play (chord, 4, false, 0.5, 0.0);
+        player.plugin->resetAllLayerNotes();   // nothing rings into the next preset
+        const auto levels = measure (render, render.audio.getNumSamples());
+
+        EXPECT_GT (levels.peak, audiblePeak) << entry.name << ": silent for the first 0.5 s";
+        std::cout << "    " << entry.name << ": "
+                  << juce::Decibels::gainToDecibels (levels.peak) << " dBFS in the first 0.5 s" << std::endl;
+    }
+
+    EXPECT_GE (arpeggiated, 7);
+}
+
 TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
 {
     const auto& entries = factoryPresets();

@@ -63,6 +63,17 @@ namespace
             return count;
         }
 
+        // A reset voice keeps its sounding flag until its level follower has
+        // decayed (about 2.5 s): whether it still plays a note is what counts.
+        int voicesPlayingANote (int layer)
+        {
+            auto& synthLayer = plugin->getCore()->getLayer (layer);
+            int count = 0;
+            for (int v = 0; v < SynthLayer::numVoices; ++v)
+                count += synthLayer.getVoice (v).getNote() >= 0 ? 1 : 0;
+            return count;
+        }
+
         static constexpr int blockSize = 512;
         std::unique_ptr<Morvanta> plugin;
         ParameterManager& manager;
@@ -142,6 +153,7 @@ TEST_F (MorvantaAudioBlock, AllNotesOffClearsArpeggiatorsAndNeverReachesLearning
     midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.8f), 0);
     process (midi);
     EXPECT_EQ (plugin->getArpeggiator (0).getPressedCount(), 2);
+    EXPECT_EQ (voicesPlayingANote (0), 1);   // the pattern's first note
 
     auto& control = plugin->getMidiControl();
     control.setLearnMode (true);
@@ -152,7 +164,7 @@ TEST_F (MorvantaAudioBlock, AllNotesOffClearsArpeggiatorsAndNeverReachesLearning
     EXPECT_EQ (plugin->getArpeggiator (0).getPressedCount(), 0);
     EXPECT_EQ (plugin->getArpeggiator (0).getNumHeldNotes(), 0);
     EXPECT_NE (control.getSelectedController(), 123);
-    EXPECT_EQ (soundingVoices (0), 0);
+    EXPECT_EQ (voicesPlayingANote (0), 0);
 
     // An ordinary controller does reach it.
     midi.clear();

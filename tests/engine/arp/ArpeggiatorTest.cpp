@@ -309,12 +309,17 @@ TEST (Arpeggiator, SwitchingTheModeOnRaisesModeSwitchedAndKeepsKeysPressed)
     ASSERT_EQ (walk.events.size(), 1u);
     EXPECT_EQ (walk.events[0].note, 60);
     EXPECT_EQ (walk.events[0].sample, 0);
+    // Off, it runs with a key down but shows no step.
+    walk.run (2 * stepSamples);
+    EXPECT_TRUE (arp.isRunning());
+    EXPECT_EQ (arp.getCurrentStep(), -1);
 
     arp.setMode (1);
     walk.run (1);
     ASSERT_FALSE (walk.flags.empty());
     EXPECT_TRUE (walk.flags.back().modeSwitched);
     EXPECT_EQ (arp.getPressedCount(), 1);
+    EXPECT_GE (arp.getCurrentStep(), 0);
 
     press (arp, { 60 });   // still marked as pressed: ignored
     EXPECT_EQ (arp.getNumHeldNotes(), 0);
