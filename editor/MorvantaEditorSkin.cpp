@@ -1,4 +1,5 @@
 #include "editor/MorvantaEditor.h"
+#include "editor/pages/HostParametersComponent.h"
 
 #include "gui/skin/GFXAnimation.h"
 #include "gui/skin/GFXButton.h"
@@ -441,6 +442,10 @@ namespace MORVANTA
         auto& options = getOptionsWindow();
         options.setSize (juce::jlimit (800, 900, w), juce::jlimit (400, 720, h));
         hostParametersRowsPerColumn = (options.getHeight() - 156) / 22;
+
+        // The page's list must shrink with the window, or its last rows and the map box are cut off.
+        if (auto* page = getHostParametersPage())
+            page->setRowsPerColumn (hostParametersRowsPerColumn);
 
         const auto sizeBrowser = [this] (int kind, int width, int height)
         {

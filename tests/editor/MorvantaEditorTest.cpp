@@ -3,6 +3,7 @@
 #include "common/AllocationCounter.h"
 
 #include "editor/MorvantaEditor.h"
+#include "editor/pages/HostParametersComponent.h"
 #include "gui/skin/GFXAnimation.h"
 #include "gui/skin/GFXButton.h"
 #include "gui/skin/GFXKnob.h"
@@ -334,6 +335,8 @@ TEST_F (ProductEditorTest, LayoutFollowsTheBottomStripAndSizesTheWindows)
     EXPECT_EQ (e.getOptionsWindow().getWidth(), 800);
     EXPECT_EQ (e.getOptionsWindow().getHeight(), 600);
     EXPECT_EQ (e.getHostParametersRowsPerColumn(), 20);
+    ASSERT_NE (e.getHostParametersPage(), nullptr);
+    EXPECT_EQ (e.getHostParametersPage()->getList().getRowsPerColumn(), 20);
 
     const int expected[][2] = { { 1024, 600 }, { 1024, 600 }, { 800, 500 }, { 800, 500 }, { 800, 500 } };
 
@@ -351,6 +354,8 @@ TEST_F (ProductEditorTest, LayoutFollowsTheBottomStripAndSizesTheWindows)
     EXPECT_TRUE (e.getSkinElements().bottomPanelNoKeyboard->isVisible());
     EXPECT_EQ (e.getOptionsWindow().getHeight(), 540);
     EXPECT_EQ (e.getHostParametersRowsPerColumn(), (540 - 156) / 22);
+    // The page itself shows that many rows, so its list still fits the smaller window.
+    EXPECT_EQ (e.getHostParametersPage()->getList().getRowsPerColumn(), (540 - 156) / 22);
     EXPECT_EQ (e.getPresetBrowser (0)->getHeight(), 540);
     EXPECT_EQ (e.getPresetBrowser (4)->getHeight(), 500);
 }
