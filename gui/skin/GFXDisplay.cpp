@@ -119,6 +119,15 @@ void GFXDisplay::focusGained (FocusChangeType cause)
 {
     textAtFocus = text;
 
+    // A click on a widget that takes no focus (a knob) offers it to the first
+    // widget that does: that is no edit of this display, and keeping it would
+    // catch the keys meant for the host.
+    if (cause == focusChangedByMouseClick && ! isMouseOver (true))
+    {
+        giveAwayKeyboardFocus();
+        return;
+    }
+
     if (cause == focusChangedByTabKey)
     {
         // Only a click starts an edit: traversal moves on to the next component.

@@ -353,6 +353,34 @@ TEST (GFXDisplayTraversal, KeyboardTraversalPassesOverDisplaysAndNeverCirclesFor
     EXPECT_FALSE (second.hasKeyboardFocus (false));
 }
 
+TEST (GFXDisplayFocus, AClickOnAWidgetThatTakesNoFocusLeavesTheDisplaysAlone)
+{
+    PLIX_REQUIRE_DISPLAY();
+
+    // A knob takes no keyboard focus, so JUCE offers the click's focus to the first
+    // widget that does: a display must not start an edit then, or the keys the
+    // user meant for the host (the space bar) land in a preset name.
+    GuiTest::TestDesktop desktop { 300, 100 };
+    desktop.putOnScreen();
+    juce::Component panel;   // a skin panel: wants no focus itself
+    GFXDisplay name ("name");
+    juce::Component knob ("knob");
+    panel.setBounds (desktop.getLocalBounds());
+    name.setBounds (10, 10, 100, 20);
+    knob.setBounds (150, 10, 60, 60);
+    panel.addAndMakeVisible (name);
+    panel.addAndMakeVisible (knob);
+    desktop.addAndMakeVisible (panel);
+
+    GuiTest::click (knob);
+    EXPECT_FALSE (name.hasKeyboardFocus (false));
+
+    // A click on the display itself still edits it.
+    GuiTest::click (name);
+    EXPECT_TRUE (name.hasKeyboardFocus (false));
+    name.giveAwayKeyboardFocus();
+}
+
 TEST (GFXDisplayFontStrip, APresetNameDrawnFromAGeneratedFontShowsItsCaret)
 {
     PLIX_REQUIRE_DISPLAY();
