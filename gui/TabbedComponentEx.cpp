@@ -1,6 +1,7 @@
 #include "gui/TabbedComponentEx.h"
 
 #include "gui/DefaultLookAndFeel.h"
+#include "gui/ModalComponent.h"
 
 TabbedComponentEx::TabbedComponentEx (juce::TabbedButtonBar::Orientation orientation)
     : juce::TabbedComponent (orientation)
@@ -68,6 +69,20 @@ void TabbedComponentEx::paint (juce::Graphics& g)
 
 void TabbedComponentEx::currentTabChanged (int, const juce::String&)
 {
+    // Showing the page hands it the keyboard focus; with nothing on it to take
+    // it, JUCE offers it up the tree, where it can land on a text field behind
+    // the window that holds these tabs and catch the keys the user meant for it.
+    if (isShowing())
+    {
+        const juce::Component* scope = findParentComponentOfClass<ModalComponent>();
+
+        if (scope == nullptr)
+            scope = this;
+
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && ! scope->isParentOf (focused))
+            focused->giveAwayKeyboardFocus();
+    }
+
     for (int i = listeners.size(); --i >= 0;)
         if (i < listeners.size())
             listeners.getUnchecked (i)->tabChanged (this);

@@ -166,3 +166,29 @@ TEST (TabbedComponentEx, ListenersInReverseOrderAndMetrics)
     tabs.removeListener (&first);
     tabs.removeListener (&second);
 }
+
+TEST (TabbedComponentEx, AShownPageWithNothingToFocusLeavesTheTextFieldsBehindAlone)
+{
+    PLIX_REQUIRE_DISPLAY();
+
+    // The editor behind an options window: a name field that takes the keyboard,
+    // in a panel that does not. JUCE offers the page's focus up the tree, and
+    // without care the field behind the window would catch the user's keys.
+    GuiTest::TestDesktop desktop { 500, 300 };
+    desktop.putOnScreen();
+    juce::Component panel;
+    juce::TextEditor name ("name");
+    TabbedComponentEx tabs;
+    juce::Component a, b;
+    panel.setBounds (desktop.getLocalBounds());
+    name.setBounds (410, 10, 80, 20);
+    tabs.setBounds (0, 0, 400, 300);
+    tabs.addTab ("A", juce::Colour (0xFFC5C5C5), &a, false);
+    tabs.addTab ("B", juce::Colour (0xFFC5C5C5), &b, false);
+    panel.addAndMakeVisible (name);
+    panel.addAndMakeVisible (tabs);
+    desktop.addAndMakeVisible (panel);
+
+    tabs.setCurrentTabIndex (1);
+    EXPECT_FALSE (name.hasKeyboardFocus (false));
+}
