@@ -24,9 +24,16 @@ public:
     virtual juce::File getSkinPackageFile (const juce::String& skinName) const = 0;
 
     /** The usual location: the child named after the skin in the skins folder,
-        its extension (whatever follows the name's last dot) set to ".qirskin". */
+        its extension (whatever follows the name's last dot) set to ".qirskin".
+        Names come from settings and host state, so one never leads out of the
+        folder: separators count as "_", and "", "." or ".." name "_". */
     static juce::File packageFileIn (const juce::File& skinsDirectory, const juce::String& skinName)
     {
-        return skinsDirectory.getChildFile (skinName).withFileExtension (".qirskin");
+        auto name = skinName.replaceCharacters ("/\\", "__");
+
+        if (name.isEmpty() || name == "." || name == "..")
+            name = "_";
+
+        return skinsDirectory.getChildFile (name).withFileExtension (".qirskin");
     }
 };

@@ -246,4 +246,8 @@ TEST_F (SkinTest, ThePackageFileIsNamedAfterTheSkinWithItsExtensionReplaced)
     const juce::File folder ("/tmp/skins");
     EXPECT_EQ (SkinHost::packageFileIn (folder, "Night"), folder.getChildFile ("Night.qirskin"));
     EXPECT_EQ (SkinHost::packageFileIn (folder, "Night.old"), folder.getChildFile ("Night.qirskin"));
+
+    // A name from a hostile settings or state file stays inside the folder.
+    for (const auto* name : { "../x", "..", ".", "", "/etc/x", "a/../../b", "..\\x" })
+        EXPECT_EQ (SkinHost::packageFileIn (folder, name).getParentDirectory(), folder) << name;
 }
