@@ -242,7 +242,10 @@ void SkinArt::paintFrame (juce::Graphics& g, const Widget& w, juce::Rectangle<fl
             g.fillRect (r);
             const float segment = 4.0f * s;
             const int count = juce::jmax (1, (int) (r.getHeight() / segment));
-            const int lit = juce::roundToInt (p * (float) count);
+            // The engine's meter curve reads about 0.051 for silence: from there up the LEDs light,
+            // so a silent layer shows a dark meter.
+            constexpr float silence = 0.0511f;
+            const int lit = juce::roundToInt (juce::jmax (0.0f, (p - silence) / (1.0f - silence)) * (float) count);
             for (int k = 0; k < count; ++k)
             {
                 const float pos = (float) k / (float) count;
