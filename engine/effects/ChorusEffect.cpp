@@ -106,6 +106,11 @@ void ChorusEffect::reset() noexcept
         for (auto& line : lines)
             std::fill (line.get(), line.get() + 2 * lineSize, 0.0f);
     linesWritten = false;
+    // The input filters and the feedback tap hold the last signal too: with feedback, one
+    // stale sample written back into the cleared line would ring on after a stop.
+    for (auto& chain : chains)
+        chain = InputChain();
+    voice1Out[0] = voice1Out[1] = 0.0f;
     equaliser.clear();
 }
 

@@ -27,7 +27,7 @@ public:
                   const float* filterCosineTable, const float* filterBandwidthTable);
 
     void prepare (int blockSize, double sampleRate);
-    /** Clears the lines and the equaliser histories. */
+    /** Clears the lines, the input filters, the feedback tap and the equaliser histories. */
     void reset() noexcept;
     void process (float* left, float* right, int count) noexcept;
     /** The global instance's form: processes its own buffer, which holds the FX3 send mix. */

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -191,6 +192,31 @@ TEST (ChorusEffect, SilenceGivesExactZerosAndFreezesTheLfo)
     EXPECT_EQ (fx.getLeftPhase (0), frozen);
     run (fx, std::vector<float> (10, 0.1f));
     EXPECT_NE (fx.getLeftPhase (0), frozen);
+}
+
+// After a stop (reset) or a prepare at another rate nothing of the earlier signal may come
+// back: neither the lines nor the input filters or the feedback path keep any of it.
+TEST (ChorusEffect, NothingOfTheEarlierSignalSurvivesResetOrPrepare)
+{
+    for (int viaPrepare : { 0, 1 })
+    {
+        ChorusEffect fx;
+        ChorusRoles::activateFlanger (fx, 0.0f, 0.5f, 1.0f, 0.0f);
+        fx.prepare (512, 44100.0);
+        run (fx, std::vector<float> (20000, 0.9f));   // loud, with DC through the low-cut's tail
+        run (fx, noise (3000));
+        if (viaPrepare == 1)
+            fx.prepare (512, 96000.0);
+        else
+            fx.reset();
+
+        std::vector<float> right;
+        const auto left = run (fx, std::vector<float> (4000, 0.0f), &right);
+        float peak = 0.0f;
+        for (size_t i = 0; i < left.size(); ++i)
+            peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+        EXPECT_LT (peak, 1.0e-9f) << (viaPrepare == 1 ? "prepare" : "reset");
+    }
 }
 
 TEST (ChorusEffect, SweepStaysInsideTheLineAtHighRates)
