@@ -56,6 +56,7 @@ void DelayEffect::prepare (int blockSize, double requestedRate)
     filterCosine = tables.cosine.data();
     std::fill (std::begin (historyLeft), std::end (historyLeft), 0.0f);
     std::fill (std::begin (historyRight), std::end (historyRight), 0.0f);
+    lastLeft = lastRight = 0.0f;    // the feedback taps: fed back, they would refill the cleared lines
     updateFilter();
     equaliser.prepare (sampleRate);
 }
@@ -64,6 +65,7 @@ void DelayEffect::reset() noexcept
 {
     std::fill (std::begin (historyLeft), std::end (historyLeft), 0.0f);
     std::fill (std::begin (historyRight), std::end (historyRight), 0.0f);
+    lastLeft = lastRight = 0.0f;
     feedbackTarget = 0.9f * feedbackValue;
     recalculateTimes();
     smoothedOffset = offsetTarget;

@@ -74,6 +74,7 @@ void ReverbCore::prepare (int blockSize, double requestedRate)
         std::fill (block, block + blockLength, 0.0f);
     std::fill (std::begin (ringLeft), std::end (ringLeft), 0.0f);
     std::fill (std::begin (ringRight), std::end (ringRight), 0.0f);
+    earlyStateLeft = earlyStateRight = lateStateLeft = lateStateRight = 0.0f;   // the damping filters
 
     gateLeft.prepare (context);
     gateRight.prepare (context);

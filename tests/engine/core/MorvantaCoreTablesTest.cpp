@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "engine/core/MorvantaCore.h"
+#include "tests/engine/core/ShippedPatch.h"
 
 using MORVANTA::MorvantaCore;
 
@@ -85,4 +87,68 @@ TEST (MorvantaCoreTables, SharedTablesFollowTheRateHistoryAsAPrivateCopyDoes)
                                            &core.getChorus().getReturnEqualiser() })
             EXPECT_EQ (eq->getCosineTermTable(), tables.cosineTerm.data()) << rate;
     }
+}
+
+// Another instance moving between rates (and building new shared tables) while this one
+// renders on its workers must not change a sample of it: shared tables are never freed or
+// written once handed out.
+TEST (MorvantaCoreTables, AnotherInstanceChangingRateLeavesARenderingOneUntouched)
+{
+    const auto makeCore = []
+    {
+        auto core = std::make_unique<MorvantaCore> (2);
+        core->setAlwaysHandOff (true);
+        core->prepare (256, 48000.0);
+        plixtest::applyFullLoadPatch (*core);
+        for (int l = 0; l < MorvantaCore::numLayers; ++l)
+        {
+            core->setLayerParameter (l, 18, false, (float) (l + 1) / 8.0f);
+            for (int v = 0; v < SynthLayer::numVoices; ++v)
+            {
+                core->getLayer (l).getVoice (v).setRandomSeed ((uint64_t) (1000 + 32 * l + v));
+                core->getLayer (l).getVoice (v).setTuningScatter (0.001f * (float) ((7 * l + v) % 100));
+            }
+        }
+        core->setGlobalParameter (231, 0.0f);
+        core->setGlobalParameter (230, 0.05f);
+        core->resetAll();
+        for (int l = 0; l < MorvantaCore::numLayers; ++l)
+            plixtest::holdChord (*core, l, 4);
+        return core;
+    };
+    constexpr int blocks = 24, blockSize = 256;
+    const auto renderAll = [] (MorvantaCore& core)
+    {
+        plixtest::CoreOutputs out (blocks * blockSize);
+        for (int b = 0; b < blocks; ++b)
+            core.renderMultiThreaded (out.at (b * blockSize), blockSize);
+        return out;
+    };
+
+    auto alone = makeCore();
+    const auto expected = renderAll (*alone);
+
+    auto rendering = makeCore();
+    std::atomic<bool> finished { false };
+    std::thread other ([&finished]
+    {
+        // Rates no other test prepares, so new shared tables are built while the render runs.
+        const double rates[] = { 44100.0, 96000.0, 61000.0, 22050.0, 48000.0, 83000.0, 192000.0 };
+        MorvantaCore core (1);
+        plixtest::CoreOutputs out (64);
+        for (int round = 0; ! finished.load() || round < 2; ++round)
+            for (double rate : rates)
+            {
+                core.prepare (64, rate + (round < 3 ? round : 0));
+                plixtest::holdChord (core, round % 8, 2);
+                core.renderSingleThreaded (out.pointers, 64);
+            }
+    });
+    const auto heard = renderAll (*rendering);
+    finished = true;
+    other.join();
+
+    for (int c = 0; c < MorvantaCore::numOutputChannels; ++c)
+        ASSERT_EQ (std::memcmp (heard.channels[(size_t) c].data(), expected.channels[(size_t) c].data(),
+                                sizeof (float) * (size_t) (blocks * blockSize)), 0) << "channel " << c;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -245,4 +246,41 @@ TEST (DelayEffect, ValuesOutsideTheRangeAreIgnored)
         f.delay->prepare (512, badRate);    // keeps the rate it had
     EXPECT_EQ (f.delay->getLeftLengthTarget(), reference.delay->getLeftLengthTarget());
     EXPECT_EQ (f.impulse (8000), reference.impulse (8000));
+}
+
+// A stop (reset) or a prepare at another rate reuses the lines: whatever they held, or the
+// feedback path still carried, must not be heard again.
+TEST (DelayEffect, NothingOfTheEarlierSignalSurvivesResetOrPrepare)
+{
+    for (int viaPrepare : { 0, 1 })
+    {
+        DelayFixture f;
+        auto& d = *f.delay;
+        d.setFeedback (0.8f);
+        d.setTime (0.3f);
+        auto& b = d.getBuffer();
+        std::mt19937 rng (4);
+        std::uniform_real_distribution<float> noise (-0.8f, 0.8f);
+        for (int block = 0; block < 100; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+                b.getLeft()[i] = b.getRight()[i] = noise (rng);
+            d.process (512);
+        }
+
+        if (viaPrepare == 1)
+            d.prepare (512, 48000.0);
+        else
+            d.reset();
+        float peak = 0.0f;
+        for (int block = 0; block < 200; ++block)
+        {
+            std::fill (b.getLeft(), b.getLeft() + 512, 0.0f);
+            std::fill (b.getRight(), b.getRight() + 512, 0.0f);
+            d.process (512);
+            for (int i = 0; i < 512; ++i)
+                peak = std::max ({ peak, std::abs (b.getLeft()[i]), std::abs (b.getRight()[i]) });
+        }
+        EXPECT_LT (peak, 1.0e-9f) << (viaPrepare == 1 ? "prepare" : "reset");
+    }
 }

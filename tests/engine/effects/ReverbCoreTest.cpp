@@ -229,3 +229,33 @@ TEST (ReverbCore, ValuesOutsideTheRangeAreIgnored)
         f.reverb.prepare (512, badRate);    // keeps the rate it had
     EXPECT_EQ (f.run (8000), reference.run (8000));
 }
+
+// After a stop (reset) or a prepare at another rate (lines kept from 44.1 to 48 kHz) the tail
+// of the earlier signal must not come back.
+TEST (ReverbCore, NothingOfTheEarlierSignalSurvivesResetOrPrepare)
+{
+    for (int viaPrepare : { 0, 1 })
+    {
+        ReverbFixture f;
+        auto& b = f.reverb.getBuffer();
+        std::mt19937 rng (6);
+        std::uniform_real_distribution<float> noise (-0.8f, 0.8f);
+        for (int block = 0; block < 100; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+                b.getLeft()[i] = b.getRight()[i] = noise (rng);
+            f.reverb.process (512);
+        }
+
+        if (viaPrepare == 1)
+            f.reverb.prepare (512, 48000.0);
+        else
+            f.reverb.reset();
+        std::vector<float> right;
+        const auto left = f.run (48000, 512, 0.0f, &right);
+        float peak = 0.0f;
+        for (size_t i = 0; i < left.size(); ++i)
+            peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+        EXPECT_LT (peak, 1.0e-9f) << (viaPrepare == 1 ? "prepare" : "reset");
+    }
+}

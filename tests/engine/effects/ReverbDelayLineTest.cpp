@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -89,4 +90,34 @@ TEST (ReverbDelayLine, LengthGlideTakesTheSameTimeAtEveryRate)
     EXPECT_NEAR (reference, 10000.0 / 44100.0, 0.005);
     for (float rate : { 22050.0f, 48000.0f, 96000.0f, 192000.0f })
         EXPECT_NEAR (glideSeconds (rate), reference, reference * 0.02) << rate;
+}
+
+// A line that keeps its storage across a rate change (44.1 to 48 kHz) must come back silent:
+// the storage is cleared only when something was written, so the writers must say so.
+TEST (ReverbDelayLine, StorageKeptAcrossARateChangeComesBackSilent)
+{
+    for (int writer = 0; writer < 3; ++writer)
+    {
+        ReverbDelayLine line (30000.0f, 0.0f, 0.6f);
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> dist (-0.8f, 0.8f);
+        std::vector<float> x (40000);
+        for (auto& v : x)
+            v = dist (rng);
+        std::vector<float> y (x.size());
+        if (writer == 0)
+            line.process (x.data(), y.data(), (int) x.size());
+        else if (writer == 1)
+            line.processAllpass (x.data(), (int) x.size());
+        else
+            line.processAllpassStepwise (x.data(), (int) x.size());
+
+        line.setSampleRate (48000.0f);
+        std::vector<float> silence (48000, 0.0f), out (silence.size());
+        line.process (silence.data(), out.data(), (int) silence.size());
+        float peak = 0.0f;
+        for (float v : out)
+            peak = std::max (peak, std::abs (v));
+        EXPECT_LT (peak, 1.0e-9f) << "writer " << writer;
+    }
 }
