@@ -6,9 +6,15 @@
 
 juce::String BasePlugin::makeDefaultUserIdentifier()
 {
-    // Hashed, so that presets passed on do not carry the login and machine names.
-    const auto text = juce::SystemStats::getLogonName() + "@" + juce::SystemStats::getComputerName();
-    return juce::String::toHexString (text.hashCode64()).paddedLeft ('0', 16);
+    // Hashed, so that presets passed on do not carry the login and machine names. Made once per
+    // process: the login lookup reads a buffer the system shares, and a host may make several
+    // instances on several threads at once.
+    static const juce::String identifier = []
+    {
+        const auto text = juce::SystemStats::getLogonName() + "@" + juce::SystemStats::getComputerName();
+        return juce::String::toHexString (text.hashCode64()).paddedLeft ('0', 16);
+    }();
+    return identifier;
 }
 
 void BasePlugin::setOwnPresetCollection (PresetCollection* collection)
