@@ -3,6 +3,7 @@
 // widgets name, its geometry, and pictures of its three views.
 
 #include "GuiTestSupport.h"
+#include "common/ProductSkinElements.h"
 
 #include "framework/events/EventsRegistry.h"
 #include "framework/parameters/ParameterManager.h"
@@ -168,40 +169,13 @@ namespace
     std::map<juce::String, juce::String> expectedNames()
     {
         std::map<juce::String, juce::String> names;
-        auto add = [&] (const juce::String& tag, std::initializer_list<const char*> list) { for (auto* n : list) names[n] = tag; };
-        auto addRange = [&] (const juce::String& tag, const juce::String& before, const juce::String& after, int count)
-        {
-            for (int i = 1; i <= count; ++i)
-                names[before + juce::String (i) + after] = tag;
-        };
-        add ("Panel", { "SynthesisPanel", "ModulationMatrixPanel", "MixerPanel", "BypassPanel", "ChorusPanel", "FlangerPanel",
-                        "StringEnsemblePanel", "PhaserPanel", "VowelFilterPanel", "DistortionPanel", "DecimatorPanel",
-                        "TremoloPanel", "BottomPanel", "BottomPanelNoKeyboard" });
-        add ("MultiStateButton", { "SelectViewSynthButton", "SelectViewMixerButton", "SelectViewFMMButton", "ArpePadlockButton",
-                                   "ArpeLengthButton", "InsertEffectButton", "MidiLearnButton" });
-        addRange ("MultiStateButton", "Layer", "SelectButton", 8);
-        addRange ("MultiStateButton", "Layer", "PadlockButton", 8);
-        addRange ("MultiStateButton", "ArpeLengthRow1Step", "Button", 16);
-        addRange ("MultiStateButton", "ArpeLengthRow2Step", "Button", 16);
-        addRange ("ToggleButton", "ArpeGateStep", "Button", 16);
-        addRange ("ToggleButton", "ArpeTieStep", "Button", 16);
-        add ("MidiKeyboard", { "Keyboard" });
-        add ("PitchBender", { "PitchBender" });
-        add ("ModWheel", { "ModWheel" });
-        add ("NoteDisplay", { "ZoneBeginningDisplay", "ZoneEndDisplay" });
-        add ("NumericDisplay", { "PolyphonyVoicesDisplay", "UnisonoVoicesDisplay", "FX2DelayTimeRightNominator",
-                                 "FX2DelayTimeRightDenominator" });
-        add ("Knob", { "LFO1RateKnob", "LFO2RateKnob" });
-        add ("Switch", { "LFO1NoteRateSwitch", "LFO2NoteRateSwitch", "FX2DelayRightScaleSwitch" });
-        add ("Display", { "GlobalPresetNameDisplay", "TimbreNameDisplay", "ArpePresetNameDisplay", "FX1PresetNameDisplay",
-                          "FX2PresetNameDisplay" });
-        addRange ("Display", "Layer", "PresetName", 8);
-        add ("Animation", { "FX1ClipLeft", "FX1ClipRight", "FX2ClipLeft", "FX2ClipRight", "FX3ClipLeft", "FX3ClipRight",
-                            "LFO1RateAnim", "LFO2RateAnim", "MidiActivityLed" });
-        for (auto* kind : { "LeftVUMeter", "RightVUMeter", "LeftClip", "RightClip" })
-            addRange ("Animation", "Layer", kind, 8);
-        addRange ("ModulationMatrix", "ModulationMatrixLayer", "", 8);
-        add ("Button", { "VowelVocalButton" });
+
+        // The matrices are made in code in the editor tests' skin; here the skin carries them.
+        for (const auto& [name, tag] : productskin::productSkinElements())
+            names[name] = tag.isEmpty() ? juce::String ("ModulationMatrix") : tag;
+
+        names["MidiLearnButton"] = "MultiStateButton";
+        names["MidiActivityLed"] = "Animation";
         return names;
     }
 
