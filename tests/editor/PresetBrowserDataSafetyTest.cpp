@@ -73,12 +73,14 @@ namespace
 }
 
 // The instrumented builds run every kind of operation twice with a slower
-// rescanning thread, Release all 48 with a rescan every 5 ms: under the
-// sanitizers each rescan of the folder costs far more.
+// rescanning thread, Release all 48 with a rescan every 25 ms: under the
+// sanitizers each rescan of the folder costs far more. A rescan requested
+// faster than the message thread can sort the folder starves the test itself
+// (at 5 ms it never finished on an idle machine).
 #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
 static constexpr int numOperations = 12, rescanIntervalMs = 100;
 #else
-static constexpr int numOperations = 48, rescanIntervalMs = 5;
+static constexpr int numOperations = 48, rescanIntervalMs = 25;
 #endif
 
 TEST_F (PresetBrowserDataSafety, EveryPresetIsWhereTheUserPutItOrInTheTrash)
