@@ -3,11 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <juce_core/juce_core.h>
+
 #if ! JUCE_LINUX
  #include <condition_variable>
  #include <mutex>
 #endif
-#include <juce_core/juce_core.h>
 
 #include "engine/core/ThreadProcessingElement.h"
 
