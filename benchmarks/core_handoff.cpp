@@ -16,7 +16,8 @@
 // Arguments: layers sounding, voices per layer, block size, caller (0 normal priority,
 // 1 real-time FIFO priority 70 when the system grants it).
 // Counters: mean block time of each, speedup = single / multi (below 1: multi slower) and
-// its ratio of medians, the share of pieces the workers took, single-threaded ns per sample.
+// its ratio of medians, the share of pieces the workers took, single-threaded ns per sample,
+// and the hand-off decision's estimates at the end (ns per unit of work, hand-off ns).
 namespace
 {
     std::unique_ptr<MORVANTA::MorvantaCore> makeCore (int layers, int voices, int blockSize, int cores)
@@ -77,6 +78,8 @@ namespace
         state.counters["handed_out"] = (double) (multi->getHandedOutPieces() - handedOut)
                                      / (double) std::max<int64_t> (1, multi->getMultiThreadedPieces() - pieces);
         state.counters["workers"] = multi->getThreadCount();
+        state.counters["ns_per_unit"] = multi->getHandOff().getNanosecondsPerUnit();
+        state.counters["handoff_ns"] = multi->getHandOff().getHandOffNanoseconds();
         state.counters["realtime_caller"] = priority.granted ? 1 : 0;
     }
 }

@@ -1,15 +1,17 @@
 #include "engine/core/CoreThread.h"
 
 #include <cstdio>
-#include <juce_audio_basics/juce_audio_basics.h>
 
-#include "engine/core/ThreadProcessingTask.h"
+#include "engine/core/ThreadWorkQueue.h"
 
 namespace MORVANTA
 {
 
-CoreThread::CoreThread (int index)
-    : juce::Thread ("Plix Thread No." + juce::String (index + 1))
+CoreThread::CoreThread (int index, ThreadWorkQueue& queueToServe)
+    : juce::Thread ("Plix Thread No." + juce::String (index + 1)),
+      queue (queueToServe),
+      participant (index + 1),
+      seen (queueToServe.getRunNumber())
 {
     // At most 256 workers: the number never needs more than three digits.
     std::snprintf (systemName, sizeof (systemName), "Plix Thread %u", (unsigned) (index + 1) % 1000u);
@@ -19,7 +21,9 @@ CoreThread::~CoreThread()
 {
     signalThreadShouldExit();
     notify();
-    waitUntilDone();
+    queue.wakeAll();
+    while (busy.load())
+        juce::Thread::yield();
     stopThread (200);
 }
 
@@ -34,55 +38,34 @@ bool CoreThread::start()
     return startThread (juce::Thread::Priority::highest);
 }
 
-bool CoreThread::handOut (ThreadProcessingTask& taskToRun, bool denormalsDisabled) noexcept
-{
-    {
-        const juce::ScopedLock sl (lock);
-        // Checked under the lock the worker takes for its last look before it returns, so a
-        // task is either refused here or certainly run.
-        if (threadShouldExit() || ! isThreadRunning())
-            return false;
-        task = &taskToRun;
-        taskDenormalsDisabled = denormalsDisabled;
-    }
-    taskOut = true;
-    notify();
-    return true;
-}
-
-void CoreThread::waitUntilDone() noexcept
-{
-    if (! taskOut)
-        return;
-    done.wait (-1);
-    taskOut = false;
-}
-
 void CoreThread::run()
 {
     juce::Thread::setCurrentThreadName (systemName);
 
-    while (! threadShouldExit())
+    // A worker beyond the queue's participants stands by: the audio thread takes its share.
+    if (participant >= queue.getNumParticipants())
     {
-        wait (-1);
-        runPendingTask();
+        while (! threadShouldExit())
+            wait (-1);
+        return;
     }
 
-    // A task accepted just before the stop was seen still runs, so its waiter returns.
-    runPendingTask();
-}
+    while (! threadShouldExit())
+    {
+        auto newRun = [&] { return queue.getRunNumber() != seen || threadShouldExit(); };
+        if (! ThreadWorkQueue::spinUntil (newRun, spinMicroseconds))
+        {
+            queue.waitForRun (seen);
+            continue;
+        }
+        if (threadShouldExit())
+            break;
 
-void CoreThread::runPendingTask() noexcept
-{
-    const juce::ScopedLock sl (lock);
-    if (task == nullptr)
-        return;
-
-    juce::FloatVectorOperations::disableDenormalisedNumberSupport (taskDenormalsDisabled);
-    task->process();
-
-    task = nullptr;
-    done.signal();
+        seen = queue.getRunNumber();
+        busy.store (true);
+        queue.processAvailable (participant);
+        busy.store (false);
+    }
 }
 
 } // namespace MORVANTA

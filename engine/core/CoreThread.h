@@ -1,55 +1,48 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <juce_core/juce_core.h>
 
 namespace MORVANTA
 {
 
-class ThreadProcessingTask;
+class ThreadWorkQueue;
 
-/** A worker of the engine's pool: sleeps on its own event, runs the task the audio thread
-    hands it, and signals its done event.
+/** A worker of the engine's pool: takes elements from the pool's work queue whenever a run
+    is set out. After a run it spins for a short while, so the next run of the same render
+    call (the global effects after the layers) starts at once; then it sleeps until the
+    queue sets out the next run.
 
     The name is "Plix Thread No." followed by the number from 1, as getThreadName() reports it.
     Linux keeps at most 15 characters of a thread's name, so the system sees the shorter
-    "Plix Thread " followed by the number.
-
-    A task is either refused (the worker is stopping or not running: the caller does the work
-    itself) or is certain to be processed and signalled, even when the stop arrives first; so
-    waiting for an accepted task can never hang on a stopped worker. */
+    "Plix Thread " followed by the number. */
 class CoreThread final : public juce::Thread
 {
 public:
-    /** index counts from 0; the name counts from 1. */
-    explicit CoreThread (int index);
-    /** Lets a task still out finish, then stops the thread (200 ms grace). */
+    /** index counts from 0; the name counts from 1. The worker is participant index + 1 of
+        the queue's runs. */
+    CoreThread (int index, ThreadWorkQueue& queue);
+    /** Lets an element still running finish, then stops the thread (200 ms grace). */
     ~CoreThread() override;
 
     /** Starts the worker as a real-time thread where the system allows it, else at the
         highest normal priority. Returns false when neither start succeeds. */
     bool start();
 
-    /** Audio thread: gives the worker its task and wakes it, carrying the caller's
-        denormal mode so the work flushes exactly as it would on the caller.
-        Returns false (and keeps nothing) when the worker is not running or is stopping. */
-    bool handOut (ThreadProcessingTask& task, bool denormalsDisabled) noexcept;
-    /** Audio thread: waits, without time-out, for the task accepted by handOut;
-        returns at once when none is out. */
-    void waitUntilDone() noexcept;
-
     /** The name the operating system shows (at most 15 characters). */
     const char* getSystemThreadName() const noexcept { return systemName; }
 
     void run() override;
 
-private:
-    void runPendingTask() noexcept;
+    /** How long a worker looks for the next run before it sleeps. */
+    static constexpr double spinMicroseconds = 50.0;
 
-    ThreadProcessingTask* task = nullptr;
-    bool taskDenormalsDisabled = false;
-    juce::WaitableEvent done;
-    juce::CriticalSection lock;
-    bool taskOut = false; // touched only by the thread that hands out and waits
+private:
+    ThreadWorkQueue& queue;
+    const int participant;   // the audio thread is 0
+    uint32_t seen = 0;   // the last run looked at; runs set out before the start count as new
+    std::atomic<bool> busy { false };
     char systemName[16] {};
 };
 

@@ -7,34 +7,30 @@ namespace MORVANTA
 {
 
 CoreThreadPool::CoreThreadPool (int processorCores)
+    : numParticipants (juce::jlimit (1, maxWorkers, processorCores)),
+      queue (numParticipants)
 {
-    const int n = juce::jlimit (1, maxWorkers, processorCores);
-    numVoiceTasks = n;
-    numLayerTasks = std::min (n, 8);
-
-    voiceTasks.reset (new ThreadVoiceProcessingTask[(size_t) n]);
-    for (int i = 0; i < n; ++i)
-        voiceTaskList[i] = voiceTaskOrder[i] = &voiceTasks[i];
-    for (int i = 0; i < 8; ++i)
-        layerTaskList[i] = layerTaskOrder[i] = &layerTasks[i];
-
+    const int n = numParticipants;
+    numParticipants = 1;
     if (n < 2)
         return;
 
     for (int i = 0; i < n; ++i)
     {
-        auto* worker = workers.add (new CoreThread (i));
+        auto* worker = workers.add (new CoreThread (i, queue));
         if (! worker->start())
             break;
     }
 
-    // A partial pool could not serve every task: render on the calling thread instead.
+    // A partial pool means the system is short of threads: render on the calling thread.
     if (workers.size() != n || ! workers.getLast()->isThreadRunning())
     {
         for (auto* worker : workers)
             worker->signalThreadShouldExit();
         workers.clear();
+        return;
     }
+    numParticipants = n;
 }
 
 CoreThreadPool::~CoreThreadPool()
@@ -45,32 +41,20 @@ CoreThreadPool::~CoreThreadPool()
         worker->signalThreadShouldExit();
         worker->notify();
     }
+    queue.wakeAll();
     workers.clear();
 }
 
-void CoreThreadPool::runVoiceElements (ThreadProcessingElement** elementOrder, int numElements) noexcept
+void CoreThreadPool::run (ThreadProcessingElement* const* elements, int numElements,
+                          const int* rangeStarts, int numRanges, bool wakeSleepingWorkers) noexcept
 {
-    run (elementOrder, numElements, voiceTaskList, voiceTaskOrder, numVoiceTasks);
-}
+    if (numElements <= 0)
+        return;
 
-void CoreThreadPool::runLayerElements (ThreadProcessingElement** elementOrder, int numElements) noexcept
-{
-    run (elementOrder, numElements, layerTaskList, layerTaskOrder, numLayerTasks);
-}
-
-void CoreThreadPool::run (ThreadProcessingElement** elementOrder, int numElements,
-                          ThreadProcessingTask* const* tasks, ThreadProcessingTask** taskOrder, int numTasks) noexcept
-{
-    std::copy (tasks, tasks + numTasks, taskOrder);
-    ThreadProcessingTask::distribute (elementOrder, numElements, taskOrder, numTasks);
-
-    const bool denormalsDisabled = juce::FloatVectorOperations::areDenormalsDisabled();
-    for (int i = 0; i < numTasks; ++i)
-        if (i >= workers.size() || ! workers.getUnchecked (i)->handOut (*taskOrder[i], denormalsDisabled))
-            taskOrder[i]->process();
-
-    for (int i = 0; i < numTasks && i < workers.size(); ++i)
-        workers.getUnchecked (i)->waitUntilDone();
+    queue.publish (elements, numElements, rangeStarts, std::min (numRanges, numParticipants),
+                   juce::FloatVectorOperations::areDenormalsDisabled(), wakeSleepingWorkers);
+    queue.processAvailable (0);
+    queue.waitUntilFinished();
 }
 
 } // namespace MORVANTA

@@ -1,29 +1,29 @@
 #pragma once
 
-#include <memory>
 #include <juce_core/juce_core.h>
 
 #include "engine/core/CoreThread.h"
-#include "engine/core/ThreadProcessingTask.h"
+#include "engine/core/ThreadWorkQueue.h"
 
 namespace MORVANTA
 {
 
-/** The engine's worker threads with their voice and layer task lists.
+/** The engine's worker threads and the queue they share with the audio thread.
 
     One worker per processor core (at most 256), and only with at least two cores; if not
-    every worker starts, none is kept. The audio thread distributes a stage's elements over
-    the tasks by cost, hands task i to worker i and waits for each; nothing allocates after
-    construction. A task whose worker is missing or stopping runs on the calling thread. */
+    every worker starts, none is kept. A run is shared by the audio thread and the first
+    (cores - 1) workers, so the threads that render never outnumber the cores: the last
+    worker stands by. The audio thread sets the elements out, wakes the workers that sleep,
+    takes elements itself like any worker, and waits only for those still under way.
+    Nothing allocates after construction. */
 class CoreThreadPool
 {
 public:
     static constexpr int maxWorkers = 256;
 
-    /** processorCores is normally juce::SystemStats::getNumCpus(); tests pass their own. */
+    /** processorCores is normally the CPUs the process may run on; tests pass their own. */
     explicit CoreThreadPool (int processorCores);
-    /** Tells every worker to stop at once, then deletes them (each lets a task still out
-        finish, so nothing can be left waiting). */
+    /** Tells every worker to stop at once, then deletes them. */
     ~CoreThreadPool();
 
     CoreThreadPool (const CoreThreadPool&) = delete;
@@ -31,32 +31,23 @@ public:
 
     int getNumWorkers() const noexcept { return workers.size(); }
     const CoreThread& getWorker (int i) const noexcept { return *workers.getUnchecked (i); }
-    /** Voice tasks in use: the core count (capped at 256). */
-    int getNumVoiceTasks() const noexcept { return numVoiceTasks; }
-    /** Layer tasks in use: the core count capped at 8. */
-    int getNumLayerTasks() const noexcept { return numLayerTasks; }
 
-    /** Spreads the voice elements over the voice tasks, runs them and waits. */
-    void runVoiceElements (ThreadProcessingElement** elementOrder, int numElements) noexcept;
-    /** Spreads the layer elements over the layer tasks, runs them and waits. */
-    void runLayerElements (ThreadProcessingElement** elementOrder, int numElements) noexcept;
+    /** Threads that share a run: the audio thread and the workers it wakes (1 without workers). */
+    int getNumParticipants() const noexcept { return numParticipants; }
 
-    /** The tasks of the last stage, in the order they were handed to workers 0, 1, … */
-    const ThreadProcessingTask& getHandedOutVoiceTask (int i) const noexcept { return *voiceTaskOrder[i]; }
-    const ThreadProcessingTask& getHandedOutLayerTask (int i) const noexcept { return *layerTaskOrder[i]; }
+    /** Runs every element once (and each successor once all its predecessors are done),
+        spread over the participants, and returns when all are done. Participant p (the
+        caller is 0, worker i is i + 1) starts with the elements from rangeStarts[p] to the
+        next range's start (ThreadWorkQueue); without ranges the caller owns all elements and
+        the workers take what it has not reached. Without workers the calling thread runs
+        them all, in order. Without wakeSleepingWorkers, only workers still awake from the
+        last run join in. */
+    void run (ThreadProcessingElement* const* elements, int numElements,
+              const int* rangeStarts = nullptr, int numRanges = 0, bool wakeSleepingWorkers = true) noexcept;
 
 private:
-    void run (ThreadProcessingElement** elementOrder, int numElements,
-              ThreadProcessingTask* const* tasks, ThreadProcessingTask** taskOrder, int numTasks) noexcept;
-
-    int numVoiceTasks = 1;
-    int numLayerTasks = 1;
-    std::unique_ptr<ThreadVoiceProcessingTask[]> voiceTasks; // one per voice task in use
-    ThreadLayerProcessingTask layerTasks[8];
-    ThreadProcessingTask* voiceTaskList[maxWorkers];
-    ThreadProcessingTask* layerTaskList[8];
-    ThreadProcessingTask* voiceTaskOrder[maxWorkers];
-    ThreadProcessingTask* layerTaskOrder[8];
+    int numParticipants = 1;
+    ThreadWorkQueue queue;
     juce::OwnedArray<CoreThread> workers;
 };
 

@@ -44,9 +44,6 @@ public:
     using ThreadProcessingElement = MORVANTA::ThreadProcessingElement;
     using ThreadVoiceProcessingElement = MORVANTA::ThreadVoiceProcessingElement;
     using ThreadLayerProcessingElement = MORVANTA::ThreadLayerProcessingElement;
-    using ThreadProcessingTask = MORVANTA::ThreadProcessingTask;
-    using ThreadVoiceProcessingTask = MORVANTA::ThreadVoiceProcessingTask;
-    using ThreadLayerProcessingTask = MORVANTA::ThreadLayerProcessingTask;
     using CoreThread = MORVANTA::CoreThread;
 
     /** Makes one worker thread per processor core the process may run on (with at least two). */
@@ -66,9 +63,10 @@ public:
     /** Renders n samples on the calling thread; blocks longer than the prepared size are
         rendered in pieces of at most that size. */
     void renderSingleThreaded (float* const* outputs, int numSamples) noexcept;
-    /** The same result, with the voices and then the layers spread over the worker threads
-        for every piece whose work pays for the hand-off (WorkerHandOff); without workers, or
-        for small pieces, it renders on the calling thread. */
+    /** The same result, with the voices, the layers and the three global effects spread
+        over the calling thread and the workers for every piece whose work pays for the
+        hand-off (WorkerHandOff); without workers, or for small pieces, it renders on the
+        calling thread alone. */
     void renderMultiThreaded (float* const* outputs, int numSamples) noexcept;
 
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
@@ -137,6 +135,8 @@ public:
     /** Pieces rendered by renderMultiThreaded, and how many of them went to the workers. */
     int64_t getMultiThreadedPieces() const noexcept { return multiThreadedPieces; }
     int64_t getHandedOutPieces() const noexcept { return handedOutPieces; }
+    /** The hand-off decision's current estimates. */
+    const WorkerHandOff& getHandOff() const noexcept { return handOff; }
 
     //==============================================================================
     // Meters: any thread, no lock.
@@ -166,7 +166,8 @@ private:
     void render (float* const* outputs, int numSamples, bool useWorkers) noexcept;
     void renderPiece (float* const* outputs, int offset, int count, bool useWorkers) noexcept;
     void renderVoicesAndLayersHere (int count) noexcept;
-    void renderVoicesAndLayersWherePaying (int count) noexcept;
+    /** True when the piece went to the workers. */
+    bool renderVoicesAndLayersWherePaying (int count) noexcept;
     void renderVoicesAndLayersOnWorkers (int count) noexcept;
     void estimateWork (int count, double& units, double& criticalUnits) const noexcept;
     void beginLayerBlocks (int count) noexcept;
@@ -174,6 +175,8 @@ private:
     void renderLayer (int layer, int count) noexcept;
     void fillEffectInputs (int count) noexcept;
     void processEffects (int count) noexcept;
+    void processEffectsOnWorkers (int count) noexcept;
+    void processEffect (int effect, int count) noexcept;
     void mixLayers (float* const* outputs, int offset, int count) noexcept;
     void mixEffectReturns (float* const* outputs, int offset, int count) noexcept;
     void publishSignalFlags() noexcept;
@@ -209,10 +212,23 @@ private:
 
     std::atomic<int> multiCoreEnabled { 0 }, multiCoreAvailable { 0 }, threadCount { 0 };
 
+    /** One global effect processing its own buffer, for a worker. */
+    struct EffectProcessingElement final : ThreadProcessingElement
+    {
+        void process() noexcept override { core->processEffect (effect, numSamples); }
+        MorvantaCore* core = nullptr;
+        int effect = 0;
+        int numSamples = 0;
+    };
+
     ThreadVoiceProcessingElement voiceElements[numVoiceElements];
     ThreadLayerProcessingElement layerElements[numLayers];
+    EffectProcessingElement effectElements[CoreMixer::numEffects];
     ThreadProcessingElement* voiceElementOrder[numVoiceElements] {};
-    ThreadProcessingElement* layerElementOrder[numLayers] {};
+    ThreadProcessingElement* effectElementOrder[CoreMixer::numEffects] {};
+    // Participants beyond the layers' count own no elements; they only take from others.
+    static constexpr int maxParticipants = numLayers;
+    int rangeStarts[maxParticipants] {};
     WorkerHandOff handOff;
     bool alwaysHandOff = false;
     double unitsPerSample = 0.0;      ///< of the last piece whose work was counted

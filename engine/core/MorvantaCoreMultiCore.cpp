@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-// The block render with the voice and layer work spread over the worker threads.
+// The block render with the voice, layer and effect work shared between the calling thread
+// and the workers.
 
 namespace MORVANTA
 {
@@ -13,6 +14,15 @@ namespace
     // Work is counted as cost times samples, plus a fixed cost of each element (set-up, chunk
     // entry) of about 16 samples' worth.
     constexpr double fixedSamplesPerPiece = 16.0;
+
+    /** Insertion sort: a handful of items, and std::stable_sort may allocate. */
+    template <typename T, typename Before>
+    void sortStably (T* items, int n, Before before) noexcept
+    {
+        for (int i = 1; i < n; ++i)
+            for (int j = i; j > 0 && before (items[j], items[j - 1]); --j)
+                std::swap (items[j], items[j - 1]);
+    }
 }
 
 void MorvantaCore::renderMultiThreaded (float* const* outputs, int numSamples) noexcept
@@ -22,27 +32,29 @@ void MorvantaCore::renderMultiThreaded (float* const* outputs, int numSamples) n
 
 void MorvantaCore::estimateWork (int count, double& units, double& criticalUnits) const noexcept
 {
-    double voices = 0.0, heaviestGroup = 0.0, layerWork = 0.0, heaviestLayer = 0.0;
+    // A layer mixes once all its voice groups are done, so the longest chain is one layer's
+    // heaviest group followed by that layer's mix.
+    double total = 0.0, longestChain = 0.0;
     for (const auto& layer : layers)
     {
+        double heaviestGroup = 0.0;
         for (int g = 0; g < SynthLayer::numVoiceGroups; ++g)
         {
             const double cost = layer->getVoiceGroupCost (g);
-            voices += cost;
+            total += cost;
             heaviestGroup = std::max (heaviestGroup, cost);
         }
-        const double cost = layer->getRenderCost();
-        layerWork += cost;
-        heaviestLayer = std::max (heaviestLayer, cost);
+        const double mix = layer->getRenderCost();
+        total += mix;
+        longestChain = std::max (longestChain, heaviestGroup + mix);
     }
 
     const double samples = count + fixedSamplesPerPiece;
-    units = samples * (voices + layerWork);
-    criticalUnits = samples * (std::max (voices / threadPool->getNumVoiceTasks(), heaviestGroup)
-                               + std::max (layerWork / threadPool->getNumLayerTasks(), heaviestLayer));
+    units = samples * total;
+    criticalUnits = samples * std::max (total / threadPool->getNumParticipants(), longestChain);
 }
 
-void MorvantaCore::renderVoicesAndLayersWherePaying (int count) noexcept
+bool MorvantaCore::renderVoicesAndLayersWherePaying (int count) noexcept
 {
     // Counting the work visits every voice; a piece far too small to pay, judged by the last
     // count's work per sample, skips it (a fresh count every few pieces follows new notes).
@@ -80,31 +92,82 @@ void MorvantaCore::renderVoicesAndLayersWherePaying (int count) noexcept
     {
         handOff.recordCallingThread (nanoseconds, units);
     }
+    return toWorkers;
 }
 
 void MorvantaCore::renderVoicesAndLayersOnWorkers (int count) noexcept
 {
-    // Every voice group of every layer first: a voice touches only its own state, its activity
-    // byte and its layer's per-block context, so the groups may run in any order and at once.
-    for (int l = 0; l < numLayers; ++l)
-        for (int g = 0; g < SynthLayer::numVoiceGroups; ++g)
-        {
-            auto& element = voiceElements[l * SynthLayer::numVoiceGroups + g];
-            element.set (*layers[l], g);
-            voiceElementOrder[l * SynthLayer::numVoiceGroups + g] = &element;
-        }
-    threadPool->runVoiceElements (voiceElementOrder, numVoiceElements);
-
-    for (auto& layer : layers)
-        layer->updateOutputActive();
-
-    // Then the layers, each reading only its own voices' outputs.
+    // A voice touches only its own state, its activity byte and its layer's per-block
+    // context, so the groups may run in any order and at once; each layer mixes as soon as
+    // its own groups are done, on the thread that finished the last of them.
+    int layerOrder[numLayers];
+    double layerWork[numLayers];
     for (int l = 0; l < numLayers; ++l)
     {
-        layerElements[l].set (*layers[l], count);
-        layerElementOrder[l] = &layerElements[l];
+        auto& mix = layerElements[l];
+        mix.set (*layers[l], count);
+        mix.clearPredecessors();
+        layerWork[l] = mix.cost;
+        for (int g = 0; g < SynthLayer::numVoiceGroups; ++g)
+        {
+            auto& group = voiceElements[l * SynthLayer::numVoiceGroups + g];
+            group.set (*layers[l], g);
+            group.setSuccessor (&mix);
+            layerWork[l] += group.cost;
+        }
+        layerOrder[l] = l;
     }
-    threadPool->runLayerElements (layerElementOrder, numLayers);
+
+    // Whole layers go to the participants, the heaviest first to the least loaded (the
+    // calling thread first on a tie): a thread then renders the same voices and mixes the
+    // same layer block after block, and participants left idle take groups from the others.
+    const int participants = std::min (threadPool->getNumParticipants(), (int) maxParticipants);
+    sortStably (layerOrder, numLayers, [&] (int a, int b) { return layerWork[a] > layerWork[b]; });
+    double load[maxParticipants] {};
+    int owner[numLayers] {};
+    for (int l : layerOrder)
+    {
+        int lightest = 0;
+        for (int p = 1; p < participants; ++p)
+            if (load[p] < load[lightest])
+                lightest = p;
+        owner[l] = lightest;
+        load[lightest] += layerWork[l];
+    }
+
+    int n = 0;
+    for (int p = 0; p < participants; ++p)
+    {
+        rangeStarts[p] = n;
+        for (int l : layerOrder)
+        {
+            if (owner[l] != p)
+                continue;
+            ThreadProcessingElement** groups = voiceElementOrder + n;
+            for (int g = 0; g < SynthLayer::numVoiceGroups; ++g)
+                voiceElementOrder[n++] = &voiceElements[l * SynthLayer::numVoiceGroups + g];
+            sortStably (groups, SynthLayer::numVoiceGroups,
+                        [] (const ThreadProcessingElement* a, const ThreadProcessingElement* b) { return a->cost > b->cost; });
+        }
+    }
+    threadPool->run (voiceElementOrder, n, rangeStarts, participants);
+}
+
+void MorvantaCore::processEffectsOnWorkers (int count) noexcept
+{
+    // The three effects read and write only their own buffers and state. Waking a worker
+    // costs about as much as the delay or the chorus takes, so only workers still looking for
+    // work after the layers join in; the calling thread does the rest.
+    for (int j = 0; j < CoreMixer::numEffects; ++j)
+    {
+        auto& element = effectElements[j];
+        element.core = this;
+        element.effect = j;
+        element.numSamples = count;
+        element.clearSuccessor();
+        effectElementOrder[j] = &element;
+    }
+    threadPool->run (effectElementOrder, CoreMixer::numEffects, nullptr, 0, false);
 }
 
 } // namespace MORVANTA

@@ -32,12 +32,14 @@ void MorvantaCore::render (float* const* outputs, int numSamples, bool useWorker
 void MorvantaCore::renderPiece (float* const* outputs, int offset, int count, bool useWorkers) noexcept
 {
     beginLayerBlocks (count);
-    if (useWorkers)
-        renderVoicesAndLayersWherePaying (count);
-    else
+    const bool shared = useWorkers && renderVoicesAndLayersWherePaying (count);
+    if (! useWorkers)
         renderVoicesAndLayersHere (count);
     fillEffectInputs (count);
-    processEffects (count);
+    if (shared)
+        processEffectsOnWorkers (count);
+    else
+        processEffects (count);
     mixLayers (outputs, offset, count);
     mixEffectReturns (outputs, offset, count);
 }
@@ -112,9 +114,18 @@ void MorvantaCore::fillEffectInputs (int count) noexcept
 
 void MorvantaCore::processEffects (int count) noexcept
 {
-    reverb->process (count);
-    delay->process (count);
-    chorus->processOwnBuffer (count);
+    for (int j = 0; j < CoreMixer::numEffects; ++j)
+        processEffect (j, count);
+}
+
+void MorvantaCore::processEffect (int effect, int count) noexcept
+{
+    switch (effect)
+    {
+        case 0:  reverb->process (count); break;
+        case 1:  delay->process (count); break;
+        default: chorus->processOwnBuffer (count); break;
+    }
 }
 
 void MorvantaCore::mixLayers (float* const* outputs, int offset, int count) noexcept

@@ -5,6 +5,21 @@
 namespace MORVANTA
 {
 
+void ThreadProcessingElement::processAndFollow() noexcept
+{
+    process();
+    // acq_rel: the thread that runs the successor sees every predecessor's writes.
+    if (successor != nullptr && successor->predecessorsLeft.fetch_sub (1, std::memory_order_acq_rel) == 1)
+        successor->processAndFollow();
+}
+
+void ThreadProcessingElement::setSuccessor (ThreadProcessingElement* next) noexcept
+{
+    successor = next;
+    if (next != nullptr)
+        next->predecessorsLeft.fetch_add (1, std::memory_order_relaxed);
+}
+
 void ThreadVoiceProcessingElement::set (SynthLayer& layerToRender, int groupIndex) noexcept
 {
     layer = &layerToRender;
@@ -26,6 +41,7 @@ void ThreadLayerProcessingElement::set (SynthLayer& layerToRender, int count) no
 
 void ThreadLayerProcessingElement::process() noexcept
 {
+    layer->updateOutputActive();
     layer->render (numSamples);
 }
 

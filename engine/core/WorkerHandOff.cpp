@@ -46,7 +46,11 @@ void WorkerHandOff::recordWorkers (double nanoseconds, double criticalUnits) noe
 {
     if (nanoseconds <= 0.0)
         return;
-    handOffNanoseconds = follow (handOffNanoseconds, std::max (0.0, nanoseconds - nanosecondsPerUnit * criticalUnits));
+    // Never below the floor: waking a worker always costs something, and an estimate that
+    // fell to nothing (a piece the workers did faster than its estimate) would send every
+    // piece out, however small.
+    handOffNanoseconds = std::max (minimumHandOffNanoseconds,
+                                   follow (handOffNanoseconds, std::max (0.0, nanoseconds - nanosecondsPerUnit * criticalUnits)));
 }
 
 } // namespace MORVANTA

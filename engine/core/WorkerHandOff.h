@@ -3,14 +3,14 @@
 namespace MORVANTA
 {
 
-/** Decides for each render piece whether handing its voices and layers to the worker threads
-    pays for the hand-off: waking the workers and waiting for the last of them costs tens to
-    hundreds of microseconds (more when the caller or the workers run at normal priority),
-    which a small block or a few voices never earn back.
+/** Decides for each render piece whether sharing its voices and layers with the worker
+    threads pays for the hand-off: waking the workers costs tens of microseconds (more when
+    they run at normal priority), which a small block or a few voices never earn back.
 
     Work is counted in units (render cost times samples). Two figures are measured as the
     engine runs: the calling thread's nanoseconds per unit, and the hand-off time, which is
-    what a piece on the workers took beyond its longest task's share of work. A piece goes to
+    what a piece on the workers took beyond its critical share of work (its share per thread,
+    or its longest chain of elements that must follow each other). A piece goes to
     the workers when that estimate beats the calling thread by a clear margin. A hand-off
     time measured once too high (a worker descheduled) would otherwise keep the workers idle
     for good, so now and then a piece that would pay at half that time is handed out anyway.
@@ -18,8 +18,8 @@ namespace MORVANTA
 class WorkerHandOff
 {
 public:
-    /** units: the whole piece's work; criticalUnits: the longest chain the workers must run
-        (the heaviest task of each stage). */
+    /** units: the whole piece's work; criticalUnits: what the slowest thread must run at
+        least (the work per thread, or the longest chain of elements). */
     bool shouldHandOff (double units, double criticalUnits) noexcept;
 
     /** True when even twice this work would take the calling thread less than half the
@@ -37,6 +37,8 @@ public:
 
     /** Workers must be estimated this much faster than the calling thread. */
     static constexpr double margin = 0.75;
+    /** The smallest hand-off the estimate may reach. */
+    static constexpr double minimumHandOffNanoseconds = 10000.0;
     /** Pieces between two hand-outs on trial. */
     static constexpr int trialInterval = 200;
 

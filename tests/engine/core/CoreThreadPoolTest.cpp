@@ -34,14 +34,7 @@ struct RecordingElement final : ThreadProcessingElement
 
 struct ElementSet
 {
-    explicit ElementSet (int n, int costBase = 1) : elements ((size_t) n), order ((size_t) n)
-    {
-        for (int i = 0; i < n; ++i)
-            elements[(size_t) i].cost = costBase + i % 7;
-        reset();
-    }
-
-    void reset()
+    explicit ElementSet (int n) : elements ((size_t) n), order ((size_t) n)
     {
         for (size_t i = 0; i < elements.size(); ++i)
             order[i] = &elements[i];
@@ -66,16 +59,15 @@ struct GateElement final : ThreadProcessingElement
 };
 } // namespace
 
-TEST (CoreThreadPool, WorkersOnlyWithTwoOrMoreCoresOneTaskPerCoreAtMostEightLayerTasks)
+TEST (CoreThreadPool, WorkersOnlyWithTwoOrMoreCoresAndTheCallerSharesEveryRun)
 {
-    struct Case { int cores, workers, voiceTasks, layerTasks; };
-    for (const Case c : { Case { -3, 0, 1, 1 }, Case { 0, 0, 1, 1 }, Case { 1, 0, 1, 1 }, Case { 2, 2, 2, 2 },
-                          Case { 12, 12, 12, 8 }, Case { 300, 256, 256, 8 } })
+    struct Case { int cores, workers, participants; };
+    for (const Case c : { Case { -3, 0, 1 }, Case { 0, 0, 1 }, Case { 1, 0, 1 }, Case { 2, 2, 2 },
+                          Case { 12, 12, 12 }, Case { 300, 256, 256 } })
     {
         CoreThreadPool pool (c.cores);
         EXPECT_EQ (pool.getNumWorkers(), c.workers) << c.cores;
-        EXPECT_EQ (pool.getNumVoiceTasks(), c.voiceTasks) << c.cores;
-        EXPECT_EQ (pool.getNumLayerTasks(), c.layerTasks) << c.cores;
+        EXPECT_EQ (pool.getNumParticipants(), c.participants) << c.cores;
     }
 }
 
@@ -83,10 +75,6 @@ TEST (CoreThreadPool, WorkersAreNamedFromOneAndTheSystemSeesAShortenedName)
 {
     CoreThreadPool pool (12);
     ASSERT_EQ (pool.getNumWorkers(), 12);
-
-    // One stage through every worker: each has passed the point where it names itself.
-    ElementSet set (256);
-    pool.runVoiceElements (set.order.data(), 256);
 
     for (int i = 0; i < 12; ++i)
     {
@@ -97,64 +85,28 @@ TEST (CoreThreadPool, WorkersAreNamedFromOneAndTheSystemSeesAShortenedName)
         EXPECT_EQ (systemName, "Plix Thread " + juce::String (i + 1));
         EXPECT_LE (systemName.length(), 15);
 #if JUCE_LINUX
+        // The worker names itself as it starts.
         char seen[32] {};
-        ASSERT_EQ (pthread_getname_np ((pthread_t) worker.getThreadId(), seen, sizeof (seen)), 0);
+        for (int tries = 0; tries < 2000 && juce::String (seen) != systemName; ++tries)
+        {
+            ASSERT_EQ (pthread_getname_np ((pthread_t) worker.getThreadId(), seen, sizeof (seen)), 0);
+            juce::Thread::sleep (1);
+        }
         EXPECT_EQ (juce::String (seen), systemName);
 #endif
     }
-    EXPECT_EQ (juce::String (CoreThread (255).getSystemThreadName()), "Plix Thread 256");
+    ThreadWorkQueue queue;
+    EXPECT_EQ (juce::String (CoreThread (255, queue).getSystemThreadName()), "Plix Thread 256");
 }
 
-TEST (CoreThreadPool, GreedyDistributionByCostToTheLeastLoadedTask)
-{
-    // Costs 9 8 7 5 4 3 3 over three tasks: 9 | 8 | 7, then 5 -> 7's task (12), 4 -> 8's
-    // task (12), 3 -> 9's task (12), 3 -> the lowest index among equal loads (task 0, 15).
-    const int costs[] = { 3, 9, 4, 7, 3, 8, 5 };
-    RecordingElement elements[7];
-    ThreadProcessingElement* order[7];
-    for (int i = 0; i < 7; ++i)
-    {
-        elements[i].cost = costs[i];
-        order[i] = &elements[i];
-    }
-    ThreadVoiceProcessingTask a, b, c;
-    ThreadProcessingTask* tasks[] = { &a, &b, &c };
-    ThreadProcessingTask::distribute (order, 7, tasks, 3);
-
-    for (int i = 1; i < 7; ++i)
-        EXPECT_GE (order[i - 1]->cost, order[i]->cost);
-    EXPECT_EQ (a.getLoad(), 15);
-    EXPECT_EQ (b.getLoad(), 12);
-    EXPECT_EQ (c.getLoad(), 12);
-    EXPECT_EQ (a.getNumElements(), 3);
-    EXPECT_EQ (a.getElement (0)->cost, 9);
-    EXPECT_EQ (a.getElement (1)->cost, 3);
-    EXPECT_EQ (a.getElement (2)->cost, 3);
-    EXPECT_EQ (b.getElement (1)->cost, 4);
-    EXPECT_EQ (c.getElement (1)->cost, 5);
-    // Handed out lightest first.
-    EXPECT_EQ (tasks[2], &a);
-    EXPECT_EQ (tasks[0]->getLoad() + tasks[1]->getLoad(), 24);
-
-    // A full list takes nothing more.
-    ThreadLayerProcessingTask small;
-    for (auto& e : elements)
-        small.add (e);
-    small.add (elements[0]);
-    small.add (elements[1]);
-    EXPECT_EQ (small.getNumElements(), 8);
-}
-
-TEST (CoreThreadPool, EveryElementRunsOnceOnTheWorkersInTheCallersModeWithoutAllocating)
+TEST (CoreThreadPool, EveryElementRunsOnceInTheCallersModeWithoutAllocating)
 {
     CoreThreadPool pool (4);
     ASSERT_EQ (pool.getNumWorkers(), 4);
-    ElementSet voices (256), layers (8, 20);
+    ElementSet elements (256);
 
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 4; ++round)
     {
-        voices.reset();
-        layers.reset();
         // Alternate rounds run with and without denormals flushed on the caller.
         const bool callerMode = round % 2 == 0;
         size_t allocations = 0;
@@ -162,77 +114,159 @@ TEST (CoreThreadPool, EveryElementRunsOnceOnTheWorkersInTheCallersModeWithoutAll
             const bool before = juce::FloatVectorOperations::areDenormalsDisabled();
             juce::FloatVectorOperations::disableDenormalisedNumberSupport (callerMode);
             plixtest::ScopedAllocationCounter counter;
-            pool.runVoiceElements (voices.order.data(), 256);
-            pool.runLayerElements (layers.order.data(), 8);
+            pool.run (elements.order.data(), 256);
+            pool.run (elements.order.data(), 3);
             allocations = counter.count();
             juce::FloatVectorOperations::disableDenormalisedNumberSupport (before);
         }
         EXPECT_EQ (allocations, 0u);
 
-        std::set<std::thread::id> threads;
-        for (auto* set : { &voices, &layers })
-            for (auto& e : set->elements)
-            {
-                EXPECT_EQ (e.timesProcessed.load(), round + 1);
-                EXPECT_EQ (e.denormalsDisabled, callerMode);
-                EXPECT_NE (e.thread, std::this_thread::get_id());
-                threads.insert (e.thread);
-            }
-        EXPECT_EQ (threads.size(), 4u);
-
-        // Every task got work, and the loads differ by less than the heaviest element.
-        for (int i = 0; i < 4; ++i)
-            EXPECT_GT (pool.getHandedOutVoiceTask (i).getNumElements(), 0);
-        EXPECT_LE (pool.getHandedOutVoiceTask (3).getLoad() - pool.getHandedOutVoiceTask (0).getLoad(), 7);
+        for (size_t i = 0; i < elements.elements.size(); ++i)
+        {
+            const auto& e = elements.elements[i];
+            EXPECT_EQ (e.timesProcessed.load(), (round + 1) * (i < 3 ? 2 : 1)) << i;
+            EXPECT_EQ (e.denormalsDisabled, callerMode) << i;
+        }
     }
 }
 
-TEST (CoreThreadPool, WithoutWorkersTheCallerDoesTheWork)
+TEST (CoreThreadPool, TheCallerAndTheWorkersRunAtOnce)
+{
+    // Each element waits until all four have started: only four threads at once finish it.
+    struct MeetingElement final : ThreadProcessingElement
+    {
+        void process() noexcept override
+        {
+            thread = std::this_thread::get_id();
+            ++(*arrived);
+            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+            while (arrived->load() < 4 && juce::Time::getMillisecondCounter() < deadline)
+                std::this_thread::yield();
+            met = arrived->load() >= 4;
+        }
+
+        std::atomic<int>* arrived = nullptr;
+        std::thread::id thread;
+        bool met = false;
+    };
+
+    CoreThreadPool pool (4);
+    ASSERT_EQ (pool.getNumParticipants(), 4);
+    for (int round = 0; round < 20; ++round)
+    {
+        std::atomic<int> arrived { 0 };
+        MeetingElement elements[4];
+        ThreadProcessingElement* order[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            elements[i].arrived = &arrived;
+            order[i] = &elements[i];
+        }
+        pool.run (order, 4);
+
+        std::set<std::thread::id> threads;
+        for (auto& e : elements)
+        {
+            EXPECT_TRUE (e.met);
+            threads.insert (e.thread);
+        }
+        EXPECT_EQ (threads.size(), 4u);
+        EXPECT_EQ (threads.count (std::this_thread::get_id()), 1u);
+    }
+}
+
+TEST (CoreThreadPool, ASuccessorRunsOnceAfterAllItsPredecessors)
+{
+    // Eight successors of four predecessors each, as the layers wait for their voice groups.
+    struct SequencedElement final : ThreadProcessingElement
+    {
+        void process() noexcept override
+        {
+            juce::Thread::sleep (0);
+            position = (*clock)++;
+            ++timesProcessed;
+        }
+
+        std::atomic<int>* clock = nullptr;
+        int position = -1;
+        std::atomic<int> timesProcessed { 0 };
+    };
+
+    CoreThreadPool pool (8);
+    for (int round = 0; round < 50; ++round)
+    {
+        std::atomic<int> clock { 0 };
+        SequencedElement predecessors[32], successors[8];
+        ThreadProcessingElement* order[32];
+        for (auto& s : successors)
+        {
+            s.clock = &clock;
+            s.clearPredecessors();
+        }
+        for (int i = 0; i < 32; ++i)
+        {
+            predecessors[i].clock = &clock;
+            predecessors[i].setSuccessor (&successors[i / 4]);
+            order[i] = &predecessors[i];
+        }
+        pool.run (order, 32);
+
+        EXPECT_EQ (clock.load(), 40);
+        for (int l = 0; l < 8; ++l)
+        {
+            EXPECT_EQ (successors[l].timesProcessed.load(), 1);
+            for (int g = 0; g < 4; ++g)
+                EXPECT_LT (predecessors[4 * l + g].position, successors[l].position);
+        }
+    }
+}
+
+TEST (CoreThreadPool, WithoutWorkersTheCallerDoesTheWorkInOrder)
 {
     CoreThreadPool pool (1);
-    ElementSet voices (256);
+    ElementSet elements (256);
     plixtest::ScopedAllocationCounter counter;
-    pool.runVoiceElements (voices.order.data(), 256);
+    pool.run (elements.order.data(), 256);
     EXPECT_EQ (counter.count(), 0u);
-    for (auto& e : voices.elements)
+    for (auto& e : elements.elements)
     {
         EXPECT_EQ (e.timesProcessed.load(), 1);
         EXPECT_EQ (e.thread, std::this_thread::get_id());
     }
 }
 
-TEST (CoreThread, AStoppingOrStoppedWorkerRefusesWorkSoNobodyWaitsOnIt)
+TEST (CoreThread, ARunFinishesOnTheCallerWhenNoWorkerEverWakes)
 {
-    ThreadLayerProcessingTask task;
-    RecordingElement element;
-    task.add (element);
-
-    CoreThread neverStarted (0);
-    EXPECT_FALSE (neverStarted.handOut (task, false));
-    neverStarted.waitUntilDone(); // returns at once: nothing is out
-
-    CoreThread stopping (1);
+    // A worker that never started, and one told to stop: the queue still empties.
+    ThreadWorkQueue queue (3);
+    CoreThread neverStarted (0, queue);
+    CoreThread stopping (1, queue);
     ASSERT_TRUE (stopping.start());
     stopping.signalThreadShouldExit();
-    EXPECT_FALSE (stopping.handOut (task, false));
-    stopping.waitUntilDone();
-    EXPECT_EQ (element.timesProcessed.load(), 0);
+    stopping.notify();
+    stopping.waitForThreadToExit (1000);
+
+    ElementSet elements (16);
+    const int ranges[] = { 0, 6, 11 };
+    queue.publish (elements.order.data(), 16, ranges, 3, false);
+    queue.processAvailable (0);
+    queue.waitUntilFinished();
+    for (auto& e : elements.elements)
+        EXPECT_EQ (e.thread, std::this_thread::get_id());
 }
 
-TEST (CoreThread, DeletedWhileBusyFinishesTheTaskItAccepted)
+TEST (CoreThread, DeletedWhileBusyFinishesTheElementItTook)
 {
     for (int run = 0; run < 100; ++run)
     {
+        ThreadWorkQueue queue (2);
         GateElement gate;
-        ThreadLayerProcessingTask task;
-        task.add (gate);
-        RecordingElement after;
-        ThreadLayerProcessingTask queued;
-        queued.add (after);
+        ThreadProcessingElement* order[] = { &gate };
 
-        auto worker = std::make_unique<CoreThread> (0);
+        auto worker = std::make_unique<CoreThread> (0, queue);
         ASSERT_TRUE (worker->start());
-        ASSERT_TRUE (worker->handOut (task, false));
+        const int ranges[] = { 0, 0 };    // the worker's own
+        queue.publish (order, 1, ranges, 2, false);
         while (! gate.started)
             std::this_thread::yield();
 
@@ -241,6 +275,7 @@ TEST (CoreThread, DeletedWhileBusyFinishesTheTaskItAccepted)
         worker.reset();
         releaser.join();
         EXPECT_TRUE (gate.finished);
+        queue.waitUntilFinished();
     }
 }
 
@@ -252,9 +287,9 @@ TEST (CoreThreadPool, MadeUsedAndDestroyedRepeatedlyIdleOrJustAfterWork)
         ASSERT_EQ (pool.getNumWorkers(), 8);
         if (run % 2 == 0)
         {
-            ElementSet voices (256);
-            pool.runVoiceElements (voices.order.data(), 256);
-            pool.runLayerElements (voices.order.data(), 8);
+            ElementSet elements (256);
+            pool.run (elements.order.data(), 256);
+            pool.run (elements.order.data(), 8);
         }
     }
 }

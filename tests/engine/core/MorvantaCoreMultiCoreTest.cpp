@@ -157,30 +157,22 @@ TEST (MorvantaCoreMultiCore, OneCoreGivesNoPoolAndRendersOnTheCallingThread)
     EXPECT_TRUE (sameSamples (renderScript (*core, Mode::multi), renderScript (*reference, Mode::single)));
 }
 
-TEST (MorvantaCoreMultiCore, TwelveCoresGiveTwelveNamedWorkersAndEightLayerTasks)
+TEST (MorvantaCoreMultiCore, TwelveCoresGiveTwelveNamedWorkers)
 {
     auto core = makeSeededCore (12);
     EXPECT_TRUE (core->isMultiCoreAvailable());
     EXPECT_EQ (core->getThreadCount(), 12);
     const auto& pool = core->getThreadPool();
     ASSERT_EQ (pool.getNumWorkers(), 12);
-    EXPECT_EQ (pool.getNumVoiceTasks(), 12);
-    EXPECT_EQ (pool.getNumLayerTasks(), 8);
+    EXPECT_EQ (pool.getNumParticipants(), 12);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ (pool.getWorker (i).getThreadName(), "Plix Thread No." + juce::String (i + 1));
 
-    // With every voice silent each voice task still gets elements; each layer task one layer.
+    // With every voice silent the pieces still go out, and render silence.
     plixtest::CoreOutputs out (preparedBlock);
     core->renderMultiThreaded (out.pointers, preparedBlock);
-    int voices = 0;
-    for (int i = 0; i < 12; ++i)
-    {
-        EXPECT_GT (pool.getHandedOutVoiceTask (i).getNumElements(), 0) << i;
-        voices += pool.getHandedOutVoiceTask (i).getNumElements();
-    }
-    EXPECT_EQ (voices, MorvantaCore::numVoiceElements);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (pool.getHandedOutLayerTask (i).getNumElements(), 1) << i;
+    EXPECT_EQ (core->getHandedOutPieces(), 1);
+    EXPECT_LT (energy (out), 1.0e-20);
 }
 
 TEST (MorvantaCoreMultiCore, SetMultiCoreEnabledReturnsThePreviousState)
@@ -245,7 +237,7 @@ TEST (MorvantaCoreMultiCore, TheWorkerCountFollowsTheCpusTheProcessMayUse)
     {
         MorvantaCore core;
         EXPECT_EQ (core.getThreadCount(), 2);
-        EXPECT_EQ (core.getThreadPool().getNumVoiceTasks(), 2);
+        EXPECT_EQ (core.getThreadPool().getNumParticipants(), 2);
     }
     ASSERT_EQ (sched_setaffinity (0, sizeof (original), &original), 0);
     EXPECT_EQ (MORVANTA::getAvailableProcessorCores(), CPU_COUNT (&original));
@@ -277,6 +269,16 @@ TEST (WorkerHandOff, SmallPiecesStayOnTheCallingThreadLargeOnesGoOnceTheyPay)
     const double before = decision.getHandOffNanoseconds();
     decision.recordWorkers (1.0e8, 5.0e5);
     EXPECT_LT (decision.getHandOffNanoseconds(), 1.5 * before);
+
+    // Pieces the workers did faster than their estimate leave the estimate at its floor, not at
+    // nothing, so a piece of a few microseconds still stays on the calling thread.
+    MORVANTA::WorkerHandOff fast;
+    fast.recordCallingThread (1.0e6, 1.0e6);
+    for (int i = 0; i < 200; ++i)
+        fast.recordWorkers (1.0e3, 5.0e5);
+    EXPECT_EQ (fast.getHandOffNanoseconds(), MORVANTA::WorkerHandOff::minimumHandOffNanoseconds);
+    EXPECT_FALSE (fast.shouldHandOff (1.2e4, 3.0e3));
+    EXPECT_TRUE (fast.shouldHandOff (2.0e5, 5.0e4));
 
     // A piece that would pay at half the estimate is tried now and then, and only then.
     MORVANTA::WorkerHandOff trial;
