@@ -293,3 +293,39 @@ TEST (CoreThreadPool, MadeUsedAndDestroyedRepeatedlyIdleOrJustAfterWork)
         }
     }
 }
+
+TEST (CoreThread, DeletedAsItGoesToSleepStopsWithoutBeingKilled)
+{
+    // JUCE logs this line when a thread did not stop in time and is killed by force; a worker
+    // that misses the stop request and sleeps on is killed and left blocked on the queue.
+    struct KillCounter final : juce::Logger
+    {
+        void logMessage (const juce::String& message) override
+        {
+            if (message.contains ("killing thread by force"))
+                ++kills;
+        }
+        std::atomic<int> kills { 0 };
+    };
+    KillCounter logger;
+    juce::Logger::setCurrentLogger (&logger);
+
+    for (int i = 0; i < 4000 && logger.kills.load() == 0; ++i)
+    {
+        ThreadWorkQueue queue (2);
+        RecordingElement element;
+        ThreadProcessingElement* order[] = { &element };
+        auto worker = std::make_unique<CoreThread> (0, queue);
+        ASSERT_TRUE (worker->start());
+        const int ranges[] = { 0, 0 };    // the worker's own
+        queue.publish (order, 1, ranges, 2, false);
+        queue.waitUntilFinished();
+
+        // The worker now looks for the next run, then sleeps: delete it around that moment.
+        const double delay = CoreThread::spinMicroseconds * (0.7 + 0.6 * (i % 200) / 200.0);
+        ThreadWorkQueue::spinUntil ([] { return false; }, delay);
+        worker.reset();
+    }
+    juce::Logger::setCurrentLogger (nullptr);
+    EXPECT_EQ (logger.kills.load(), 0);
+}
