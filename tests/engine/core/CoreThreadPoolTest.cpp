@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -57,6 +58,18 @@ struct GateElement final : ThreadProcessingElement
 
     std::atomic<bool> started { false }, released { false }, finished { false };
 };
+
+// Starts worker 0 of a two-participant queue and sets out one run of `order`'s single
+// element, in the worker's own range; null when the worker does not start.
+std::unique_ptr<CoreThread> startWorkerOnItsOwnElement (ThreadWorkQueue& queue, ThreadProcessingElement* const* order)
+{
+    auto worker = std::make_unique<CoreThread> (0, queue);
+    if (! worker->start())
+        return nullptr;
+    const int ranges[] = { 0, 0 };
+    queue.publish (order, 1, ranges, 2, false);
+    return worker;
+}
 } // namespace
 
 TEST (CoreThreadPool, WorkersOnlyWithTwoOrMoreCoresAndTheCallerSharesEveryRun)
@@ -263,10 +276,8 @@ TEST (CoreThread, DeletedWhileBusyFinishesTheElementItTook)
         GateElement gate;
         ThreadProcessingElement* order[] = { &gate };
 
-        auto worker = std::make_unique<CoreThread> (0, queue);
-        ASSERT_TRUE (worker->start());
-        const int ranges[] = { 0, 0 };    // the worker's own
-        queue.publish (order, 1, ranges, 2, false);
+        auto worker = startWorkerOnItsOwnElement (queue, order);
+        ASSERT_NE (worker, nullptr);
         while (! gate.started)
             std::this_thread::yield();
 
@@ -276,21 +287,6 @@ TEST (CoreThread, DeletedWhileBusyFinishesTheElementItTook)
         releaser.join();
         EXPECT_TRUE (gate.finished);
         queue.waitUntilFinished();
-    }
-}
-
-TEST (CoreThreadPool, MadeUsedAndDestroyedRepeatedlyIdleOrJustAfterWork)
-{
-    for (int run = 0; run < 100; ++run)
-    {
-        CoreThreadPool pool (8);
-        ASSERT_EQ (pool.getNumWorkers(), 8);
-        if (run % 2 == 0)
-        {
-            ElementSet elements (256);
-            pool.run (elements.order.data(), 256);
-            pool.run (elements.order.data(), 8);
-        }
     }
 }
 
@@ -315,10 +311,8 @@ TEST (CoreThread, DeletedAsItGoesToSleepStopsWithoutBeingKilled)
         ThreadWorkQueue queue (2);
         RecordingElement element;
         ThreadProcessingElement* order[] = { &element };
-        auto worker = std::make_unique<CoreThread> (0, queue);
-        ASSERT_TRUE (worker->start());
-        const int ranges[] = { 0, 0 };    // the worker's own
-        queue.publish (order, 1, ranges, 2, false);
+        auto worker = startWorkerOnItsOwnElement (queue, order);
+        ASSERT_NE (worker, nullptr);
         queue.waitUntilFinished();
 
         // The worker now looks for the next run, then sleeps: delete it around that moment.
@@ -328,4 +322,19 @@ TEST (CoreThread, DeletedAsItGoesToSleepStopsWithoutBeingKilled)
     }
     juce::Logger::setCurrentLogger (nullptr);
     EXPECT_EQ (logger.kills.load(), 0);
+}
+
+TEST (CoreThreadPool, MadeUsedAndDestroyedRepeatedlyIdleOrJustAfterWork)
+{
+    for (int run = 0; run < 100; ++run)
+    {
+        CoreThreadPool pool (8);
+        ASSERT_EQ (pool.getNumWorkers(), 8);
+        if (run % 2 == 0)
+        {
+            ElementSet elements (256);
+            pool.run (elements.order.data(), 256);
+            pool.run (elements.order.data(), 8);
+        }
+    }
 }
