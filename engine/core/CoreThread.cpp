@@ -21,10 +21,12 @@ CoreThread::~CoreThread()
 {
     signalThreadShouldExit();
     notify();
-    queue.wakeAll();
-    while (busy.load())
-        juce::Thread::yield();
-    stopThread (200);
+    // A worker that looked for the stop request just before it went to sleep misses a single
+    // wake, and one running an element must finish it (the run cannot end without it): wake
+    // it until it has gone, never kill it.
+    do
+        queue.wakeAll();
+    while (! waitForThreadToExit (1));
 }
 
 bool CoreThread::start()
@@ -62,9 +64,7 @@ void CoreThread::run()
             break;
 
         seen = queue.getRunNumber();
-        busy.store (true);
         queue.processAvailable (participant);
-        busy.store (false);
     }
 }
 

@@ -23,7 +23,7 @@ public:
     /** index counts from 0; the name counts from 1. The worker is participant index + 1 of
         the queue's runs. */
     CoreThread (int index, ThreadWorkQueue& queue);
-    /** Lets an element still running finish, then stops the thread (200 ms grace). */
+    /** Lets an element still running finish, then stops the thread. */
     ~CoreThread() override;
 
     /** Starts the worker as a real-time thread where the system allows it, else at the
@@ -42,7 +42,6 @@ private:
     ThreadWorkQueue& queue;
     const int participant;   // the audio thread is 0
     uint32_t seen = 0;   // the last run looked at; runs set out before the start count as new
-    std::atomic<bool> busy { false };
     char systemName[16] {};
 };
 

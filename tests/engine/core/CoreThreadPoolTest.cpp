@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -57,6 +58,18 @@ struct GateElement final : ThreadProcessingElement
 
     std::atomic<bool> started { false }, released { false }, finished { false };
 };
+
+// Starts worker 0 of a two-participant queue and sets out one run of `order`'s single
+// element, in the worker's own range; null when the worker does not start.
+std::unique_ptr<CoreThread> startWorkerOnItsOwnElement (ThreadWorkQueue& queue, ThreadProcessingElement* const* order)
+{
+    auto worker = std::make_unique<CoreThread> (0, queue);
+    if (! worker->start())
+        return nullptr;
+    const int ranges[] = { 0, 0 };
+    queue.publish (order, 1, ranges, 2, false);
+    return worker;
+}
 } // namespace
 
 TEST (CoreThreadPool, WorkersOnlyWithTwoOrMoreCoresAndTheCallerSharesEveryRun)
@@ -263,10 +276,8 @@ TEST (CoreThread, DeletedWhileBusyFinishesTheElementItTook)
         GateElement gate;
         ThreadProcessingElement* order[] = { &gate };
 
-        auto worker = std::make_unique<CoreThread> (0, queue);
-        ASSERT_TRUE (worker->start());
-        const int ranges[] = { 0, 0 };    // the worker's own
-        queue.publish (order, 1, ranges, 2, false);
+        auto worker = startWorkerOnItsOwnElement (queue, order);
+        ASSERT_NE (worker, nullptr);
         while (! gate.started)
             std::this_thread::yield();
 
@@ -277,6 +288,40 @@ TEST (CoreThread, DeletedWhileBusyFinishesTheElementItTook)
         EXPECT_TRUE (gate.finished);
         queue.waitUntilFinished();
     }
+}
+
+TEST (CoreThread, DeletedAsItGoesToSleepStopsWithoutBeingKilled)
+{
+    // JUCE logs this line when a thread did not stop in time and is killed by force; a worker
+    // that misses the stop request and sleeps on is killed and left blocked on the queue.
+    struct KillCounter final : juce::Logger
+    {
+        void logMessage (const juce::String& message) override
+        {
+            if (message.contains ("killing thread by force"))
+                ++kills;
+        }
+        std::atomic<int> kills { 0 };
+    };
+    KillCounter logger;
+    juce::Logger::setCurrentLogger (&logger);
+
+    for (int i = 0; i < 4000 && logger.kills.load() == 0; ++i)
+    {
+        ThreadWorkQueue queue (2);
+        RecordingElement element;
+        ThreadProcessingElement* order[] = { &element };
+        auto worker = startWorkerOnItsOwnElement (queue, order);
+        ASSERT_NE (worker, nullptr);
+        queue.waitUntilFinished();
+
+        // The worker now looks for the next run, then sleeps: delete it around that moment.
+        const double delay = CoreThread::spinMicroseconds * (0.7 + 0.6 * (i % 200) / 200.0);
+        ThreadWorkQueue::spinUntil ([] { return false; }, delay);
+        worker.reset();
+    }
+    juce::Logger::setCurrentLogger (nullptr);
+    EXPECT_EQ (logger.kills.load(), 0);
 }
 
 TEST (CoreThreadPool, MadeUsedAndDestroyedRepeatedlyIdleOrJustAfterWork)
