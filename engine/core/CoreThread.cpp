@@ -52,11 +52,15 @@ void CoreThread::run()
         return;
     }
 
+    bool anotherRunComing = false;
     while (! threadShouldExit())
     {
+        // Spin only when the last run said another follows at once; otherwise the next run is
+        // the next block's, milliseconds away, and spinning would only take a CPU from others.
         auto newRun = [&] { return queue.getRunNumber() != seen || threadShouldExit(); };
-        if (! ThreadWorkQueue::spinUntil (newRun, spinMicroseconds))
+        if (! newRun() && ! (anotherRunComing && ThreadWorkQueue::spinUntil (newRun, spinMicroseconds)))
         {
+            anotherRunComing = false;
             queue.waitForRun (seen);
             continue;
         }
@@ -64,6 +68,7 @@ void CoreThread::run()
             break;
 
         seen = queue.getRunNumber();
+        anotherRunComing = queue.isAnotherRunComing();
         queue.processAvailable (participant);
     }
 }

@@ -46,13 +46,14 @@ CoreThreadPool::~CoreThreadPool()
 }
 
 void CoreThreadPool::run (ThreadProcessingElement* const* elements, int numElements,
-                          const int* rangeStarts, int numRanges, bool wakeSleepingWorkers) noexcept
+                          const int* rangeStarts, int numRanges,
+                          bool wakeSleepingWorkers, bool anotherRunFollows) noexcept
 {
     if (numElements <= 0)
         return;
 
     queue.publish (elements, numElements, rangeStarts, std::min (numRanges, numParticipants),
-                   juce::FloatVectorOperations::areDenormalsDisabled(), wakeSleepingWorkers);
+                   juce::FloatVectorOperations::areDenormalsDisabled(), wakeSleepingWorkers, anotherRunFollows);
     queue.processAvailable (0);
     queue.waitUntilFinished();
 }

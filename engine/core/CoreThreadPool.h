@@ -41,9 +41,11 @@ public:
         next range's start (ThreadWorkQueue); without ranges the caller owns all elements and
         the workers take what it has not reached. Without workers the calling thread runs
         them all, in order. Without wakeSleepingWorkers, only workers still awake from the
-        last run join in. */
+        last run join in; with anotherRunFollows, workers look for the next run for a while
+        before they sleep. */
     void run (ThreadProcessingElement* const* elements, int numElements,
-              const int* rangeStarts = nullptr, int numRanges = 0, bool wakeSleepingWorkers = true) noexcept;
+              const int* rangeStarts = nullptr, int numRanges = 0,
+              bool wakeSleepingWorkers = true, bool anotherRunFollows = false) noexcept;
 
 private:
     int numParticipants = 1;

@@ -150,7 +150,8 @@ void MorvantaCore::renderVoicesAndLayersOnWorkers (int count) noexcept
                         [] (const ThreadProcessingElement* a, const ThreadProcessingElement* b) { return a->cost > b->cost; });
         }
     }
-    threadPool->run (voiceElementOrder, n, rangeStarts, participants);
+    // The effects follow at once: workers done early wait for them a little before sleeping.
+    threadPool->run (voiceElementOrder, n, rangeStarts, participants, true, true);
 }
 
 void MorvantaCore::processEffectsOnWorkers (int count) noexcept

@@ -42,13 +42,14 @@ void ThreadWorkQueue::pause() noexcept
 
 void ThreadWorkQueue::publish (ThreadProcessingElement* const* elementsToRun, int numElements,
                                const int* rangeStarts, int numRanges, bool denormalsDisabled,
-                               bool wakeSleepingWorkers) noexcept
+                               bool wakeSleepingWorkers, bool anotherRunComes) noexcept
 {
     numElements = std::clamp (numElements, 0, maxElements);
     elements = elementsToRun;
     count = numElements;
     finished.store (0, std::memory_order_relaxed);
     workersFlushDenormals.store (denormalsDisabled, std::memory_order_relaxed);
+    anotherRunFollows.store (anotherRunComes, std::memory_order_relaxed);
     allFinished.reset();
 
     const uint32_t run = runNumber.load (std::memory_order_relaxed) + 1;

@@ -44,10 +44,14 @@ public:
         audio thread's, and the others take what it has not reached. The array and its
         elements must stay untouched until waitUntilFinished returns. Workers run in the
         caller's denormal mode. Sleeping workers are woken only when asked: a short run may
-        be left to the audio thread and the workers still looking for work. */
+        be left to the audio thread and the workers still looking for work. anotherRunFollows
+        tells the workers to look for the next run for a while before they sleep. */
     void publish (ThreadProcessingElement* const* elements, int numElements,
                   const int* rangeStarts, int numRanges, bool denormalsDisabled,
-                  bool wakeSleepingWorkers = true) noexcept;
+                  bool wakeSleepingWorkers = true, bool anotherRunFollows = false) noexcept;
+
+    /** Whether the run last set out announced another right after it. */
+    bool isAnotherRunComing() const noexcept { return anotherRunFollows.load (std::memory_order_relaxed); }
 
     /** Participant p: runs elements (and the successors they release) of the current run
         until none is left to take. */
@@ -103,6 +107,7 @@ private:
     std::atomic<uint32_t> runNumber { 0 };
     std::atomic<int> finished { 0 };
     std::atomic<bool> workersFlushDenormals { false };
+    std::atomic<bool> anotherRunFollows { false };
     ThreadProcessingElement* const* elements = nullptr;
     int count = 0;
     juce::WaitableEvent allFinished;   // auto-reset; signalled by whoever finishes the last element
