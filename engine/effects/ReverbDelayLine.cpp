@@ -1,6 +1,7 @@
 #include "engine/effects/ReverbDelayLine.h"
 
 #include "engine/dsp/DoubledRing.h"
+#include "engine/dsp/Float4.h"
 #include "engine/dsp/SampleRateContext.h"
 
 #include <algorithm>
@@ -135,7 +136,61 @@ void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
     const int n2 = size;
     int w = writePos;
 
-    for (int n = 0; n < count; ++n)
+    int n = 0;
+   #if PLIX_HAS_SSE2
+    // Four samples at a time where none of them reads what another of the four writes (every
+    // delay at least 4 samples) and the four writes do not wrap; the same operations in the
+    // same order as the sample-by-sample loop below, so the results are bit for bit the same.
+    {
+        const __m128 tiny = _mm_set1_ps (1.0e-20f), one = _mm_set1_ps (1.0f), four = _mm_set1_ps (4.0f);
+        const __m128 lengthT = _mm_set1_ps (lengthTarget), lengthD = _mm_set1_ps (length0 - lengthTarget);
+        const __m128 depthT = _mm_set1_ps (depthTarget), depthD = _mm_set1_ps (depth0 - depthTarget);
+        const __m128 stageT = _mm_set1_ps (stage2Target), stageD = _mm_set1_ps (stage2_0 - stage2Target);
+        const __m128 gain = _mm_set1_ps (g), maxLength = _mm_set1_ps (limit);
+        const __m128 laneOffsets = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
+
+        for (; n + 4 <= count; n += 4)
+        {
+            const __m128 q = _mm_loadu_ps (smoothingDecay + n);
+            const __m128 lengthZ = _mm_add_ps (_mm_add_ps (lengthT, _mm_mul_ps (lengthD, q)), tiny);
+            const __m128 depthZ = _mm_add_ps (_mm_add_ps (depthT, _mm_mul_ps (depthD, q)), tiny);
+            const __m128 stage2 = _mm_add_ps (_mm_add_ps (stageT, _mm_mul_ps (stageD, q)), tiny);
+            const __m128 raw = _mm_add_ps (_mm_add_ps (lengthZ, _mm_mul_ps (_mm_mul_ps (depthZ, stage2), lengthZ)), tiny);
+            const __m128 e = _mm_min_ps (_mm_max_ps (raw, one), maxLength);
+
+            if (w + 4 > n2 || _mm_movemask_ps (_mm_cmplt_ps (e, four)) != 0)
+            {
+                // This group goes sample by sample, as the tail does.
+                alignas (16) float lanes[4];
+                _mm_store_ps (lanes, e);
+                for (int k = 0; k < 4; ++k)
+                    samples[n + k] = allpassSample (samples[n + k], lanes[k], g, s, n2, w);
+                continue;
+            }
+
+            const __m128 p = _mm_sub_ps (_mm_add_ps (_mm_set1_ps ((float) (w + n2)), laneOffsets), e);
+            const __m128i i = _mm_cvttps_epi32 (p);
+            const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (i));
+            alignas (16) int index[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (index), i);
+            const __m128 before = _mm_set_ps (s[index[3] - 1], s[index[2] - 1], s[index[1] - 1], s[index[0] - 1]);
+            const __m128 after = _mm_set_ps (s[index[3]], s[index[2]], s[index[1]], s[index[0]]);
+            const __m128 delayed = _mm_add_ps (_mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), f)), tiny);
+
+            const __m128 x = _mm_loadu_ps (samples + n);
+            const __m128 y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (gain, x), tiny), delayed);
+            const __m128 v = _mm_add_ps (_mm_sub_ps (x, _mm_mul_ps (gain, y)), tiny);
+            _mm_storeu_ps (s + w, v);
+            _mm_storeu_ps (s + w + n2, v);
+            w += 4;
+            if (w >= n2)
+                w = 0;
+            _mm_storeu_ps (samples + n, _mm_sub_ps (_mm_setzero_ps(), y));
+        }
+    }
+   #endif
+
+    for (; n < count; ++n)
     {
         const float q = smoothingDecay[n];
         const float lengthZ = lengthTarget + (length0 - lengthTarget) * q + 1.0e-20f;
