@@ -36,6 +36,13 @@ MorvantaCore::MorvantaCore (int processorCores)
     pushTempo (tempo);
     prepare (4096, 44100.0);
 
+    for (int j = 0; j < CoreMixer::numEffects; ++j)
+    {
+        effectElements[j].core = this;
+        effectElements[j].effect = j;
+        effectElementOrder[j] = &effectElements[j];
+    }
+
     threadPool = std::make_unique<CoreThreadPool> (processorCores);
     threadCount.store (threadPool->getNumWorkers());
     multiCoreAvailable.store (threadPool->getNumWorkers() > 0 ? 1 : 0);

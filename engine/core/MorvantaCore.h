@@ -168,8 +168,9 @@ private:
     void renderVoicesAndLayersHere (int count) noexcept;
     /** True when the piece went to the workers. */
     bool renderVoicesAndLayersWherePaying (int count) noexcept;
-    void renderVoicesAndLayersOnWorkers (int count) noexcept;
-    void estimateWork (int count, double& units, double& criticalUnits) const noexcept;
+    void renderVoicesAndLayersOnWorkers() noexcept;
+    /** Points the voice and layer elements at this piece and sums their costs. */
+    void countWork (int count, double& units, double& criticalUnits) noexcept;
     void beginLayerBlocks (int count) noexcept;
     void renderLayerVoices (int layer) noexcept;
     void renderLayer (int layer, int count) noexcept;

@@ -30,23 +30,26 @@ void MorvantaCore::renderMultiThreaded (float* const* outputs, int numSamples) n
     render (outputs, numSamples, threadPool->getNumWorkers() > 0);
 }
 
-void MorvantaCore::estimateWork (int count, double& units, double& criticalUnits) const noexcept
+void MorvantaCore::countWork (int count, double& units, double& criticalUnits) noexcept
 {
-    // A layer mixes once all its voice groups are done, so the longest chain is one layer's
-    // heaviest group followed by that layer's mix.
+    // The elements take their costs here, once: a piece handed out renders with them. A layer
+    // mixes once all its voice groups are done, so the longest chain is one layer's heaviest
+    // group followed by that layer's mix.
     double total = 0.0, longestChain = 0.0;
-    for (const auto& layer : layers)
+    for (int l = 0; l < numLayers; ++l)
     {
+        auto& mix = layerElements[l];
+        mix.set (*layers[l], count);
         double heaviestGroup = 0.0;
         for (int g = 0; g < SynthLayer::numVoiceGroups; ++g)
         {
-            const double cost = layer->getVoiceGroupCost (g);
-            total += cost;
-            heaviestGroup = std::max (heaviestGroup, cost);
+            auto& group = voiceElements[l * SynthLayer::numVoiceGroups + g];
+            group.set (*layers[l], g);
+            total += group.cost;
+            heaviestGroup = std::max (heaviestGroup, (double) group.cost);
         }
-        const double mix = layer->getRenderCost();
-        total += mix;
-        longestChain = std::max (longestChain, heaviestGroup + mix);
+        total += mix.cost;
+        longestChain = std::max (longestChain, heaviestGroup + mix.cost);
     }
 
     const double samples = count + fixedSamplesPerPiece;
@@ -68,7 +71,7 @@ bool MorvantaCore::renderVoicesAndLayersWherePaying (int count) noexcept
     }
     else
     {
-        estimateWork (count, units, criticalUnits);
+        countWork (count, units, criticalUnits);
         unitsPerSample = units / samples;
         piecesSinceWorkCount = 0;
         toWorkers = toWorkers || handOff.shouldHandOff (units, criticalUnits);
@@ -77,7 +80,7 @@ bool MorvantaCore::renderVoicesAndLayersWherePaying (int count) noexcept
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     if (toWorkers)
-        renderVoicesAndLayersOnWorkers (count);
+        renderVoicesAndLayersOnWorkers();
     else
         renderVoicesAndLayersHere (count);
     const double nanoseconds = std::chrono::duration<double, std::nano> (Clock::now() - start).count();
@@ -95,23 +98,22 @@ bool MorvantaCore::renderVoicesAndLayersWherePaying (int count) noexcept
     return toWorkers;
 }
 
-void MorvantaCore::renderVoicesAndLayersOnWorkers (int count) noexcept
+void MorvantaCore::renderVoicesAndLayersOnWorkers() noexcept
 {
-    // A voice touches only its own state, its activity byte and its layer's per-block
-    // context, so the groups may run in any order and at once; each layer mixes as soon as
-    // its own groups are done, on the thread that finished the last of them.
+    // The elements hold this piece's layers, count and costs (countWork). A voice touches only
+    // its own state, its activity byte and its layer's per-block context, so the groups may
+    // run in any order and at once; each layer mixes as soon as its own groups are done, on
+    // the thread that finished the last of them.
     int layerOrder[numLayers];
     double layerWork[numLayers];
     for (int l = 0; l < numLayers; ++l)
     {
         auto& mix = layerElements[l];
-        mix.set (*layers[l], count);
         mix.clearPredecessors();
         layerWork[l] = mix.cost;
         for (int g = 0; g < SynthLayer::numVoiceGroups; ++g)
         {
             auto& group = voiceElements[l * SynthLayer::numVoiceGroups + g];
-            group.set (*layers[l], g);
             group.setSuccessor (&mix);
             layerWork[l] += group.cost;
         }
@@ -159,15 +161,8 @@ void MorvantaCore::processEffectsOnWorkers (int count) noexcept
     // The three effects read and write only their own buffers and state. Waking a worker
     // costs about as much as the delay or the chorus takes, so only workers still looking for
     // work after the layers join in; the calling thread does the rest.
-    for (int j = 0; j < CoreMixer::numEffects; ++j)
-    {
-        auto& element = effectElements[j];
-        element.core = this;
-        element.effect = j;
+    for (auto& element : effectElements)
         element.numSamples = count;
-        element.clearSuccessor();
-        effectElementOrder[j] = &element;
-    }
     threadPool->run (effectElementOrder, CoreMixer::numEffects, nullptr, 0, false);
 }
 
