@@ -8,13 +8,15 @@ if(APPLE)
 endif()
 
 set(PLIX_LV2_URI "https://qirgroup.example.com/plugins/plix-562")
+# Every format reports this release (the LV2 as doap:revision and minor.micro).
+set(PLIX_VERSION 1.1.3)
 
 juce_add_plugin(Plix562
     PRODUCT_NAME "Plix-562"
     COMPANY_NAME "Qir Group"
     COMPANY_WEBSITE "https://qirgroup.example.com"
     BUNDLE_ID com.qirgroup.plix562
-    VERSION 1.1.3
+    VERSION ${PLIX_VERSION}
     DESCRIPTION "Multitimbral Polyphonic Synthesizer"
     PLUGIN_MANUFACTURER_CODE Qirg
     PLUGIN_CODE Px56

@@ -7,7 +7,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     liblilv-dev lilv-utils lv2-dev
-    xvfb xauth imagemagick
+    xvfb xauth imagemagick libx11-dev
     fonts-dejavu-extra
 )
 missing=()

@@ -17,6 +17,12 @@ status=0
 
 stamp() { echo "== $(date +%T) $*"; }
 
+# Nothing the build or the tests do may write into the user's own data folder:
+# what is there afterwards that was not there before fails the run.
+user_data="${XDG_DATA_HOME:-$HOME/.local/share}/Qir Group"
+list_user_data() { [ -e "$user_data" ] && find "$user_data" | sort; true; }
+user_data_before="$(list_user_data)"
+
 stamp "Release build in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=OFF \
       -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_HOST_TESTS=ON -DPLIX_BUILD_BENCHMARKS=ON
@@ -53,6 +59,13 @@ if [ "${PLIX_SKIP_SANITIZE:-0}" != 1 ]; then
     cmake --build "$tsan_build" --parallel "$jobs" --target plix_lv2_stress_host
     stamp "Hosted LV2 stress under ThreadSanitizer"
     ctest --test-dir "$tsan_build" -L stress --output-on-failure || status=1
+fi
+
+written="$(comm -13 <(echo "$user_data_before") <(list_user_data) | sed '/^$/d')"
+if [ -n "$written" ]; then
+    echo "FAIL: the build or the tests wrote into the user's data folder $user_data:"
+    echo "$written"
+    status=1
 fi
 
 exit "$status"

@@ -10,6 +10,15 @@
 namespace
 {
     thread_local BasePlugin* lastConstructed = nullptr;
+
+    /** Components may be touched on the message thread or on a thread that holds
+        its lock: JUCE's Linux VST3 wrapper creates and sizes the editor on the
+        host's GUI thread under a MessageManagerLock while its own message loop
+        runs on another thread. */
+    bool mayTouchComponents()
+    {
+        return juce::MessageManager::existsAndIsLockedByCurrentThread();
+    }
 }
 
 BasePlugin* BasePlugin::getLastConstructedOnThisThread() noexcept
@@ -105,7 +114,7 @@ bool BasePlugin::createPersistentEditor()
     if (editorComponent != nullptr)
         return true;
 
-    if (! startedUp.load() || editorRefused.load() || ! juce::MessageManager::existsAndIsCurrentThread())
+    if (! startedUp.load() || editorRefused.load() || ! mayTouchComponents())
         return false;
 
     editorComponent.reset (createEditorComponent());
@@ -142,7 +151,7 @@ void BasePlugin::deleteEditorComponent()
 
     // An editor exists only where a message thread made it; hosts may delete
     // the instance on another thread (JUCE's Linux wrappers do).
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (mayTouchComponents())
     {
         destroy();
         return;
@@ -180,7 +189,7 @@ std::unique_ptr<juce::XmlElement> BasePlugin::getEditorSettingsXml() const
 void BasePlugin::editorStateChanged()
 {
     // The editor pointer itself belongs to the message thread.
-    if (! juce::MessageManager::existsAndIsCurrentThread() || editorComponent == nullptr)
+    if (! mayTouchComponents() || editorComponent == nullptr)
         return;
 
     auto state = editorComponent->createStateXml();
@@ -353,7 +362,7 @@ void BasePlugin::setPluginStateXml (const juce::XmlElement* element)
 
     // The editor takes it now on its own thread, or from the asynchronous
     // update, or when it is made.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (mayTouchComponents())
         applyPendingEditorState();
     else
         triggerAsyncUpdate();

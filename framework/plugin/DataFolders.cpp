@@ -69,7 +69,12 @@ juce::File DataFolders::getCommonDataFolder (const juce::String& productName)
 juce::File DataFolders::getCommonDataFolder (const juce::String& productName, const juce::File& bundleDataFolder)
 {
     if (const auto folder = getOverrideFolder(); folder != juce::File())
-        return belowMaker (folder.getChildFile ("common"), productName);
+    {
+        // The stand-in for an installation for all users; without one, the
+        // bundle's own data, as for a user who copied only the bundle.
+        const auto common = belowMaker (folder.getChildFile ("common"), productName);
+        return common.isDirectory() || ! bundleDataFolder.isDirectory() ? common : bundleDataFolder;
+    }
 
    #if JUCE_MAC
     const juce::Array<juce::File> bases { juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)

@@ -18,8 +18,9 @@
     user's Library folder.
 
     When the environment variable PLIX_DATA_DIR names a folder, everything stays
-    inside it ("user" stands for $XDG_DATA_HOME, "common" for the shared folder),
-    so tests and trial runs never touch the real home folder.
+    inside it ("user" stands for $XDG_DATA_HOME, "common" for the system-wide
+    shared folder, which the bundle's data folder still stands in for while it
+    does not exist), so tests and trial runs never touch the real home folder.
     Nothing here creates a folder.
 */
 struct DataFolders

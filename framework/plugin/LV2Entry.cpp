@@ -21,6 +21,7 @@
 // in a fixed table keyed by the handle, read lock-free on the audio thread.
 
 #include "framework/plugin/BasePlugin.h"
+#include "framework/plugin/DataFolders.h"
 #include "framework/plugin/LV2SlotPorts.h"
 
 // The LV2 headers' iteration macros trip -Wparentheses in C++.
@@ -45,6 +46,7 @@
 #include <limits>
 #include <locale>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
 
 extern "C" const LV2_Descriptor* juceLv2Descriptor (uint32_t index);
@@ -372,24 +374,39 @@ namespace
         if (juceRecall == nullptr || libraryPath == nullptr)
             return 1;
 
-        if (const int result = juceRecall->doRecall (libraryPath); result != 0)
-            return result;
+        // The description is the shipped plug-in's, whoever builds it: the
+        // instances made here read and write a throwaway data folder, never the
+        // builder's own settings, maps and presets.
+        const juce::TemporaryFile dataFolder;
+        dataFolder.getFile().createDirectory();
+        ::setenv (DataFolders::overrideVariable, dataFolder.getFile().getFullPathName().toRawUTF8(), 1);
 
-        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-        const auto processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_LV2);
+        const auto result = [&]
+        {
+            if (juceRecall->doRecall (libraryPath) != 0)
+                return juce::Result::fail ("JUCE's LV2 description step failed");
 
-        if (processor == nullptr)
-            return 1;
+            const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+            const auto processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_LV2);
 
-        // The bus layout JUCE's wrapper gives the processor, which numbers the ports.
-        processor->enableAllBuses();
+            if (processor == nullptr)
+                return juce::Result::fail ("LV2 description: no plug-in");
 
-        const auto library = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (libraryPath));
-        const auto result = LV2SlotPorts::addToDescription (*processor, library.getSiblingFile ("dsp.ttl"));
+            // The bus layout JUCE's wrapper gives the processor, which numbers the ports.
+            processor->enableAllBuses();
+
+            const auto library = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (libraryPath));
+
+            if (auto ports = LV2SlotPorts::addToDescription (*processor, library.getSiblingFile ("dsp.ttl")); ports.failed())
+                return ports;
+
+            return LV2SlotPorts::removeUnnamedPrograms (library.getSiblingFile ("manifest.ttl"));
+        }();
 
         if (result.failed())
             std::cerr << result.getErrorMessage() << '\n';
 
+        dataFolder.getFile().deleteRecursively();
         return result.wasOk() ? 0 : 1;
     }
 

@@ -89,6 +89,18 @@ namespace
         out << " ;\n\t]";
         return out.str();
     }
+
+    /** Removes one "\tpredicate a ,\n\t\tb ;\n" statement of JUCE's plug-in description. */
+    juce::String removeStatement (const juce::String& ttl, const juce::String& predicate)
+    {
+        const int start = ttl.indexOf ("\n\t" + predicate);
+
+        if (start < 0)
+            return ttl;
+
+        const int end = ttl.indexOf (start, " ;\n");
+        return end < 0 ? ttl : ttl.replaceSection (start + 1, end + 3 - (start + 1), {});
+    }
 }
 
 juce::Result LV2SlotPorts::addToDescription (juce::AudioProcessor& processor, const juce::File& dspTtl)
@@ -124,8 +136,43 @@ juce::Result LV2SlotPorts::addToDescription (juce::AudioProcessor& processor, co
 
     ports << " .\n";
 
+    for (const auto* predicate : { "patch:writable", "patch:readable" })
+        ttl = removeStatement (ttl, predicate);
+
     if (! dspTtl.replaceWithText (ttl + juce::String (ports.str()), false, false, "\n"))
         return juce::Result::fail ("LV2 slot ports: cannot write " + dspTtl.getFullPathName());
+
+    return juce::Result::ok();
+}
+
+juce::Result LV2SlotPorts::removeUnnamedPrograms (const juce::File& manifestTtl)
+{
+    const auto ttl = manifestTtl.loadFileAsString();
+
+    // JUCE writes each program as "<uri#presetN>\n\ta pset:Preset ; ... .\n\n".
+    juce::String kept;
+    int position = 0;
+
+    for (int start; (start = ttl.indexOf (position, "<" JucePlugin_LV2URI ":preset")) >= 0;)
+    {
+        const int end = ttl.indexOf (start, " .\n");
+
+        if (end < 0)
+            break;
+
+        const auto block = ttl.substring (start, end + 3);
+        kept << ttl.substring (position, start);
+
+        if (! block.contains ("rdfs:label \"\" ;"))
+            kept << block;
+
+        position = end + 3;
+    }
+
+    kept << ttl.substring (position);
+
+    if (kept != ttl && ! manifestTtl.replaceWithText (kept, false, false, "\n"))
+        return juce::Result::fail ("LV2 description: cannot write " + manifestTtl.getFullPathName());
 
     return juce::Result::ok();
 }

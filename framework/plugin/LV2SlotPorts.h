@@ -20,11 +20,17 @@ namespace LV2SlotPorts
 
     /** Rewrites the "dsp.ttl" that JUCE wrote beside the plug-in's library:
         the slots become control ports (name, default and steps of the slot's
-        parameter in the shipped map, range 0..1), beside the writable and
-        readable properties JUCE lists for them, which hosts and tools that set
-        parameters by patch:Set still use. Run at build time, by the bundle's
-        description step.
+        parameter in the shipped map, range 0..1), and the plug-in no longer
+        lists them as writable and readable properties too: a host would show
+        each slot twice, and keep the property copy at a value of its own.
+        (JUCE's wrapper still takes a patch:Set of a slot, and its state
+        carries every value.) Run at build time, by the bundle's description
+        step.
         Fails, leaving the file as it was, unless JUCE's last port sits just
         before the first slot's index. */
     juce::Result addToDescription (juce::AudioProcessor& processor, const juce::File& dspTtl);
+
+    /** Removes from JUCE's "manifest.ttl" the presets it writes for programs
+        without a name: a host would list an empty entry that changes nothing. */
+    juce::Result removeUnnamedPrograms (const juce::File& manifestTtl);
 }

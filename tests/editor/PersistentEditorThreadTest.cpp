@@ -121,3 +121,35 @@ TEST (PersistentEditorThreads, AnEditorIsDestroyedSafelyWhenTheHostDeletesOnItsO
     next.startUp();
     EXPECT_EQ (next.getEditorSettingsXml()->getChildByName ("Skin")->getStringAttribute ("name"), "Day");
 }
+
+// JUCE's Linux VST3 wrapper makes the editor on the host's GUI thread while its
+// own message loop runs on another thread: holding the message lock is enough.
+TEST (PersistentEditorThreads, AHostThreadHoldingTheMessageLockGetsTheEditorAtItsSkinSize)
+{
+    EditorPlugin plugin (true);
+    installSkin (plugin, "Day", 400, 300);
+    plugin.pageSkinNames = { "Day" };
+    plugin.startUp();
+
+    bool withoutLock = true;
+    juce::Rectangle<int> bounds;
+
+    runOnHostThread ([&]
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> refused (plugin.createEditor());
+        withoutLock = refused != nullptr;
+
+        const juce::MessageManagerLock lock;
+        std::unique_ptr<juce::AudioProcessorEditor> window (plugin.createEditor());
+
+        if (window != nullptr)
+            bounds = window->getLocalBounds();
+    });
+
+    EXPECT_FALSE (withoutLock);
+    // The skin's panel, and the status bar under it.
+    EXPECT_EQ (bounds.getWidth(), 400);
+    EXPECT_GE (bounds.getHeight(), 300);
+    ASSERT_NE (plugin.getPersistentEditor(), nullptr);
+    EXPECT_EQ (plugin.editor().getCurrentSkinName(), "Day");
+}

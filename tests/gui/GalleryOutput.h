@@ -4,11 +4,10 @@
 
 namespace GuiTest
 {
-    /** Writes a picture for people to look at into "gallery-browser" under the
-        test's working folder (the build folder's tests/ under CTest). */
+    /** Writes a picture for people to look at into renders/gallery-browser of the build folder. */
     inline void writeGalleryPng (const juce::Image& image, const juce::String& name)
     {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("gallery-browser");
+        const auto folder = juce::File (PLIX_RENDERS_DIR).getChildFile ("gallery-browser");
         folder.createDirectory();
         const auto file = folder.getChildFile (name);
         file.deleteFile();

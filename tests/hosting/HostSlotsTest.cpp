@@ -18,18 +18,10 @@ namespace
             std::vector<juce::AudioProcessorParameter*> slots;
 
             // Besides the slots, a wrapper may add its bypass switch and (VST3)
-            // the MIDI controller stand-ins, which the host cannot automate. An
-            // LV2 slot is both a control port ("sym:" IDs) and a writable
-            // property; a host shows its value through the port.
+            // the MIDI controller stand-ins, which the host cannot automate.
             for (auto* p : plugin.getParameters())
-            {
-                auto* withID = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
-                const bool lv2Property = withID != nullptr && plugin.getPluginDescription().pluginFormatName == "LV2"
-                                           && ! withID->getParameterID().startsWith ("sym:");
-
-                if (p->isAutomatable() && p->getName (128) != "Bypass" && ! lv2Property)
+                if (p->isAutomatable() && p->getName (128) != "Bypass")
                     slots.push_back (p);
-            }
 
             return slots;
         }
@@ -95,6 +87,8 @@ namespace
     };
 }
 
+// One host control per slot (an LV2 slot is a control port, not also a property),
+// named and set to its default as the shipped map says.
 TEST_P (HostedSlots, TheHostSees128SlotsNamedByTheShippedMap)
 {
     juce::String error;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "hosting/PluginHost.h"
+#include "hosting/WindowCapture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -24,21 +26,116 @@ namespace
         return pages.size() > 1 ? pages[1].getLargeIntValue() * (long) (getpagesize() / 1024) : 0;
     }
 
-    /** Runs the host's message loop until everything queued so far has run.
-        JUCE 7.0.5's XEmbedComponent (the host's side of an LV2 editor window)
-        queues a call on itself for each resize of the embedded window; a window
-        closed while one is still queued is called after it is gone. A host
-        closes windows from its event loop, after such calls have run; so do we. */
+    /** Runs the host's message loop until everything queued so far has run. */
     void drainHostMessages()
     {
-        for (int round = 0; round < 3; ++round)
-        {
-            bool reached = false;
-            juce::MessageManager::callAsync ([&reached] { reached = true; });
+        bool reached = false;
+        juce::MessageManager::callAsync ([&reached] { reached = true; });
 
-            while (! reached)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        while (! reached)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    }
+
+    /** Waits until the window's size has stopped changing, then drains the
+        messages queued until then. JUCE 7.0.5's XEmbedComponent (the host's
+        side of an embedded editor window) queues a call on itself for each
+        resize of the embedded window and does not cancel it when it is
+        deleted: a window closed while one is still queued is called after it
+        is gone. A host closes windows from its event loop, long after such
+        traffic has settled; so does this test. */
+    void waitForSizeToSettle (juce::Component& window)
+    {
+        auto last = window.getBounds();
+
+        for (int stableTurns = 0, turn = 0; stableTurns < 5 && turn < 2000; ++turn)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            const auto now = window.getBounds();
+            stableTurns = now == last ? stableTurns + 1 : 0;
+            last = now;
         }
+
+        drainHostMessages();
+    }
+
+    /** The main panel sizes of the skins the bundle ships (the editor is one of
+        them, plus its status bar). */
+    std::vector<juce::Rectangle<int>> shippedSkinSizes()
+    {
+        std::vector<juce::Rectangle<int>> sizes;
+        const auto folder = juce::File (PLIX_VST3_BUNDLE).getChildFile ("Contents/Resources/Skins");
+
+        // A package holds "<name>.skin", an archive that holds "skin.xml".
+        const auto readEntry = [] (juce::ZipFile& zip, const juce::String& wildcard)
+        {
+            juce::MemoryBlock data;
+
+            for (int i = 0; i < zip.getNumEntries(); ++i)
+                if (juce::String (zip.getEntry (i)->filename).matchesWildcard (wildcard, true))
+                    if (std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i)); stream != nullptr)
+                        stream->readIntoMemoryBlock (data);
+
+            return data;
+        };
+
+        for (const auto& package : folder.findChildFiles (juce::File::findFiles, false, "*.qirskin"))
+        {
+            juce::ZipFile outer (package);
+            juce::ZipFile inner (new juce::MemoryInputStream (readEntry (outer, "*.skin"), true), true);
+            const auto xml = juce::parseXML (readEntry (inner, "skin.xml").toString());
+            const auto* panel = xml != nullptr ? xml->getChildByAttribute ("name", "MainPanel") : nullptr;
+            const auto* size = panel != nullptr ? panel->getChildByName ("size") : nullptr;
+
+            if (size != nullptr)
+                sizes.emplace_back (size->getIntAttribute ("width"), size->getIntAttribute ("height"));
+        }
+
+        return sizes;
+    }
+
+    /** True when the window is as wide as a shipped skin and as high as its
+        panel, plus at most a status bar. */
+    bool hasASkinSize (const juce::Component& window, const std::vector<juce::Rectangle<int>>& skins)
+    {
+        constexpr int statusBarAtMost = 40;
+
+        return std::any_of (skins.begin(), skins.end(), [&] (auto skin)
+        {
+            return window.getWidth() == skin.getWidth() && window.getHeight() >= skin.getHeight()
+                && window.getHeight() <= skin.getHeight() + statusBarAtMost;
+        });
+    }
+
+    bool showsASkin (const plixtest::ColourSpread& spread)
+    {
+        return spread.distinctColours >= 64 && spread.commonestShare < 0.5;
+    }
+
+    /** What the screen shows of the window once the plug-in has painted it
+        (its own message thread paints, so this waits a while for it), written
+        to the build folder as name.png. */
+    juce::Image captureOncePainted (juce::Component& window, const juce::String& name)
+    {
+        juce::Image image;
+
+        for (int attempt = 0; attempt < 150; ++attempt)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            image = plixtest::captureDesktopWindow (window);
+
+            if (showsASkin (plixtest::measureColourSpread (image)))
+                break;
+        }
+
+        const auto file = juce::File (PLIX_RENDERS_DIR).getChildFile (name + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+
+        if (image.isValid())
+            if (juce::FileOutputStream out (file); out.openedOk())
+                juce::PNGImageFormat().writeImageToStream (image, out);
+
+        return image;
     }
 
     /** Renders silence and a held chord on its own thread, as a host's audio thread does. */
@@ -83,46 +180,79 @@ namespace
         std::thread thread;
     };
 
-    class HostedEditor : public ::testing::TestWithParam<PluginFormatKind>
+    using Scenario = std::tuple<PluginFormatKind, int>;
+
+    class HostedEditor : public ::testing::TestWithParam<Scenario>
     {
     protected:
+        /** Opens the host's editor window as a host does. */
+        static std::unique_ptr<juce::AudioProcessorEditor> open (juce::AudioPluginInstance& plugin)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> window (plugin.createEditorIfNeeded());
+
+            if (window != nullptr)
+            {
+                window->setVisible (true);
+                window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            }
+
+            return window;
+        }
+
+        /** The window shows the product's editor: a skin's size, and the skin's art on screen. */
+        static void expectShowsTheSkin (juce::Component& window, const std::vector<juce::Rectangle<int>>& skins,
+                                        const juce::String& pictureName)
+        {
+            EXPECT_TRUE (hasASkinSize (window, skins)) << "the window is " << window.getWidth() << "x" << window.getHeight();
+            const auto spread = plixtest::measureColourSpread (captureOncePainted (window, pictureName));
+            EXPECT_TRUE (showsASkin (spread)) << pictureName << ": " << spread.distinctColours << " colours, the commonest over "
+                                              << juce::roundToInt (spread.commonestShare * 100.0) << " % of it";
+        }
+
         PluginHost host;
     };
 }
 
-// The host window opened and closed 100 times while audio renders, then the
-// instance destroyed: every window shows the editor at its size, nothing
-// crashes or asserts. The figures (time to open, memory) are printed.
-TEST_P (HostedEditor, OpensAndClosesAHundredTimesWhileAudioRenders)
+// Each test is a process of its own, so its first window is the first editor
+// of the process. The host window is opened and closed a number of times while
+// audio renders, then one is left open while more audio renders: every window
+// has a skin's size, the first, the last and the one left open show the skin,
+// nothing crashes or asserts. The figures (time to open, memory) are printed.
+TEST_P (HostedEditor, EveryWindowShowsTheSkinWhileAudioRenders)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no X display: the editor needs one";
 
+    const auto [format, openings] = GetParam();
+    const auto skins = shippedSkinSizes();
+    ASSERT_FALSE (skins.empty()) << "no skins in the built bundle";
+
     juce::String error;
-    auto plugin = host.load (GetParam(), error);
+    auto plugin = host.load (format, error);
     ASSERT_NE (plugin, nullptr) << error;
     ASSERT_TRUE (plugin->hasEditor());
     PluginHost::prepare (*plugin, 48000.0, 256);
 
+    const auto picture = "hosted-editor-" + plixtest::toString (format) + "-" + juce::String (openings);
     std::vector<double> openMs;
     long memoryAfterFirst = 0;
 
     {
         AudioThread audio (*plugin);
 
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < openings; ++i)
         {
             const auto start = juce::Time::getMillisecondCounterHiRes();
-            std::unique_ptr<juce::AudioProcessorEditor> window (plugin->createEditorIfNeeded());
+            auto window = open (*plugin);
             ASSERT_NE (window, nullptr) << "opening " << i;
-            window->setVisible (true);
-            window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
             openMs.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+            waitForSizeToSettle (*window);
 
-            EXPECT_GT (window->getWidth(), 0);
-            EXPECT_GT (window->getHeight(), 0);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-            drainHostMessages();
+            if (i == 0 || i == openings - 1)
+                expectShowsTheSkin (*window, skins, picture + (i == 0 ? "-first" : "-last"));
+            else
+                EXPECT_TRUE (hasASkinSize (*window, skins)) << "opening " << i << ": " << window->getWidth() << "x"
+                                                            << window->getHeight();
 
             // As a host closes its window: the editor goes with it, the
             // plug-in's view detaching before the window disappears.
@@ -133,6 +263,16 @@ TEST_P (HostedEditor, OpensAndClosesAHundredTimesWhileAudioRenders)
                 memoryAfterFirst = residentKilobytes();
         }
 
+        auto window = open (*plugin);
+        ASSERT_NE (window, nullptr);
+        waitForSizeToSettle (*window);
+
+        for (const int until = audio.blocks.load() + 100; audio.blocks.load() < until;)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        expectShowsTheSkin (*window, skins, picture + "-left-open");
+        waitForSizeToSettle (*window);
+        window.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         EXPECT_GT (audio.blocks.load(), 0);
     }
@@ -140,11 +280,16 @@ TEST_P (HostedEditor, OpensAndClosesAHundredTimesWhileAudioRenders)
     const long memoryAfterLast = residentKilobytes();
     plugin.reset();
 
-    std::cout << plixtest::toString (GetParam()) << ": opening the window took " << openMs.front()
-              << " ms the first time, " << openMs[1] << " ms the second, " << openMs.back()
-              << " ms the 100th; resident memory " << memoryAfterFirst << " kB after the first, "
-              << memoryAfterLast << " kB after the 100th" << std::endl;
+    std::cout << plixtest::toString (format) << ": opening the window took " << openMs.front() << " ms the first time, "
+              << openMs.back() << " ms the last (" << openings << "); resident memory " << memoryAfterFirst
+              << " kB after the first, " << memoryAfterLast << " kB after the last" << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (PluginFormatKind::vst3, PluginFormatKind::lv2),
-                          [] (const auto& info) { return plixtest::toString (info.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor,
+                          ::testing::Combine (::testing::Values (PluginFormatKind::vst3, PluginFormatKind::lv2),
+                                              ::testing::Values (2, 8, 100)),
+                          [] (const auto& info)
+                          {
+                              return (plixtest::toString (std::get<0> (info.param)) + "_"
+                                      + juce::String (std::get<1> (info.param))).toStdString();
+                          });

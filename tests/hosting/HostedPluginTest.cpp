@@ -32,6 +32,12 @@ TEST_P (HostedPlugin, DescribesItselfAsAnInstrument)
     EXPECT_TRUE (description.isInstrument);
     EXPECT_EQ (description.numInputChannels, 0);
     EXPECT_EQ (description.numOutputChannels, 22);
+
+    // JUCE's LV2 hosting reads no version from any bundle; the lilv test checks the LV2's.
+    if (GetParam() == PluginFormatKind::vst3)
+    {
+        EXPECT_EQ (description.version, PLIX_VERSION);
+    }
 }
 
 TEST_P (HostedPlugin, AnswersTheHostOnceLoaded)

@@ -122,8 +122,23 @@ TEST (DataFolders, TheBundleDataFolderOfEachFormat)
     for (const auto& c : cases)
         EXPECT_EQ (DataFolders::getBundleDataFolderFor (juce::File (c.binary)), juce::File (c.data)) << c.binary;
 
-    // With the override set, the bundle plays no part.
-    const ScopedEnvironment data ("PLIX_DATA_DIR", "/scratch/plix");
-    EXPECT_EQ (DataFolders::getCommonDataFolder ("Plix-562", juce::File ("/p/Standalone/Resources")),
-               juce::File ("/scratch/plix/common/Qir Group/Plix-562"));
+}
+
+// With the override set, its "common" folder stands for an installation for all
+// users: the bundle's own data serves until that exists, as it does without one.
+TEST (DataFolders, OverrideStillFallsBackToTheBundleData)
+{
+    const auto base = juce::File::createTempFile ("plix-override");
+    const auto bundleData = base.getChildFile ("Plix-562.lv2/Resources");
+    ASSERT_TRUE (bundleData.createDirectory());
+    const ScopedEnvironment data ("PLIX_DATA_DIR", base.getChildFile ("data").getFullPathName().toRawUTF8());
+    const auto common = base.getChildFile ("data/common/Qir Group/Plix-562");
+
+    EXPECT_EQ (DataFolders::getCommonDataFolder ("Plix-562", bundleData), bundleData);
+    EXPECT_EQ (DataFolders::getCommonDataFolder ("Plix-562", base.getChildFile ("gone")), common);
+
+    ASSERT_TRUE (common.createDirectory());
+    EXPECT_EQ (DataFolders::getCommonDataFolder ("Plix-562", bundleData), common);
+
+    base.deleteRecursively();
 }

@@ -14,6 +14,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -624,13 +625,46 @@ TEST_F (LilvStateTest, TheSlotsAreControlPortsThatStartAtTheRealValues)
     EXPECT_EQ (lilv_plugin_get_num_ports (host.plugin),
                lilv_port_get_index (host.plugin, lilv_plugin_get_port_by_symbol (host.plugin, first)) + 128);
 
-    // The slots stay writable properties too: hosts and tools that set parameters by patch:Set find them.
-    auto* writable = lilv_new_uri (host.world, LV2_PATCH__writable);
-    auto* properties = lilv_world_find_nodes (host.world, lilv_plugin_get_uri (host.plugin), writable, nullptr);
-    EXPECT_EQ (lilv_nodes_size (properties), 128u);
+    // One host control per slot: the ports, not also a property that a host lists
+    // beside them (JUCE's wrapper still takes a patch:Set of a slot).
+    for (const auto* predicate : { LV2_PATCH__writable, LV2_PATCH__readable })
+    {
+        auto* node = lilv_new_uri (host.world, predicate);
+        auto* properties = lilv_world_find_nodes (host.world, lilv_plugin_get_uri (host.plugin), node, nullptr);
+        EXPECT_EQ (lilv_nodes_size (properties), 0u) << predicate;
+        lilv_nodes_free (properties);
+        lilv_node_free (node);
+    }
 
-    lilv_nodes_free (properties);
-    for (auto* node : { controlClass, inputClass, enabled, first, writable })
+    for (auto* node : { controlClass, inputClass, enabled, first })
+        lilv_node_free (node);
+}
+
+TEST_F (LilvStateTest, TheDescriptionListsNoUnnamedPresetAndCarriesTheVersion)
+{
+    auto* presetClass = lilv_new_uri (host.world, LV2_PRESETS__Preset);
+    auto* label = lilv_new_uri (host.world, LILV_NS_RDFS "label");
+    auto* presets = lilv_plugin_get_related (host.plugin, presetClass);
+
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (host.world, preset);
+        auto* name = lilv_world_get (host.world, preset, label, nullptr);
+        EXPECT_TRUE (name != nullptr && *lilv_node_as_string (name) != 0) << lilv_node_as_uri (preset);
+        lilv_node_free (name);
+    }
+
+    // The release the other formats report: doap:release [ doap:revision "x.y.z" ].
+    auto* release = lilv_new_uri (host.world, "http://usefulinc.com/ns/doap#release");
+    auto* revision = lilv_new_uri (host.world, "http://usefulinc.com/ns/doap#revision");
+    auto* version = lilv_world_get (host.world, lilv_plugin_get_uri (host.plugin), release, nullptr);
+    auto* text = version != nullptr ? lilv_world_get (host.world, version, revision, nullptr) : nullptr;
+    ASSERT_NE (text, nullptr);
+    EXPECT_STREQ (lilv_node_as_string (text), PLIX_VERSION);
+
+    lilv_nodes_free (presets);
+    for (auto* node : { presetClass, label, release, revision, version, text })
         lilv_node_free (node);
 }
 
