@@ -327,7 +327,7 @@ namespace MORVANTA
         const int legendWidth = getWidth() / 8;
 
         for (int i = 0; i < legends.size(); ++i)
-            legends[i]->setBounds (i * legendWidth, getHeight() - 12, legendWidth, 12);
+            legends[i]->setBounds (i * legendWidth, getHeight() - legendHeight, legendWidth, legendHeight);
     }
 
     void GlobalPresetBrowserComponent::LayersLayoutMidiKeyboard::paint (juce::Graphics& g)
@@ -403,7 +403,8 @@ namespace MORVANTA
         g.setColour (juce::Colours::black.withAlpha (enabled ? 1.0f : 0.5f));
         g.drawRect (square, active ? 3 : 1);
 
-        auto font = juce::Font ("Tahoma", 13.0f, juce::Font::plain);
+        // As tall as the legend allows, so no letter is cut at its foot.
+        auto font = juce::Font ("Tahoma", (float) legendFontHeight, juce::Font::plain);
         if (active)
             font.setUnderline (true);
 

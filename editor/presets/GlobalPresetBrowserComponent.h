@@ -90,6 +90,8 @@ namespace MORVANTA
     {
     public:
         static constexpr int legendColourId = 0x0F004000;
+        /** The legends' row under the zone bars, and the text in it. */
+        static constexpr int legendHeight = 14, legendFontHeight = 12;
 
         struct Layer
         {
