@@ -393,6 +393,13 @@ namespace MORVANTA
         return name.isEmpty() ? juce::String ("- empty -") : name;
     }
 
+    juce::Font GlobalPresetBrowserComponent::LayersLayoutMidiKeyboard::LayerLegend::getTextFont() const
+    {
+        auto font = juce::Font ("Tahoma", (float) legendFontHeight, juce::Font::plain);
+        font.setUnderline (active);
+        return font;
+    }
+
     void GlobalPresetBrowserComponent::LayersLayoutMidiKeyboard::LayerLegend::paint (juce::Graphics& g)
     {
         const int h = getHeight();
@@ -403,12 +410,7 @@ namespace MORVANTA
         g.setColour (juce::Colours::black.withAlpha (enabled ? 1.0f : 0.5f));
         g.drawRect (square, active ? 3 : 1);
 
-        // As tall as the legend allows, so no letter is cut at its foot.
-        auto font = juce::Font ("Tahoma", (float) legendFontHeight, juce::Font::plain);
-        if (active)
-            font.setUnderline (true);
-
-        g.setFont (font);
+        g.setFont (getTextFont());
         g.setColour (juce::Colours::black);
         g.drawText (getDisplayText(), h + 3, 0, getWidth() - 6 - h, h, juce::Justification::centredLeft, true);
     }

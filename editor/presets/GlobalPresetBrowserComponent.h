@@ -145,6 +145,8 @@ namespace MORVANTA
 
         /** The text shown: the name, or "- empty -". */
         juce::String getDisplayText() const;
+        /** The text's font: as tall as the legend allows, so no letter is cut at its foot. */
+        juce::Font getTextFont() const;
 
         void paint (juce::Graphics&) override;
         void mouseEnter (const juce::MouseEvent&) override;

@@ -306,7 +306,7 @@ TEST_P (ShippedSkinInUse, ThePresetBrowserOpensAtTheCurrentPresetWithEveryTextIn
     for (int layer = 0; layer < Morvanta::numLayers; ++layer)
     {
         auto& legend = keyboard.getLegend (layer);
-        EXPECT_LE (GlobalPresetBrowserComponent::LayersLayoutMidiKeyboard::legendFontHeight, legend.getHeight());
+        EXPECT_LE (legend.getTextFont().getHeight(), (float) legend.getHeight()) << layer;
         EXPECT_TRUE (window.getLocalBounds().contains (window.getLocalArea (&legend, legend.getLocalBounds()))) << layer;
         EXPECT_EQ (legend.getDisplayText(), "Layer Preset Name " + juce::String (layer + 1));
     }
