@@ -31,3 +31,14 @@ void ImageRadioButtons::resized()
     for (int i = 0; i < getNumButtons(); ++i)
         getButton (i)->fitToText (-1);
 }
+
+void ImageRadioButtons::lookAndFeelChanged()
+{
+    lookAndFeelFollower.noteApplied (*this);
+    resized();
+}
+
+void ImageRadioButtons::parentHierarchyChanged()
+{
+    lookAndFeelFollower.parentChanged (*this);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/LookAndFeelFollower.h"
 #include "gui/RadioButtons_V2.h"
 #include "gui/skin/GFXAnimation.h"
 
@@ -19,8 +20,12 @@ public:
 
     void selectionChanged() override;
     void resized() override;
+    /** The buttons are as wide as their text: a new font (a page moved under the editor) refits them. */
+    void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
 
 private:
+    LookAndFeelFollower lookAndFeelFollower;
     ComponentRow row { ComponentRow::horizontal, ComponentRow::alignCentre };
     GFXAnimation picture;
 

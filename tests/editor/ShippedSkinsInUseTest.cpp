@@ -245,6 +245,12 @@ TEST_P (ShippedSkinInUse, LabelsNameWhatTheirButtonsOpen)
         EXPECT_TRUE (button.getTooltip().equalsIgnoreCase (dialog->getTitle())) << row.button << ": " << button.getTooltip();
         dialog->hide();
     }
+
+    // A picture of the preset and timbre rows with their buttons.
+    auto area = e.getLocalArea (&element ("GlobalPresetNameDisplay"), element ("GlobalPresetNameDisplay").getLocalBounds());
+    for (auto* name : { "AboutButton", "TimbrePasteButton" })
+        area = area.getUnion (e.getLocalArea (&element (name), element (name).getLocalBounds()));
+    writeRender (e.createComponentSnapshot (area.expanded (8)), "preset-rows - " + juce::String (GetParam()) + ".png");
 }
 
 TEST_P (ShippedSkinInUse, ThePresetBrowserOpensAtTheCurrentPresetWithEveryTextInsideItsBox)

@@ -167,18 +167,23 @@ TEST (ImageRadioButtons, ThePictureBesideTheChoicesShowsTheChosenOnesFrame)
     for (int i = 0; i < 3; ++i)
         strip.clear ({ 0, i * 30, 40, 30 }, colours[i]);
 
-    ImageRadioButtons group ("Curve", { "Convex", "Linear", "Concave" }, strip);
+    ImageRadioButtons group ("Curve", { "Convex 3", "Linear", "Concave 1" }, strip);
     desktop.addAndMakeVisible (group);
     group.setSizeToFit (-1, -1);
 
-    // The picture is one frame, beside the buttons (which keep the width of their text).
+    // The picture is one frame, beside the buttons, which keep the width of their
+    // whole text: the text's box after the circle holds every letter.
     const auto picture = group.getPictureBounds();
     EXPECT_EQ (picture.getWidth(), 40);
     EXPECT_EQ (picture.getHeight(), 30);
     for (int i = 0; i < group.getNumButtons(); ++i)
     {
-        const auto button = group.getLocalArea (group.getButton (i), group.getButton (i)->getLocalBounds());
+        auto& b = *group.getButton (i);
+        const auto button = group.getLocalArea (&b, b.getLocalBounds());
         EXPECT_LE (button.getRight() + 16, picture.getX()) << i;
+        const auto font = desktop.lookAndFeel.getTextButtonFont (b, b.getHeight());
+        const int textLeft = (int) (1.2f * (float) b.getHeight()) - 2;
+        EXPECT_GE ((float) (b.getWidth() - textLeft), font.getStringWidthFloat (b.getButtonText())) << i;
     }
 
     const auto shownColour = [&]
