@@ -290,22 +290,35 @@ TEST_P (ShippedSkinInUse, ThePresetBrowserOpensAtTheCurrentPresetWithEveryTextIn
     writePicture (window, "global-browser");
 
     // Every text of the card lies inside the card, clear of the others and of the
-    // picture, and its box holds the text in its font.
-    const auto card = juce::Rectangle<int> (info->getInnerWidth(), info->getHeight());
-    juce::Array<juce::Rectangle<int>> taken;
-    for (auto* label : info->getLabels())
+    // picture, and its box holds the text in its font: at the size the editor
+    // gives the window and at the smallest it ever gives it.
+    const auto checkCard = [&] (const juce::String& size)
     {
-        const auto box = label->getBounds();
-        EXPECT_TRUE (card.contains (box)) << label->getText() << " " << box.toString();
-        EXPECT_LE (textBoxOf (*label).getWidth(), box.getWidth()) << label->getText();
-        EXPECT_LE (textBoxOf (*label).getHeight(), box.getHeight()) << label->getText();
-        EXPECT_FALSE (box.intersects (info->getPictureArea())) << label->getText();
-        for (const auto& other : taken)
-            EXPECT_FALSE (box.intersects (other)) << label->getText();
-        taken.add (box);
-    }
-    EXPECT_TRUE (card.contains (info->getRating().getBounds()));
-    EXPECT_FALSE (info->getRating().getBounds().intersects (info->getPictureArea()));
+        auto* card = dynamic_cast<Info*> (browser.getLastColumn());
+        ASSERT_NE (card, nullptr);
+        const auto inside = juce::Rectangle<int> (card->getInnerWidth(), card->getHeight());
+        juce::Array<juce::Rectangle<int>> taken { card->getRating().getBounds() };
+        EXPECT_TRUE (inside.contains (card->getRating().getBounds())) << size;
+        EXPECT_FALSE (card->getRating().getBounds().intersects (card->getPictureArea())) << size;
+
+        for (auto* label : card->getLabels())
+        {
+            const auto box = label->getBounds();
+            EXPECT_TRUE (inside.contains (box)) << size << ": " << label->getText() << " " << box.toString();
+            EXPECT_LE (textBoxOf (*label).getWidth(), box.getWidth()) << size << ": " << label->getText();
+            EXPECT_LE (textBoxOf (*label).getHeight(), box.getHeight()) << size << ": " << label->getText();
+            EXPECT_FALSE (box.intersects (card->getPictureArea())) << size << ": " << label->getText();
+            for (const auto& other : taken)
+                EXPECT_FALSE (box.intersects (other)) << size << ": " << label->getText();
+            taken.add (box);
+        }
+    };
+
+    checkCard ("as opened");
+    window.setSize (1024, 450);
+    GuiTest::pumpMessages();
+    checkCard ("smallest");
+    writePicture (window, "global-browser-smallest");
 
     // The layer names under the key map: a font no taller than the legend, every legend inside the window.
     auto& keyboard = window.getLayoutKeyboard();
