@@ -1,9 +1,9 @@
 #include "editor/AboutWindow.h"
 
 #include "framework/plugin/BasePlugin.h"
+#include "framework/plugin/ProductInfo.h"
 #include "gui/DefaultLookAndFeel.h"
 #include "gui/EmbeddedFonts.h"
-#include "processor/Morvanta.h"
 
 namespace
 {
@@ -21,7 +21,7 @@ AboutWindow::Info AboutWindow::Info::of (const BasePlugin& plugin)
     if (plugin.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
         info.formatName = juce::AudioProcessor::getWrapperTypeDescription (plugin.wrapperType);
 
-    if (auto* product = dynamic_cast<const MORVANTA::Morvanta*> (&plugin))
+    if (auto* product = dynamic_cast<const ProductInfo*> (&plugin))
     {
         info.description = product->getProductDescription();
         info.version = product->getVersionString();

@@ -46,8 +46,9 @@ BasePluginEditor::BasePluginEditor (BasePlugin& owner, bool skinsOn)
     const auto shortName = plugin.getPluginShortName().toLowerCase();
     auto midiPage = std::make_unique<MidiControlComponent> (&plugin.getMidiControl(), "." + shortName + "ccmap",
                                                             "*." + shortName + "ccmap");
-    midiDefaultMapCheckBox = &midiPage->getDefaultMapBox().getCheckBox();
-    midiDefaultMapCheckBox->onClick = [this] { defaultMapStateChanged (midiDefaultMapCheckBox); };
+    // A click on the box and a file picked with Browse both change what loads at start.
+    midiDefaultMapBox = &midiPage->getDefaultMapBox();
+    midiDefaultMapBox->addListener (this);
     midiControlPage = std::move (midiPage);
 
     presetsPage = std::make_unique<PresetsSettingsComponent> (&plugin);
@@ -92,6 +93,9 @@ BasePluginEditor::~BasePluginEditor()
         guiPage->removeListener (this);
 
     optionsWindow->getTabs().removeListener (this);
+
+    if (midiDefaultMapBox != nullptr)
+        midiDefaultMapBox->removeListener (this);
 
     // Widgets of the panel and the questions point back at the editor: they go first.
     overwriteQuestion.reset();

@@ -5,6 +5,7 @@
 #include "framework/plugin/BasePlugin.h"
 #include "framework/plugin/PersistentEditor.h"
 #include "gui/AlertWindow.h"
+#include "gui/DefaultResourceCheckBox.h"
 #include "gui/DefaultLookAndFeel.h"
 #include "gui/ModalComponent.h"
 #include "gui/OptionsWindow.h"
@@ -45,6 +46,7 @@ class BasePluginEditor : public juce::Component,
                          public Parameter::Listener,
                          public GUIController::Listener,
                          public MidiControl::Listener,
+                         public DefaultResourceCheckBox::Listener,
                          public TabbedComponentEx::Listener,
                          public ModalComponent::Desktop,
                          private juce::Timer,
@@ -159,7 +161,7 @@ public:
                                    const juce::String& wildcard, FileChoice onChosen);
 
     void midiLearnStateChanged (MidiControl* control) override;
-    virtual void defaultMapStateChanged (juce::Button* checkBox);
+    void defaultMapStateChanged (DefaultResourceCheckBox* box) override;
     void tabChanged (TabbedComponentEx* tabs) override;
     void processingModeChanged (BasePlugin* plugin, int mode) override;
 
@@ -246,7 +248,7 @@ protected:
     /** The option pages that later parts of the editor provide; added when they exist. */
     std::unique_ptr<juce::Component> presetsPage, hostParametersPage, midiControlPage;
     /** The MIDI control page's default-map switch, when that page exists. */
-    juce::Button* midiDefaultMapCheckBox = nullptr;
+    DefaultResourceCheckBox* midiDefaultMapBox = nullptr;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePluginEditor)

@@ -3,9 +3,9 @@
 
 #include "editor/AboutWindow.h"
 #include "editor/BasePluginEditor.h"
+#include "framework/plugin/ProductInfo.h"
 #include "framework/presets/PresetCollection.h"
 #include "gui/skin/GFXMultiStateButton.h"
-#include "processor/Morvanta.h"
 
 namespace
 {
@@ -64,7 +64,7 @@ void BasePluginEditor::controllerValueChanged (GUIController* controller)
 
     if (parameter->getIndex() == getPresetNameParameterIndex())
     {
-        if (auto* product = dynamic_cast<MORVANTA::Morvanta*> (&plugin))
+        if (auto* product = dynamic_cast<const ProductInfo*> (&plugin))
         {
             const auto build = product->getBuildNumber();
 
@@ -357,9 +357,9 @@ void BasePluginEditor::midiLearnStateChanged (MidiControl* control)
     }
 }
 
-void BasePluginEditor::defaultMapStateChanged (juce::Button* checkBox)
+void BasePluginEditor::defaultMapStateChanged (DefaultResourceCheckBox* box)
 {
-    if (checkBox != nullptr && checkBox == midiDefaultMapCheckBox)
+    if (box != nullptr && box == midiDefaultMapBox)
         statusBar->showMessage ("Default Map settings will be affected when plugin is loaded.", modePriority);
 }
 

@@ -21,7 +21,7 @@ namespace MORVANTA
           labelLookAndFeel (std::make_unique<OwnFontLookAndFeel>()),
           installer (processor, processor.getFactoryPresetsArchive())
     {
-        setTitle ("Presets initalization");
+        setTitle ("Presets initialization");
         setCloseButtonVisible (false);
 
         const auto setUp = [this] (juce::Label& label, bool bold, juce::Justification justification)

@@ -3,6 +3,7 @@
 #include "editor/AboutWindow.h"
 #include "editor/MorvantaParameterMenus.h"
 #include "editor/pages/HostParametersComponent.h"
+#include "editor/presets/PresetBrowserWindow.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/GFXDisplay.h"
 #include "gui/skin/GFXMultiStateButton.h"
@@ -128,7 +129,13 @@ namespace MORVANTA
             presetBrowsers[(size_t) kind] = factories.presetBrowser (processor, *collection, kind);
 
             if (auto* browser = presetBrowsers[(size_t) kind].get())
+            {
                 addWindow (*browser, collection->getName(), browserWidths[kind], browserHeights[kind]);
+
+                // Columns from the start, so the first browse finds them filled.
+                if (auto* presetBrowser = dynamic_cast<PresetBrowserWindow*> (browser))
+                    presetBrowser->refresh();
+            }
         }
     }
 

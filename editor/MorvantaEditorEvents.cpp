@@ -117,6 +117,11 @@ namespace MORVANTA
                 if (auto* layerBrowser = dynamic_cast<ArpePresetBrowserComponent*> (browser))
                     layerBrowser->updateLockButton();
 
+                // Every browser opens at the preset the plug-in plays now.
+                if (auto* presetBrowser = dynamic_cast<PresetBrowserWindow*> (browser))
+                    presetBrowser->showPath (processor.getCurrentPresetPath (
+                        processor.getPresetCollectionByKind (getPresetKindName (events.kind))));
+
                 showWindow (browser);
                 return true;
             }

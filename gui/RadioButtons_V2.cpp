@@ -14,8 +14,9 @@ RadioButton::RadioButton (const juce::String& text)
 void RadioButton::fitToText (int height)
 {
     const int h = height < 0 ? getHeight() : height;
-    const int textWidth = getLookAndFeel().getTextButtonFont (*this, h).getStringWidth (getButtonText());
-    setSize ((int) ((float) textWidth + 1.2f * (float) h), h);
+    // The text's exact width: rounded down first, the box would drop its last letter.
+    const float textWidth = getLookAndFeel().getTextButtonFont (*this, h).getStringWidthFloat (getButtonText());
+    setSize ((int) (textWidth + 1.2f * (float) h), h);
 }
 
 void RadioButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
@@ -44,7 +45,9 @@ void RadioButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButto
     {
         const int textX = (int) (1.2f * (float) height);
         const auto colour = findColour (juce::Label::textColourId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f);
-        ButtonDrawing::drawButtonText (g, *this, colour, { textX - 2, 0, juce::jmax (0, width - textX), height },
+        // The text runs to the button's right edge: a button fitted to its text
+        // is only that wide, and a box 2 pixels short would drop the last letter.
+        ButtonDrawing::drawButtonText (g, *this, colour, { textX - 2, 0, juce::jmax (0, width - textX + 2), height },
                                        juce::Justification::centredLeft);
     }
 }

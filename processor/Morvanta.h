@@ -8,6 +8,7 @@
 #include "framework/parameters/ParameterPadlockRange.h"
 #include "framework/plugin/BasePlugin.h"
 #include "framework/plugin/PluginCreation.h"
+#include "framework/plugin/ProductInfo.h"
 #include "framework/presets/Preset.h"
 #include "processor/MidiEventQueue.h"
 
@@ -40,6 +41,7 @@ namespace MORVANTA
         on the audio thread with the main and arpeggiator locks already held.
     */
     class Morvanta : public BasePlugin,
+                     public ProductInfo,
                      public ParameterModulationMatrix::Listener
     {
     public:
@@ -72,16 +74,16 @@ namespace MORVANTA
         // Identity
         juce::String getPluginName() const override      { return "Plix-562"; }
         juce::String getPluginShortName() const override { return "MV"; }
-        juce::String getVersionString() const            { return "1.1.3"; }
-        juce::String getProductUrl() const               { return "https://plix562.example.org"; }
-        juce::String getCopyrightYear() const            { return "2012"; }
-        juce::String getProductDescription() const       { return "Multitimbral Polyphonic Synthesizer"; }
-        juce::String getBuildDate() const                { return "2015-01-08"; }
-        juce::String getBuildRevision() const            { return "C44223E"; }
-        juce::String getBuildBranch() const              { return "master"; }
-        juce::String getBuildTag() const                 { return {}; }
-        juce::String getBuildNumber() const              { return juce::String (0); }
-        juce::String getPluginFormatName() const         { return "AU"; }
+        juce::String getVersionString() const override      { return "1.1.3"; }
+        juce::String getProductUrl() const override         { return "https://plix562.example.org"; }
+        juce::String getCopyrightYear() const               { return "2012"; }
+        juce::String getProductDescription() const override { return "Multitimbral Polyphonic Synthesizer"; }
+        juce::String getBuildDate() const override          { return "2015-01-08"; }
+        juce::String getBuildRevision() const override      { return "C44223E"; }
+        juce::String getBuildBranch() const                 { return "master"; }
+        juce::String getBuildTag() const                    { return {}; }
+        juce::String getBuildNumber() const override        { return juce::String (0); }
+        juce::String getPluginFormatName() const            { return "AU"; }
         bool hasBuildInfo() const override               { return true; }
         juce::String getBuildInfo() const override       { return creditsText; }
 

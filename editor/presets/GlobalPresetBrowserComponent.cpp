@@ -327,7 +327,7 @@ namespace MORVANTA
         const int legendWidth = getWidth() / 8;
 
         for (int i = 0; i < legends.size(); ++i)
-            legends[i]->setBounds (i * legendWidth, getHeight() - 12, legendWidth, 12);
+            legends[i]->setBounds (i * legendWidth, getHeight() - legendHeight, legendWidth, legendHeight);
     }
 
     void GlobalPresetBrowserComponent::LayersLayoutMidiKeyboard::paint (juce::Graphics& g)
@@ -393,6 +393,13 @@ namespace MORVANTA
         return name.isEmpty() ? juce::String ("- empty -") : name;
     }
 
+    juce::Font GlobalPresetBrowserComponent::LayersLayoutMidiKeyboard::LayerLegend::getTextFont() const
+    {
+        auto font = juce::Font ("Tahoma", (float) legendFontHeight, juce::Font::plain);
+        font.setUnderline (active);
+        return font;
+    }
+
     void GlobalPresetBrowserComponent::LayersLayoutMidiKeyboard::LayerLegend::paint (juce::Graphics& g)
     {
         const int h = getHeight();
@@ -403,11 +410,7 @@ namespace MORVANTA
         g.setColour (juce::Colours::black.withAlpha (enabled ? 1.0f : 0.5f));
         g.drawRect (square, active ? 3 : 1);
 
-        auto font = juce::Font ("Tahoma", 13.0f, juce::Font::plain);
-        if (active)
-            font.setUnderline (true);
-
-        g.setFont (font);
+        g.setFont (getTextFont());
         g.setColour (juce::Colours::black);
         g.drawText (getDisplayText(), h + 3, 0, getWidth() - 6 - h, h, juce::Justification::centredLeft, true);
     }

@@ -90,6 +90,8 @@ namespace MORVANTA
     {
     public:
         static constexpr int legendColourId = 0x0F004000;
+        /** The legends' row under the zone bars, and the text in it. */
+        static constexpr int legendHeight = 14, legendFontHeight = 12;
 
         struct Layer
         {
@@ -143,6 +145,8 @@ namespace MORVANTA
 
         /** The text shown: the name, or "- empty -". */
         juce::String getDisplayText() const;
+        /** The text's font: as tall as the legend allows, so no letter is cut at its foot. */
+        juce::Font getTextFont() const;
 
         void paint (juce::Graphics&) override;
         void mouseEnter (const juce::MouseEvent&) override;

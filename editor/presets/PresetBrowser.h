@@ -148,6 +148,10 @@ public:
     RatingComponent& getRating() noexcept            { return rating; }
     const juce::Label& getNameLabel() const noexcept   { return nameLabel; }
     const juce::Label& getAuthorLabel() const noexcept { return authorLabel; }
+    /** The texts, top to bottom: name, "My rating:", "Author:", the author. */
+    juce::Array<const juce::Label*> getLabels() const { return { &nameLabel, &ratingCaption, &authorCaption, &authorLabel }; }
+    /** Where the picture is drawn: under the texts, shrunk to what they leave (empty when too little). */
+    juce::Rectangle<int> getPictureArea() const noexcept { return pictureArea; }
 
     bool isWithin (const Column* other) const override;
     bool isChildOf (const Column* other) const override;
@@ -173,6 +177,7 @@ private:
     juce::Label nameLabel, authorCaption, authorLabel, ratingCaption;
     RatingComponent rating;
     juce::Image picture;
+    juce::Rectangle<int> pictureArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetInfoColumn)
 };

@@ -283,17 +283,33 @@ void PresetBrowser::PresetInfoColumn::ratingChanged (RatingComponent*)
 
 void PresetBrowser::PresetInfoColumn::resized()
 {
-    const int w = juce::jmax (0, getInnerWidth() - 20), h = juce::jmax (0, getHeight() - 20);
+    // The texts keep their proportional places over the picture's height, each
+    // pushed below the one above when the column is short; the picture takes
+    // what is left under them, shrunk to fit, and is left out when too small.
+    constexpr int gap = 4, smallestPicture = 24;
+    const int innerWidth = getInnerWidth();
+    const int w = juce::jmax (0, innerWidth - 20);
+    const int h = juce::jmax (0, getHeight() - picture.getHeight() - 20);
 
-    nameLabel.setBounds (10, h / 4 - 20, w, 40);
-    ratingCaption.setBounds (10, h / 2 - 15, w, 15);
+    nameLabel.setBounds (10, juce::jmax (gap, h / 4 - 20), w, 40);
+    ratingCaption.setBounds (10, juce::jmax (nameLabel.getBottom(), h / 2 - 15), w, 15);
     rating.setTopLeftPosition ((w - rating.getWidth()) / 2 + 10, ratingCaption.getBottom());
-    authorCaption.setBounds (10, 4 * (h / 5), w, 15);
+    authorCaption.setBounds (10, juce::jmax (rating.getBottom() + gap, 4 * (h / 5)), w, 15);
     authorLabel.setBounds (10, authorCaption.getBottom(), w, 15);
+
+    const auto free = juce::Rectangle<int> (0, authorLabel.getBottom() + gap, innerWidth, getHeight() - authorLabel.getBottom() - gap);
+    pictureArea = free.getHeight() < smallestPicture || picture.isNull()
+                    ? juce::Rectangle<int>()
+                    : juce::RectanglePlacement (juce::RectanglePlacement::xMid | juce::RectanglePlacement::yBottom
+                                                | juce::RectanglePlacement::onlyReduceInSize)
+                          .appliedTo (picture.getBounds().toFloat(), free.toFloat()).getSmallestIntegerContainer()
+                          .getIntersection (free);
 }
 
 void PresetBrowser::PresetInfoColumn::paint (juce::Graphics& g)
 {
     paintColumnBox (g);
-    g.drawImageAt (picture, (getInnerWidth() - picture.getWidth()) / 2, getHeight() - picture.getHeight());
+
+    if (! pictureArea.isEmpty())
+        g.drawImage (picture, pictureArea.toFloat(), juce::RectanglePlacement::centred);
 }

@@ -144,31 +144,42 @@ namespace MORVANTA
 
     juce::Image TimbrePresetSettingsComponent::createVelocityCurvePicture (Morvanta& p)
     {
-        // The layer's own response tables, so the picture shows what is played.
-        constexpr int size = 96, margin = 4;
-        juce::Image image (juce::Image::ARGB, size + 2 * margin, size + 2 * margin, true);
-        juce::Graphics g (image);
-        DefaultLookAndFeel::drawRoundedBox (g, image.getBounds(), juce::Colours::white, juce::Colours::black.withAlpha (0.5f), 4.0f, 1.0f);
-
+        // The layer's own response tables, so the picture shows what is played:
+        // one frame per curve, that curve drawn bold over the others.
+        constexpr int size = 96, margin = 4, side = size + 2 * margin;
+        constexpr int numCurves = VelocityCurve::numCurves, entries = VelocityCurve::numEntries;
         const auto& curve = p.getVelocityCurve (0);
-        constexpr int entries = VelocityCurve::numEntries;
 
-        for (int c = 0; c < VelocityCurve::numCurves; ++c)
-        {
-            juce::Path path;
+        juce::Path paths[numCurves];
+        for (int c = 0; c < numCurves; ++c)
             for (int i = 0; i < entries; ++i)
             {
                 const float x = (float) margin + (float) size * (float) i / (float) (entries - 1);
                 const float y = (float) margin + (float) size * (1.0f - juce::jlimit (0.0f, 1.0f, curve.getEntry (c, i)));
                 if (i == 0)
-                    path.startNewSubPath (x, y);
+                    paths[c].startNewSubPath (x, y);
                 else
-                    path.lineTo (x, y);
+                    paths[c].lineTo (x, y);
             }
 
-            const bool linear = c == VelocityCurve::linearCurve;
-            g.setColour (linear ? juce::Colour (DefaultLookAndFeel::accentColour) : juce::Colours::black.withAlpha (0.6f));
-            g.strokePath (path, juce::PathStrokeType (linear ? 2.0f : 1.0f));
+        juce::Image image (juce::Image::ARGB, side, side * numCurves, true);
+        juce::Graphics g (image);
+
+        for (int frame = 0; frame < numCurves; ++frame)
+        {
+            const juce::Rectangle<int> box (0, frame * side, side, side);
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (box);
+            DefaultLookAndFeel::drawRoundedBox (g, box, juce::Colours::white, juce::Colours::black.withAlpha (0.5f), 4.0f, 1.0f);
+
+            const auto at = juce::AffineTransform::translation (0.0f, (float) box.getY());
+            g.setColour (juce::Colours::black.withAlpha (0.25f));
+            for (int c = 0; c < numCurves; ++c)
+                if (c != frame)
+                    g.strokePath (paths[c], juce::PathStrokeType (1.0f), at);
+
+            g.setColour (juce::Colour (DefaultLookAndFeel::accentColour));
+            g.strokePath (paths[frame], juce::PathStrokeType (2.5f), at);
         }
 
         return image;

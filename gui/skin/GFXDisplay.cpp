@@ -112,18 +112,22 @@ int GFXDisplay::getNumCells() const noexcept
 void GFXDisplay::mouseDown (const juce::MouseEvent&)
 {
     if (isEnabled() && getWantsKeyboardFocus())
+    {
+        const juce::ScopedValueSetter<bool> clicked (clickedToEdit, true);
         grabKeyboardFocus();
+    }
 }
 
 void GFXDisplay::focusGained (FocusChangeType cause)
 {
     textAtFocus = text;
 
-    // A click on a widget that takes no focus (a knob) offers it to the first
-    // widget that does: that is no edit of this display, and keeping it would
-    // catch the keys meant for the host.
-    if (cause == focusChangedByMouseClick && ! isMouseOver (true))
+    if (cause != focusChangedByTabKey && ! clickedToEdit && ! (cause == focusChangedByMouseClick && isMouseOver (true)))
     {
+        // Only a click on the display edits it. Focus handed on by anything
+        // else (a click on a knob, which takes none; a dialog closing, whose
+        // parent passes its focus to the first child that wants it) is no
+        // edit, and keeping it would catch the keys meant for the host.
         giveAwayKeyboardFocus();
         return;
     }

@@ -18,6 +18,7 @@ public:
     A one-line text display drawn with a bitmap font from a strip, editable in
     place: a click gives it the keyboard focus, typed characters go in at the
     caret, Return or a focus loss ends the edit, Escape restores the text.
+    Focus that reaches it any other way is passed on: only a click edits.
 
     The strip holds one glyph per character from firstASCII up, each
     fontHeight high, then the same glyphs again in their caret form.
@@ -84,7 +85,7 @@ private:
     int glyphWidth = 8, fontHeight = 0;
     juce::juce_wchar firstASCII = 32, lastASCII = 160;
 
-    bool caretShown = false;
+    bool caretShown = false, clickedToEdit = false;
     int caretPosition = 0, scrollOffset = 0;
 
     juce::Array<GFXDisplayListener*> listeners;

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "PageTestSupport.h"
 #include "gui/GuiTestSupport.h"
 
 #include "editor/pages/GUISettingsComponent.h"
@@ -61,6 +62,16 @@ TEST (EditorPagesTest, TheOptionsWindowHoldsTheBasePagesProcessingFirstAndGUILas
     GuiTest::click (midi->getDefaultMapBox().getCheckBox());
     EXPECT_EQ (editor.getStatusBar().getText(), "Default Map settings will be affected when plugin is loaded.");
     EXPECT_TRUE (plugin.getMidiControlMapLoadAtStart());
+
+    // So does a map file picked with Browse.
+    FileBrowser::setFactory ([] { return std::make_unique<pagetest::ScriptedBrowser>(); });
+    const auto map = plugin.getCommonDataFolder().getChildFile ("Picked." + shortName + "ccmap");
+    pagetest::ScriptedBrowser::answers().add (map);
+    editor.getStatusBar().clearMessage();
+    GuiTest::click (midi->getDefaultMapBox().getPathComponent().getBrowseButton());
+    FileBrowser::setFactory ({});
+    EXPECT_EQ (midi->getDefaultMapBox().getFile(), map);
+    EXPECT_EQ (editor.getStatusBar().getText(), "Default Map settings will be affected when plugin is loaded.");
 
     // Inside the window the host list's ten rows all show above its scroll bar.
     tabs.setCurrentTabIndex (2);

@@ -63,7 +63,7 @@ TEST_F (InstallerWindowTest, ShowsProgressAndEachEntryWhileItRunsThenTheResult)
     ASSERT_TRUE (dataFolder.getChildFile ("Delay/Three.mvfx2").replaceWithText ("old"));
 
     auto& w = open();
-    EXPECT_EQ (w.getTitle(), "Presets initalization");
+    EXPECT_EQ (w.getTitle(), "Presets initialization");
     EXPECT_EQ (w.getBounds().getWidth(), 420);
     EXPECT_EQ (w.getBounds().getHeight(), 200);
     EXPECT_TRUE (w.isInCoveringLayer());

@@ -4,7 +4,7 @@
 
 #include "gui/ControlTestSupport.h"
 
-#include "editor/ModulationDestinationMenus.h"
+#include "editor/MorvantaParameterMenus.h"
 #include "gui/ModulationMatrixComponent.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/Skin.h"
@@ -353,11 +353,16 @@ TEST_F (MatrixFixture, VelocityAssignedToCutoffInTheTableOpensTheLouderNoteMore)
     manager.getParameter (190)->setNormalisedValue (0.0f);  // no reverb or delay tail
     manager.getParameter (191)->setNormalisedValue (0.0f);
 
-    // The editor's menus, attached to layer 1's matrix (let go before the plug-in goes).
-    ModulationDestinationMenus menus (manager);
+    // The editor's menus, attached to layer 1's matrix (let go before the plug-in goes):
+    // the per-note columns get the velocity menu, the others the common one.
+    namespace Menus = MORVANTA::ParameterMenus;
+    const auto common = Menus::makeCommonControllerMenu (manager);
     widget.attachMatrix (&plugin->getModulationMatrix (0));
     const std::unique_ptr<void, std::function<void (void*)>> detach (this, [this] (void*) { widget.attachMatrix (nullptr); });
-    menus.giveMenusTo (widget);
+    for (int column = 0; column < ModulationMatrixComponent::numDestinationMenus; ++column)
+        widget.setDestinationMenu (column, ParameterModulationMatrix::isPerNoteSource (column) ? Menus::makeVelocityMenu (manager)
+                                         : column == ModulationMatrixComponent::noSourceMenu  ? Menus::makeUnknownControllerMenu (common)
+                                                                                               : common);
 
     const double softBefore = brightnessOfNote (*plugin, 20), loudBefore = brightnessOfNote (*plugin, 127);
 

@@ -58,6 +58,16 @@ TEST_F (DialogFixture, TimbreControlsSetTheirParametersAndFollowThemWithoutEcho)
 
     clickChoice (dialog.getVelocityCurveButtons(), 5);
     EXPECT_EQ (plugin->getParameterManager().getIntValue (127), 5);
+    EXPECT_EQ (dialog.getVelocityCurveButtons().getPicture().getFrame(), 5);   // the chosen curve's picture
+
+    // On the page that came in with its tab, every choice's text fits its button after the circle.
+    for (int i = 0; i < dialog.getVelocityCurveButtons().getNumButtons(); ++i)
+    {
+        auto& b = *dialog.getVelocityCurveButtons().getButton (i);
+        const auto font = b.getLookAndFeel().getTextButtonFont (b, b.getHeight());
+        EXPECT_GE ((float) (b.getWidth() - (int) (1.2f * (float) b.getHeight()) + 2), font.getStringWidthFloat (b.getButtonText()))
+            << b.getButtonText();
+    }
     clickChoice (dialog.getPolyphonyModeButtons(), 1);
     EXPECT_EQ (plugin->getParameterManager().getIntValue (129), 1);
     const bool restart = plugin->getParameterManager().getBoolValue (130);

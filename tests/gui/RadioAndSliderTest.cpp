@@ -1,6 +1,7 @@
 #include "ControlTestSupport.h"
 
 #include "framework/parameters/IntParameter.h"
+#include "gui/ImageRadioButtons.h"
 #include "gui/ModulationSlider.h"
 #include "gui/RadioButtons_V2.h"
 
@@ -151,4 +152,56 @@ TEST (ModulationSlider, RangeAmountClampAndLiveBar)
     slider.setBounds (0, 0, 10, 40);
     EXPECT_LT (slider.getTrackLength(), 0.0f);
     GuiTest::render (slider);
+}
+
+TEST (ImageRadioButtons, ThePictureBesideTheChoicesShowsTheChosenOnesFrame)
+{
+    PLIX_REQUIRE_DISPLAY();
+    TestDesktop desktop;
+    desktop.putOnScreen();
+    GuiTest::ScreenMouse mouse (desktop);
+
+    // Three frames of 40 x 30 in colours of their own; the image's 2 spare rows are no frame.
+    const juce::Colour colours[] = { juce::Colours::red, juce::Colours::green, juce::Colours::blue };
+    juce::Image strip (juce::Image::ARGB, 40, 3 * 30 + 2, true);
+    for (int i = 0; i < 3; ++i)
+        strip.clear ({ 0, i * 30, 40, 30 }, colours[i]);
+
+    ImageRadioButtons group ("Curve", { "Convex 3", "Linear", "Concave 1" }, strip);
+    desktop.addAndMakeVisible (group);
+    group.setSizeToFit (-1, -1);
+
+    // The picture is one frame, beside the buttons, which keep the width of their
+    // whole text: the text's box after the circle holds every letter.
+    const auto picture = group.getPictureBounds();
+    EXPECT_EQ (picture.getWidth(), 40);
+    EXPECT_EQ (picture.getHeight(), 30);
+    for (int i = 0; i < group.getNumButtons(); ++i)
+    {
+        auto& b = *group.getButton (i);
+        const auto button = group.getLocalArea (&b, b.getLocalBounds());
+        EXPECT_LE (button.getRight() + 16, picture.getX()) << i;
+        const auto font = desktop.lookAndFeel.getTextButtonFont (b, b.getHeight());
+        const int textLeft = (int) (1.2f * (float) b.getHeight()) - 2;
+        EXPECT_GE ((float) (b.getWidth() - textLeft), font.getStringWidthFloat (b.getButtonText())) << i;
+    }
+
+    const auto shownColour = [&]
+    {
+        const auto image = GuiTest::render (group);
+        return image.getPixelAt (picture.getCentreX(), picture.getCentreY());
+    };
+
+    struct Case { int clicked; juce::Colour shown; };
+    for (const auto& c : { Case { 2, colours[2] }, Case { 0, colours[0] }, Case { 1, colours[1] } })
+    {
+        mouse.clickAt (*group.getButton (c.clicked), { 6, 9 });
+        EXPECT_EQ (group.getSelectedIndex(), c.clicked);
+        EXPECT_EQ (group.getPicture().getFrame(), c.clicked);
+        EXPECT_EQ (shownColour(), c.shown) << c.clicked;
+    }
+
+    // Selected by code without telling anyone, the picture follows all the same.
+    group.setSelectedIndex (2, false);
+    EXPECT_EQ (shownColour(), colours[2]);
 }

@@ -346,7 +346,7 @@ TEST (GFXDisplayTraversal, KeyboardTraversalPassesOverDisplaysAndNeverCirclesFor
     // With displays alone, traversal comes back round and stops with nobody focused.
     desktop.removeChildComponent (&before);
     desktop.removeChildComponent (&after);
-    first.grabKeyboardFocus();
+    GuiTest::click (first);
     ASSERT_TRUE (first.hasKeyboardFocus (false));
     first.moveKeyboardFocusToSibling (true);
     EXPECT_FALSE (first.hasKeyboardFocus (false));
@@ -379,6 +379,10 @@ TEST (GFXDisplayFocus, AClickOnAWidgetThatTakesNoFocusLeavesTheDisplaysAlone)
     GuiTest::click (name);
     EXPECT_TRUE (name.hasKeyboardFocus (false));
     name.giveAwayKeyboardFocus();
+
+    // Focus handed to the panel by code (a dialog over it closing) reaches no edit either.
+    panel.grabKeyboardFocus();
+    EXPECT_FALSE (name.hasKeyboardFocus (false));
 }
 
 TEST (GFXDisplayFontStrip, APresetNameDrawnFromAGeneratedFontShowsItsCaret)
@@ -413,7 +417,7 @@ TEST (GFXDisplayFontStrip, APresetNameDrawnFromAGeneratedFontShowsItsCaret)
     display.setText ("WARM PAD");
     ASSERT_EQ (display.getNumCells(), 12);
 
-    display.grabKeyboardFocus();
+    GuiTest::click (display);
     ASSERT_TRUE (display.hasKeyboardFocus (false));
     writeRender (display, "display_font_strip.png");
 

@@ -244,18 +244,19 @@ namespace
     {
         // Presets: the whole setup and the current layer's timbre.
         b.panel.notes.push_back ({ { 160, 12, 48, 18 }, "PRESET" });
-        b.textDisplay ({ 212, 10, 220, 20 }, "GlobalPresetNameDisplay", "Preset Name");
-        int x = b.presetButtons (436, 11, "GlobalPreset", "Select previous preset", "Select next preset",
+        b.textDisplay ({ 212, 10, 190, 20 }, "GlobalPresetNameDisplay", "Preset Name");
+        int x = b.presetButtons (406, 11, "GlobalPreset", "Select previous preset", "Select next preset",
                                  "Browse presets", "Save preset", "Save preset as");
-        b.button (x, 11, 30, "GlobalPresetSettingsButton", "INFO", "Global Preset Settings");
+        b.button (x, 11, 58, "GlobalPresetSettingsButton", "SETTINGS", "Global Preset Settings");
+        b.button (x + 106, 11, 44, "AboutButton", "ABOUT", "About");
 
         b.panel.notes.push_back ({ { 160, 42, 48, 18 }, "TIMBRE" });
-        b.textDisplay ({ 212, 40, 220, 20 }, "TimbreNameDisplay", "Timbre Name");
-        x = b.presetButtons (436, 41, "Timbre", "Previous Timbre", "Next Timbre", "Browse Timbres",
+        b.textDisplay ({ 212, 40, 190, 20 }, "TimbreNameDisplay", "Timbre Name");
+        x = b.presetButtons (406, 41, "Timbre", "Previous Timbre", "Next Timbre", "Browse Timbres",
                              "Save Timbre", "Save Timbre As");
-        b.button (x, 41, 30, "TimbreSettingsButton", "INFO", "Timbre Preset Settings");
-        b.button (x + 34, 41, 38, "TimbreCopyButton", "COPY", "Copy Timbre");
-        b.button (x + 74, 41, 42, "TimbrePasteButton", "PASTE", "Paste Timbre");
+        b.button (x, 41, 58, "TimbreSettingsButton", "SETTINGS", "Timbre Preset Settings");
+        b.button (x + 62, 41, 40, "TimbreCopyButton", "COPY", "Copy Timbre");
+        b.button (x + 106, 41, 44, "TimbrePasteButton", "PASTE", "Paste Timbre");
 
         // Layers: select buttons over their padlocks.
         b.panel.notes.push_back ({ { 706, 12, 40, 18 }, "LAYER" });

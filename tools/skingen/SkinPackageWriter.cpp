@@ -158,6 +158,9 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
         e->setAttribute ("style", "Rotary");
     if (w.tag == "ToggleButton" || w.tag == "MultiStateButton")
         e->setAttribute ("style", "2D");
+    // A step toggles as the mouse goes down, so a drag paints that state across its row.
+    if (w.art == Art::stepGate || w.art == Art::stepTie)
+        e->setAttribute ("clickEvent", "onPress");
     if (w.tag == "MultiStateButton")
         e->setAttribute ("states", SkinArt::frameCount (w));
 

@@ -1,0 +1,335 @@
+// The synthesizer's editor on each skin the build ships, against a real
+// processor and driven by real mouse and key events as a musician would:
+// dialogs leave no text field listening, the arpeggiator's steps paint, the
+// preset browser opens at the current preset with every text inside its box,
+// and the about box is one click away. Pictures go to the build folder.
+
+#include "EditorTestSupport.h"
+#include "gui/ControlTestSupport.h"
+
+#include "editor/AboutWindow.h"
+#include "editor/MorvantaEditor.h"
+#include "editor/presets/GlobalPresetBrowserComponent.h"
+#include "gui/skin/GFXButton.h"
+#include "gui/skin/GFXDisplay.h"
+#include "gui/skin/GFXToggleButton.h"
+#include "gui/skin/SkinHost.h"
+
+#include <memory>
+
+using namespace editortest;
+using MORVANTA::GlobalPresetBrowserComponent;
+using MORVANTA::Morvanta;
+using MORVANTA::MorvantaEditor;
+
+namespace
+{
+    using Info = PresetBrowser::PresetInfoColumn;
+
+    class ShippedSkinInUse : public ::testing::TestWithParam<const char*>
+    {
+    protected:
+        void SetUp() override
+        {
+            PLIX_REQUIRE_DISPLAY();
+
+            // Only the skin under test is installed, so it is the one the editor starts with.
+            const auto skins = skinsFolderOf (*plugin);
+            skins.deleteRecursively();
+            skins.createDirectory();
+            const juce::String name (GetParam());
+            const auto package = SkinHost::packageFileIn (juce::File (PLIX_SKINS_DIR).getChildFile ("Skins"), name);
+            ASSERT_TRUE (package.copyFileTo (SkinHost::packageFileIn (skins, name))) << package.getFullPathName();
+        }
+
+        void TearDown() override
+        {
+            mouse.reset();
+
+            if (editor != nullptr && editor->isOnDesktop())
+                editor->removeFromDesktop();
+
+            editor.reset();
+        }
+
+        /** The editor in a real window, with the default windows and pages and no first-run installer. */
+        MorvantaEditor& open()
+        {
+            auto factories = MorvantaEditor::defaultWindowFactories();
+            factories.installerWindow = nullptr;
+            editor = std::make_unique<MorvantaEditor> (*plugin, std::move (factories));
+            editor->initialise();
+            EXPECT_EQ (editor->getCurrentSkinName(), GetParam());
+            editor->setVisible (true);
+            editor->addToDesktop (0);
+            mouse = std::make_unique<GuiTest::ScreenMouse> (*editor);
+            return *editor;
+        }
+
+        juce::Component& element (const juce::String& name)
+        {
+            auto* found = BasePluginEditor::findChildByName (editor->getMainPanel(), name);
+            EXPECT_NE (found, nullptr) << name;
+            return found != nullptr ? *found : *editor;
+        }
+
+        void click (juce::Component& target)
+        {
+            mouse->clickAt (target, target.getLocalBounds().getCentre());
+            GuiTest::pumpMessages();
+        }
+
+        /** A key typed on the keyboard: the window hands it to whatever has the focus. */
+        void type (juce::juce_wchar character)
+        {
+            editor->getPeer()->handleKeyPress (juce::KeyPress ((int) character, {}, character));
+        }
+
+        /** Press on the first component, drag through the middle of each of the others, release on the last. */
+        void drag (const juce::Array<juce::Component*>& path)
+        {
+            auto* peer = editor->getPeer();
+            auto time = juce::Time::currentTimeMillis();
+            const auto send = [&] (juce::Component* c, juce::ModifierKeys mods)
+            {
+                const auto at = editor->getLocalPoint (c, c->getLocalBounds().getCentre()).toFloat();
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time += 50);
+            };
+
+            const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+            send (path.getFirst(), {});
+            for (auto* c : path)
+                send (c, held);
+            send (path.getLast(), {});
+            GuiTest::pumpMessages();
+        }
+
+        void writePicture (juce::Component& c, const juce::String& what)
+        {
+            writeRender (GuiTest::render (c), what + " - " + juce::String (GetParam()) + ".png");
+        }
+
+        std::unique_ptr<Morvanta> plugin { dynamic_cast<Morvanta*> (createPluginFilter()) };
+        std::unique_ptr<MorvantaEditor> editor;
+        std::unique_ptr<GuiTest::ScreenMouse> mouse;
+    };
+
+    juce::Component& buttonOf (Qir::AlertWindow& question, const juce::String& text)
+    {
+        for (int i = 0; i < question.getNumButtons(); ++i)
+            if (question.getButton (i)->getButtonText() == text)
+                return *question.getButton (i);
+
+        ADD_FAILURE() << "no button " << text;
+        return question;
+    }
+
+    /** The text of a label in its own font, as wide and tall as it is drawn. */
+    juce::Rectangle<int> textBoxOf (const juce::Label& label)
+    {
+        const auto font = label.getFont();
+        return { (int) std::ceil (font.getStringWidthFloat (label.getText())), (int) std::ceil (font.getHeight()) };
+    }
+}
+
+TEST_P (ShippedSkinInUse, ClosingADialogLeavesNoTextFieldListeningToTheKeys)
+{
+    auto& e = open();
+    auto& name = dynamic_cast<GFXDisplay&> (element ("GlobalPresetNameDisplay"));
+    const auto shown = name.getText();
+
+    // Each way a dialog closes: the browser's OK, the paste question's No, a click on the about box.
+    struct Dialog { const char* opener; std::function<juce::Component& ()> closer; };
+    const Dialog dialogs[] = {
+        { "GlobalPresetBrowseButton", [&]() -> juce::Component& { return dynamic_cast<PresetBrowserWindow&> (*e.getPresetBrowser (0)).getOkButton(); } },
+        { "TimbrePasteButton",        [&]() -> juce::Component& { return buttonOf (*e.getPasteTimbreQuestion(), Qir::AlertWindow::getButtonText (1)); } },
+        { "AboutButton",              [&]() -> juce::Component& { return e.getAboutWindow(); } },
+    };
+
+    click (element ("TimbreCopyButton"));
+
+    for (const auto& dialog : dialogs)
+    {
+        click (element (dialog.opener));
+        auto& closer = dialog.closer();
+        ASSERT_TRUE (closer.isShowing()) << dialog.opener;
+        click (closer);
+        ASSERT_FALSE (closer.isShowing()) << dialog.opener;
+
+        type ('a');
+        EXPECT_FALSE (name.hasKeyboardFocus (false)) << dialog.opener;
+        EXPECT_EQ (name.getText(), shown) << dialog.opener;
+        EXPECT_EQ (name.getShownText(), shown) << dialog.opener;
+    }
+
+    // A click on the name still edits it.
+    click (name);
+    type ('a');
+    EXPECT_EQ (name.getText(), shown + "a");
+}
+
+TEST_P (ShippedSkinInUse, DraggingAcrossTheArpeggiatorStepsPaintsEveryStepPassed)
+{
+    auto& e = open();
+    plugin->getParameterManager().setIntValue (141, 16);   // all sixteen steps in use
+    GuiTest::pumpMessages();
+
+    for (auto* row : { &e.getSkinElements().gateSteps, &e.getSkinElements().tieSteps })
+    {
+        juce::Array<juce::Component*> steps;
+        for (auto* step : *row)
+        {
+            ASSERT_NE (step, nullptr);
+            ASSERT_TRUE (step->isShowing() && step->isEnabled());
+            step->getParameter()->setBoolValue (false, true);
+            steps.add (step);
+        }
+        GuiTest::pumpMessages();
+
+        // The press turns the first step on; the drag paints that state on every step it passes.
+        drag (steps);
+        for (auto* step : *row)
+        {
+            EXPECT_TRUE (step->getToggleState()) << step->getName();
+            EXPECT_TRUE (step->getParameter()->getBoolValue()) << step->getName();
+        }
+
+        // Dragging back from the last one paints them off again.
+        std::reverse (steps.begin(), steps.end());
+        drag (steps);
+        for (auto* step : *row)
+            EXPECT_FALSE (step->getParameter()->getBoolValue()) << step->getName();
+    }
+
+    // A picture of the gate row painted on and the tie row left off.
+    drag ({ e.getSkinElements().gateSteps.front(), e.getSkinElements().gateSteps.back() });
+    auto* first = e.getSkinElements().gateSteps.front();
+    auto* last = e.getSkinElements().tieSteps.back();
+    const auto area = e.getLocalArea (first, first->getLocalBounds())
+                          .getUnion (e.getLocalArea (last, last->getLocalBounds())).expanded (60, 40);
+    writeRender (e.createComponentSnapshot (area.getIntersection (e.getLocalBounds())),
+                 "arp-steps-painted - " + juce::String (GetParam()) + ".png");
+}
+
+TEST_P (ShippedSkinInUse, TheAboutBoxOpensFromItsButtonAndClosesOnAClick)
+{
+    auto& e = open();
+    auto& about = e.getAboutWindow();
+    ASSERT_FALSE (about.isShowing());
+
+    auto& button = dynamic_cast<GFXButton&> (element ("AboutButton"));
+    EXPECT_TRUE (button.isShowing());
+    click (button);
+    ASSERT_TRUE (about.isShowing());
+    EXPECT_TRUE (e.getLocalBounds().contains (e.getLocalArea (&about, about.getLocalBounds())));
+    writePicture (about, "about");
+
+    click (about);
+    EXPECT_FALSE (about.isShowing());
+}
+
+TEST_P (ShippedSkinInUse, LabelsNameWhatTheirButtonsOpen)
+{
+    auto& e = open();
+
+    // The tooltip is the event's name; the settings buttons open the window of that title.
+    struct Row { const char* button; int kind; };
+    for (const auto& row : { Row { "GlobalPresetSettingsButton", 0 }, Row { "TimbreSettingsButton", 1 } })
+    {
+        auto& button = dynamic_cast<GFXButton&> (element (row.button));
+        click (button);
+        auto* dialog = e.getPresetSettingsDialog (row.kind);
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_TRUE (dialog->isShowing()) << row.button;
+        EXPECT_TRUE (button.getTooltip().equalsIgnoreCase (dialog->getTitle())) << row.button << ": " << button.getTooltip();
+        dialog->hide();
+    }
+
+    // A picture of the preset and timbre rows with their buttons.
+    auto area = e.getLocalArea (&element ("GlobalPresetNameDisplay"), element ("GlobalPresetNameDisplay").getLocalBounds());
+    for (auto* name : { "AboutButton", "TimbrePasteButton" })
+        area = area.getUnion (e.getLocalArea (&element (name), element (name).getLocalBounds()));
+    writeRender (e.createComponentSnapshot (area.expanded (8)), "preset-rows - " + juce::String (GetParam()) + ".png");
+}
+
+TEST_P (ShippedSkinInUse, ThePresetBrowserOpensAtTheCurrentPresetWithEveryTextInsideItsBox)
+{
+    // A preset in a folder, loaded before the editor exists (as a restored session has it).
+    auto* presets = plugin->getPresetCollectionByKind ("Presets");
+    ASSERT_NE (presets, nullptr);
+    const auto file = presets->getRootFolder().getChildFile ("Keys/Stage Split" + presets->getExtension());
+    file.getParentDirectory().createDirectory();
+    {
+        auto preset = plugin->createPreset (presets);
+        preset->name = "Stage Split";
+        preset->author = "Plix Sound Team";
+        preset->setRating (4);
+        ASSERT_TRUE (preset->saveToFile (file, &plugin->getParameterManager()));
+    }
+    presets->rescan();
+    ASSERT_TRUE (plugin->loadPreset (presets, file));
+    for (int layer = 0; layer < Morvanta::numLayers; ++layer)
+        plugin->getParameterManager().getParameter (Morvanta::getLayerParameterBase (layer) + 9)->setText ("Layer Preset Name " + juce::String (layer + 1), true);
+
+    auto& e = open();
+    click (element ("GlobalPresetBrowseButton"));
+    auto& window = dynamic_cast<GlobalPresetBrowserComponent&> (*e.getPresetBrowser (0));
+    ASSERT_TRUE (window.isShowing());
+    auto& browser = window.getBrowser();
+    ASSERT_TRUE (dispatchUntil ([&] { return dynamic_cast<Info*> (browser.getLastColumn()) != nullptr; }));
+
+    // Root, "Keys" with the preset selected, and the preset's card.
+    auto* info = dynamic_cast<Info*> (browser.getLastColumn());
+    EXPECT_EQ (info->getPresetFile(), file);
+    auto* folder = browser.getLastFolderColumn();
+    ASSERT_NE (folder, nullptr);
+    EXPECT_EQ (folder->getFolder(), file.getParentDirectory());
+    EXPECT_EQ (folder->getListBox().getNumSelectedRows(), 1);
+    EXPECT_EQ (info->getAuthorLabel().getText(), "Plix Sound Team");
+    writePicture (window, "global-browser");
+
+    // Every text of the card lies inside the card, clear of the others and of the
+    // picture, and its box holds the text in its font: at the size the editor
+    // gives the window and at the smallest it ever gives it.
+    const auto checkCard = [&] (const juce::String& size)
+    {
+        auto* card = dynamic_cast<Info*> (browser.getLastColumn());
+        ASSERT_NE (card, nullptr);
+        const auto inside = juce::Rectangle<int> (card->getInnerWidth(), card->getHeight());
+        juce::Array<juce::Rectangle<int>> taken { card->getRating().getBounds() };
+        EXPECT_TRUE (inside.contains (card->getRating().getBounds())) << size;
+        EXPECT_FALSE (card->getRating().getBounds().intersects (card->getPictureArea())) << size;
+
+        for (auto* label : card->getLabels())
+        {
+            const auto box = label->getBounds();
+            EXPECT_TRUE (inside.contains (box)) << size << ": " << label->getText() << " " << box.toString();
+            EXPECT_LE (textBoxOf (*label).getWidth(), box.getWidth()) << size << ": " << label->getText();
+            EXPECT_LE (textBoxOf (*label).getHeight(), box.getHeight()) << size << ": " << label->getText();
+            EXPECT_FALSE (box.intersects (card->getPictureArea())) << size << ": " << label->getText();
+            for (const auto& other : taken)
+                EXPECT_FALSE (box.intersects (other)) << size << ": " << label->getText();
+            taken.add (box);
+        }
+    };
+
+    checkCard ("as opened");
+    window.setSize (1024, 450);
+    GuiTest::pumpMessages();
+    checkCard ("smallest");
+    writePicture (window, "global-browser-smallest");
+
+    // The layer names under the key map: a font no taller than the legend, every legend inside the window.
+    auto& keyboard = window.getLayoutKeyboard();
+    for (int layer = 0; layer < Morvanta::numLayers; ++layer)
+    {
+        auto& legend = keyboard.getLegend (layer);
+        EXPECT_LE (legend.getTextFont().getHeight(), (float) legend.getHeight()) << layer;
+        EXPECT_TRUE (window.getLocalBounds().contains (window.getLocalArea (&legend, legend.getLocalBounds()))) << layer;
+        EXPECT_EQ (legend.getDisplayText(), "Layer Preset Name " + juce::String (layer + 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BothSkins, ShippedSkinInUse, ::testing::Values ("Plix-562 Compact", "Plix-562 Large"),
+                          [] (const auto& info) { return juce::String (info.param).removeCharacters (" -").toStdString(); });
