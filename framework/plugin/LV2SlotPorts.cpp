@@ -149,7 +149,7 @@ juce::Result LV2SlotPorts::removeUnnamedPrograms (const juce::File& manifestTtl)
 {
     const auto ttl = manifestTtl.loadFileAsString();
 
-    // JUCE writes each program as "<uri#presetN>\n\ta pset:Preset ; ... .\n\n".
+    // JUCE writes each program as "<uri:presetN>\n\ta pset:Preset ; ... .\n\n".
     juce::String kept;
     int position = 0;
 
