@@ -9,6 +9,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 scripts/install-deps.sh
 
+# Where ccache is installed, a clone anywhere reuses what another clone compiled.
+export CCACHE_BASEDIR="$root"
+
 jobs="${PLIX_JOBS:-$(nproc)}"
 build="${PLIX_BUILD_DIR:-$root/build}"
 sanitize_build="${PLIX_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
