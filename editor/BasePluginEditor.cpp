@@ -434,8 +434,25 @@ void BasePluginEditor::paintBackground (juce::Graphics& g)
 }
 
 //==============================================================================
+void BasePluginEditor::startEditorTimer (int intervalMs)
+{
+    if (updateDrain == nullptr)
+        updateDrain = std::make_unique<LockFreeAsyncUpdater::ExternalDrain>();
+
+    startTimer (intervalMs);
+}
+
+void BasePluginEditor::stopEditorTimer()
+{
+    stopTimer();
+    updateDrain.reset();
+}
+
 void BasePluginEditor::timerCallback()
 {
+    if (updateDrain != nullptr)
+        LockFreeAsyncUpdater::dispatchAllPendingUpdates();
+
     if (initialised && isVisible())
         timerTick();
 }

@@ -70,8 +70,8 @@ public:
     void initialise() override;
     void afterInitialise() override {}
     void createDebugPanel() override {}
-    void startEditorTimer (int intervalMs) override { startTimer (intervalMs); }
-    void stopEditorTimer() override                 { stopTimer(); }
+    void startEditorTimer (int intervalMs) override;
+    void stopEditorTimer() override;
     bool isEditorTimerRunning() const override      { return isTimerRunning(); }
 
     //==============================================================================
@@ -221,6 +221,8 @@ private:
 
     juce::Image makerLogo, pluginLogo;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    /** While the tick runs, it also drains the process's lock-free updates: one timer, not two. */
+    std::unique_ptr<LockFreeAsyncUpdater::ExternalDrain> updateDrain;
     std::unique_ptr<StatusBar> statusBar;
     std::unique_ptr<AboutWindow> aboutWindow;
     std::unique_ptr<OptionsWindow> optionsWindow;

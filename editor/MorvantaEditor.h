@@ -156,6 +156,9 @@ namespace MORVANTA
         void updateWheels();
         void updateLayout();
         void updateDelayRightTime();
+        /** While the right delay time is linked, its fields follow the left time (every tick). */
+        void showLinkedDelayTime();
+        static constexpr int delayLeftNumeratorIndex = 236, delayLeftDenominatorIndex = 237, delayRightLinkedIndex = 241;
         void setKeyboardVisible (bool visible);
         bool isKeyboardVisible() const noexcept { return keyboardVisible; }
 

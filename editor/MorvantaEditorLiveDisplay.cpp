@@ -63,7 +63,10 @@ namespace MORVANTA
     {
         // Only the view shown is fed: the matrix view costs no meter work at all.
         if (currentView == mixerView)
+        {
             updateMixerLights();
+            showLinkedDelayTime();
+        }
         else if (currentView == synthesisView)
             updateSynthesisLights();
 

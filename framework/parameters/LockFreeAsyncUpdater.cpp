@@ -13,6 +13,18 @@ public:
 
     ~Dispatcher() override { stopTimer(); }
 
+    void addExternalDrain()
+    {
+        if (externalDrains++ == 0)
+            stopTimer();
+    }
+
+    void removeExternalDrain()
+    {
+        if (--externalDrains == 0 && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            startTimer (refreshIntervalMs);
+    }
+
     void add (LockFreeAsyncUpdater& updater)
     {
         const juce::ScopedLock sl (lock);
@@ -57,6 +69,7 @@ private:
     juce::CriticalSection lock;
     juce::Array<LockFreeAsyncUpdater*> updaters;
     std::atomic<bool> anyPending { false };
+    int externalDrains = 0;   // message thread only
 };
 
 LockFreeAsyncUpdater::LockFreeAsyncUpdater()
@@ -102,4 +115,14 @@ void LockFreeAsyncUpdater::dispatchAllPendingUpdates()
 {
     juce::SharedResourcePointer<Dispatcher> shared;
     shared->dispatch();
+}
+
+LockFreeAsyncUpdater::ExternalDrain::ExternalDrain()
+{
+    dispatcher->addExternalDrain();
+}
+
+LockFreeAsyncUpdater::ExternalDrain::~ExternalDrain()
+{
+    dispatcher->removeExternalDrain();
 }
