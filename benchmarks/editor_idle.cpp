@@ -163,38 +163,45 @@ namespace
         state.counters["timerWakesPerSecond"] = shares.timerWakesPerSecond;
     }
 
-    void idleEditor (benchmark::State& state)
+    /** The editor showing the view, or null with the benchmark skipped. */
+    MORVANTA::MorvantaEditor* showView (EditorOnScreen& open, benchmark::State& state, int view)
     {
-        EditorOnScreen open;
         auto* editor = open.editor();
         if (editor == nullptr)
-        {
             state.SkipWithError ("no editor");
-            return;
-        }
+        else
+            editor->handleEditorEvent (nullptr, view);
+        return editor;
+    }
 
-        const int view = (int) state.range (0);
-        editor->handleEditorEvent (nullptr, view);
-
+    /** A settle, then the measured run. */
+    void measure (benchmark::State& state)
+    {
         for (auto _ : state)
         {
             runMessageLoop (settleSeconds);
             report (state, runMessageLoop (measureSeconds));
         }
+    }
+
+    void idleEditor (benchmark::State& state)
+    {
+        EditorOnScreen open;
+        const int view = (int) state.range (0);
+        if (showView (open, state, view) == nullptr)
+            return;
+
+        measure (state);
         state.SetLabel (juce::StringArray { "synthesis", "matrix", "mixer" }[view].toStdString());
     }
 
     void chordInMixer (benchmark::State& state)
     {
         EditorOnScreen open;
-        auto* editor = open.editor();
+        auto* editor = showView (open, state, MORVANTA::MorvantaEditor::mixerView);
         if (editor == nullptr)
-        {
-            state.SkipWithError ("no editor");
             return;
-        }
 
-        editor->handleEditorEvent (nullptr, MORVANTA::MorvantaEditor::mixerView);
         for (int layer = 0; layer < MORVANTA::Morvanta::numLayers; ++layer)
             open.plugin->getParameterManager().setIntValue (1000 * (layer + 1) + 5, 1);
 
@@ -204,11 +211,7 @@ namespace
         PacedAudio audio (*open.plugin);
         audio.startThread (juce::Thread::Priority::highest);
 
-        for (auto _ : state)
-        {
-            runMessageLoop (settleSeconds);
-            report (state, runMessageLoop (measureSeconds));
-        }
+        measure (state);
 
         // The live display moves: layer 1's meter lights while the chord sounds.
         for (int i = 0; i < 20 && meter != nullptr; ++i)

@@ -368,6 +368,8 @@ namespace MORVANTA
     void MorvantaEditor::updateArpeStepLeds()
     {
         const int step = processor.getArpeggiator (processor.getCurrentLayer()).getCurrentStep();
+        liveMoved = liveMoved || step != shownArpeStep;
+        shownArpeStep = step;
 
         for (int s = 0; s < numSteps; ++s)
             for (auto* row : { &skin.gateSteps, &skin.tieSteps })

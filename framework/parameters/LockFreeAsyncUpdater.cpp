@@ -51,16 +51,18 @@ public:
 
     void markPending() noexcept { anyPending.store (true, std::memory_order_release); }
 
-    void dispatch()
+    bool dispatch()
     {
         // Cleared before the scan: a flag raised meanwhile is seen now or next tick.
         if (! anyPending.exchange (false, std::memory_order_acq_rel))
-            return;
+            return false;
 
         const juce::ScopedLock sl (lock);
 
         for (int i = 0; i < updaters.size(); ++i)
             updaters.getUnchecked (i)->handleUpdateNowIfNeeded();
+
+        return true;
     }
 
 private:
@@ -111,10 +113,10 @@ void LockFreeAsyncUpdater::handleUpdateNowIfNeeded()
         handleAsyncUpdate();
 }
 
-void LockFreeAsyncUpdater::dispatchAllPendingUpdates()
+bool LockFreeAsyncUpdater::dispatchAllPendingUpdates()
 {
     juce::SharedResourcePointer<Dispatcher> shared;
-    shared->dispatch();
+    return shared->dispatch();
 }
 
 LockFreeAsyncUpdater::ExternalDrain::ExternalDrain()

@@ -37,8 +37,8 @@ public:
 
     bool isUpdatePending() const noexcept { return pending.load (std::memory_order_acquire); }
 
-    /** Message thread: runs every pending update of the process now. */
-    static void dispatchAllPendingUpdates();
+    /** Message thread: runs every pending update of the process now; true when there was any. */
+    static bool dispatchAllPendingUpdates();
 
     /** While one exists, the shared timer rests and whoever holds it drains the flags
         from a timer of its own (the editor's tick), so that the process wakes once per

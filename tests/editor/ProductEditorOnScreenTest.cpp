@@ -6,7 +6,10 @@
 #include "gui/GuiTestSupport.h"
 
 #include "editor/MorvantaEditor.h"
+#include "gui/ColourContrast.h"
+#include "gui/ModulationMatrixComponent.h"
 #include "gui/TabbedComponentEx.h"
+#include "gui/ToolbarDrawableButton.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/GFXToggleButton.h"
 #include "gui/skin/NumericDisplay.h"
@@ -202,7 +205,9 @@ TEST_F (ProductEditorOnScreenTest, MemoryStaysFlatOverBrowsersPagesAndSkinSwitch
     {
         for (int i = 0; i < 10; ++i)
             GuiTest::pumpMessages();
+        const double untrimmed = residentBytes();
         ::malloc_trim (0);   // what was freed goes back to the system, so only what is held counts
+        std::cout << "resident memory: " << untrimmed / 1.0e6 << " MB, " << residentBytes() / 1.0e6 << " MB once freed pages are returned\n";
         return residentBytes();
     };
 
@@ -216,4 +221,65 @@ TEST_F (ProductEditorOnScreenTest, MemoryStaysFlatOverBrowsersPagesAndSkinSwitch
     RecordProperty ("residentAfterElevenRoundsMB", juce::String (afterAll / 1.0e6, 1).toStdString());
     std::cout << "resident memory: " << afterFirst / 1.0e6 << " MB after the first round, " << afterAll / 1.0e6 << " MB after eleven\n";
     EXPECT_LT (afterAll, afterFirst * 1.2);
+}
+
+TEST_F (ProductEditorOnScreenTest, TheMatrixIconsStandOutFromTheSurfaceUnderThem)
+{
+    // Each of the four row buttons at rest: its strongest icon pixel against the table's surface
+    // around it, at least 4.5 : 1, in both skins.
+    for (const auto& skinName : shippedSkins)
+    {
+        ASSERT_TRUE (editor->applySkin (skinName));
+        editor->handleEditorEvent (nullptr, MORVANTA::MorvantaEditor::matrixView);
+        GuiTest::pumpMessages();
+
+        std::vector<ModulationMatrixComponent*> matrices;
+        collect (*editor, matrices);
+        auto shown = std::find_if (matrices.begin(), matrices.end(), [] (auto* m) { return m->isShowing(); });
+        ASSERT_NE (shown, matrices.end()) << skinName;
+        auto& matrix = **shown;
+
+        std::vector<ToolbarDrawableButton*> buttons;
+        collect (matrix, buttons);
+        ASSERT_EQ (buttons.size(), 4u);
+        const auto picture = editor->createComponentSnapshot (editor->getLocalArea (&matrix, matrix.getLocalBounds()), true, 1.0f);
+        writePicture (picture.getClippedImage (picture.getBounds().withHeight (juce::jmin (picture.getHeight(), 140))),
+                      "Matrix table - " + skinName);
+
+        for (auto* button : buttons)
+        {
+            const auto area = matrix.getLocalArea (button, button->getLocalBounds());
+            const auto surface = picture.getPixelAt (area.getX() + 1, area.getY() + 1);
+            double strongest = 1.0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    strongest = juce::jmax (strongest, contrastRatio (picture.getPixelAt (x, y), surface));
+            EXPECT_GE (strongest, 4.5) << skinName << " " << button->getName() << " on " << surface.toString();
+        }
+    }
+}
+
+TEST_F (ProductEditorOnScreenTest, AStillEditorTicksSlowlyAndAPlayedNoteBringsBackTheFullPace)
+{
+    // Nothing plays: after a second of ticks that find nothing to show, the tick rests.
+    editor->handleEditorEvent (nullptr, MORVANTA::MorvantaEditor::mixerView);
+    const int fullPace = editor->getTickIntervalMs();
+    ASSERT_GT (fullPace, 0);
+    ASSERT_LT (fullPace, BasePluginEditor::restingTickMs);
+    ASSERT_TRUE (runUntil ([&] { return editor->getTickIntervalMs() == BasePluginEditor::restingTickMs; }));
+
+    // A chord: the meters move, and the tick is back at full pace at once.
+    plugin->prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (MORVANTA::Morvanta::numOutputChannels, 512);
+    juce::MidiBuffer midi;
+    for (int note = 48; note < 60; note += 3)
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 0);
+    plugin->processBlock (buffer, midi);
+    ASSERT_TRUE (runUntil ([&]
+    {
+        juce::MidiBuffer none;
+        plugin->processBlock (buffer, none);
+        return editor->getTickIntervalMs() == fullPace;
+    }));
+    plugin->releaseResources();
 }

@@ -8,6 +8,7 @@
 #include "framework/events/EventsRegistry.h"
 #include "framework/parameters/ParameterManager.h"
 #include "framework/resources/BundleResources.h"
+#include "gui/ColourContrast.h"
 #include "gui/skin/GFXAnimation.h"
 #include "gui/skin/GFXButton.h"
 #include "gui/skin/GFXDisplay.h"
@@ -588,7 +589,7 @@ TEST_P (GeneratedSkinTest, TheEnvelopeSketchIsAFaintDecoration)
             const auto c = panel.getPixelAt (x, y);
             if (c != section)
                 ++drawn;
-            strongest = juce::jmax (strongest, GuiTest::contrastRatio (c, section));
+            strongest = juce::jmax (strongest, contrastRatio (c, section));
             coloured += c.getSaturation() > 0.3f ? 1 : 0;
         }
     EXPECT_EQ (coloured, 0);

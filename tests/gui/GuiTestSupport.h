@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -89,22 +88,6 @@ namespace GuiTest
                     ++count;
 
         return count;
-    }
-
-    /** WCAG contrast ratio of two opaque colours (1 to 21). */
-    inline double contrastRatio (juce::Colour a, juce::Colour b)
-    {
-        auto luminance = [] (juce::Colour c)
-        {
-            auto channel = [] (juce::uint8 v)
-            {
-                const double x = v / 255.0;
-                return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
-            };
-            return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-        };
-        const double la = luminance (a), lb = luminance (b);
-        return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
     }
 
     /** Delivers the messages posted so far (JUCE posts text-editor and async notifications). */
