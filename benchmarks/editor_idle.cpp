@@ -5,7 +5,8 @@
 // - idle in each view: nothing plays, nothing changes (the goal is at most 1 % of a core);
 // - with a chord held in the mixer view, where every meter moves (blocks are rendered
 //   on a thread of their own at the pace of a 44.1 kHz device; that thread is not counted).
-// The counters "editorCpuPercent", "messageThreadPercent" and "timerThreadPercent" are the figures.
+// The counters "editorCpuPercent", "messageThreadPercent" and "timerThreadPercent" are the figures;
+// "timerWakesPerSecond" (how often the timer thread wakes) barely depends on how loaded the machine is.
 
 #include "common/PrepareXDisplay.h"   // tests/common
 #include "editor/MorvantaEditor.h"
