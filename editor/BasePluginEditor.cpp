@@ -13,6 +13,10 @@
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/Skin.h"
 
+#if defined (__GLIBC__)
+ #include <malloc.h>
+#endif
+
 PersistentEditor* createDefaultPersistentEditor (BasePlugin& plugin)
 {
     return new BasePluginEditor (plugin, false);
@@ -291,6 +295,12 @@ bool BasePluginEditor::applySkin (const juce::String& name)
         guiPage->selectCurrentSkin (name);
 
     plugin.editorStateChanged();
+
+   #if defined (__GLIBC__)
+    // The old skin's images are freed, but glibc keeps the pages: hand them back, or every
+    // switch leaves the process tens of megabytes larger.
+    ::malloc_trim (0);
+   #endif
     return true;
 }
 
@@ -438,10 +448,47 @@ void BasePluginEditor::paintBackground (juce::Graphics& g)
 }
 
 //==============================================================================
+void BasePluginEditor::startEditorTimer (int intervalMs)
+{
+    if (updateDrain == nullptr)
+        updateDrain = std::make_unique<LockFreeAsyncUpdater::ExternalDrain>();
+
+    activeTickMs = intervalMs;
+    quietTicks = 0;
+    startTimer (intervalMs);
+}
+
+void BasePluginEditor::stopEditorTimer()
+{
+    stopTimer();
+    updateDrain.reset();
+}
+
 void BasePluginEditor::timerCallback()
 {
+    bool busy = updateDrain != nullptr && LockFreeAsyncUpdater::dispatchAllPendingUpdates();
+
     if (initialised && isVisible())
+    {
+        busy = plugin.getMidiInputFlag().load() != 0 || pendingSkin.load() != 0 || busy;
         timerTick();
+        busy = liveDisplayMoved() || busy;
+    }
+
+    paceTick (busy);
+}
+
+void BasePluginEditor::paceTick (bool busy)
+{
+    if (activeTickMs <= 0)
+        return;
+
+    // Nothing moved for a while: tick slowly, and at full pace again from the first change seen.
+    quietTicks = busy ? 0 : juce::jmin (quietTicks + 1, quietTicksBeforeRest);
+    const int wanted = quietTicks >= quietTicksBeforeRest ? juce::jmax (activeTickMs, restingTickMs) : activeTickMs;
+
+    if (getTimerInterval() != wanted)
+        startTimer (wanted);
 }
 
 void BasePluginEditor::timerTick()

@@ -72,8 +72,8 @@ public:
     void initialise() override;
     void afterInitialise() override {}
     void createDebugPanel() override {}
-    void startEditorTimer (int intervalMs) override { startTimer (intervalMs); }
-    void stopEditorTimer() override                 { stopTimer(); }
+    void startEditorTimer (int intervalMs) override;
+    void stopEditorTimer() override;
     bool isEditorTimerRunning() const override      { return isTimerRunning(); }
 
     //==============================================================================
@@ -174,6 +174,11 @@ public:
     virtual std::unique_ptr<GUISettingsPage> createGUISettingsComponent();
     virtual void guiSettingsPageCreated() {}
     virtual void timerTick();
+    /** Whether the last tick found anything on the move (meters, lights, steps); an editor
+        whose ticks find nothing for a second ticks at a slower pace until something moves. */
+    virtual bool liveDisplayMoved() const { return false; }
+    static constexpr int restingTickMs = 100, quietTicksBeforeRest = 40;
+    int getTickIntervalMs() const noexcept { return getTimerInterval(); }
     virtual bool isStatusBarVisible() const { return true; }
     virtual int getPresetNameParameterIndex() const { return -1; }
     /** The product binds its widgets to the freshly loaded main panel here. */
@@ -223,6 +228,10 @@ private:
 
     juce::Image makerLogo, pluginLogo;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    /** While the tick runs, it also drains the process's lock-free updates: one timer, not two. */
+    std::unique_ptr<LockFreeAsyncUpdater::ExternalDrain> updateDrain;
+    int activeTickMs = 0, quietTicks = 0;
+    void paceTick (bool busy);
     std::unique_ptr<StatusBar> statusBar;
     std::unique_ptr<AboutWindow> aboutWindow;
     std::unique_ptr<OptionsWindow> optionsWindow;

@@ -156,6 +156,9 @@ namespace MORVANTA
         void updateWheels();
         void updateLayout();
         void updateDelayRightTime();
+        /** While the right delay time is linked, its fields follow the left time (every tick). */
+        void showLinkedDelayTime();
+        static constexpr int delayLeftNumeratorIndex = 236, delayLeftDenominatorIndex = 237, delayRightLinkedIndex = 241;
         void setKeyboardVisible (bool visible);
         bool isKeyboardVisible() const noexcept { return keyboardVisible; }
 
@@ -181,6 +184,7 @@ namespace MORVANTA
         std::unique_ptr<juce::Component> createProcessingSettingsComponent() override;
         std::unique_ptr<GUISettingsPage> createGUISettingsComponent() override;
         void timerTick() override;
+        bool liveDisplayMoved() const override { return liveMoved; }
         int getPresetNameParameterIndex() const override { return 2; }
 
         // Listeners.
@@ -270,6 +274,24 @@ namespace MORVANTA
         std::array<bool, 16> clipFlags {};
         std::array<bool, 6> fxClipFlags {};
         std::array<bool, 16> signalFlags {};
+        // What the last ticks showed, to tell a moving display from a still one.
+        std::array<float, 16> shownMeterLevels {};
+        std::array<bool, 16> shownClipFlags {}, shownSignalFlags {};
+        std::array<bool, 6> shownFxClipFlags {};
+        int shownArpeStep = -2;
+        bool liveMoved = false;
+
+        /** Takes what a tick polled; anything different from the last tick counts as a move. */
+        template <typename Array>
+        void noteMoved (Array& shown, const Array& polled)
+        {
+            if (shown != polled)
+            {
+                liveMoved = true;
+                shown = polled;
+            }
+        }
+
         std::atomic<bool> wheelsChanged { false };
         std::unique_ptr<ModalComponent> installer;
         PopupMenuEx commonControllerMenu, velocityMenu, unknownControllerMenu;

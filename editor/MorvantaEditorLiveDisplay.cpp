@@ -61,15 +61,23 @@ namespace MORVANTA
 
     void MorvantaEditor::updateLiveDisplay()
     {
+        liveMoved = false;
+
         // Only the view shown is fed: the matrix view costs no meter work at all.
         if (currentView == mixerView)
+        {
             updateMixerLights();
+            showLinkedDelayTime();
+        }
         else if (currentView == synthesisView)
             updateSynthesisLights();
 
         // Set on the audio thread; taken here once, so no change is lost between read and clear.
         if (wheelsChanged.exchange (false))
+        {
             updateWheels();
+            liveMoved = true;
+        }
     }
 
     void MorvantaEditor::updateMixerLights()
@@ -77,6 +85,9 @@ namespace MORVANTA
         processor.getLayerMeterLevels (meterLevels.data());
         processor.getLayerClipFlags (clipFlags.data());
         processor.getFxClipFlags (fxClipFlags.data());
+        noteMoved (shownMeterLevels, meterLevels);
+        noteMoved (shownClipFlags, clipFlags);
+        noteMoved (shownFxClipFlags, fxClipFlags);
 
         // Entries 0..7 are the layers' left sides, 8..15 their right sides.
         for (size_t i = 0; i < meterLevels.size(); ++i)
@@ -99,6 +110,7 @@ namespace MORVANTA
         updateArpeStepLeds();
 
         processor.getLayerSignalFlags (signalFlags.data());
+        noteMoved (shownSignalFlags, signalFlags);
         const auto layer = (size_t) juce::jlimit (0, numLayers - 1, processor.getCurrentLayer());
 
         for (size_t lfo = 0; lfo < skin.lfoRateAnimations.size(); ++lfo)

@@ -368,6 +368,8 @@ namespace MORVANTA
     void MorvantaEditor::updateArpeStepLeds()
     {
         const int step = processor.getArpeggiator (processor.getCurrentLayer()).getCurrentStep();
+        liveMoved = liveMoved || step != shownArpeStep;
+        shownArpeStep = step;
 
         for (int s = 0; s < numSteps; ++s)
             for (auto* row : { &skin.gateSteps, &skin.tieSteps })
@@ -408,10 +410,31 @@ namespace MORVANTA
 
     void MorvantaEditor::updateDelayRightTime()
     {
-        const bool linked = parameters().getBoolValue (241);
+        const bool linked = parameters().getBoolValue (delayRightLinkedIndex);
         enableIf (skin.delayTimeRightNominator, ! linked);
         enableIf (skin.delayTimeRightDenominator, ! linked);
         showIf (skin.delayRightScaleSwitch, ! linked);
+
+        if (! linked)
+            for (auto* display : { skin.delayTimeRightNominator, skin.delayTimeRightDenominator })
+                if (display != nullptr)
+                    display->refreshFromParameter();
+
+        showLinkedDelayTime();
+    }
+
+    void MorvantaEditor::showLinkedDelayTime()
+    {
+        // Linked, the right side plays the left time: its dimmed fields show that time, not their
+        // own unused settings.
+        if (! parameters().getBoolValue (delayRightLinkedIndex))
+            return;
+
+        const std::pair<NumericDisplay*, int> mirrors[] = { { skin.delayTimeRightNominator, delayLeftNumeratorIndex },
+                                                             { skin.delayTimeRightDenominator, delayLeftDenominatorIndex } };
+        for (const auto& [display, leftIndex] : mirrors)
+            if (display != nullptr)
+                display->setValue (parameters().getIntValue (leftIndex), false);
     }
 
     void MorvantaEditor::setKeyboardVisible (bool visible)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/KeyboardPollingHold.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 /**
@@ -32,6 +34,8 @@ protected:
 
 private:
     juce::Colour overlaid (juce::Colour base, bool isDown, bool isOver) const;
+
+    KeyboardPollingHold pollingHold { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollMidiKeyboard)
 };

@@ -88,6 +88,21 @@ namespace MORVANTA
 
         updateActiveLayers();
         lookAndFeelChanged();
+        visibilityChanged();
+    }
+
+    void GlobalPresetBrowserComponent::visibilityChanged()
+    {
+        PresetBrowserWindow::visibilityChanged();
+
+        if (! isVisible())
+        {
+            stopTimer();
+            return;
+        }
+
+        // What changed while hidden shows at once.
+        applyPendingChanges();
         startTimer (25);
     }
 

@@ -47,6 +47,8 @@ namespace MORVANTA
         void buttonClicked (juce::Button*) override;
         void resized() override;
         void lookAndFeelChanged() override;
+        /** The strip polls its flags only while the browser is shown. */
+        void visibilityChanged() override;
 
         /** A padlock changed: its button follows. */
         void updateLockButton (ParameterPadlock* padlock);

@@ -13,6 +13,18 @@ public:
 
     ~Dispatcher() override { stopTimer(); }
 
+    void addExternalDrain()
+    {
+        if (externalDrains++ == 0)
+            stopTimer();
+    }
+
+    void removeExternalDrain()
+    {
+        if (--externalDrains == 0 && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            startTimer (refreshIntervalMs);
+    }
+
     void add (LockFreeAsyncUpdater& updater)
     {
         const juce::ScopedLock sl (lock);
@@ -39,16 +51,18 @@ public:
 
     void markPending() noexcept { anyPending.store (true, std::memory_order_release); }
 
-    void dispatch()
+    bool dispatch()
     {
         // Cleared before the scan: a flag raised meanwhile is seen now or next tick.
         if (! anyPending.exchange (false, std::memory_order_acq_rel))
-            return;
+            return false;
 
         const juce::ScopedLock sl (lock);
 
         for (int i = 0; i < updaters.size(); ++i)
             updaters.getUnchecked (i)->handleUpdateNowIfNeeded();
+
+        return true;
     }
 
 private:
@@ -57,6 +71,7 @@ private:
     juce::CriticalSection lock;
     juce::Array<LockFreeAsyncUpdater*> updaters;
     std::atomic<bool> anyPending { false };
+    int externalDrains = 0;   // message thread only
 };
 
 LockFreeAsyncUpdater::LockFreeAsyncUpdater()
@@ -98,8 +113,18 @@ void LockFreeAsyncUpdater::handleUpdateNowIfNeeded()
         handleAsyncUpdate();
 }
 
-void LockFreeAsyncUpdater::dispatchAllPendingUpdates()
+bool LockFreeAsyncUpdater::dispatchAllPendingUpdates()
 {
     juce::SharedResourcePointer<Dispatcher> shared;
-    shared->dispatch();
+    return shared->dispatch();
+}
+
+LockFreeAsyncUpdater::ExternalDrain::ExternalDrain()
+{
+    dispatcher->addExternalDrain();
+}
+
+LockFreeAsyncUpdater::ExternalDrain::~ExternalDrain()
+{
+    dispatcher->removeExternalDrain();
 }

@@ -14,6 +14,8 @@
     some platforms takes the message queue's lock and may grow its array. */
 class LockFreeAsyncUpdater
 {
+    class Dispatcher;
+
 public:
     LockFreeAsyncUpdater();
     virtual ~LockFreeAsyncUpdater();
@@ -35,8 +37,22 @@ public:
 
     bool isUpdatePending() const noexcept { return pending.load (std::memory_order_acquire); }
 
-    /** Message thread: runs every pending update of the process now. */
-    static void dispatchAllPendingUpdates();
+    /** Message thread: runs every pending update of the process now; true when there was any. */
+    static bool dispatchAllPendingUpdates();
+
+    /** While one exists, the shared timer rests and whoever holds it drains the flags
+        from a timer of its own (the editor's tick), so that the process wakes once per
+        tick rather than on two timers out of step. Message thread. */
+    class ExternalDrain
+    {
+    public:
+        ExternalDrain();
+        ~ExternalDrain();
+
+    private:
+        juce::SharedResourcePointer<Dispatcher> dispatcher;
+        JUCE_DECLARE_NON_COPYABLE (ExternalDrain)
+    };
 
     /** Takes this updater off the shared timer, waiting for a drain in progress:
         afterwards handleAsyncUpdate is never called again. A class that
@@ -47,8 +63,6 @@ public:
     void stopAsyncUpdates() noexcept;
 
 private:
-    class Dispatcher;
-
     std::atomic<bool> pending { false };
     std::atomic<bool> stopped { false };
     juce::SharedResourcePointer<Dispatcher> dispatcher;

@@ -14,16 +14,42 @@ void BlinkingComponent::startBlinking (int intervalMs)
     if (intervalMs != 0)
         interval = intervalMs;
 
-    timer->startTimer (interval);
+    blinking = true;
+
+    if (! held)
+        timer->startTimer (interval);
+
     blinkStateChanged();
 }
 
 void BlinkingComponent::stopBlinking()
 {
-    if (! timer->isTimerRunning())
+    if (! blinking)
         return;
 
+    blinking = false;
     timer->stopTimer();
+    blinkStateChanged();
+}
+
+void BlinkingComponent::holdBlinking (bool shouldHold)
+{
+    if (shouldHold == held)
+        return;
+
+    held = shouldHold;
+
+    if (! blinking)
+        return;
+
+    // Back in view, it starts again in the bright half.
+    phase = false;
+
+    if (held)
+        timer->stopTimer();
+    else
+        timer->startTimer (interval);
+
     blinkStateChanged();
 }
 
@@ -37,7 +63,7 @@ void BlinkingComponent::setBlinking (bool shouldBlink, int intervalMs)
 
 bool BlinkingComponent::isBlinking() const noexcept
 {
-    return timer->isTimerRunning();
+    return blinking;
 }
 
 void BlinkingComponent::BlinkingComponentTimer::timerCallback()

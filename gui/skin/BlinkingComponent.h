@@ -25,7 +25,13 @@ public:
     void stopBlinking();
     void setBlinking (bool shouldBlink, int intervalMs = 0);
 
+    /** True from a start to a stop, also while held. */
     bool isBlinking() const noexcept;
+
+    /** A hidden widget holds its blink: its timer stops (and costs nothing) until released,
+        when it goes on blinking if it was. */
+    void holdBlinking (bool shouldHold);
+    bool isBlinkTimerRunning() const noexcept { return timer->isTimerRunning(); }
 
     /** True in the dark half of a blink. */
     bool isBlinkPhaseDark() const noexcept { return phase; }
@@ -44,7 +50,7 @@ private:
         BlinkingComponent& owner;
     };
 
-    bool phase = false;
+    bool phase = false, blinking = false, held = false;
     std::unique_ptr<BlinkingComponentTimer> timer;
     int interval = defaultIntervalMs;
 

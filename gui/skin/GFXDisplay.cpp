@@ -17,7 +17,7 @@ GFXDisplay::GFXDisplay (const juce::String& componentName) : juce::Component (co
     setColour (backgroundColourId, juce::Colours::transparentBlack);
     setColour (caretColourId, juce::Colours::transparentBlack);
     setWantsKeyboardFocus (true);
-    startTimer (250);
+    // The caret's timer runs only while the field has the focus: idle fields cost nothing.
 }
 
 GFXDisplay::~GFXDisplay()

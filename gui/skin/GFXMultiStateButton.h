@@ -31,6 +31,12 @@ public:
     void applySize() override;
     void applyPosition() override;
     void blinkStateChanged() override { repaint(); }
+    /** Hidden, it holds its blink (the arpeggiator's length rows are hidden most of the time). */
+    void visibilityChanged() override
+    {
+        juce::Button::visibilityChanged();
+        holdBlinking (! isVisible());
+    }
 
     /** Clamped to the state count; repaints on a change. */
     void setState (int newState);

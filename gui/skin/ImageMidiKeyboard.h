@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/KeyboardPollingHold.h"
 #include "gui/skin/GUIController.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -116,6 +117,7 @@ private:
     std::array<Key, 128> keys;
     std::atomic<bool> stateMayHaveChanged { true };
     StateWatcher watcher { stateMayHaveChanged };
+    KeyboardPollingHold pollingHold { *this };
 
     JUCE_DECLARE_NON_COPYABLE (ImageMidiKeyboard)
 };

@@ -52,19 +52,35 @@ void NumericDisplayDigit::setDigit (int newDigit, bool shouldBeBlank)
 
 void NumericDisplayDigit::paint (juce::Graphics& g)
 {
-    const bool lit = isEnabled() && ! (isBlinking() && isBlinkPhaseDark());
+    // Disabled, the digit stays readable but dimmed (a value shown for another setting, such as a
+    // linked delay time); only the dark half of a blink hides it.
+    const bool dark = isBlinking() && isBlinkPhaseDark();
+    const bool lit = isEnabled() && ! dark;
+    const bool dimmed = ! isEnabled() && ! dark && ! blank;
 
     if (strip.isValid())
     {
-        const int frame = lit && ! blank ? digit + 1 : 0;
         const int h = getHeight();
-        g.drawImage (strip, 0, 0, getWidth(), h, 0, frame * h, getWidth(), h);
+        g.drawImage (strip, 0, 0, getWidth(), h, 0, lit && ! blank ? (digit + 1) * h : 0, getWidth(), h);
+
+        if (dimmed)
+        {
+            g.setOpacity (dimmedOpacity);
+            g.drawImage (strip, 0, 0, getWidth(), h, 0, (digit + 1) * h, getWidth(), h);
+        }
         return;
     }
 
     if (! lit)
     {
         g.fillAll (juce::Colours::black);
+
+        if (dimmed)
+        {
+            g.setColour (juce::Colour::greyLevel (0.55f));
+            g.setFont (juce::Font ((float) getHeight()));
+            g.drawText (juce::String (digit), getLocalBounds(), juce::Justification::centred, false);
+        }
         return;
     }
 
@@ -101,12 +117,19 @@ void NumericDisplaySign::setNegative (bool shouldBeNegative)
 
 void NumericDisplaySign::paint (juce::Graphics& g)
 {
-    const bool lit = isEnabled() && ! (isBlinking() && isBlinkPhaseDark());
+    const bool dark = isBlinking() && isBlinkPhaseDark();
+    const bool lit = isEnabled() && ! dark;
 
     if (strip.isValid())
     {
         const int h = getHeight();
         g.drawImage (strip, 0, 0, getWidth(), h, 0, lit && negative ? h : 0, getWidth(), h);
+
+        if (! isEnabled() && ! dark && negative)
+        {
+            g.setOpacity (NumericDisplayDigit::dimmedOpacity);
+            g.drawImage (strip, 0, 0, getWidth(), h, 0, h, getWidth(), h);
+        }
         return;
     }
 

@@ -10,6 +10,8 @@ class NumericDisplayDigit : public juce::Component,
 {
 public:
     static constexpr int numFrames = 11;
+    /** How much of a digit shows while the display is disabled. */
+    static constexpr float dimmedOpacity = 0.45f;
 
     /** A strip shorter than its frames is not used: the digit draws its plain look. */
     NumericDisplayDigit (const juce::Image& strip, int plainWidth, int plainHeight, bool isIntegerPart);
@@ -81,6 +83,8 @@ public:
     NumericDisplaySign* getSignComponent() const noexcept { return sign.get(); }
 
     void paint (juce::Graphics& g) override;
+    /** The digits dim or light up with the display. */
+    void enablementChanged() override { repaint(); }
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;

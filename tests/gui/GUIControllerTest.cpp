@@ -3,6 +3,7 @@
 
 #include "common/SkinPackageBuilder.h"
 #include "framework/parameters/FloatParameter.h"
+#include "gui/skin/GFXMultiStateButton.h"
 #include "gui/skin/GUIController.h"
 #include "gui/skin/Skin.h"
 
@@ -231,6 +232,32 @@ TEST_F (GUIControllerTest, BlinkIntervalsAreKeptAcrossStartsWithZero)
     EXPECT_FALSE (learnButton.isBlinking());
     learnButton.setBlinking (true, 0);
     EXPECT_EQ (learnButton.getBlinkInterval(), 100);
+}
+
+TEST_F (GUIControllerTest, AHiddenMultiStateButtonHoldsItsBlinkUntilShownAgain)
+{
+    // The arpeggiator's length rows blink from the start but are hidden most of the time:
+    // hidden, their timers rest; shown, they blink on from the bright half.
+    juce::Component parent;
+    GFXMultiStateButton button ("ArpeLengthRow1Step1Button");
+    parent.addAndMakeVisible (button);
+    button.setBlinking (true, 0);
+    EXPECT_TRUE (button.isBlinkTimerRunning());
+
+    button.setVisible (false);
+    EXPECT_TRUE (button.isBlinking());
+    EXPECT_FALSE (button.isBlinkTimerRunning());
+
+    button.setVisible (true);
+    EXPECT_TRUE (button.isBlinkTimerRunning());
+    EXPECT_FALSE (button.isBlinkPhaseDark());
+
+    // Stopped while hidden, it stays stopped when shown.
+    button.setVisible (false);
+    button.setBlinking (false);
+    button.setVisible (true);
+    EXPECT_FALSE (button.isBlinking());
+    EXPECT_FALSE (button.isBlinkTimerRunning());
 }
 
 TEST_F (GUIControllerTest, BlinkingFlipsThePhaseAndStoppingKeepsIt)

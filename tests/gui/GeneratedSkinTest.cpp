@@ -8,6 +8,7 @@
 #include "framework/events/EventsRegistry.h"
 #include "framework/parameters/ParameterManager.h"
 #include "framework/resources/BundleResources.h"
+#include "gui/ColourContrast.h"
 #include "gui/skin/GFXAnimation.h"
 #include "gui/skin/GFXButton.h"
 #include "gui/skin/GFXDisplay.h"
@@ -496,6 +497,104 @@ TEST_P (GeneratedSkinTest, EachViewShowsItsOwnPicture)
                     changed += first.getPixelAt (x, y) != second.getPixelAt (x, y) ? 1 : 0;
             EXPECT_GT (changed, viewArea.getWidth() * viewArea.getHeight() / 4 / 10) << views[(int) a] << " and " << views[(int) b];
         }
+}
+
+TEST_P (GeneratedSkinTest, SelectorsShowTheirStepAndOnlyAMenuHasADropDownArrow)
+{
+    // A drag selector lights one step mark per frame, moving from left to right; nothing in it
+    // is drawn in the light grey of an arrow. The insert-effect button opens a menu: no marks.
+    Skin skin (host, GetParam());
+    const juce::Colour accent (0xFFFF6C00);
+    auto isAccent = [&] (juce::Colour c) { return std::abs (c.getRed() - accent.getRed()) < 20 && std::abs (c.getGreen() - accent.getGreen()) < 20
+                                                  && c.getBlue() < 40 && c.getAlpha() > 200; };
+    auto isArrowGrey = [] (juce::Colour c) { return c.getAlpha() > 60 && c.getSaturation() < 0.2f && c.getBrightness() > 0.45f; };
+    int selectors = 0;
+
+    for (const auto& e : elements)
+    {
+        auto* gfx = e.xml->getChildByName ("gfx");
+        if (gfx == nullptr || ! gfx->getStringAttribute ("resource").startsWith ("Selector"))
+            continue;
+
+        const auto strip = skin.loadImageFromPackage (gfx->getStringAttribute ("resource"));
+        const int frames = gfx->getIntAttribute ("framesNum", 1);
+        const int w = e.bounds.getWidth(), h = e.bounds.getHeight();
+        const bool opensMenu = e.name == "InsertEffectButton";
+        double lastCentre = -1.0;
+
+        for (int f = 0; f < frames; ++f)
+        {
+            const juce::Rectangle<int> frame (0, f * h, w, h);
+            EXPECT_EQ (GuiTest::countPixels (strip, frame, isArrowGrey), 0) << e.name << " frame " << f << " draws an arrow";
+
+            const auto marks = frame.withTrimmedTop (h * 3 / 4);
+            double sum = 0;
+            int count = 0;
+            for (int y = marks.getY(); y < marks.getBottom(); ++y)
+                for (int x = 0; x < w; ++x)
+                    if (isAccent (strip.getPixelAt (x, y)))
+                    {
+                        sum += x;
+                        ++count;
+                    }
+
+            if (opensMenu || frames < 2)
+            {
+                EXPECT_EQ (count, 0) << e.name << " frame " << f;
+                continue;
+            }
+            ASSERT_GT (count, 0) << e.name << " frame " << f << " lights no step";
+            const double centre = sum / count;
+            EXPECT_GT (centre, lastCentre) << e.name << " frame " << f;
+            if (f == 0)
+            {
+                EXPECT_LT (centre, w / 3.0) << e.name;
+            }
+            if (f == frames - 1)
+            {
+                EXPECT_GT (centre, w * 2.0 / 3.0) << e.name;
+            }
+            lastCentre = centre;
+        }
+        ++selectors;
+    }
+    EXPECT_GT (selectors, 30);
+}
+
+TEST_P (GeneratedSkinTest, TheEnvelopeSketchIsAFaintDecoration)
+{
+    // Under the second envelope's knobs: a sketch of the stages in a grey barely off the panel,
+    // nothing in the display colours, so that it cannot pass for a curve that follows the knobs.
+    const auto* attack = find ("Env2AttackKnob");
+    const auto* release = find ("Env2ReleaseKnob");
+    const auto* view = find ("SynthesisPanel");
+    ASSERT_NE (attack, nullptr);
+    ASSERT_NE (release, nullptr);
+    ASSERT_NE (view, nullptr);
+
+    Skin skin (host, GetParam());
+    const auto panel = skin.loadImageFromPackage (view->xml->getChildByName ("gfx")->getStringAttribute ("resource"));
+    ASSERT_TRUE (panel.isValid());
+    const double scale = background.getWidth() / 1280.0;
+    const auto area = juce::Rectangle<int>::leftTopRightBottom (attack->bounds.getX(), attack->bounds.getBottom() + (int) (18 * scale),
+                                                                 release->bounds.getRight(), attack->bounds.getBottom() + (int) (70 * scale))
+                          - view->bounds.getPosition();
+    const auto section = panel.getPixelAt (area.getX() + 2, area.getBottom() - 2);
+
+    int drawn = 0, coloured = 0;
+    double strongest = 1.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = panel.getPixelAt (x, y);
+            if (c != section)
+                ++drawn;
+            strongest = juce::jmax (strongest, contrastRatio (c, section));
+            coloured += c.getSaturation() > 0.3f ? 1 : 0;
+        }
+    EXPECT_EQ (coloured, 0);
+    EXPECT_GT (drawn, 50) << "the sketch is there";
+    EXPECT_LT (strongest, 1.8) << "but faint";
 }
 
 INSTANTIATE_TEST_SUITE_P (Packages, GeneratedSkinTest, ::testing::ValuesIn (skinNames.begin(), skinNames.end()),

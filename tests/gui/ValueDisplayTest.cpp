@@ -104,10 +104,24 @@ TEST_F (ValueDisplayTest, NumericDigitsBlankLeadingZerosUpToTheUnitsDigit)
     EXPECT_EQ (tenths.getBounds(), juce::Rectangle<int> (0, 0, 3 * digitW, digitH));
     EXPECT_EQ (widget<NumericDisplay> ("odd").getFirstDigitOrder(), 100.0);
 
-    // Disabled or in the dark half of a blink: every digit dark.
-    tenths.setValue (12.34, false);
+    // Disabled: each shown digit dimmed over the dark frame (a value shown for another setting,
+    // such as a linked delay time); a blank digit stays dark.
+    auto dimmedColour = [] (int frame) { return frameColour (0).interpolatedWith (frameColour (frame), NumericDisplayDigit::dimmedOpacity); };
+    auto near = [] (juce::Colour a, juce::Colour b) { return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+                                                             && std::abs (a.getBlue() - b.getBlue()) <= 2; };
+    const std::pair<double, std::vector<int>> disabledCases[] = { { 12.34, { 2, 3, 4 } }, { 5.2, { 0, 6, 3 } } };
     tenths.setEnabled (false);
-    EXPECT_EQ (digitFrames (tenths), (std::vector<int> { 0, 0, 0 }));
+    for (const auto& [value, frames] : disabledCases)
+    {
+        tenths.setValue (value, false);
+        for (int i = 0; i < 3; ++i)
+        {
+            auto& digit = *tenths.getDigitComponent (i);
+            const auto shown = digit.createComponentSnapshot (digit.getLocalBounds(), false).getPixelAt (1, 1);
+            EXPECT_TRUE (near (shown, frames[(size_t) i] == 0 ? frameColour (0) : dimmedColour (frames[(size_t) i])))
+                << value << " digit " << i << " shows " << shown.toString();
+        }
+    }
     tenths.setEnabled (true);
 
     // Values beyond the range are clamped, not wrapped into the digits.

@@ -1,22 +1,15 @@
 #include "SkinArt.h"
 
+#include "gui/ColourContrast.h"
 #include "gui/EmbeddedFonts.h"
+
+#include <algorithm>
 
 namespace skingen
 {
 double Palette::contrast (juce::Colour a, juce::Colour b)
 {
-    auto luminance = [] (juce::Colour c)
-    {
-        auto channel = [] (juce::uint8 v)
-        {
-            const double x = v / 255.0;
-            return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-    };
-    const double la = luminance (a), lb = luminance (b);
-    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+    return contrastRatio (a, b);
 }
 
 bool isBipolar (const juce::String& param)
@@ -57,6 +50,19 @@ namespace
         g.fillRoundedRectangle (r, 2.5f * s);
         g.setColour (Palette::controlEdge.withAlpha (0.8f));
         g.drawRoundedRectangle (r.reduced (0.5f), 2.5f * s, 1.0f);
+    }
+
+    /** One mark per step along a line, the current one lit; steps too many to tell apart make a
+        track with the current step's share lit. */
+    void paintStepMarks (juce::Graphics& g, juce::Rectangle<float> line, int step, int steps)
+    {
+        const float pitch = line.getWidth() / (float) steps;
+        const float gap = pitch >= 4.0f ? juce::jmax (1.0f, pitch * 0.3f) : 0.0f;
+        for (int k = 0; k < steps; ++k)
+        {
+            g.setColour (k == step ? Palette::accent : Palette::controlEdge);
+            g.fillRect (line.getX() + (float) k * pitch + gap * 0.5f, line.getY(), pitch - gap, line.getHeight());
+        }
     }
 }
 
@@ -138,23 +144,28 @@ void SkinArt::paintFrame (juce::Graphics& g, const Widget& w, juce::Rectangle<fl
 
         case Art::selector:
         {
+            // A menu opens from a click: one drop-down arrow. Any other selector is a stepped value
+            // that a drag (or a click) moves on: a row of step marks with the current one lit.
             lcdBody (g, r, s);
-            const float arrow = juce::jmin (7.0f * s, r.getWidth() * 0.2f);
-            auto textArea = r.reduced (2.0f * s, 0).withTrimmedRight (arrow);
-            const auto text = w.states[frame];
-            drawText (g, text.toUpperCase(), textArea, EmbeddedFonts::makeFont (juce::jmin (12.0f * s, r.getHeight() * 0.72f), true),
-                      Palette::lcdText);
+            const bool opensMenu = std::any_of (w.actions.begin(), w.actions.end(),
+                                                [] (const auto& a) { return a.second.endsWith (" Menu"); });
+            const float arrow = opensMenu ? juce::jmin (8.0f * s, r.getWidth() * 0.2f) : 0.0f;
+            const float marks = opensMenu || frames < 2 ? 0.0f : 3.0f * s;
+            const auto textArea = r.reduced (2.0f * s, 0).withTrimmedRight (arrow).withTrimmedBottom (marks);
+            drawText (g, w.states[frame].toUpperCase(), textArea,
+                      EmbeddedFonts::makeFont (juce::jmin (12.0f * s, textArea.getHeight() * 0.78f), true), Palette::lcdText);
 
-            if (frames > 1)
+            if (opensMenu)
             {
-                const float ax = r.getRight() - arrow * 0.5f - 1.5f * s, h = 2.5f * s;
-                juce::Path up, down;
-                up.addTriangle (ax - h, r.getCentreY() - 1.5f * s, ax + h, r.getCentreY() - 1.5f * s, ax, r.getCentreY() - 1.5f * s - h * 1.2f);
-                down.addTriangle (ax - h, r.getCentreY() + 1.5f * s, ax + h, r.getCentreY() + 1.5f * s, ax, r.getCentreY() + 1.5f * s + h * 1.2f);
-                g.setColour (Palette::label.withAlpha (frame < frames - 1 ? 0.9f : 0.3f));
-                g.fillPath (up);
-                g.setColour (Palette::label.withAlpha (frame > 0 ? 0.9f : 0.3f));
+                const float ax = r.getRight() - arrow * 0.5f - 2.0f * s, h = 2.8f * s;
+                juce::Path down;
+                down.addTriangle (ax - h, r.getCentreY() - h * 0.5f, ax + h, r.getCentreY() - h * 0.5f, ax, r.getCentreY() + h * 0.7f);
+                g.setColour (Palette::lcdText);
                 g.fillPath (down);
+            }
+            else if (frames > 1)
+            {
+                paintStepMarks (g, r.reduced (4.0f * s, 0).withTop (r.getBottom() - 3.5f * s).withHeight (1.5f * s), frame, frames);
             }
             break;
         }
@@ -389,22 +400,20 @@ void SkinArt::paintPicture (juce::Graphics& g, juce::Rectangle<float> r, const j
     }
     else if (kind == "envelope")
     {
-        // Attack, decay, sustain, release.
+        // A faint sketch of the stages the knobs above shape: drawn as a watermark in the panel's own
+        // grey, never in the display colours, so that nobody takes it for a curve that follows them.
         const float w = r.getWidth(), b = r.getBottom(), t = r.getY() + 2.0f * s, sustain = r.getY() + r.getHeight() * 0.45f;
         juce::Path shape;
         shape.startNewSubPath (r.getX(), b);
-        shape.quadraticTo (r.getX() + w * 0.08f, t + 4.0f * s, r.getX() + w * 0.18f, t);
-        shape.quadraticTo (r.getX() + w * 0.26f, sustain, r.getX() + w * 0.40f, sustain);
+        shape.lineTo (r.getX() + w * 0.18f, t);
+        shape.lineTo (r.getX() + w * 0.40f, sustain);
         shape.lineTo (r.getX() + w * 0.72f, sustain);
-        shape.quadraticTo (r.getX() + w * 0.80f, b, r.getRight(), b);
-        g.setColour (Palette::accent.withAlpha (0.14f));
-        auto filled = shape;
-        filled.closeSubPath();
-        g.fillPath (filled);
-        g.setColour (Palette::accent.withAlpha (0.8f));
-        g.strokePath (shape, stroke);
-        g.setColour (Palette::sectionEdge);
-        g.drawLine (r.getX(), b, r.getRight(), b, 1.0f);
+        shape.lineTo (r.getRight(), b);
+        const float dashes[] = { 4.0f * s, 3.0f * s };
+        juce::Path dashed;
+        juce::PathStrokeType (1.2f * s).createDashedStroke (dashed, shape, dashes, 2);
+        g.setColour (Palette::label.withAlpha (0.22f));
+        g.fillPath (dashed);
     }
     else if (kind == "insert")
     {

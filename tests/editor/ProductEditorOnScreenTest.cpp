@@ -1,0 +1,285 @@
+// The synthesizer's own editor with the skins the build draws, in a window on the
+// display as a host shows it, driven by mouse events: the delay's linked right
+// time, and the memory the editor keeps over browsers, pages and skin switches.
+// Pictures go to "skin-screenshots" beside the test program.
+
+#include "gui/GuiTestSupport.h"
+
+#include "editor/MorvantaEditor.h"
+#include "gui/ColourContrast.h"
+#include "gui/ModulationMatrixComponent.h"
+#include "gui/TabbedComponentEx.h"
+#include "gui/ToolbarDrawableButton.h"
+#include "gui/skin/GFXPanel.h"
+#include "gui/skin/GFXToggleButton.h"
+#include "gui/skin/NumericDisplay.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+namespace
+{
+    const juce::StringArray shippedSkins { "Plix-562 Compact", "Plix-562 Large" };
+
+    void writePicture (const juce::Image& image, const juce::String& name)
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("skin-screenshots");
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    template <typename Type>
+    void collect (juce::Component& root, std::vector<Type*>& found)
+    {
+        if (auto* c = dynamic_cast<Type*> (&root))
+            found.push_back (c);
+        for (auto* child : root.getChildren())
+            collect (*child, found);
+    }
+
+    /** The product, the shipped skins in its data folder, its editor in a window. */
+    class ProductEditorOnScreenTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            PLIX_REQUIRE_DISPLAY();
+            plugin.reset (dynamic_cast<MORVANTA::Morvanta*> (createPluginFilter()));
+            ASSERT_NE (plugin, nullptr);
+
+            const auto skins = plugin->getCommonDataFolder().getChildFile (BasePluginEditor::skinsFolderName);
+            skins.createDirectory();
+            for (const auto& name : shippedSkins)
+            {
+                const auto package = SkinHost::packageFileIn (juce::File (PLIX_SKINS_DIR).getChildFile ("Skins"), name);
+                ASSERT_TRUE (package.copyFileTo (SkinHost::packageFileIn (skins, name))) << package.getFullPathName();
+            }
+
+            window.reset (plugin->createEditor());
+            ASSERT_NE (window, nullptr);
+            window->addToDesktop (0);
+            window->setVisible (true);
+            editor = dynamic_cast<MORVANTA::MorvantaEditor*> (window->getChildComponent (0));
+            ASSERT_NE (editor, nullptr);
+            closeOverlays();   // the first start's question about the factory presets
+        }
+
+        void TearDown() override
+        {
+            window.reset();
+            plugin.reset();
+        }
+
+        /** Hides every in-editor window that is open, as its close button would. */
+        void closeOverlays()
+        {
+            GuiTest::pumpMessages();
+            std::vector<ModalComponent*> overlays;
+            collect (*editor, overlays);
+            for (auto* overlay : overlays)
+                if (overlay->isVisible())
+                    overlay->hide();
+            GuiTest::pumpMessages();
+        }
+
+        template <typename Type>
+        Type& element (const juce::String& name)
+        {
+            auto* found = dynamic_cast<Type*> (BasePluginEditor::findChildByName (editor->getMainPanel(), name));
+            if (found == nullptr)
+                throw std::runtime_error ((name + " is missing").toStdString());
+            return *found;
+        }
+
+        ParameterManager& parameters() { return plugin->getParameterManager(); }
+
+        std::unique_ptr<MORVANTA::Morvanta> plugin;
+        std::unique_ptr<juce::AudioProcessorEditor> window;
+        MORVANTA::MorvantaEditor* editor = nullptr;
+    };
+
+    /** The brightest channel sum among a component's pixels: how strongly its digits show. */
+    int brightest (juce::Component& editorRoot, juce::Component& c)
+    {
+        const auto picture = editorRoot.createComponentSnapshot (editorRoot.getLocalArea (&c, c.getLocalBounds()), true, 1.0f);
+        int most = 0;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+            {
+                const auto p = picture.getPixelAt (x, y);
+                most = juce::jmax (most, p.getRed() + p.getGreen() + p.getBlue());
+            }
+        return most;
+    }
+
+    /** Runs the message loop until the condition holds (bounded, never a timing assertion). */
+    template <typename Condition>
+    bool runUntil (Condition&& condition)
+    {
+        for (int i = 0; i < 200 && ! condition(); ++i)
+            GuiTest::pumpMessages();
+        return condition();
+    }
+
+    /** Resident memory of this process in bytes. */
+    double residentBytes()
+    {
+        const auto statm = juce::File ("/proc/self/statm").loadFileAsString();
+        return statm.fromFirstOccurrenceOf (" ", false, false).getDoubleValue() * (double) ::sysconf (_SC_PAGESIZE);
+    }
+}
+
+TEST_F (ProductEditorOnScreenTest, ALinkedRightDelayTimeShowsTheLeftTimeDimmed)
+{
+    editor->handleEditorEvent (nullptr, MORVANTA::MorvantaEditor::mixerView);
+    for (auto [index, value] : { std::pair { 236, 3 }, { 237, 16 }, { 239, 5 }, { 240, 8 } })
+        parameters().setIntValue (index, value);
+    GuiTest::pumpMessages();
+
+    auto& link = element<GFXToggleButton> ("FX2RightLinkedToggle");
+    auto& leftNumerator = element<NumericDisplay> ("FX2DelayTimeLeftNominator");
+    auto& rightNumerator = element<NumericDisplay> ("FX2DelayTimeRightNominator");
+    auto& rightDenominator = element<NumericDisplay> ("FX2DelayTimeRightDenominator");
+    ASSERT_FALSE (link.getToggleState());
+    const int lit = brightest (*editor, rightNumerator);
+
+    GuiTest::click (link);
+    ASSERT_TRUE (runUntil ([&] { return ! rightNumerator.isEnabled(); }));
+    editor->timerTick();
+
+    // The left time, in digits plainly there but dimmer than the live ones.
+    EXPECT_EQ (rightNumerator.getValue(), 3.0);
+    EXPECT_EQ (rightDenominator.getValue(), 16.0);
+    const int dimmed = brightest (*editor, rightNumerator);
+    EXPECT_LT (dimmed, lit * 3 / 4);
+    EXPECT_GT (dimmed, lit / 4) << "dimmed, not blank";
+    writePicture (editor->createComponentSnapshot (editor->getLocalArea (&leftNumerator, leftNumerator.getLocalBounds())
+                                                       .withSizeKeepingCentre (420, 150), true, 1.0f),
+                  "Delay with LINK L on");
+
+    // Linked, the right side follows the left time as it changes.
+    parameters().setIntValue (236, 7);
+    GuiTest::pumpMessages();
+    editor->timerTick();
+    EXPECT_EQ (rightNumerator.getValue(), 7.0);
+
+    // Unlinked, the right side shows its own time again, lit.
+    GuiTest::click (link);
+    ASSERT_TRUE (runUntil ([&] { return rightNumerator.isEnabled(); }));
+    EXPECT_EQ (rightNumerator.getValue(), 5.0);
+    EXPECT_EQ (rightDenominator.getValue(), 8.0);
+    EXPECT_EQ (brightest (*editor, rightNumerator), lit);
+}
+
+TEST_F (ProductEditorOnScreenTest, MemoryStaysFlatOverBrowsersPagesAndSkinSwitches)
+{
+    // Every browser, settings window, the about box and each options page opened and closed,
+    // then the other skin: one round. Resident memory after ten more rounds stays within a
+    // fifth of what it was after the first.
+    const int openers[] = { 1000, 1001, 1004, 63, 70, 77, 82, 85, 86 };
+    auto round = [&] (int number)
+    {
+        for (int event : openers)
+        {
+            editor->handleEditorEvent (nullptr, event);
+            GuiTest::pumpMessages();
+            std::vector<TabbedComponentEx*> tabs;
+            collect (*editor, tabs);
+            for (auto* t : tabs)
+                for (int page = 0; page < t->getNumTabs(); ++page)
+                {
+                    t->setCurrentTabIndex (page);
+                    GuiTest::pumpMessages();
+                }
+            closeOverlays();
+        }
+        for (int view = 0; view < MORVANTA::MorvantaEditor::numViews; ++view)
+            editor->handleEditorEvent (nullptr, view);
+        ASSERT_TRUE (editor->applySkin (shippedSkins[(number + 1) % 2]));
+        GuiTest::pumpMessages();
+    };
+    auto settledResident = [&]
+    {
+        for (int i = 0; i < 10; ++i)
+            GuiTest::pumpMessages();
+        const double untrimmed = residentBytes();
+        ::malloc_trim (0);   // what was freed goes back to the system, so only what is held counts
+        std::cout << "resident memory: " << untrimmed / 1.0e6 << " MB, " << residentBytes() / 1.0e6 << " MB once freed pages are returned\n";
+        return residentBytes();
+    };
+
+    round (0);
+    const double afterFirst = settledResident();
+    for (int number = 1; number <= 10; ++number)
+        round (number);
+    const double afterAll = settledResident();
+
+    RecordProperty ("residentAfterFirstRoundMB", juce::String (afterFirst / 1.0e6, 1).toStdString());
+    RecordProperty ("residentAfterElevenRoundsMB", juce::String (afterAll / 1.0e6, 1).toStdString());
+    std::cout << "resident memory: " << afterFirst / 1.0e6 << " MB after the first round, " << afterAll / 1.0e6 << " MB after eleven\n";
+    EXPECT_LT (afterAll, afterFirst * 1.2);
+}
+
+TEST_F (ProductEditorOnScreenTest, TheMatrixIconsStandOutFromTheSurfaceUnderThem)
+{
+    // Each of the four row buttons at rest: its strongest icon pixel against the table's surface
+    // around it, at least 4.5 : 1, in both skins.
+    for (const auto& skinName : shippedSkins)
+    {
+        ASSERT_TRUE (editor->applySkin (skinName));
+        editor->handleEditorEvent (nullptr, MORVANTA::MorvantaEditor::matrixView);
+        GuiTest::pumpMessages();
+
+        std::vector<ModulationMatrixComponent*> matrices;
+        collect (*editor, matrices);
+        auto shown = std::find_if (matrices.begin(), matrices.end(), [] (auto* m) { return m->isShowing(); });
+        ASSERT_NE (shown, matrices.end()) << skinName;
+        auto& matrix = **shown;
+
+        std::vector<ToolbarDrawableButton*> buttons;
+        collect (matrix, buttons);
+        ASSERT_EQ (buttons.size(), 4u);
+        const auto picture = editor->createComponentSnapshot (editor->getLocalArea (&matrix, matrix.getLocalBounds()), true, 1.0f);
+        writePicture (picture.getClippedImage (picture.getBounds().withHeight (juce::jmin (picture.getHeight(), 140))),
+                      "Matrix table - " + skinName);
+
+        for (auto* button : buttons)
+        {
+            const auto area = matrix.getLocalArea (button, button->getLocalBounds());
+            const auto surface = picture.getPixelAt (area.getX() + 1, area.getY() + 1);
+            double strongest = 1.0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    strongest = juce::jmax (strongest, contrastRatio (picture.getPixelAt (x, y), surface));
+            EXPECT_GE (strongest, 4.5) << skinName << " " << button->getName() << " on " << surface.toString();
+        }
+    }
+}
+
+TEST_F (ProductEditorOnScreenTest, AStillEditorTicksSlowlyAndAPlayedNoteBringsBackTheFullPace)
+{
+    // Nothing plays: after a second of ticks that find nothing to show, the tick rests.
+    editor->handleEditorEvent (nullptr, MORVANTA::MorvantaEditor::mixerView);
+    const int fullPace = editor->getTickIntervalMs();
+    ASSERT_GT (fullPace, 0);
+    ASSERT_LT (fullPace, BasePluginEditor::restingTickMs);
+    ASSERT_TRUE (runUntil ([&] { return editor->getTickIntervalMs() == BasePluginEditor::restingTickMs; }));
+
+    // A chord: the meters move, and the tick is back at full pace at once.
+    plugin->prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (MORVANTA::Morvanta::numOutputChannels, 512);
+    juce::MidiBuffer midi;
+    for (int note = 48; note < 60; note += 3)
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 0);
+    plugin->processBlock (buffer, midi);
+    ASSERT_TRUE (runUntil ([&]
+    {
+        juce::MidiBuffer none;
+        plugin->processBlock (buffer, none);
+        return editor->getTickIntervalMs() == fullPace;
+    }));
+    plugin->releaseResources();
+}
