@@ -15,7 +15,7 @@ namespace
     using namespace factorybank;
 
     constexpr double rate = 48000.0;
-    constexpr double targetLufs = -18.0, lufsTolerance = 3.0;
+    constexpr double targetLufs = -19.0, lufsTolerance = 3.0;
     constexpr double maxPeakDb = -1.0;
     constexpr double maxDc = 0.002;
     constexpr double minBandDistanceDb = 3.0;
@@ -41,15 +41,29 @@ namespace
         return events;
     }
 
-    /** The part a folder's presets are auditioned with (C4 = 60). */
-    std::vector<NoteEvent> partFor (const juce::String& folder)
+    /** The part a preset is auditioned with, by its folder (C4 = 60); a drum kit plays a beat. */
+    std::vector<NoteEvent> partFor (const juce::String& folder, const juce::String& tags = {})
     {
+        if (tags.contains ("Percussive"))
+        {
+            std::vector<NoteEvent> beat;
+            for (int eighth = 0; eighth < 16; ++eighth)
+            {
+                const double start = 0.25 * eighth;
+                beat.push_back ({ 57, start, 0.2 });                                       // hi-hat
+                if (eighth % 4 == 0)  beat.push_back ({ 36, start, 0.2 });                 // kick
+                if (eighth % 4 == 2)  beat.push_back ({ 53, start, 0.2 });                 // snare
+                if (eighth == 15)     beat.push_back ({ 60, start, 0.2 });                 // the metal hit
+            }
+            return beat;
+        }
         if (folder == "Bass")
             return line ({ 36, 36, 43, 46, 36, 48, 43, 39 }, 0.3, 0.25);
         if (folder == "Lead")
             return line ({ 60, 62, 63, 67, 65, 63, 62, 60 }, 0.4, 0.35);
-        if (folder == "Pluck")
-            return line ({ 60, 64, 67, 72, 67, 64, 60, 55 }, 0.3, 0.15);
+        // Plucks, and whatever says it is plucked or short, are struck, not held.
+        if (folder == "Pluck" || tags.contains ("Plucked") || tags.contains ("Short"))
+            return line ({ 60, 64, 67, 72, 67, 64, 60, 55 }, 0.25, 0.25);   // each rings into the next
         if (folder == "Keys")
         {
             std::vector<NoteEvent> events;
@@ -81,7 +95,7 @@ namespace
         Sound sound;
         sound.name = entry.name;
 
-        const auto events = partFor (entry.folder);
+        const auto events = partFor (entry.folder, entry.tags);
         const auto part = player.perform (events, FactoryPlayer::maxRingSeconds, 0.0, quietPeak);
         player.plugin->resetAllLayerNotes();
         const int held = part.releaseSample, total = part.audio.getNumSamples();

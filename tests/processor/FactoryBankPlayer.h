@@ -17,7 +17,7 @@ namespace factorybank
 
     struct PresetEntry
     {
-        juce::String name, folder, path;   // path: relative to the user data folder
+        juce::String name, folder, tags, path;   // path: relative to the user data folder
         int index = 0;
     };
 
@@ -38,7 +38,7 @@ namespace factorybank
             if (recipe.folder.isNotEmpty())
                 path << recipe.folder << "/";
             path << juce::File::createLegalFileName (recipe.name) << extension;
-            entries.add ({ recipe.name, recipe.folder, path, entries.size() });
+            entries.add ({ recipe.name, recipe.folder, recipe.tags, path, entries.size() });
         }
 
         return entries;

@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <set>
 
 // Every global preset of the generated factory bank, loaded the way a user
 // loads it and played: a single note and a four-note chord, held 2 s. What a
@@ -163,18 +164,25 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
     std::vector<std::array<float, numBands>> spectra;
     int multiLayerSplits = 0;
     auto& manager = player.plugin->getParameterManager();
+    std::set<int> ratings;
 
     for (const auto& entry : entries)
     {
         ASSERT_TRUE (player.load (entry)) << entry.path;
 
-        // Four or more layers, with key ranges that tell them apart.
+        Preset header ({}, {});
+        ASSERT_TRUE (header.loadFromFile (player.plugin->getUserDataFolder().getChildFile (entry.path), &manager, true));
+        ratings.insert (header.getRating());
+
+        // Four or more layers, with key ranges that tell them apart; the browser's
+        // key map shows each layer by its timbre's name.
         int activeLayers = 0, zonedLayers = 0;
         for (int l = 0; l < Morvanta::numLayers; ++l)
         {
             const int base = Morvanta::getLayerParameterBase (l);
             if (manager.getText (base + 5) != "on")
                 continue;
+            EXPECT_NE (manager.getText (base + 9), "Default") << entry.name << ", layer " << l + 1;
             ++activeLayers;
             zonedLayers += (manager.getText (base + 7) != "C-0" || manager.getText (base + 8) != "G-H") ? 1 : 0;
         }
@@ -225,6 +233,7 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
     }
 
     EXPECT_GE (multiLayerSplits, 8);
+    EXPECT_GE (ratings.size(), 3u) << "the ratings are the bank's judgement, not one value for all";
     std::cout << "    " << multiLayerSplits << " presets of four or more layers with key ranges" << std::endl;
     std::cout << "    closest: " << closestPair << ", " << closest << " dB apart on average" << std::endl;
 }
