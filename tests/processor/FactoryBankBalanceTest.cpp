@@ -41,7 +41,8 @@ namespace
         return events;
     }
 
-    /** The part a preset is auditioned with, by its folder (C4 = 60); a drum kit plays a beat. */
+    /** The part a preset is auditioned with, by its folder (C4 = 60); what its tags call
+        plucked or short is struck, and a drum kit (tagged percussive) plays a beat. */
     std::vector<NoteEvent> partFor (const juce::String& folder, const juce::String& tags = {})
     {
         if (tags.contains ("Percussive"))
