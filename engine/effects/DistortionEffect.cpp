@@ -80,6 +80,8 @@ void DistortionEffect::prepare (double sampleRate) noexcept
     makeupSmoothing = (float) context.timeConstantCoefficient (0.001);
     attack = (float) std::exp (-1000.0 / sampleRate);
     release = (float) std::exp (-1000.0 / (50.0 * sampleRate));
+    for (auto& side : sides)
+        side.dcBlocker.prepare (sampleRate, dcBlockerCornerHz);
 }
 
 double DistortionEffect::makeupGainDb (double v) noexcept
@@ -180,7 +182,7 @@ void DistortionEffect::process (float* left, float* right, int count) noexcept
             xr *= g;
         }
 
-        left[n] = l.active ? oversample (l, xl, smoothedThreshold, smoothedShape) : 0.0f;
-        right[n] = r.active ? oversample (r, xr, smoothedThreshold, smoothedShape) : 0.0f;
+        left[n] = l.active ? l.dcBlocker.process (oversample (l, xl, smoothedThreshold, smoothedShape)) : 0.0f;
+        right[n] = r.active ? r.dcBlocker.process (oversample (r, xr, smoothedThreshold, smoothedShape)) : 0.0f;
     }
 }

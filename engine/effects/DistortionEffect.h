@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/dsp/DcBlocker.h"
 #include "engine/dsp/SampleRateContext.h"
 
 /** Insert effect "Distortion": preamp, a stereo-linked 10:1 compressor with make-up gain
     ("Dynamics") and a tanh soft clip above a threshold, run at four times the sample rate.
-    Processes in place and returns the full result. */
+    Processes in place and returns the full result. The clip is symmetric, but a wave that
+    is not (a narrow pulse, a saw over its sub) comes out of it with a DC offset, which
+    eats headroom and clicks at note starts: each side ends in a DC blocker at 3 Hz. */
 class DistortionEffect
 {
 public:
@@ -12,6 +15,7 @@ public:
     static constexpr int curveTableSize = 32768;
     static constexpr int numTaps = 64;
     static constexpr int branchTaps = 16;
+    static constexpr double dcBlockerCornerHz = 3.0;
 
     DistortionEffect();
 
@@ -37,6 +41,7 @@ private:
         int inputIndex = 0;
         float shaped[2 * branchTaps * 4] {};         // mirrored groups of four shaped values
         int shapedIndex = 0;
+        DcBlocker dcBlocker;
     };
 
     static const Tables& sharedTables();

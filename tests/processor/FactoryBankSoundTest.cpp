@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "FactoryRecipes.h"
-#include "processor/Morvanta.h"
+#include "FactoryBankPlayer.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
-#include <memory>
+#include <set>
 
 // Every global preset of the generated factory bank, loaded the way a user
 // loads it and played: a single note and a four-note chord, held 2 s. What a
@@ -14,170 +13,12 @@
 // never ends, two presets that sound the same.
 namespace
 {
-    using MORVANTA::Morvanta;
+    using namespace factorybank;
 
-    constexpr int blockSize = 512;
-    constexpr double heldSeconds = 2.0, releasedSeconds = 3.0, maxRingSeconds = 10.0;
+    constexpr double heldSeconds = 2.0, releasedSeconds = 3.0;
     constexpr float audiblePeak = 0.0316f;    // -30 dBFS
-    constexpr float silentPeak = 0.001f;      // -60 dBFS
     constexpr int c3 = 48;                    // C3 with middle C = C4 = 60
     const int chord[] = { c3, c3 + 4, c3 + 7, c3 + 12 };
-
-    struct PresetEntry
-    {
-        juce::String name, path;   // path: relative to the user data folder
-        int index = 0;
-    };
-
-    juce::Array<PresetEntry> listFactoryPresets()
-    {
-        FactoryRecipeBook book;
-        const auto result = book.load (juce::File (PLIX_FACTORY_RECIPES_DIR));
-        juce::Array<PresetEntry> entries;
-
-        if (result.failed())
-            return entries;
-
-        for (const auto& recipe : book.presets)
-        {
-            auto path = juce::String ("Presets/");
-            if (recipe.folder.isNotEmpty())
-                path << recipe.folder << "/";
-            path << juce::File::createLegalFileName (recipe.name) << ".mvprst";
-            entries.add ({ recipe.name, path, entries.size() });
-        }
-
-        return entries;
-    }
-
-    const juce::Array<PresetEntry>& factoryPresets()
-    {
-        static const auto entries = listFactoryPresets();
-        return entries;
-    }
-
-    bool saysItDrones (const juce::String& name) { return name.containsIgnoreCase ("drone"); }
-
-    // A host at 120 BPM with its transport stopped: someone playing live.
-    class StoppedHost : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (120.0);
-            info.setIsPlaying (false);
-            return info;
-        }
-    };
-
-    /** The main output pair of one render: held notes, then their release. */
-    struct Render
-    {
-        juce::AudioBuffer<float> audio;   // channels 0 and 1
-        int releaseSample = 0;
-        int ringSamples = -1;             // after the release until silence; -1: not silent in time
-    };
-
-    class FactoryPlayer
-    {
-    public:
-        FactoryPlayer()
-            : plugin (dynamic_cast<Morvanta*> (createPluginFilter()))
-        {
-            juce::ZipFile archive (juce::File (PLIX_FACTORY_ARCHIVE));
-            archiveEntries = archive.getNumEntries();
-            archive.uncompressTo (plugin->getUserDataFolder());
-            presets = plugin->getPresetCollectionByKind ("Presets");
-            presets->rescan();
-            plugin->setPlayHead (&host);
-        }
-
-        bool load (const PresetEntry& entry)
-        {
-            if (! plugin->loadPreset (presets, plugin->getUserDataFolder().getChildFile (entry.path)))
-                return false;
-
-            // A host goes on rendering between the load and the first key; an
-            // arpeggiator switched on takes its new mode at its next sample.
-            juce::MidiBuffer none;
-            plugin->processBlock (buffer, none);
-            return true;
-        }
-
-        void prepare (double rate)
-        {
-            sampleRate = rate;
-            plugin->prepareToPlay (rate, blockSize);
-            buffer.setSize (Morvanta::numOutputChannels, blockSize);
-        }
-
-        /** Plays the notes for the held time, then releases them and goes on for
-            the released time, or until silence (up to maxRingSeconds) when asked. */
-        Render play (const int* notes, int numNotes, bool untilSilent,
-                     double holdSeconds = heldSeconds, double releaseSeconds = releasedSeconds)
-        {
-            Render render;
-            const int held = (int) (holdSeconds * sampleRate);
-            const int released = (int) ((untilSilent ? maxRingSeconds + 0.5 : releaseSeconds) * sampleRate);
-            const int window = (int) (0.25 * sampleRate);
-            render.audio.setSize (2, held + released);
-            render.audio.clear();
-            render.releaseSample = held;
-
-            int position = 0, quietSince = -1;
-
-            while (position < held + released)
-            {
-                juce::MidiBuffer midi;
-
-                for (int n = 0; n < numNotes; ++n)
-                {
-                    if (position == 0)
-                        midi.addEvent (juce::MidiMessage::noteOn (1, notes[n], (juce::uint8) 100), 0);
-                    if (position <= held && held < position + blockSize)
-                        midi.addEvent (juce::MidiMessage::noteOff (1, notes[n]), held - position);
-                }
-
-                plugin->processBlock (buffer, midi);
-                const int count = juce::jmin (blockSize, render.audio.getNumSamples() - position);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    render.audio.copyFrom (ch, position, buffer, ch, 0, count);
-
-                // Silent: a whole window after the release below the threshold.
-                const float peak = juce::jmax (buffer.getMagnitude (0, 0, count), buffer.getMagnitude (1, 0, count));
-                if (position >= held && peak < silentPeak)
-                {
-                    if (quietSince < 0)
-                        quietSince = position;
-                }
-                else
-                {
-                    quietSince = -1;
-                }
-
-                position += count;
-
-                if (untilSilent && quietSince >= 0 && position - quietSince >= window
-                     && position >= held + (int) (releaseSeconds * sampleRate))
-                {
-                    render.ringSamples = quietSince - held;
-                    render.audio.setSize (2, position, true);
-                    break;
-                }
-            }
-
-            return render;
-        }
-
-        StoppedHost host;
-        std::unique_ptr<Morvanta> plugin;
-        PresetCollection* presets = nullptr;
-        juce::AudioBuffer<float> buffer;
-        double sampleRate = 44100.0;
-        int archiveEntries = 0;
-    };
 
     struct Levels
     {
@@ -323,18 +164,25 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
     std::vector<std::array<float, numBands>> spectra;
     int multiLayerSplits = 0;
     auto& manager = player.plugin->getParameterManager();
+    std::set<int> ratings;
 
     for (const auto& entry : entries)
     {
         ASSERT_TRUE (player.load (entry)) << entry.path;
 
-        // Four or more layers, with key ranges that tell them apart.
+        Preset header ({}, {});
+        ASSERT_TRUE (header.loadFromFile (player.plugin->getUserDataFolder().getChildFile (entry.path), &manager, true));
+        ratings.insert (header.getRating());
+
+        // Four or more layers, with key ranges that tell them apart; the browser's
+        // key map shows each layer by its timbre's name.
         int activeLayers = 0, zonedLayers = 0;
         for (int l = 0; l < Morvanta::numLayers; ++l)
         {
             const int base = Morvanta::getLayerParameterBase (l);
             if (manager.getText (base + 5) != "on")
                 continue;
+            EXPECT_NE (manager.getText (base + 9), "Default") << entry.name << ", layer " << l + 1;
             ++activeLayers;
             zonedLayers += (manager.getText (base + 7) != "C-0" || manager.getText (base + 8) != "G-H") ? 1 : 0;
         }
@@ -385,6 +233,7 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
     }
 
     EXPECT_GE (multiLayerSplits, 8);
+    EXPECT_GE (ratings.size(), 3u) << "the ratings are the bank's judgement, not one value for all";
     std::cout << "    " << multiLayerSplits << " presets of four or more layers with key ranges" << std::endl;
     std::cout << "    closest: " << closestPair << ", " << closest << " dB apart on average" << std::endl;
 }

@@ -13,6 +13,7 @@ TEST (FactoryRecipes, MalformedTablesAreRefusedWithTheirLine)
         { "[Pad]\nCutoff 0.5\n",                "t.txt:2" },   // no "="
         { "[Pad]\n\n# note\n[Pad]\n",            "t.txt:4" },   // named twice
         { "[]\n",                               "t.txt:1" },
+        { "[Pad]\nrating = 6\n",                 "t.txt:2" },   // stars are 1 to 5
     };
 
     for (const auto& c : cases)
@@ -24,10 +25,11 @@ TEST (FactoryRecipes, MalformedTablesAreRefusedWithTheirLine)
     }
 
     juce::Array<FactoryRecipe> recipes;
-    ASSERT_TRUE (FactoryRecipeBook::parse ("# c\n[Deep Pad]\nfolder = Pad\ntags = Type:Pad\nCutoff = 0.3\n", "t.txt", recipes).wasOk());
+    ASSERT_TRUE (FactoryRecipeBook::parse ("# c\n[Deep Pad]\nfolder = Pad\ntags = Type:Pad\nrating = 4\nCutoff = 0.3\n", "t.txt", recipes).wasOk());
     ASSERT_EQ (recipes.size(), 1);
     EXPECT_EQ (recipes[0].folder, "Pad");
     EXPECT_EQ (recipes[0].author, FactoryRecipeBook::defaultAuthor);
+    EXPECT_EQ (recipes[0].rating, 4);
     EXPECT_EQ (recipes[0].keys, juce::StringArray ("Cutoff"));
 }
 

@@ -130,6 +130,8 @@ juce::Result FactoryBankBuilder::loadComponent (const FactoryRecipe& recipe, con
     if (kind == Morvanta::timbreKind)
     {
         processor.applyTimbrePreset (layer, preset);
+        // Applying leaves the layer's timbre name alone; the browser's key map shows it.
+        manager.setText (Morvanta::getLayerParameterBase (layer) + 9, value);
         manager.setText (Morvanta::getLayerParameterBase (layer) + 5, "on");
     }
     else if (kind == Morvanta::arpeKind)
@@ -194,6 +196,8 @@ juce::Result FactoryBankBuilder::buildKind (const juce::Array<FactoryRecipe>& re
         preset->author = recipe.author;
         preset->id = factoryId;
         preset->tags = PresetTags (recipe.tags);
+        if (recipe.rating > 0)
+            preset->setRating (recipe.rating);
 
         auto directory = folder.getChildFile (kindFolders[kind]);
 

@@ -47,6 +47,12 @@ juce::Result FactoryRecipeBook::parse (const juce::String& text, const juce::Str
         if (key == "folder")       recipe.folder = value;
         else if (key == "author")  recipe.author = value;
         else if (key == "tags")    recipe.tags = value;
+        else if (key == "rating")
+        {
+            if (! value.containsOnly ("12345") || value.length() != 1)
+                return juce::Result::fail (where + ": a rating is 1 to 5 stars");
+            recipe.rating = value.getIntValue();
+        }
         else
         {
             recipe.keys.add (key);

@@ -14,7 +14,8 @@
         Saw Level = 0.2
         Cutoff = 0.35
 
-    "folder", "author" and "tags" describe the file; every other key names a
+    "folder", "author", "tags" and "rating" (1 to 5 stars, the bank's own judgement)
+    describe the file; every other key names a
     parameter (or, in global presets, a timbre, pattern or effect to load) and
     its value in the parameter's text form. A recipe lists only what differs
     from the kind's template.
@@ -22,6 +23,7 @@
 struct FactoryRecipe
 {
     juce::String name, folder, author, tags;
+    int rating = 0;                   // 0: none given
     juce::StringArray keys, values;   // in the table's order
     juce::String source;              // "file:line" of the recipe's heading, for messages
 };

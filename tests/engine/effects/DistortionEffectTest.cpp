@@ -44,18 +44,23 @@ TEST (DistortionEffect, BelowTheThresholdOnlyDelays)
 
 TEST (DistortionEffect, ClipTendsToThresholdPlusInverseShape)
 {
+    // A sine driven far into the clip comes out a square wave of the limit's level
+    // (the DC blocker at the end passes it, and takes away a steady input instead),
+    // whose fundamental is 4 / pi of that level.
     struct Case { float threshold, shape; };
     const Case cases[] = { { 0.0f, 0.0f }, { 0.0f, 1.0f }, { 0.5f, 0.0f }, { 0.5f, 0.5f }, { 1.0f, 1.0f } };
     for (const auto& c : cases)
-        for (float sign : { 1.0f, -1.0f })
+        for (double sign : { 1.0, -1.0 })
         {
             DistortionEffect d;
             configure (d, 0.0f, 0.0f, c.threshold, c.shape);
             const double t = std::pow (10.0, -48.0 * c.threshold / 20.0);
             const double a = 40.0 * c.shape * c.shape * c.shape + 1.0;
-            std::vector<float> l (20000, 100.0f * sign), r (20000, 0.0f);   // the right side never sounds
+            auto l = effecttest::sine (100.0, 44100.0, 3 * 44100, 1000.0 * sign);
+            std::vector<float> r (l.size(), 0.0f);   // the right side never sounds
             effecttest::run (d, l, r);
-            EXPECT_NEAR (l.back(), sign * (t + 1.0 / a), 0.005 * (t + 1.0 / a)) << c.threshold << " " << c.shape;
+            const double level = effecttest::amplitudeAt (l, 100.0, 44100.0, 2 * 44100) * effecttest::twoPi / 8.0;
+            EXPECT_NEAR (level, t + 1.0 / a, 0.005 * (t + 1.0 / a)) << c.threshold << " " << c.shape;
             for (float v : r)
                 ASSERT_EQ (v, 0.0f);
         }
@@ -128,4 +133,34 @@ TEST (DistortionEffect, OversamplingKeepsHarmonicsFromFoldingBack)
     const double foldedSeventh = effecttest::amplitudeAt (l, 44100.0 - 35000.0, rate, 44100);
     EXPECT_GT (effecttest::toDb (third / fundamental), -20.0);
     EXPECT_LT (effecttest::toDb (foldedSeventh / fundamental), -60.0);
+}
+
+// The clip is symmetric, but a waveform that is not (a narrow pulse with no DC
+// of its own) comes out of it lopsided: the blocker after it takes the offset
+// away, at every rate, and leaves the tone's level as it was.
+TEST (DistortionEffect, AnAsymmetricWaveLeavesNoDcOffset)
+{
+    for (double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
+    {
+        DistortionEffect d;
+        d.prepare (rate);
+        configure (d, 0.0f, 0.5f, 0.5f, 0.3f);   // +24 dB into a clip at -24 dB
+        const int count = 3 * (int) rate, period = (int) (rate / 110.0);
+        std::vector<float> l ((size_t) count), r;
+        for (int i = 0; i < count; ++i)   // a 20 % pulse at 110 Hz, zero mean
+            l[(size_t) i] = 0.1f * ((i % period < period / 5 ? 1.0f : 0.0f) - (float) (period / 5) / (float) period);
+        r = l;
+        effecttest::run (d, l, r);
+
+        double mean = 0.0, squares = 0.0;
+        for (int i = 2 * (int) rate; i < count; ++i)
+        {
+            mean += l[(size_t) i];
+            squares += (double) l[(size_t) i] * l[(size_t) i];
+        }
+        mean /= rate;
+        const double rms = std::sqrt (squares / rate);
+        EXPECT_GT (rms, 0.02) << rate;
+        EXPECT_LT (std::abs (mean), 0.002 * rms) << rate << " Hz: DC " << mean << " under an RMS of " << rms;
+    }
 }

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include "FactoryBankPlayer.h"
+#include "ListeningMeasures.h"
+
+#include <cstdio>
+#include <map>
+
+// The bank as a musician stepping through it hears it: every global preset
+// played in a part that suits its folder, at 48 kHz on one core. Presets sit
+// around one loudness, never clip, hold no DC, and no two in a folder sound
+// alike. Each folder prints its table: loudness, peak, brightness, onset, tail.
+namespace
+{
+    using namespace factorybank;
+
+    constexpr double rate = 48000.0;
+    constexpr double targetLufs = -19.0, lufsTolerance = 3.0;
+    constexpr double maxPeakDb = -1.0;
+    constexpr double maxDc = 0.002;
+    constexpr double minBandDistanceDb = 3.0;
+    constexpr float quietPeak = FactoryPlayer::silentPeak;   // the tail ends 60 dB below full scale
+
+    std::vector<NoteEvent> line (std::initializer_list<int> notes, double step, double gate)
+    {
+        std::vector<NoteEvent> events;
+        double start = 0.0;
+        for (const int note : notes)
+        {
+            events.push_back ({ note, start, gate });
+            start += step;
+        }
+        return events;
+    }
+
+    std::vector<NoteEvent> chord (std::initializer_list<int> notes, double start, double length)
+    {
+        std::vector<NoteEvent> events;
+        for (const int note : notes)
+            events.push_back ({ note, start, length });
+        return events;
+    }
+
+    /** The part a preset is auditioned with, by its folder (C4 = 60); what its tags call
+        plucked or short is struck, and a drum kit (tagged percussive) plays a beat. */
+    std::vector<NoteEvent> partFor (const juce::String& folder, const juce::String& tags = {})
+    {
+        if (tags.contains ("Percussive"))
+        {
+            std::vector<NoteEvent> beat;
+            for (int eighth = 0; eighth < 16; ++eighth)
+            {
+                const double start = 0.25 * eighth;
+                beat.push_back ({ 57, start, 0.2 });                                       // hi-hat
+                if (eighth % 4 == 0)  beat.push_back ({ 36, start, 0.2 });                 // kick
+                if (eighth % 4 == 2)  beat.push_back ({ 53, start, 0.2 });                 // snare
+                if (eighth == 15)     beat.push_back ({ 60, start, 0.2 });                 // the metal hit
+            }
+            return beat;
+        }
+        if (folder == "Bass")
+            return line ({ 36, 36, 43, 46, 36, 48, 43, 39 }, 0.3, 0.25);
+        if (folder == "Lead")
+            return line ({ 60, 62, 63, 67, 65, 63, 62, 60 }, 0.4, 0.35);
+        // Plucks, and whatever says it is plucked or short, are struck, not held.
+        if (folder == "Pluck" || tags.contains ("Plucked") || tags.contains ("Short"))
+            return line ({ 60, 64, 67, 72, 67, 64, 60, 55 }, 0.25, 0.25);   // each rings into the next
+        if (folder == "Keys")
+        {
+            std::vector<NoteEvent> events;
+            const int roots[] = { 48, 53, 55, 48 };
+            for (int i = 0; i < 4; ++i)
+                for (const auto& e : chord ({ roots[i], roots[i] + 4, roots[i] + 7, roots[i] + 12 }, 0.8 * i, 0.7))
+                    events.push_back (e);
+            return events;
+        }
+        if (folder == "Splits and Layers")
+            return chord ({ 36, 60, 64, 67, 84 }, 0.0, 3.0);
+
+        return chord ({ 48, 52, 55, 60 }, 0.0, 3.0);   // pads, strings, arpeggios, effects: a held chord
+    }
+
+    const int eightNotes[] = { 48, 52, 55, 59, 60, 64, 67, 72 };
+
+    /** How one preset sounds in its part. */
+    struct Sound
+    {
+        juce::String name;
+        double lufs = 0.0, peakDb = 0.0, peak8Db = 0.0, centroid = 0.0, attack = 0.0, tail = 0.0, dc = 0.0;
+        std::array<double, listening::numBands> bands {};
+    };
+
+    Sound listen (FactoryPlayer& player, const PresetEntry& entry)
+    {
+        using namespace listening;
+        Sound sound;
+        sound.name = entry.name;
+
+        const auto events = partFor (entry.folder, entry.tags);
+        const auto part = player.perform (events, FactoryPlayer::maxRingSeconds, 0.0, quietPeak);
+        player.plugin->resetAllLayerNotes();
+        const int held = part.releaseSample, total = part.audio.getNumSamples();
+
+        sound.lufs = kWeightedLoudness (part.audio, 0, held);
+        sound.peakDb = juce::Decibels::gainToDecibels (peak (part.audio, 0, total), -200.0f);
+        sound.dc = dcOffset (part.audio, 0, held);
+        const auto power = powerSpectrum (part.audio, 0, held);
+        sound.centroid = spectralCentroid (power, rate);
+        sound.bands = thirdOctaveBands (power, rate);
+        sound.attack = attackTime (part.audio, 0, (int) ((events[0].start + events[0].length) * rate), rate);
+        sound.tail = tailTime (part.audio, held, quietPeak, rate, part.ringSamples >= 0);
+
+        const auto eight = player.play (eightNotes, 8, false, 1.5, 1.0);
+        player.plugin->resetAllLayerNotes();
+        sound.peak8Db = juce::Decibels::gainToDecibels (peak (eight.audio, 0, eight.audio.getNumSamples()), -200.0f);
+        return sound;
+    }
+
+    juce::String row (const Sound& s)
+    {
+        char text[200];
+        std::snprintf (text, sizeof (text), "    %-26s %7.1f %7.1f %7.1f %8.0f %7.0f %7s %7.4f",
+                       s.name.toRawUTF8(), s.lufs, s.peakDb, s.peak8Db, s.centroid, s.attack * 1000.0,
+                       s.tail < 0.0 ? "drone" : juce::String (s.tail, 2).toRawUTF8(), s.dc);
+        return text;
+    }
+
+    const char* tableHeading = "    preset                        LUFS  peak dB  8 notes centroid  attack    tail      DC\n"
+                               "                                                             Hz      ms       s";
+
+    juce::StringArray factoryFolders()
+    {
+        juce::StringArray folders;
+        for (const auto& entry : factoryPresets())
+            folders.addIfNotAlreadyThere (entry.folder);
+        return folders;
+    }
+
+    class FactoryFolder : public ::testing::TestWithParam<int>
+    {
+    protected:
+        FactoryFolder()
+        {
+            player.plugin->getParameterManager().setText (252, "off");   // multi-core
+            player.prepare (rate);
+        }
+
+        FactoryPlayer player;
+    };
+}
+
+TEST_P (FactoryFolder, SitsAtOneLevelCleanAndVaried)
+{
+    const auto folder = factoryFolders()[GetParam()];
+    std::vector<Sound> sounds;
+
+    std::cout << "    " << folder << "\n" << tableHeading << std::endl;
+
+    for (const auto& entry : factoryPresets())
+    {
+        if (entry.folder != folder)
+            continue;
+
+        ASSERT_TRUE (player.load (entry)) << entry.path;
+        sounds.push_back (listen (player, entry));
+        const auto& s = sounds.back();
+        std::cout << row (s) << std::endl;
+
+        EXPECT_NEAR (s.lufs, targetLufs, lufsTolerance) << s.name << ": loudness in its part";
+        EXPECT_LE (s.peakDb, maxPeakDb) << s.name << ": peak in its part";
+        EXPECT_LE (s.peak8Db, maxPeakDb) << s.name << ": peak with eight notes";
+        EXPECT_LE (s.dc, maxDc) << s.name << ": DC while the keys are held";
+    }
+
+    double closest = 1.0e9;
+    juce::String closestPair;
+
+    for (size_t a = 0; a < sounds.size(); ++a)
+    {
+        for (size_t b = a + 1; b < sounds.size(); ++b)
+        {
+            const double distance = listening::bandDistance (sounds[a].bands, sounds[b].bands);
+            const auto pair = sounds[a].name + " and " + sounds[b].name;
+            EXPECT_GE (distance, minBandDistanceDb) << pair << " differ too little per third-octave band";
+
+            if (distance < closest)
+            {
+                closest = distance;
+                closestPair = pair;
+            }
+        }
+    }
+
+    std::cout << "    closest: " << closestPair << ", " << juce::String (closest, 1) << " dB apart per band" << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P (Bank, FactoryFolder, ::testing::Range (0, juce::jmax (1, factoryFolders().size())),
+                          [] (const ::testing::TestParamInfo<int>& info)
+                          {
+                              return factoryFolders()[info.param].retainCharacters (
+                                  "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ").toStdString();
+                          });
+
+// A timbre loaded on a fresh instance (one layer, the template's mixer): eight
+// held notes stay below -1 dBFS. Its held-chord loudness is printed beside.
+TEST (FactoryTimbres, EightNotesStayBelowFullScale)
+{
+    static const auto timbres = listFactoryPresets ("Timbres", ".mvtmbr");
+    ASSERT_GE (timbres.size(), 48);
+
+    FactoryPlayer player;
+    player.plugin->getParameterManager().setText (252, "off");
+    player.prepare (rate);
+    const auto chordPart = partFor ("Pad");
+    double lowest = 1.0e9, highest = -1.0e9, sum = 0.0, squares = 0.0;
+
+    for (const auto& entry : timbres)
+    {
+        player.plugin->loadInitialPreset (player.presets);
+        ASSERT_TRUE (player.load (entry)) << entry.path;
+
+        const auto eight = player.play (eightNotes, 8, false, 1.5, 0.5);
+        player.plugin->resetAllLayerNotes();
+        const auto held = player.perform (chordPart, 0.0, -1.0, 0.0f);
+        player.plugin->resetAllLayerNotes();
+
+        const double peakDb = juce::Decibels::gainToDecibels (
+            listening::peak (eight.audio, 0, eight.audio.getNumSamples()), -200.0f);
+        const double lufs = listening::kWeightedLoudness (held.audio, 0, held.releaseSample);
+        EXPECT_LE (peakDb, maxPeakDb) << entry.name;
+
+        lowest = juce::jmin (lowest, lufs);
+        highest = juce::jmax (highest, lufs);
+        sum += lufs;
+        squares += lufs * lufs;
+        std::printf ("    %-26s %7.1f LUFS %7.1f dBFS with eight notes\n", entry.name.toRawUTF8(), lufs, peakDb);
+    }
+
+    const double mean = sum / timbres.size();
+    std::printf ("    timbres: %.1f to %.1f LUFS, SD %.1f dB\n", lowest, highest,
+                 std::sqrt (juce::jmax (0.0, squares / timbres.size() - mean * mean)));
+}
