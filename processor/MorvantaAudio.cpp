@@ -12,6 +12,7 @@ namespace MORVANTA
         constexpr int midiQueueBytes = 64 * 1024;
 
         constexpr int sustainOnK = 128;
+        constexpr int allSoundOffController = 120;
         constexpr int allNotesOffController = 123;
     }
 
@@ -266,9 +267,15 @@ namespace MORVANTA
     //==============================================================================
     void Morvanta::handleMidiMessage (const juce::MidiMessage& message)
     {
+        // A host's stop and panic: neither reaches the MIDI-control map.
         if (message.isControllerOfType (allNotesOffController))
         {
-            resetAllLayerNotes();
+            releaseAllLayerNotes();
+            return;
+        }
+        if (message.isControllerOfType (allSoundOffController))
+        {
+            silenceAllSound();
             return;
         }
 
@@ -401,6 +408,27 @@ namespace MORVANTA
             arpeggiators[(size_t) l].clearNotes();
             noteFilters[(size_t) l].resetAll();
         }
+    }
+
+    void Morvanta::releaseAllLayerNotes()
+    {
+        // As if every key came up: through the note filters to the arpeggiators and layers,
+        // where a pedal that is down keeps its notes sounding.
+        for (int l = 0; l < numLayers; ++l)
+        {
+            noteFilters[(size_t) l].releaseAllNotes();
+            arpeggiators[(size_t) l].releaseAllNotes();
+        }
+    }
+
+    void Morvanta::silenceAllSound()
+    {
+        for (int l = 0; l < numLayers; ++l)
+        {
+            arpeggiators[(size_t) l].clearNotes();
+            noteFilters[(size_t) l].resetAll();
+        }
+        withCore ([] (MorvantaCore& c) { c.allSoundOff(); });
     }
 
     //==============================================================================

@@ -196,8 +196,19 @@ void Arpeggiator::setSustainPedal (bool down)
         return;
 
     sustainPedal = down;
-    if (! down && holdMode == 0)
+    if (! down && (holdMode == 0 || releaseAtPedalUp))
         requestReset();
+    if (! down)
+        releaseAtPedalUp = false;
+}
+
+void Arpeggiator::releaseAllNotes()
+{
+    const juce::ScopedLock sl (lock);
+    if (sustainPedal)
+        releaseAtPedalUp = true;
+    else
+        releasePending = true;
 }
 
 void Arpeggiator::requestReset()

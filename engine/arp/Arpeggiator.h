@@ -60,6 +60,9 @@ public:
     void setStepGate (int stepIndex, bool gate);
     void setStepTie (int stepIndex, bool tie);
     void setSustainPedal (bool down);
+    /** All notes off: the latched notes that no key holds go at the next block, or when the
+        sustain pedal comes up if it is down (also in hold mode). */
+    void releaseAllNotes();
     /** Releases, at the next step, every latched note whose key is up. */
     void requestReset();
     void setSyncGroup (ArpeggiatorSyncGroup* group);
@@ -147,6 +150,7 @@ private:
     int holdMode = 0;
     bool releasePending = false;
     bool sustainPedal = false;
+    bool releaseAtPedalUp = false;
     int patternLength = numSteps;
     ArpeggiatorSyncGroup* syncGroup = nullptr;
     int noteIndex = -1;

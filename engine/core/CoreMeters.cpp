@@ -27,25 +27,51 @@ void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcep
 {
     const float c = peakDecay, d = holdDecrement;
 
-    for (int i = 0; i < count; ++i)
+    if (layerValuesSettled())
     {
-        for (int j = 0; j < numLayerValues; ++j)
+        // Nothing left to decay: a run of samples would only hold each clip at -d.
+        for (auto& hold : layerHolds)
+            hold = -d;
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
         {
-            peaks[j] = peaks[j] - c * peaks[j] + 1.0e-20f;
-            // Held at 0 from below, so a long silence cannot push a hold out of float reach.
-            layerHolds[j] = std::max (peaks[j] > 1.5f ? 1.0f : layerHolds[j], 0.0f) - d;
+            for (int j = 0; j < numLayerValues; ++j)
+            {
+                peaks[j] = peaks[j] - c * peaks[j] + 1.0e-20f;
+                // Held at 0 from below, so a long silence cannot push a hold out of float reach.
+                layerHolds[j] = std::max (peaks[j] > 1.5f ? 1.0f : layerHolds[j], 0.0f) - d;
+            }
         }
     }
 
     // Each effect channel on its own: a short scalar chain, no gather across the six.
+    // A stopped effect (no channel given) only lets its holds run down.
     for (int j = 0; j < numFxValues; ++j)
     {
         const float* x = fx[j];
         float hold = fxHolds[j];
-        for (int i = 0; i < count; ++i)
-            hold = std::max (x[i] > 1.0f ? 1.0f : hold, 0.0f) - d;
+        if (x == nullptr && hold <= 0.0f)
+            hold = -d;
+        else if (x == nullptr)
+            for (int i = 0; i < count; ++i)
+                hold = std::max (hold, 0.0f) - d;
+        else
+            for (int i = 0; i < count; ++i)
+                hold = std::max (x[i] > 1.0f ? 1.0f : hold, 0.0f) - d;
         fxHolds[j] = hold;
     }
+}
+
+bool CoreMeters::layerValuesSettled() const noexcept
+{
+    // A peak at the fixed point of its decay and a run-down hold stay where they are.
+    const float c = peakDecay;
+    for (int j = 0; j < numLayerValues; ++j)
+        if (peaks[j] - c * peaks[j] + 1.0e-20f != peaks[j] || layerHolds[j] > 0.0f)
+            return false;
+    return true;
 }
 
 void CoreMeters::publish() noexcept

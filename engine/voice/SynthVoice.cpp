@@ -150,6 +150,17 @@ void SynthVoice::reset() noexcept
     randomizePhases();
 }
 
+void SynthVoice::silence() noexcept
+{
+    reset();
+    filter.clear();
+    dcMain = dcSub = dcMaster = 0.0f;
+    blockerInput = blockerOutput = 0.0f;
+    peak = 0.0f;
+    sounding = 0;
+    output.clear();
+}
+
 void SynthVoice::setPhases (double r, bool sameForStack) noexcept
 {
     // The main phase is the sub's divided by its ratio, so the two start locked.

@@ -100,6 +100,9 @@ public:
 
     void setAllocated (bool isAllocated) noexcept { allocated = isAllocated ? 1 : 0; }
     bool isAllocated() const noexcept { return allocated != 0; }
+    /** Stops at once: note, envelopes, filter and blockers cleared, output silent. Only for
+        a voice already faded out (all sound off); a plain reset lets the voice ring down. */
+    void silence() noexcept;
     bool isSounding() const noexcept { return sounding != 0; }
     int getNote() const noexcept { return note; }
     int getStamp() const noexcept { return stamp; }
