@@ -218,6 +218,8 @@ private:
     void setPhases (double fraction, bool sameForStack) noexcept;
     void beginSubBlock() noexcept;
     void advanceSilent (float* out, int n) noexcept;
+    void followSilentLfoRate (int lfo) noexcept;
+    void silentLfoWrapped (int lfo) noexcept;
     void advanceKnobs (int n) noexcept;
     void smoothKnobs() noexcept;
     bool knobsSettled() const noexcept;
