@@ -191,6 +191,17 @@ namespace MORVANTA
                 while (midiQueue.getNextEventAt (message, i));
             }
 
+            // Up to the next event, arpeggiators with nothing to do only keep time.
+            if (arpeggiatorsDormant())
+            {
+                const int stretch = (int) std::min<int64_t> (numSamples, midiQueue.getNextEventPosition()) - i;
+                for (auto& arpeggiator : arpeggiators)
+                    arpeggiator.keepTime (stretch);
+                pendingSamples += stretch;
+                i += stretch - 1;
+                continue;
+            }
+
             if (synced)
                 for (auto& group : syncGroups)
                     if (group.hasMembers() && ! group.hasMaster())
@@ -210,6 +221,18 @@ namespace MORVANTA
 
             ++pendingSamples;
         }
+    }
+
+    bool Morvanta::arpeggiatorsDormant() const noexcept
+    {
+        // A group without a leader whose members are all dormant does nothing per sample.
+        for (const auto& group : syncGroups)
+            if (group.hasMaster())
+                return false;
+        for (const auto& arpeggiator : arpeggiators)
+            if (! arpeggiator.isDormant())
+                return false;
+        return true;
     }
 
     void Morvanta::handleArpeggiatorReport (int layer)

@@ -418,6 +418,21 @@ bool Arpeggiator::popOutputEvent (ArpeggiatorEvent& event)
     return true;
 }
 
+bool Arpeggiator::isDormant() const noexcept
+{
+    return ! running && ! clock.isRunning() && pressedCount == 0 && heldNotes.empty() && mode == activeMode
+        && ! releasePending && ! stoppedByGroup && outputRead >= outputEvents.size()
+        && ! (noteEvent || restarted || stopped || wrapped || modeSwitched || realigned);
+}
+
+void Arpeggiator::keepTime (int samples) noexcept
+{
+    // The position adds up sample by sample, as processBlock adds it.
+    for (int i = 0; i < samples; ++i)
+        position += beatsPerSample;
+    publishStep();
+}
+
 void Arpeggiator::clearBlockFlags() noexcept
 {
     noteEvent = restarted = stopped = wrapped = modeSwitched = realigned = false;

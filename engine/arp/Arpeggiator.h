@@ -82,6 +82,11 @@ public:
     // Running: the caller holds the lock.
     /** One sample; true when an event waits, the mode was switched, or noteEvent is set. */
     bool processBlock();
+    /** Off, still and empty: no keys, notes, events, flags or anything pending, so that
+        processBlock would only keep time. */
+    bool isDormant() const noexcept;
+    /** processBlock and clearBlockFlags for that many samples of a dormant arpeggiator. */
+    void keepTime (int samples) noexcept;
     bool popOutputEvent (ArpeggiatorEvent& event);
     /** Clears the flags that live for one sample. */
     void clearBlockFlags() noexcept;
