@@ -27,23 +27,24 @@ void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcep
 {
     const float c = peakDecay, d = holdDecrement;
 
-    if (layerValuesSettled())
+    // Each value on its own; one at the fixed point of its decay with its hold run down only
+    // holds its clip at -d, which a run of samples would leave as it is.
+    for (int j = 0; j < numLayerValues; ++j)
     {
-        // Nothing left to decay: a run of samples would only hold each clip at -d.
-        for (auto& hold : layerHolds)
-            hold = -d;
-    }
-    else
-    {
+        if (layerValueSettled (j))
+        {
+            layerHolds[j] = -d;
+            continue;
+        }
+        float peak = peaks[j], hold = layerHolds[j];
         for (int i = 0; i < count; ++i)
         {
-            for (int j = 0; j < numLayerValues; ++j)
-            {
-                peaks[j] = peaks[j] - c * peaks[j] + 1.0e-20f;
-                // Held at 0 from below, so a long silence cannot push a hold out of float reach.
-                layerHolds[j] = std::max (peaks[j] > 1.5f ? 1.0f : layerHolds[j], 0.0f) - d;
-            }
+            peak = peak - c * peak + 1.0e-20f;
+            // Held at 0 from below, so a long silence cannot push a hold out of float reach.
+            hold = std::max (peak > 1.5f ? 1.0f : hold, 0.0f) - d;
         }
+        peaks[j] = peak;
+        layerHolds[j] = hold;
     }
 
     // Each effect channel on its own: a short scalar chain, no gather across the six.
@@ -64,14 +65,9 @@ void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcep
     }
 }
 
-bool CoreMeters::layerValuesSettled() const noexcept
+bool CoreMeters::layerValueSettled (int j) const noexcept
 {
-    // A peak at the fixed point of its decay and a run-down hold stay where they are.
-    const float c = peakDecay;
-    for (int j = 0; j < numLayerValues; ++j)
-        if (peaks[j] - c * peaks[j] + 1.0e-20f != peaks[j] || layerHolds[j] > 0.0f)
-            return false;
-    return true;
+    return peaks[j] - peakDecay * peaks[j] + 1.0e-20f == peaks[j] && layerHolds[j] <= 0.0f;
 }
 
 void CoreMeters::publish() noexcept

@@ -45,7 +45,7 @@ public:
     static float displayValue (float peak) noexcept { return (peak + 0.0074724043f) / (peak + 0.14627472f) + 1.0e-20f; }
 
 private:
-    bool layerValuesSettled() const noexcept;
+    bool layerValueSettled (int index) const noexcept;
 
     float peaks[numLayerValues] {};
     float layerHolds[numLayerValues] {};
