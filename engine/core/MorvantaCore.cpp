@@ -106,7 +106,7 @@ void MorvantaCore::allSoundOff() noexcept
         fadeRemaining = fadeLength;
 }
 
-int MorvantaCore::fillFadeRamp (int count) noexcept
+void MorvantaCore::fillFadeRamp (int count) noexcept
 {
     // A half cosine from 1 to 0, then zeros to the end of the piece.
     constexpr double pi = 3.14159265358979323846;
@@ -115,7 +115,6 @@ int MorvantaCore::fillFadeRamp (int count) noexcept
         fadeRamp[(size_t) i] = (float) (0.5 - 0.5 * std::cos (pi * (double) fadeRemaining / (double) fadeLength));
     for (int k = i; k < count; ++k)
         fadeRamp[(size_t) k] = 0.0f;
-    return i;
 }
 
 void MorvantaCore::silenceEverything() noexcept

@@ -194,7 +194,7 @@ private:
     void mixEffectReturns (float* const* outputs, int offset, int count) noexcept;
     void publishSignalFlags() noexcept;
     void resetEffect (int effect) noexcept;
-    int fillFadeRamp (int count) noexcept;
+    void fillFadeRamp (int count) noexcept;
     void silenceEverything() noexcept;
     void setEffectHolds() noexcept;
 

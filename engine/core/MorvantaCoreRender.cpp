@@ -9,6 +9,20 @@
 namespace MORVANTA
 {
 
+namespace
+{
+    /** out += in * gain, and times the ramp of an all-sound-off fade when one runs. */
+    void addScaled (float* out, const float* in, float gain, const float* ramp, int count) noexcept
+    {
+        if (ramp != nullptr)
+            for (int i = 0; i < count; ++i)
+                out[i] += in[i] * gain * ramp[i];
+        else
+            for (int i = 0; i < count; ++i)
+                out[i] += in[i] * gain;
+    }
+}
+
 void MorvantaCore::renderSingleThreaded (float* const* outputs, int numSamples) noexcept
 {
     render (outputs, numSamples, false);
@@ -166,20 +180,8 @@ void MorvantaCore::mixLayers (float* const* outputs, int offset, int count) noex
         const float gain = mixer.getLayerLevel (l) * masterGain;
         const float* x = layer.getOutputLeft();
         const float* y = layer.getOutputRight();
-        outLeft += offset;
-        outRight += offset;
-        if (pieceRamp != nullptr)
-            for (int i = 0; i < count; ++i)
-            {
-                outLeft[i] += x[i] * gain * pieceRamp[i];
-                outRight[i] += y[i] * gain * pieceRamp[i];
-            }
-        else
-            for (int i = 0; i < count; ++i)
-            {
-                outLeft[i] += x[i] * gain;
-                outRight[i] += y[i] * gain;
-            }
+        addScaled (outLeft + offset, x, gain, pieceRamp, count);
+        addScaled (outRight + offset, y, gain, pieceRamp, count);
     }
 }
 
@@ -210,20 +212,8 @@ void MorvantaCore::mixEffectReturns (float* const* outputs, int offset, int coun
         float* outRight = outputs[2 * (8 + j) + 1];
         if (outLeft == nullptr || outRight == nullptr)
             continue;
-        outLeft += offset;
-        outRight += offset;
-        if (pieceRamp != nullptr)
-            for (int i = 0; i < count; ++i)
-            {
-                outLeft[i] += left[i] * m * pieceRamp[i];
-                outRight[i] += right[i] * m * pieceRamp[i];
-            }
-        else
-            for (int i = 0; i < count; ++i)
-            {
-                outLeft[i] += left[i] * m;
-                outRight[i] += right[i] * m;
-            }
+        addScaled (outLeft + offset, left, m, pieceRamp, count);
+        addScaled (outRight + offset, right, m, pieceRamp, count);
     }
 
     meters.advance (returns, count);
