@@ -194,7 +194,7 @@ namespace MORVANTA
             // Up to the next event, arpeggiators with nothing to do only keep time.
             if (arpeggiatorsDormant())
             {
-                const int stretch = (int) std::min<int64_t> (numSamples, midiQueue.getNextEventPosition()) - i;
+                const int stretch = std::min (numSamples, midiQueue.getNextEventPosition()) - i;
                 for (auto& arpeggiator : arpeggiators)
                     arpeggiator.keepTime (stretch);
                 pendingSamples += stretch;
