@@ -34,7 +34,7 @@ TEST (FirstChord, SixtyFourVoicesAfterAPresetChangeNeitherAllocateNorPageFault)
         // a session that has played a while; the new chord's layers have never played.
         plixtest::CoreOutputs outputs (256);
         plixtest::holdChord (core, 0, 32);
-        for (int block = 0; block < (int) (5.0 * rate) / 256; ++block)
+        for (int block = 0; block < DelayEffect::lineSize / 256 + 50; ++block)
             core.renderSingleThreaded (outputs.pointers, 256);
         core.resetAll();                              // what a global preset does
 
