@@ -135,7 +135,7 @@ namespace MORVANTA
         void resetAllLayerNotes();
         /** All notes off: every held note gets its note off; sustain pedals still hold. */
         void releaseAllLayerNotes();
-        bool arpeggiatorsDormant() const noexcept;
+        int quietArpeggiatorSamples (bool synced) const noexcept;
         /** All sound off: notes forgotten, and the engine fades everything out at once. */
         void silenceAllSound();
 

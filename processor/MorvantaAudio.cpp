@@ -191,10 +191,11 @@ namespace MORVANTA
                 while (midiQueue.getNextEventAt (message, i));
             }
 
-            // Up to the next event, arpeggiators with nothing to do only keep time.
-            if (arpeggiatorsDormant())
+            // Up to the next event or clock change, arpeggiators with nothing to do keep time.
+            const int quiet = quietArpeggiatorSamples (synced);
+            if (quiet > 1)
             {
-                const int stretch = std::min (numSamples, midiQueue.getNextEventPosition()) - i;
+                const int stretch = std::min (std::min (numSamples, midiQueue.getNextEventPosition()) - i, quiet);
                 for (auto& arpeggiator : arpeggiators)
                     arpeggiator.keepTime (stretch);
                 pendingSamples += stretch;
@@ -223,16 +224,16 @@ namespace MORVANTA
         }
     }
 
-    bool Morvanta::arpeggiatorsDormant() const noexcept
+    int Morvanta::quietArpeggiatorSamples (bool synced) const noexcept
     {
-        // A group without a leader whose members are all dormant does nothing per sample.
-        for (const auto& group : syncGroups)
-            if (group.hasMaster())
-                return false;
+        if (synced)
+            for (const auto& group : syncGroups)
+                if (! group.isSettled())
+                    return 0;
+        int quiet = std::numeric_limits<int>::max();
         for (const auto& arpeggiator : arpeggiators)
-            if (! arpeggiator.isDormant())
-                return false;
-        return true;
+            quiet = std::min (quiet, arpeggiator.getQuietSamples());
+        return quiet;
     }
 
     void Morvanta::handleArpeggiatorReport (int layer)

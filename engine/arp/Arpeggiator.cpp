@@ -3,6 +3,7 @@
 #include "engine/arp/ArpeggiatorSyncGroup.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <ctime>
 
@@ -425,8 +426,23 @@ bool Arpeggiator::isDormant() const noexcept
         && ! (noteEvent || restarted || stopped || wrapped || modeSwitched || realigned);
 }
 
+int Arpeggiator::getQuietSamples() const noexcept
+{
+    if (isDormant())
+        return std::numeric_limits<int>::max();
+
+    // Running with keys or latched notes, nothing pending: only the clock's next change can
+    // make something happen (the processor asks the sync groups themselves).
+    const bool busy = releasePending || stoppedByGroup || outputRead < outputEvents.size() || mode != activeMode
+                   || noteEvent || restarted || stopped || wrapped || modeSwitched || realigned;
+    if (busy || ! running || (pressedCount == 0 && heldNotes.empty()))
+        return 0;
+    return clock.getQuietSamples();
+}
+
 void Arpeggiator::keepTime (int samples) noexcept
 {
+    clock.skipQuietSamples (running ? samples : 0);
     // The position adds up sample by sample, as processBlock adds it.
     for (int i = 0; i < samples; ++i)
         position += beatsPerSample;

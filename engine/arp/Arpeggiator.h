@@ -85,7 +85,10 @@ public:
     /** Off, still and empty: no keys, notes, events, flags or anything pending, so that
         processBlock would only keep time. */
     bool isDormant() const noexcept;
-    /** processBlock and clearBlockFlags for that many samples of a dormant arpeggiator. */
+    /** Samples from now in which processBlock would only keep time: INT_MAX when dormant,
+        until its clock's next change while it plays held notes, 0 when anything may happen. */
+    int getQuietSamples() const noexcept;
+    /** processBlock and clearBlockFlags for that many quiet samples. */
     void keepTime (int samples) noexcept;
     bool popOutputEvent (ArpeggiatorEvent& event);
     /** Clears the flags that live for one sample. */
