@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 namespace MORVANTA
 {
     /**
@@ -27,6 +29,9 @@ namespace MORVANTA
             Messages longer than a short message (system exclusive, meta) are skipped:
             nothing in the block handles them, and copying them would allocate. */
         bool getNextEventAt (juce::MidiMessage& message, int sampleIndex);
+        /** After getNextEventAt said no: the first sample at which an event may be due, or
+            INT_MAX when none is left. */
+        int getNextEventPosition() const noexcept { return hasEvents && pending ? pendingPosition : std::numeric_limits<int>::max(); }
         /** Keeps the events at numSamples or later, shifted by numSamples. */
         void advance (int numSamples);
 

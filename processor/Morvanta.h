@@ -135,6 +135,11 @@ namespace MORVANTA
         void layerNoteOff (int layer, int note, float velocity);
         /** Silences every layer and forgets every held key and arpeggiated note. */
         void resetAllLayerNotes();
+        /** All notes off: every held note gets its note off; sustain pedals still hold. */
+        void releaseAllLayerNotes();
+        int quietArpeggiatorSamples (bool synced) const noexcept;
+        /** All sound off: notes forgotten, and the engine fades everything out at once. */
+        void silenceAllSound();
 
         /** A note consumed by key-range learning (audio thread, from the MIDI walk). */
         void learnKeyRangeFromNote (int note);

@@ -12,6 +12,7 @@ namespace MORVANTA
         constexpr int midiQueueBytes = 64 * 1024;
 
         constexpr int sustainOnK = 128;
+        constexpr int allSoundOffController = 120;
         constexpr int allNotesOffController = 123;
     }
 
@@ -190,6 +191,18 @@ namespace MORVANTA
                 while (midiQueue.getNextEventAt (message, i));
             }
 
+            // Up to the next event or clock change, arpeggiators with nothing to do keep time.
+            const int quiet = quietArpeggiatorSamples (synced);
+            if (quiet > 1)
+            {
+                const int stretch = std::min (std::min (numSamples, midiQueue.getNextEventPosition()) - i, quiet);
+                for (auto& arpeggiator : arpeggiators)
+                    arpeggiator.keepTime (stretch);
+                pendingSamples += stretch;
+                i += stretch - 1;
+                continue;
+            }
+
             if (synced)
                 for (auto& group : syncGroups)
                     if (group.hasMembers() && ! group.hasMaster())
@@ -209,6 +222,18 @@ namespace MORVANTA
 
             ++pendingSamples;
         }
+    }
+
+    int Morvanta::quietArpeggiatorSamples (bool synced) const noexcept
+    {
+        if (synced)
+            for (const auto& group : syncGroups)
+                if (! group.isSettled())
+                    return 0;
+        int quiet = std::numeric_limits<int>::max();
+        for (const auto& arpeggiator : arpeggiators)
+            quiet = std::min (quiet, arpeggiator.getQuietSamples());
+        return quiet;
     }
 
     void Morvanta::handleArpeggiatorReport (int layer)
@@ -266,9 +291,15 @@ namespace MORVANTA
     //==============================================================================
     void Morvanta::handleMidiMessage (const juce::MidiMessage& message)
     {
+        // A host's stop and panic: neither reaches the MIDI-control map.
         if (message.isControllerOfType (allNotesOffController))
         {
-            resetAllLayerNotes();
+            releaseAllLayerNotes();
+            return;
+        }
+        if (message.isControllerOfType (allSoundOffController))
+        {
+            silenceAllSound();
             return;
         }
 
@@ -401,6 +432,27 @@ namespace MORVANTA
             arpeggiators[(size_t) l].clearNotes();
             noteFilters[(size_t) l].resetAll();
         }
+    }
+
+    void Morvanta::releaseAllLayerNotes()
+    {
+        // As if every key came up: through the note filters to the arpeggiators and layers,
+        // where a pedal that is down keeps its notes sounding.
+        for (int l = 0; l < numLayers; ++l)
+        {
+            noteFilters[(size_t) l].releaseAllNotes();
+            arpeggiators[(size_t) l].releaseAllNotes();
+        }
+    }
+
+    void Morvanta::silenceAllSound()
+    {
+        for (int l = 0; l < numLayers; ++l)
+        {
+            arpeggiators[(size_t) l].clearNotes();
+            noteFilters[(size_t) l].resetAll();
+        }
+        withCore ([] (MorvantaCore& c) { c.allSoundOff(); });
     }
 
     //==============================================================================

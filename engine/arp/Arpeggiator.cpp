@@ -3,6 +3,7 @@
 #include "engine/arp/ArpeggiatorSyncGroup.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <ctime>
 
@@ -196,8 +197,19 @@ void Arpeggiator::setSustainPedal (bool down)
         return;
 
     sustainPedal = down;
-    if (! down && holdMode == 0)
+    if (! down && (holdMode == 0 || releaseAtPedalUp))
         requestReset();
+    if (! down)
+        releaseAtPedalUp = false;
+}
+
+void Arpeggiator::releaseAllNotes()
+{
+    const juce::ScopedLock sl (lock);
+    if (sustainPedal)
+        releaseAtPedalUp = true;
+    else
+        releasePending = true;
 }
 
 void Arpeggiator::requestReset()
@@ -405,6 +417,36 @@ bool Arpeggiator::popOutputEvent (ArpeggiatorEvent& event)
         outputRead = 0;
     }
     return true;
+}
+
+bool Arpeggiator::isDormant() const noexcept
+{
+    return ! running && ! clock.isRunning() && pressedCount == 0 && heldNotes.empty() && mode == activeMode
+        && ! releasePending && ! stoppedByGroup && outputRead >= outputEvents.size()
+        && ! (noteEvent || restarted || stopped || wrapped || modeSwitched || realigned);
+}
+
+int Arpeggiator::getQuietSamples() const noexcept
+{
+    if (isDormant())
+        return std::numeric_limits<int>::max();
+
+    // Running with keys or latched notes, nothing pending: only the clock's next change can
+    // make something happen (the processor asks the sync groups themselves).
+    const bool busy = releasePending || stoppedByGroup || outputRead < outputEvents.size() || mode != activeMode
+                   || noteEvent || restarted || stopped || wrapped || modeSwitched || realigned;
+    if (busy || ! running || (pressedCount == 0 && heldNotes.empty()))
+        return 0;
+    return clock.getQuietSamples();
+}
+
+void Arpeggiator::keepTime (int samples) noexcept
+{
+    clock.skipQuietSamples (running ? samples : 0);
+    // The position adds up sample by sample, as processBlock adds it.
+    for (int i = 0; i < samples; ++i)
+        position += beatsPerSample;
+    publishStep();
 }
 
 void Arpeggiator::clearBlockFlags() noexcept

@@ -60,6 +60,9 @@ public:
     void setStepGate (int stepIndex, bool gate);
     void setStepTie (int stepIndex, bool tie);
     void setSustainPedal (bool down);
+    /** All notes off: the latched notes that no key holds go at the next block, or when the
+        sustain pedal comes up if it is down (also in hold mode). */
+    void releaseAllNotes();
     /** Releases, at the next step, every latched note whose key is up. */
     void requestReset();
     void setSyncGroup (ArpeggiatorSyncGroup* group);
@@ -79,6 +82,14 @@ public:
     // Running: the caller holds the lock.
     /** One sample; true when an event waits, the mode was switched, or noteEvent is set. */
     bool processBlock();
+    /** Off, still and empty: no keys, notes, events, flags or anything pending, so that
+        processBlock would only keep time. */
+    bool isDormant() const noexcept;
+    /** Samples from now in which processBlock would only keep time: INT_MAX when dormant,
+        until its clock's next change while it plays held notes, 0 when anything may happen. */
+    int getQuietSamples() const noexcept;
+    /** processBlock and clearBlockFlags for that many quiet samples. */
+    void keepTime (int samples) noexcept;
     bool popOutputEvent (ArpeggiatorEvent& event);
     /** Clears the flags that live for one sample. */
     void clearBlockFlags() noexcept;
@@ -147,6 +158,7 @@ private:
     int holdMode = 0;
     bool releasePending = false;
     bool sustainPedal = false;
+    bool releaseAtPedalUp = false;
     int patternLength = numSteps;
     ArpeggiatorSyncGroup* syncGroup = nullptr;
     int noteIndex = -1;

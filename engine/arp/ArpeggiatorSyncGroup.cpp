@@ -122,6 +122,20 @@ void ArpeggiatorSyncGroup::followMaster()
             member->stopByGroup();
 }
 
+bool ArpeggiatorSyncGroup::isSettled() const noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (listLock);
+    const bool led = master.load() >= 0;
+    for (const auto* member : members)
+    {
+        if (! led && member->getPressedCount() >= 1)
+            return false;                     // would become the leader
+        if (led && (member->getPressedCount() > 0 || member->getNumHeldNotes() > 0))
+            return true;                      // the group plays on
+    }
+    return ! led;                             // a leader over idle members would be dropped
+}
+
 void ArpeggiatorSyncGroup::alignToMaster()
 {
     const juce::SpinLock::ScopedLockType sl (listLock);

@@ -37,6 +37,9 @@ public:
     // Lock-free, so that the per-sample walk can skip idle groups cheaply.
     bool hasMembers() const noexcept { return numMembers.load (std::memory_order_relaxed) > 0; }
     bool hasMaster() const noexcept  { return master.load (std::memory_order_relaxed) >= 0; }
+    /** Whether chooseMaster and followMaster would change nothing while no member's clock
+        changes: a leader with members that still play, or no leader and no key down. */
+    bool isSettled() const noexcept;
 
     int getNumMembers() const noexcept { return numMembers.load (std::memory_order_relaxed); }
     /** The master, or null when there is none. */

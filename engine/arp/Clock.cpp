@@ -184,6 +184,17 @@ bool Clock::processSample() noexcept
     return changed;
 }
 
+void Clock::skipQuietSamples (int samples) noexcept
+{
+    if (samples <= 0)
+        return;
+    changedNow = false;
+    countdown -= samples;
+    // Sample by sample, as processSample adds it.
+    for (int i = 0; i < samples; ++i)
+        position += advance;
+}
+
 bool Clock::isNearerPreviousTick() const noexcept
 {
     if (! (ticksPerBeat > 0.0) || ! std::isfinite (ticksPerBeat))

@@ -45,6 +45,11 @@ public:
 
     /** One sample; true when the gate state changed at this sample. */
     virtual bool processSample() noexcept;
+    /** Samples from now in which processSample would change nothing but the position
+        (0 when the next one may). */
+    int getQuietSamples() const noexcept { return running && ! dirty && countdown > 0 && canRun() ? countdown : 0; }
+    /** processSample for that many quiet samples. */
+    void skipQuietSamples (int samples) noexcept;
 
     virtual bool isGateOn() const noexcept { return state == 0; }
     virtual bool isGateOff() const noexcept { return state == 1; }

@@ -27,25 +27,47 @@ void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcep
 {
     const float c = peakDecay, d = holdDecrement;
 
-    for (int i = 0; i < count; ++i)
+    // Each value on its own; one at the fixed point of its decay with its hold run down only
+    // holds its clip at -d, which a run of samples would leave as it is.
+    for (int j = 0; j < numLayerValues; ++j)
     {
-        for (int j = 0; j < numLayerValues; ++j)
+        if (layerValueSettled (j))
         {
-            peaks[j] = peaks[j] - c * peaks[j] + 1.0e-20f;
-            // Held at 0 from below, so a long silence cannot push a hold out of float reach.
-            layerHolds[j] = std::max (peaks[j] > 1.5f ? 1.0f : layerHolds[j], 0.0f) - d;
+            layerHolds[j] = -d;
+            continue;
         }
+        float peak = peaks[j], hold = layerHolds[j];
+        for (int i = 0; i < count; ++i)
+        {
+            peak = peak - c * peak + 1.0e-20f;
+            // Held at 0 from below, so a long silence cannot push a hold out of float reach.
+            hold = std::max (peak > 1.5f ? 1.0f : hold, 0.0f) - d;
+        }
+        peaks[j] = peak;
+        layerHolds[j] = hold;
     }
 
     // Each effect channel on its own: a short scalar chain, no gather across the six.
+    // A stopped effect (no channel given) only lets its holds run down.
     for (int j = 0; j < numFxValues; ++j)
     {
         const float* x = fx[j];
         float hold = fxHolds[j];
-        for (int i = 0; i < count; ++i)
-            hold = std::max (x[i] > 1.0f ? 1.0f : hold, 0.0f) - d;
+        if (x == nullptr && hold <= 0.0f)
+            hold = -d;
+        else if (x == nullptr)
+            for (int i = 0; i < count; ++i)
+                hold = std::max (hold, 0.0f) - d;
+        else
+            for (int i = 0; i < count; ++i)
+                hold = std::max (x[i] > 1.0f ? 1.0f : hold, 0.0f) - d;
         fxHolds[j] = hold;
     }
+}
+
+bool CoreMeters::layerValueSettled (int j) const noexcept
+{
+    return peaks[j] - peakDecay * peaks[j] + 1.0e-20f == peaks[j] && layerHolds[j] <= 0.0f;
 }
 
 void CoreMeters::publish() noexcept

@@ -25,7 +25,8 @@ public:
     void takeLayerPeak (int layer, float left, float right) noexcept;
 
     /** Decays peaks and holds over count samples; fx holds the six effect return channels
-        (after pan and level), whose samples above 1.0 light the effect's clip hold. */
+        (after pan and level), whose samples above 1.0 light the effect's clip hold; a null
+        channel is an effect that did not run (silence). */
     void advance (const float* const fx[numFxValues], int count) noexcept;
 
     /** Writes the display values and clip flags where the editor reads them. */
@@ -44,6 +45,8 @@ public:
     static float displayValue (float peak) noexcept { return (peak + 0.0074724043f) / (peak + 0.14627472f) + 1.0e-20f; }
 
 private:
+    bool layerValueSettled (int index) const noexcept;
+
     float peaks[numLayerValues] {};
     float layerHolds[numLayerValues] {};
     float fxHolds[numFxValues] {};

@@ -1,6 +1,7 @@
 #include "engine/core/MorvantaCore.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace MORVANTA
 {
@@ -70,6 +71,75 @@ void MorvantaCore::prepare (int blockSize, double sampleRate)
     reverb->prepare (blockSize, rate);
     chorus->prepare (blockSize, rate);
     meters.prepare (context);
+    setEffectHolds();
+
+    // Short enough to be silent within 10 ms, long enough not to click.
+    fadeLength = std::max (1, (int) (0.005 * rate));
+    fadeRemaining = 0;
+    fadeRamp.assign ((size_t) blockSize, 1.0f);
+}
+
+void MorvantaCore::setEffectHolds() noexcept
+{
+    // The longest way a sound can travel inside each effect before it comes out: the reverb's
+    // pre-delay, early and late lines stay well under 2 s; the delay and chorus lines hold at
+    // most their whole length.
+    effectGates[0].setHold ((int) (2.0 * context.sampleRate));
+    effectGates[1].setHold (DelayEffect::lineSize);
+    effectGates[2].setHold (ChorusEffect::lineSize);
+    for (auto& gate : effectGates)
+        gate.effectCleared();
+}
+
+void MorvantaCore::setSilenceSkipping (bool on) noexcept
+{
+    silenceSkipping = on;
+    for (auto& gate : effectGates)
+        gate.wake();
+    for (auto& layer : layers)
+        layer->setSilenceSkipping (on);
+}
+
+void MorvantaCore::allSoundOff() noexcept
+{
+    if (fadeRemaining == 0)
+        fadeRemaining = fadeLength;
+}
+
+void MorvantaCore::fillFadeRamp (int count) noexcept
+{
+    // A half cosine from 1 to 0, then zeros to the end of the piece.
+    constexpr double pi = 3.14159265358979323846;
+    int i = 0;
+    for (; i < count && fadeRemaining > 0; ++i, --fadeRemaining)
+        fadeRamp[(size_t) i] = (float) (0.5 - 0.5 * std::cos (pi * (double) fadeRemaining / (double) fadeLength));
+    for (int k = i; k < count; ++k)
+        fadeRamp[(size_t) k] = 0.0f;
+}
+
+void MorvantaCore::silenceEverything() noexcept
+{
+    for (auto& layer : layers)
+    {
+        layer->silence();
+        layer->getInsertEffects().getChorusEffect().reset();
+    }
+    for (int j = 0; j < CoreMixer::numEffects; ++j)
+    {
+        resetEffect (j);
+        effectBuffer (j).clear();
+        effectGates[j].effectCleared();
+    }
+}
+
+void MorvantaCore::resetEffect (int effect) noexcept
+{
+    switch (effect)
+    {
+        case 0:  reverb->reset(); break;
+        case 1:  delay->reset(); break;
+        default: chorus->reset(); break;
+    }
 }
 
 void MorvantaCore::handOutTables() noexcept
@@ -140,6 +210,8 @@ void MorvantaCore::resetAll() noexcept
     reverb->getBuffer().clear();
     delay->getBuffer().clear();
     chorus->getBuffer().clear();
+    for (auto& gate : effectGates)
+        gate.effectCleared();
 }
 
 void MorvantaCore::resetLayer (int layer) noexcept
@@ -148,8 +220,17 @@ void MorvantaCore::resetLayer (int layer) noexcept
     layers[layer]->getInsertEffects().getChorusEffect().reset();
 }
 
-void MorvantaCore::resetReverb() noexcept { reverb->reset(); }
-void MorvantaCore::resetDelay() noexcept { delay->reset(); }
+void MorvantaCore::resetReverb() noexcept
+{
+    reverb->reset();
+    effectGates[0].effectCleared();
+}
+
+void MorvantaCore::resetDelay() noexcept
+{
+    delay->reset();
+    effectGates[1].effectCleared();
+}
 
 //==============================================================================
 void MorvantaCore::setLayerVoiceCount (int layer, int voicesInUse) noexcept { layers[layer]->setVoiceCount (voicesInUse); }

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/CoreMeters.h"
 #include "engine/core/CoreMixer.h"
 #include "engine/core/CoreThreadPool.h"
+#include "engine/core/EffectTailGate.h"
 #include "engine/core/ProcessorCores.h"
 #include "engine/core/WorkerHandOff.h"
 #include "engine/dsp/LookupTables.h"
@@ -94,6 +96,10 @@ public:
     void resetAll() noexcept;
     void resetLayer (int layer) noexcept;
     void resetReverb() noexcept;
+    /** All sound off: every output fades to silence over a few milliseconds, then voices,
+        layer and effect tails are cleared and the engine renders on from silence. */
+    void allSoundOff() noexcept;
+    bool isFadingOut() const noexcept { return fadeRemaining > 0; }
     void resetDelay() noexcept;
 
     //==============================================================================
@@ -128,6 +134,12 @@ public:
     bool setMultiCoreEnabled (bool on) noexcept { return multiCoreEnabled.exchange (on ? 1 : 0) == 1; }
     bool isMultiCoreEnabled() const noexcept { return multiCoreEnabled.load() == 1; }
     bool isMultiCoreAvailable() const noexcept { return multiCoreAvailable.load() == 1; }
+
+    /** Skipping of settled silent layers and of global effects whose tails have died (on by
+        default); off runs everything every block, as a reference for the output. */
+    void setSilenceSkipping (bool on) noexcept;
+    /** Whether a global effect (0 reverb, 1 delay, 2 chorus) has stopped running for silence. */
+    bool isEffectIdle (int effect) const noexcept { return effectGates[effect].isIdle(); }
     int getThreadCount() const noexcept { return threadCount.load(); }
     const CoreThreadPool& getThreadPool() const noexcept { return *threadPool; }
     /** Tests and benchmarks: hand every multi-threaded piece to the workers, paying or not. */
@@ -181,6 +193,10 @@ private:
     void mixLayers (float* const* outputs, int offset, int count) noexcept;
     void mixEffectReturns (float* const* outputs, int offset, int count) noexcept;
     void publishSignalFlags() noexcept;
+    void resetEffect (int effect) noexcept;
+    void fillFadeRamp (int count) noexcept;
+    void silenceEverything() noexcept;
+    void setEffectHolds() noexcept;
 
     void setQualityFlags (uint8_t economy) noexcept;
     void pushTempo (double beatsPerMinute) noexcept;
@@ -209,6 +225,17 @@ private:
 
     CoreMixer mixer;
     CoreMeters meters;
+
+    // All sound off: the fade's length and what is left of it, and this piece's gains.
+    int fadeLength = 1;
+    int fadeRemaining = 0;
+    std::vector<float> fadeRamp;
+    const float* pieceRamp = nullptr;   ///< null: no fade in this piece
+
+    bool silenceSkipping = true;
+    EffectTailGate effectGates[CoreMixer::numEffects];
+    bool effectFed[CoreMixer::numEffects] {};   ///< this piece: some sounding layer sends into it
+    bool effectRan[CoreMixer::numEffects] {};   ///< this piece: the effect processed its buffer
     std::atomic<int> publishedSignalFlags[2 * numLayers];
 
     std::atomic<int> multiCoreEnabled { 0 }, multiCoreAvailable { 0 }, threadCount { 0 };

@@ -9,6 +9,20 @@
 namespace MORVANTA
 {
 
+namespace
+{
+    /** out += in * gain, and times the ramp of an all-sound-off fade when one runs. */
+    void addScaled (float* out, const float* in, float gain, const float* ramp, int count) noexcept
+    {
+        if (ramp != nullptr)
+            for (int i = 0; i < count; ++i)
+                out[i] += in[i] * gain * ramp[i];
+        else
+            for (int i = 0; i < count; ++i)
+                out[i] += in[i] * gain;
+    }
+}
+
 void MorvantaCore::renderSingleThreaded (float* const* outputs, int numSamples) noexcept
 {
     render (outputs, numSamples, false);
@@ -40,8 +54,18 @@ void MorvantaCore::renderPiece (float* const* outputs, int offset, int count, bo
         processEffectsOnWorkers (count);
     else
         processEffects (count);
+
+    const bool fading = fadeRemaining > 0;
+    pieceRamp = fading ? fadeRamp.data() : nullptr;
+    if (fading)
+        fillFadeRamp (count);
     mixLayers (outputs, offset, count);
     mixEffectReturns (outputs, offset, count);
+    pieceRamp = nullptr;
+
+    // Faded out: what still rings inside goes, and the next piece starts from silence.
+    if (fading && fadeRemaining == 0)
+        silenceEverything();
 }
 
 void MorvantaCore::renderVoicesAndLayersHere (int count) noexcept
@@ -79,6 +103,8 @@ void MorvantaCore::fillEffectInputs (int count) noexcept
     // The first active layer writes the effect inputs, later ones add; with no active layer
     // the inputs are cleared, so the effects still run and their tails go on sounding.
     bool first = true;
+    for (bool& fed : effectFed)
+        fed = false;
     for (int l = 0; l < numLayers; ++l)
     {
         const SynthLayer& layer = *layers[l];
@@ -89,6 +115,7 @@ void MorvantaCore::fillEffectInputs (int count) noexcept
         for (int j = 0; j < CoreMixer::numEffects; ++j)
         {
             const float s = mixer.getEffectiveSend (l, j);
+            effectFed[j] = effectFed[j] || s != 0.0f;
             for (int c = 0; c < 2; ++c)
             {
                 const float* x = in[c];
@@ -120,12 +147,23 @@ void MorvantaCore::processEffects (int count) noexcept
 
 void MorvantaCore::processEffect (int effect, int count) noexcept
 {
+    EffectTailGate& gate = effectGates[effect];
+    const bool fed = effectFed[effect];
+    effectRan[effect] = ! silenceSkipping || gate.shouldRun (fed);
+    if (! effectRan[effect])
+        return;
+
     switch (effect)
     {
         case 0:  reverb->process (count); break;
         case 1:  delay->process (count); break;
         default: chorus->processOwnBuffer (count); break;
     }
+
+    // Cleared as it stops, so that it starts again as from a reset.
+    StereoSampleBuffer& buffer = effectBuffer (effect);
+    if (silenceSkipping && gate.follow (buffer.getLeft(), buffer.getRight(), count, fed))
+        resetEffect (effect);
 }
 
 void MorvantaCore::mixLayers (float* const* outputs, int offset, int count) noexcept
@@ -142,22 +180,19 @@ void MorvantaCore::mixLayers (float* const* outputs, int offset, int count) noex
         const float gain = mixer.getLayerLevel (l) * masterGain;
         const float* x = layer.getOutputLeft();
         const float* y = layer.getOutputRight();
-        outLeft += offset;
-        outRight += offset;
-        for (int i = 0; i < count; ++i)
-        {
-            outLeft[i] += x[i] * gain;
-            outRight[i] += y[i] * gain;
-        }
+        addScaled (outLeft + offset, x, gain, pieceRamp, count);
+        addScaled (outRight + offset, y, gain, pieceRamp, count);
     }
 }
 
 void MorvantaCore::mixEffectReturns (float* const* outputs, int offset, int count) noexcept
 {
     const float m = masterGain;
-    const float* returns[6];
+    const float* returns[6] {};
     for (int j = 0; j < CoreMixer::numEffects; ++j)
     {
+        if (! effectRan[j])
+            continue;
         StereoSampleBuffer& buffer = effectBuffer (j);
         float* left = buffer.getLeft();
         float* right = buffer.getRight();
@@ -177,13 +212,8 @@ void MorvantaCore::mixEffectReturns (float* const* outputs, int offset, int coun
         float* outRight = outputs[2 * (8 + j) + 1];
         if (outLeft == nullptr || outRight == nullptr)
             continue;
-        outLeft += offset;
-        outRight += offset;
-        for (int i = 0; i < count; ++i)
-        {
-            outLeft[i] += left[i] * m;
-            outRight[i] += right[i] * m;
-        }
+        addScaled (outLeft + offset, left, m, pieceRamp, count);
+        addScaled (outRight + offset, right, m, pieceRamp, count);
     }
 
     meters.advance (returns, count);

@@ -188,8 +188,8 @@ void LayerStrip::processStrip (float* left, float* right, int count) noexcept
 
     for (int n = 0; n < count; ++n)
     {
-        volumeSmoothed = volumeSmoothed - ((volumeSmoothed - volumeTarget * layerGain) * c + 1.0e-20f);
-        panSmoothed = panSmoothed - ((panSmoothed - panTarget) * c + 1.0e-20f);
+        volumeSmoothed = glide (volumeSmoothed, volumeTarget * layerGain, c);
+        panSmoothed = glide (panSmoothed, panTarget, c);
 
         const float inLeft = left[n], inRight = right[n];
         dl[writeIndex] = dl[writeIndex + length] = inLeft;
@@ -202,10 +202,7 @@ void LayerStrip::processStrip (float* left, float* right, int count) noexcept
             // NaN reads entry 0 (silence) rather than an index out of the table.
             int index = peak > 1.0f ? lastEntry : (peak > 0.0f ? (int) (peak * (float) lastEntry + 1.0e-20f) : 0);
             index = std::min (index, lastEntry);
-            const float level = amplitudeToDb[index];
-            const float over = std::max (0.0f, level - thresholdDb);
-            const float k = over > envelope ? attack : release;
-            envelope = envelope - ((envelope - over) * k + 1.0e-20f);
+            envelope = nextEnvelope (amplitudeToDb[index]);
             const float reduction = (ratioFactor - 1.0f) * envelope * -819.2f + 1.0e-20f;
             // Compared as a float first: casting a huge value to int is undefined.
             const int a = reduction > 0.0f ? (reduction < (float) lastEntry ? (int) reduction : lastEntry) : 0;
@@ -235,6 +232,20 @@ void LayerStrip::processStrip (float* left, float* right, int count) noexcept
         if (++writeIndex >= length)
             writeIndex = 0;
     }
+}
+
+bool LayerStrip::isSettledInSilence() const noexcept
+{
+    if (testTone)
+        return false;
+    // The stage reads back only the pair written one sample earlier.
+    const int last = writeIndex + delayLength - 1;
+    if (delayLeft[(size_t) last] != 0.0f || delayRight[(size_t) last] != 0.0f)
+        return false;
+    const float c = context.slowSmoothingF;
+    if (glide (volumeSmoothed, volumeTarget * layerGain, c) != volumeSmoothed || glide (panSmoothed, panTarget, c) != panSmoothed)
+        return false;
+    return ! dynamicsEnabled || nextEnvelope (amplitudeToDb[0]) == envelope;
 }
 
 void LayerStrip::processEqualiser (float* left, float* right, int count) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include <memory>
 
 #include "engine/dsp/SampleRateContext.h"
@@ -28,6 +30,11 @@ public:
     /** Strip stage: dynamics, pan, volume and test tone; runs every block, sounding or not. */
     void processStrip (float* left, float* right, int count) noexcept;
     void processEqualiser (float* left, float* right, int count) noexcept;
+
+    /** True when the strip stage, fed silence, would leave every state as it is: nothing
+        delayed, smoothers and the dynamics envelope at rest, no test tone. A silent layer may
+        then skip the stage without changing anything it renders later. */
+    bool isSettledInSilence() const noexcept;
 
     // Layer filter (k 95): target (v/2)^2 + 0.001; immediate also jumps the smoothed value.
     void setLayerFilter (float v, bool immediate) noexcept;
@@ -71,6 +78,16 @@ public:
     int getDelayLength() const noexcept { return delayLength; }
 
 private:
+    /** One smoothing step of z towards its target. */
+    static float glide (float z, float target, float c) noexcept { return z - ((z - target) * c + 1.0e-20f); }
+    /** The dynamics envelope after one sample at the given input level (dB). */
+    float nextEnvelope (float level) const noexcept
+    {
+        const float over = std::max (0.0f, level - thresholdDb);
+        const float k = over > envelope ? attack : release;
+        return envelope - ((envelope - over) * k + 1.0e-20f);
+    }
+
     struct Section
     {
         float x1[2] {}, x2[2] {}, y1[2] {}, y2[2] {};

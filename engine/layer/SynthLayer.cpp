@@ -94,6 +94,7 @@ void SynthLayer::prepare (int blockSize, double sampleRate)
         voice->prepare (blockSize, rate);
     effectCopy.setSize (blockSize);
     output.setSize (blockSize);
+    outputCleared = false;
 
     strip.prepare (rate);
     inserts.prepare (blockSize, rate);
@@ -110,6 +111,15 @@ void SynthLayer::reset() noexcept
     output.clear();
     strip.reset();
     resetNotes();
+}
+
+void SynthLayer::silence() noexcept
+{
+    reset();
+    for (auto& voice : voices)
+        voice->silence();
+    std::fill (std::begin (voiceActivity), std::end (voiceActivity), (uint8_t) 0);
+    outputActive = false;
 }
 
 void SynthLayer::resetNotes() noexcept

@@ -80,6 +80,12 @@ public:
     int getVoiceGroupCost (int g) const noexcept;
     void updateOutputActive() noexcept;
     bool isOutputActive() const noexcept { return outputActive; }
+    /** After all sound off has faded the layer out: notes, voices and strip cleared at once. */
+    void silence() noexcept;
+    /** Whether a silent layer whose strip has settled skips the strip (on by default). */
+    void setSilenceSkipping (bool on) noexcept { silenceSkipping = on; }
+    /** Whether the last block skipped the strip (silent and settled). */
+    bool isResting() const noexcept { return outputCleared; }
     void render (int count) noexcept;
     int getRenderCost() const noexcept;
     void setCoreValue (bool on) noexcept { strip.setTestTone (on); }
@@ -386,6 +392,8 @@ private:
     int activeVoiceCount = 0;
 
     bool outputActive = false;
+    bool silenceSkipping = true;
+    bool outputCleared = false;   ///< the output buffer holds exact zeros from a skipped block
     float monoVelocity = 0.0f;
     double tempo = 120.0;
     double noteRateMultiplier[2] { 1.0, 1.0 };

@@ -44,7 +44,18 @@ void SynthLayer::render (int count) noexcept
     // The strip runs in place, so content left from an earlier block would pass through its
     // gain again every block; with make-up gain above 1 it would grow until it overflowed.
     if (first)
+    {
+        // Settled and silent: the strip would change nothing, and the core mixes no silent layer.
+        if (silenceSkipping && ! outputActive && strip.isSettledInSilence())
+        {
+            if (! outputCleared)
+                output.clear();
+            outputCleared = true;
+            return;
+        }
         output.clear();
+    }
+    outputCleared = false;
 
     if (outputActive)
     {

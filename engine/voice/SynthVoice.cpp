@@ -1,4 +1,6 @@
 #include "engine/voice/SynthVoice.h"
+
+#include "engine/dsp/RepeatedAddition.h"
 #include "engine/dsp/InlineLambda.h"
 
 #include <algorithm>
@@ -148,6 +150,17 @@ void SynthVoice::reset() noexcept
         startEnvelopeRequest[i] = releaseEnvelopeRequest[i] = restartLfoRequest[i] = 0;
     glidePitch = 0.0f;
     randomizePhases();
+}
+
+void SynthVoice::silence() noexcept
+{
+    reset();
+    filter.clear();
+    dcMain = dcSub = dcMaster = 0.0f;
+    blockerInput = blockerOutput = 0.0f;
+    peak = 0.0f;
+    sounding = 0;
+    output.clear();
 }
 
 void SynthVoice::setPhases (double r, bool sameForStack) noexcept
@@ -437,35 +450,41 @@ void SynthVoice::advanceKnobs (int n) noexcept
         knobs[k] = knobTargets[k] + (knobs[k] - knobTargets[k]) * factor;
 }
 
+void SynthVoice::followSilentLfoRate (int l) noexcept
+{
+    const LfoSettings& ls = l == 0 ? settings->lfo1 : settings->lfo2;
+    if (ls.rateFollowsNote && ! ls.tempoSync)
+        lfos[l].increment = (std::min (lastFrequency, 22050.0f) * ls.rate * rate.samplePeriodF + 1.0e-20f) * twoPiF;
+}
+
+void SynthVoice::silentLfoWrapped (int l) noexcept
+{
+    const int mode = l == 0 ? 2 : 3;
+    lfos[l].randomValue = (float) lfos[l].generator.next() * lfoScale + 1.0e-20f;
+    if (settings->envelope1.triggerMode == mode)
+        startEnvelope (0);
+    if (settings->envelope2.triggerMode == mode)
+        startEnvelope (1);
+}
+
 void SynthVoice::advanceSilent (float* out, int n) noexcept
 {
     std::fill (out, out + n, 0.0f);
     // A silent voice keeps its LFOs running, with their wrap events; the two never
-    // interact, so each runs through the whole stretch on its own.
+    // interact, so each runs through the whole stretch on its own, wrap to wrap.
     for (int l = 0; l < 2; ++l)
     {
-        const LfoSettings& ls = l == 0 ? settings->lfo1 : settings->lfo2;
-        const int mode = l == 0 ? 2 : 3;
-        const bool starts1 = settings->envelope1.triggerMode == mode, starts2 = settings->envelope2.triggerMode == mode;
+        followSilentLfoRate (l);
         Lfo& lfo = lfos[l];
-        if (ls.rateFollowsNote && ! ls.tempoSync)
-            lfo.increment = (std::min (lastFrequency, 22050.0f) * ls.rate * rate.samplePeriodF + 1.0e-20f) * twoPiF;
-        float phase = lfo.phase;
-        const float increment = lfo.increment;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n;)
         {
-            phase += increment;
-            if (phase > twoPiF)
+            i += addRepeatedly (lfo.phase, lfo.increment, n - i, twoPiF);
+            if (lfo.phase > twoPiF)
             {
-                phase -= twoPiF;
-                lfo.randomValue = (float) lfo.generator.next() * lfoScale + 1.0e-20f;
-                if (starts1)
-                    startEnvelope (0);
-                if (starts2)
-                    startEnvelope (1);
+                lfo.phase -= twoPiF;
+                silentLfoWrapped (l);
             }
         }
-        lfo.phase = phase;
     }
     advanceKnobs (n);
 }

@@ -100,6 +100,9 @@ public:
 
     void setAllocated (bool isAllocated) noexcept { allocated = isAllocated ? 1 : 0; }
     bool isAllocated() const noexcept { return allocated != 0; }
+    /** Stops at once: note, envelopes, filter and blockers cleared, output silent. Only for
+        a voice already faded out (all sound off); a plain reset lets the voice ring down. */
+    void silence() noexcept;
     bool isSounding() const noexcept { return sounding != 0; }
     int getNote() const noexcept { return note; }
     int getStamp() const noexcept { return stamp; }
@@ -215,6 +218,8 @@ private:
     void setPhases (double fraction, bool sameForStack) noexcept;
     void beginSubBlock() noexcept;
     void advanceSilent (float* out, int n) noexcept;
+    void followSilentLfoRate (int lfo) noexcept;
+    void silentLfoWrapped (int lfo) noexcept;
     void advanceKnobs (int n) noexcept;
     void smoothKnobs() noexcept;
     bool knobsSettled() const noexcept;

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include "tests/common/AllocationCounter.h"
+#include "tests/engine/core/ShippedPatch.h"
+
+using MORVANTA::MorvantaCore;
+
+// The first big chord after a preset change touches no memory for the first time: every
+// page of the voices and layers was touched when the engine was prepared. (The effects' long
+// lines are mapped as they first fill, so that an instance costs no more memory than it uses.)
+namespace
+{
+    long minorFaultsOfThisThread()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    }
+}
+
+TEST (FirstChord, SixtyFourVoicesAfterAPresetChangeNeitherAllocateNorPageFault)
+{
+    for (const double rate : { 48000.0, 192000.0 })
+    {
+        MorvantaCore core (1);
+        core.prepare (256, rate);
+        plixtest::applyFullLoadPatch (core);
+        for (int fx : { 215, 227, 242 })
+            core.setGlobalParameter (fx, 1.0f);
+
+        // A chord has run every piece of code, and the effects have filled their lines, as in
+        // a session that has played a while; the new chord's layers have never played.
+        plixtest::CoreOutputs outputs (256);
+        plixtest::holdChord (core, 0, 32);
+        for (int block = 0; block < DelayEffect::lineSize / 256 + 50; ++block)
+            core.renderSingleThreaded (outputs.pointers, 256);
+        core.resetAll();                              // what a global preset does
+
+        plixtest::holdChord (core, 2, 32);
+        plixtest::holdChord (core, 3, 32);
+
+        const long faultsBefore = minorFaultsOfThisThread();
+        const plixtest::ScopedAllocationCounter allocations;
+        core.renderSingleThreaded (outputs.pointers, 256);
+        const long faults = minorFaultsOfThisThread() - faultsBefore;
+
+        EXPECT_EQ (allocations.count(), 0u) << rate;
+        EXPECT_LE (faults, 8) << rate;
+    }
+}
