@@ -113,18 +113,35 @@ namespace
 
     /** What the screen shows of the window once the plug-in has painted it
         (its own message thread paints, so this waits a while for it), written
-        to the build folder as name.png. */
+        to the build folder as name.png.
+        JUCE 7.0.5's LV2 hosting embeds the plug-in's window in a container of
+        its own (an XEmbedComponent that follows its client's size) which
+        starts at 1x1: on a busy machine it can miss the plug-in window's size
+        and stay 1x1, showing nothing of a plug-in window that has the right
+        size (seen with xwininfo). Hosts built on suil (Ardour, jalv) are not
+        affected. When the picture stays empty, the window is resized by a
+        pixel and back, as a user would, which makes the container follow. */
     juce::Image captureOncePainted (juce::Component& window, const juce::String& name)
     {
         juce::Image image;
 
-        for (int attempt = 0; attempt < 150; ++attempt)
+        for (int attempt = 0; attempt < 200; ++attempt)
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
             image = plixtest::captureDesktopWindow (window);
 
             if (showsASkin (plixtest::measureColourSpread (image)))
                 break;
+
+            if (attempt % 50 == 49)
+            {
+                std::cout << name << ": nothing shown after " << (attempt + 1) * 50
+                          << " ms of the message loop; resizing the window by a pixel and back" << std::endl;
+                window.setSize (window.getWidth() + 1, window.getHeight());
+                waitForSizeToSettle (window);
+                window.setSize (window.getWidth() - 1, window.getHeight());
+                waitForSizeToSettle (window);
+            }
         }
 
         const auto file = juce::File (PLIX_RENDERS_DIR).getChildFile (name + ".png");

@@ -3,13 +3,14 @@
 # its own, while busy processes load every CPU, and counts the runs that crash
 # (killed by a signal) or fail. Run on demand after a change to the editor's
 # life in hosts; the test command does not run it.
-# usage: tests/hosting/hosted-editor-under-load.sh [build folder] [runs per format] [busy processes] [parallel runs]
+# usage: tests/hosting/hosted-editor-under-load.sh [build folder] [runs per format] [busy processes] [parallel runs] [formats]
 set -u
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build}"
 runs="${2:-50}"
 busy="${3:-8}"
 parallel="${4:-4}"
+formats="${5:-VST3 LV2}"
 program="$(find "$build/tests/hosting" -name plix_tests_hosting -type f -executable | head -n 1)"
 [ -n "$program" ] || { echo "plix_tests_hosting is not built in $build"; exit 2; }
 
@@ -32,7 +33,7 @@ export -f run_one
 export root program
 
 status=0
-for format in VST3 LV2; do
+for format in $formats; do
     for openings in 2 8 100; do
         filter="Formats/HostedEditor.*/${format}_${openings}"
         results="$(seq "$runs" | xargs -P "$parallel" -I{} bash -c "run_one '$filter' '$logs/${format}_${openings}_{}.log'")"
