@@ -58,10 +58,12 @@ TEST_F (LV2SlotPortsTest, EachSlotIsAControlPortWithItsParametersDefaultAndSteps
     ASSERT_TRUE (LV2SlotPorts::addToDescription (*plugin, file.getFile()).wasOk());
     const auto ttl = file.getFile().loadFileAsString();
 
-    // The property lists stay: patch:Set still reaches every slot.
-    EXPECT_TRUE (ttl.contains ("\tpatch:writable\n\t\tplug:slot001 ,\n\t\tplug:slot002 ;\n"));
-    EXPECT_TRUE (ttl.contains ("\tpatch:readable\n\t\tplug:slot001 ,\n\t\tplug:slot002 ;\n"));
-    EXPECT_TRUE (ttl.contains ("\tlv2:port [\n\t\tlv2:index 0 ;"));
+    // The slots are ports only, not also properties that a host would list beside
+    // them; the rest of JUCE's description stays as it was.
+    EXPECT_FALSE (ttl.contains ("patch:writable"));
+    EXPECT_FALSE (ttl.contains ("patch:readable"));
+    EXPECT_TRUE (ttl.contains ("<" JucePlugin_LV2URI ">\n\tlv2:port [\n\t\tlv2:index 0 ;"));
+    EXPECT_TRUE (ttl.contains ("\topts:supportedOption\n\t\tbufs:maxBlockLength .\n"));
     EXPECT_EQ (ttl.length() - ttl.replace ("a lv2:InputPort , lv2:ControlPort", "").length(),
                128 * juce::String ("a lv2:InputPort , lv2:ControlPort").length());
 
