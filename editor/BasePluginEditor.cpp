@@ -8,6 +8,7 @@
 #include "editor/pages/ProcessingSettingsComponent.h"
 #include "framework/resources/BundleResources.h"
 #include "framework/resources/XmlReader.h"
+#include "gui/DisplayRefreshCap.h"
 #include "gui/EmbeddedFonts.h"
 #include "gui/skin/GFXMultiStateButton.h"
 #include "gui/skin/GFXPanel.h"
@@ -25,7 +26,6 @@ PersistentEditor* createDefaultPersistentEditor (BasePlugin& plugin)
 namespace
 {
     constexpr int aboutWidth = 640, aboutHeight = 480;
-    constexpr int tooltipDelayMs = 850;
     constexpr const char* makerName = "Qir Group Audio Software";
 }
 
@@ -37,8 +37,8 @@ BasePluginEditor::BasePluginEditor (BasePlugin& owner, bool skinsOn)
     pluginLogo = getBundleResourceAsImage ("PluginLogo.png");
     setLookAndFeel (&lookAndFeel);
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
-    tooltipWindow->setOpaque (false);
+    addMouseListener (&tooltips, true);
+    DisplayRefreshCap::apply();   // before the host puts the editor in a window
 
     statusBar = std::make_unique<StatusBar>();
     addAndMakeVisible (*statusBar);
@@ -88,7 +88,8 @@ BasePluginEditor::BasePluginEditor (BasePlugin& owner, bool skinsOn)
 
 BasePluginEditor::~BasePluginEditor()
 {
-    stopTimer();
+    stopEditorTimer();
+    removeMouseListener (&tooltips);
     plugin.removeListener (this);
     plugin.getMidiControl().removeListener (this);
     plugin.getParameterManager().removeControllerFromAll (this);
@@ -453,6 +454,9 @@ void BasePluginEditor::startEditorTimer (int intervalMs)
     if (updateDrain == nullptr)
         updateDrain = std::make_unique<LockFreeAsyncUpdater::ExternalDrain>();
 
+    if (keyboardPacing == nullptr)
+        keyboardPacing = std::make_unique<KeyboardPollingHold::TickPacing>();
+
     activeTickMs = intervalMs;
     quietTicks = 0;
     startTimer (intervalMs);
@@ -462,6 +466,7 @@ void BasePluginEditor::stopEditorTimer()
 {
     stopTimer();
     updateDrain.reset();
+    keyboardPacing.reset();
 }
 
 void BasePluginEditor::timerCallback()
@@ -471,9 +476,13 @@ void BasePluginEditor::timerCallback()
     if (initialised && isVisible())
     {
         busy = plugin.getMidiInputFlag().load() != 0 || pendingSkin.load() != 0 || busy;
+        KeyboardPollingHold::pollKeyboardsInView();
         timerTick();
         busy = liveDisplayMoved() || busy;
     }
+
+    if (! busy)
+        tooltips.dropWhenPointerIsAway();
 
     paceTick (busy);
 }

@@ -7,6 +7,8 @@
 #include "gui/AlertWindow.h"
 #include "gui/DefaultResourceCheckBox.h"
 #include "gui/DefaultLookAndFeel.h"
+#include "gui/HoverTooltips.h"
+#include "gui/KeyboardPollingHold.h"
 #include "gui/ModalComponent.h"
 #include "gui/OptionsWindow.h"
 #include "gui/StatusBar.h"
@@ -178,6 +180,8 @@ public:
         whose ticks find nothing for a second ticks at a slower pace until something moves. */
     virtual bool liveDisplayMoved() const { return false; }
     static constexpr int restingTickMs = 100, quietTicksBeforeRest = 40;
+    static constexpr int tooltipDelayMs = 850;
+    HoverTooltips& getTooltips() noexcept { return tooltips; }
     int getTickIntervalMs() const noexcept { return getTimerInterval(); }
     virtual bool isStatusBarVisible() const { return true; }
     virtual int getPresetNameParameterIndex() const { return -1; }
@@ -227,7 +231,8 @@ private:
     const bool skinsEnabled;
 
     juce::Image makerLogo, pluginLogo;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    HoverTooltips tooltips { *this, tooltipDelayMs };
+    std::unique_ptr<KeyboardPollingHold::TickPacing> keyboardPacing;
     /** While the tick runs, it also drains the process's lock-free updates: one timer, not two. */
     std::unique_ptr<LockFreeAsyncUpdater::ExternalDrain> updateDrain;
     int activeTickMs = 0, quietTicks = 0;

@@ -73,6 +73,8 @@ public:
     juce::Rectangle<int> getKeyImageArea (int note) const noexcept;
 
     void timerCallback() override;
+    /** False while the keyboard is hidden or an editor's tick polls it. */
+    bool isPollingOnItsOwn() { return pollingHold.isPolling(); }
 
 protected:
     juce::Range<float> getKeyPosition (int midiNoteNumber, float keyWidth) const override;

@@ -1,6 +1,7 @@
 // The synthesizer's own editor with the skins the build draws, in a window on the
 // display as a host shows it, driven by mouse events: the delay's linked right
-// time, and the memory the editor keeps over browsers, pages and skin switches.
+// time, the memory the editor keeps over browsers, pages and skin switches, and what
+// wakes an idle editor (its keyboard, its tooltips).
 // Pictures go to "skin-screenshots" beside the test program.
 
 #include "gui/GuiTestSupport.h"
@@ -10,11 +11,13 @@
 #include "gui/ModulationMatrixComponent.h"
 #include "gui/TabbedComponentEx.h"
 #include "gui/ToolbarDrawableButton.h"
+#include "gui/skin/GFXButton.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/GFXToggleButton.h"
 #include "gui/skin/NumericDisplay.h"
 
 #include <malloc.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -282,4 +285,97 @@ TEST_F (ProductEditorOnScreenTest, AStillEditorTicksSlowlyAndAPlayedNoteBringsBa
         return editor->getTickIntervalMs() == fullPace;
     }));
     plugin->releaseResources();
+}
+
+TEST_F (ProductEditorOnScreenTest, TheKeyboardFollowsTheTickAndTheMouseWithoutATimerOfItsOwn)
+{
+    auto* keyboard = editor->getSkinElements().keyboard;
+    ASSERT_NE (keyboard, nullptr);
+    ASSERT_TRUE (keyboard->isShowing());
+    EXPECT_FALSE (keyboard->isPollingOnItsOwn()) << "the editor's tick polls the keyboard";
+
+    // A note arriving from MIDI input (raised on another thread) lights its key at a tick.
+    auto& state = keyboard->getKeyboardState();
+    constexpr int played = 64;
+    std::thread ([&state] { state.noteOn (1, played, 0.8f); }).join();
+    EXPECT_TRUE (runUntil ([&] { return keyboard->isKeyPressed (played); }));
+    std::thread ([&state] { state.noteOff (1, played, 0.0f); }).join();
+    EXPECT_TRUE (runUntil ([&] { return ! keyboard->isKeyPressed (played); }));
+
+    // A key pressed with the mouse shows at once, before any tick.
+    auto* peer = keyboard->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const juce::Point<float> onKey (keyboard->getWidth() * 0.5f, keyboard->getHeight() * 0.9f);
+    const int note = keyboard->getNoteAndVelocityAtPosition (onKey).note;
+    ASSERT_GE (note, 0);
+    const auto mouse = [&] (juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                peer->getComponent().getLocalPoint (keyboard, onKey), mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+    mouse ({});
+    mouse (juce::ModifierKeys::leftButtonModifier);
+    EXPECT_TRUE (keyboard->isKeyPressed (note));
+    mouse ({});
+    EXPECT_FALSE (keyboard->isKeyPressed (note));
+
+    // Hidden, it polls nothing; with the editor gone (it lives as long as the plug-in),
+    // a keyboard polls on its own again.
+    ImageMidiKeyboard standalone;
+    EXPECT_FALSE (standalone.isPollingOnItsOwn()) << "not in view";
+    window.reset();
+    plugin.reset();
+    juce::Component parent;
+    parent.setSize (200, 60);
+    parent.addAndMakeVisible (standalone);
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+    EXPECT_TRUE (standalone.isPollingOnItsOwn());
+}
+
+TEST_F (ProductEditorOnScreenTest, TheTooltipWindowLivesOnlyWhileThePointerIsOverTheEditor)
+{
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto moveTo = [peer] (juce::Point<float> position)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+
+    // A control that explains itself when the pointer comes to it.
+    auto& explained = element<GFXButton> ("AboutButton");
+    ASSERT_TRUE (explained.isShowing());
+
+    const auto away = juce::Point<float> (-40.0f, -40.0f);
+    moveTo (away);
+    GuiTest::pumpMessages();
+    EXPECT_EQ (editor->getTooltips().getWindow(), nullptr);
+
+    moveTo (peer->getComponent().getLocalPoint (&explained, explained.getLocalBounds().getCentre()).toFloat());
+    auto* tooltip = editor->getTooltips().getWindow();
+    ASSERT_NE (tooltip, nullptr);
+    EXPECT_EQ (tooltip->getParentComponent(), editor);
+    EXPECT_TRUE (explained.getTooltip().isNotEmpty());
+    GuiTest::pumpMessages();
+    EXPECT_NE (editor->getTooltips().getWindow(), nullptr) << "the pointer rests on the editor";
+
+    moveTo (away);
+    EXPECT_EQ (editor->getTooltips().getWindow(), nullptr);
+}
+
+TEST_F (ProductEditorOnScreenTest, TheWindowRepaintsAtMostSixtyTimesASecondWhateverTheDisplaySays)
+{
+    // Xvfb states no refresh rate, for which JUCE's windows would wake 100 times a second.
+    const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
+    ASSERT_FALSE (displays.isEmpty());
+    for (const auto& display : displays)
+    {
+        ASSERT_TRUE (display.verticalFrequencyHz.has_value());
+        EXPECT_GE (*display.verticalFrequencyHz, 1.0);
+        EXPECT_LE (*display.verticalFrequencyHz, 60.0);
+    }
 }
