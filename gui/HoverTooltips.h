@@ -6,9 +6,10 @@
 
 /**
     Tooltips for a component and everything inside it, with the tooltip window
-    alive only while the pointer is over them. JUCE's tooltip window polls the
-    mouse ten times a second and keeps the desktop's mouse poll running for as
-    long as it exists; an editor the pointer has left has nothing to explain.
+    alive only while the pointer is over something that has a tip to show. JUCE's
+    tooltip window polls the mouse eight times a second and keeps the desktop's
+    mouse poll running for as long as it exists; a pointer resting on a knob, on
+    the background or outside the editor has nothing to be told.
     Add it as a mouse listener of the owner, nested children included.
 */
 class HoverTooltips : public juce::MouseListener
@@ -27,12 +28,22 @@ public:
             window.reset();
     }
 
-    void mouseEnter (const juce::MouseEvent&) override
+    void mouseEnter (const juce::MouseEvent& e) override
     {
-        if (window == nullptr)
+        // The component has set its tip in its own mouseEnter by now.
+        auto* client = dynamic_cast<juce::TooltipClient*> (e.eventComponent);
+
+        if (client != nullptr && client->getTooltip().isNotEmpty())
         {
-            window = std::make_unique<juce::TooltipWindow> (&owner, delay);
-            window->setOpaque (false);
+            if (window == nullptr)
+            {
+                window = std::make_unique<juce::TooltipWindow> (&owner, delay);
+                window->setOpaque (false);
+            }
+        }
+        else if (e.eventComponent != window.get())
+        {
+            window.reset();
         }
     }
 

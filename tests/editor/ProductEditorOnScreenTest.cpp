@@ -335,7 +335,7 @@ TEST_F (ProductEditorOnScreenTest, TheKeyboardFollowsTheTickAndTheMouseWithoutAT
     EXPECT_TRUE (standalone.isPollingOnItsOwn());
 }
 
-TEST_F (ProductEditorOnScreenTest, TheTooltipWindowLivesOnlyWhileThePointerIsOverTheEditor)
+TEST_F (ProductEditorOnScreenTest, TheTooltipWindowLivesOnlyWhileThePointerIsOnSomethingWithATip)
 {
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);
@@ -361,8 +361,21 @@ TEST_F (ProductEditorOnScreenTest, TheTooltipWindowLivesOnlyWhileThePointerIsOve
     EXPECT_EQ (tooltip->getParentComponent(), editor);
     EXPECT_TRUE (explained.getTooltip().isNotEmpty());
     GuiTest::pumpMessages();
-    EXPECT_NE (editor->getTooltips().getWindow(), nullptr) << "the pointer rests on the editor";
+    EXPECT_NE (editor->getTooltips().getWindow(), nullptr) << "the pointer rests on the button";
 
+    // On something with nothing to tell (the panel, a knob), and outside the editor: no window.
+    juce::Point<int> silent;
+    for (int y = 0; y < editor->getHeight() && silent.isOrigin(); y += 7)
+        for (int x = 0; x < editor->getWidth() && silent.isOrigin(); x += 7)
+            if (auto* c = editor->getComponentAt (x, y); c != nullptr && c != editor)
+                if (auto* client = dynamic_cast<juce::TooltipClient*> (c); client == nullptr || client->getTooltip().isEmpty())
+                    silent = { x, y };
+    ASSERT_FALSE (silent.isOrigin());
+    moveTo (peer->getComponent().getLocalPoint (editor, silent).toFloat());
+    EXPECT_EQ (editor->getTooltips().getWindow(), nullptr);
+
+    moveTo (peer->getComponent().getLocalPoint (&explained, explained.getLocalBounds().getCentre()).toFloat());
+    EXPECT_NE (editor->getTooltips().getWindow(), nullptr);
     moveTo (away);
     EXPECT_EQ (editor->getTooltips().getWindow(), nullptr);
 }
