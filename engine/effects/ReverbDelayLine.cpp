@@ -8,6 +8,30 @@
 #include <cmath>
 #include <cstring>
 
+#if PLIX_HAS_SSE2
+namespace
+{
+    /** s[i - 1] and s[i] for the four lanes of i: two loads when the lanes' positions follow one
+        another (the usual case, the length moving far less than a sample per sample), else
+        one lane at a time. */
+    inline void readNeighbours (const float* s, __m128i i, __m128& before, __m128& after) noexcept
+    {
+        const int i0 = _mm_cvtsi128_si32 (i);
+        const __m128i consecutive = _mm_add_epi32 (_mm_set1_epi32 (i0), _mm_setr_epi32 (0, 1, 2, 3));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (i, consecutive)) == 0xffff)
+        {
+            before = _mm_loadu_ps (s + i0 - 1);
+            after = _mm_loadu_ps (s + i0);
+            return;
+        }
+        alignas (16) int index[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (index), i);
+        before = _mm_setr_ps (s[index[0] - 1], s[index[1] - 1], s[index[2] - 1], s[index[3] - 1]);
+        after = _mm_setr_ps (s[index[0]], s[index[1]], s[index[2]], s[index[3]]);
+    }
+}
+#endif
+
 ReverbDelayLine::ReverbDelayLine (float initialLength, float depth, float gain)
 {
     setSampleRate (44100.0f);
@@ -148,12 +172,20 @@ void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
         const __m128 stageT = _mm_set1_ps (stage2Target), stageD = _mm_set1_ps (stage2_0 - stage2Target);
         const __m128 gain = _mm_set1_ps (g), maxLength = _mm_set1_ps (limit);
         const __m128 laneOffsets = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
+        // Settled length and depth: target + 0 q + 1e-20 is the same for every sample.
+        const bool gliding = length0 != lengthTarget || depth0 != depthTarget;
+        const __m128 lengthSettled = _mm_add_ps (lengthT, tiny), depthSettled = _mm_add_ps (depthT, tiny);
+        __m128 position = _mm_add_ps (_mm_set1_ps ((float) (w + n2)), laneOffsets);
 
         for (; n + 4 <= count; n += 4)
         {
             const __m128 q = _mm_loadu_ps (smoothingDecay + n);
-            const __m128 lengthZ = _mm_add_ps (_mm_add_ps (lengthT, _mm_mul_ps (lengthD, q)), tiny);
-            const __m128 depthZ = _mm_add_ps (_mm_add_ps (depthT, _mm_mul_ps (depthD, q)), tiny);
+            __m128 lengthZ = lengthSettled, depthZ = depthSettled;
+            if (gliding)
+            {
+                lengthZ = _mm_add_ps (_mm_add_ps (lengthT, _mm_mul_ps (lengthD, q)), tiny);
+                depthZ = _mm_add_ps (_mm_add_ps (depthT, _mm_mul_ps (depthD, q)), tiny);
+            }
             const __m128 stage2 = _mm_add_ps (_mm_add_ps (stageT, _mm_mul_ps (stageD, q)), tiny);
             const __m128 raw = _mm_add_ps (_mm_add_ps (lengthZ, _mm_mul_ps (_mm_mul_ps (depthZ, stage2), lengthZ)), tiny);
             const __m128 e = _mm_min_ps (_mm_max_ps (raw, one), maxLength);
@@ -165,16 +197,15 @@ void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
                 _mm_store_ps (lanes, e);
                 for (int k = 0; k < 4; ++k)
                     samples[n + k] = allpassSample (samples[n + k], lanes[k], g, s, n2, w);
+                position = _mm_add_ps (_mm_set1_ps ((float) (w + n2)), laneOffsets);
                 continue;
             }
 
-            const __m128 p = _mm_sub_ps (_mm_add_ps (_mm_set1_ps ((float) (w + n2)), laneOffsets), e);
+            const __m128 p = _mm_sub_ps (position, e);
             const __m128i i = _mm_cvttps_epi32 (p);
             const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (i));
-            alignas (16) int index[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (index), i);
-            const __m128 before = _mm_set_ps (s[index[3] - 1], s[index[2] - 1], s[index[1] - 1], s[index[0] - 1]);
-            const __m128 after = _mm_set_ps (s[index[3]], s[index[2]], s[index[1]], s[index[0]]);
+            __m128 before, after;
+            readNeighbours (s, i, before, after);
             const __m128 delayed = _mm_add_ps (_mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), f)), tiny);
 
             const __m128 x = _mm_loadu_ps (samples + n);
@@ -183,8 +214,12 @@ void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
             _mm_storeu_ps (s + w, v);
             _mm_storeu_ps (s + w + n2, v);
             w += 4;
+            position = _mm_add_ps (position, four);
             if (w >= n2)
+            {
                 w = 0;
+                position = _mm_add_ps (_mm_set1_ps ((float) n2), laneOffsets);
+            }
             _mm_storeu_ps (samples + n, _mm_sub_ps (_mm_setzero_ps(), y));
         }
     }
@@ -293,8 +328,50 @@ void ReverbDelayLine::process (const float* input, float* output, int count) noe
     float* const s = storage.get();
     const int n2 = size;
     int w = writePos;
+    int n = 0;
 
-    for (int n = 0; n < count; ++n)
+   #if PLIX_HAS_SSE2
+    // A settled length stays where it is (the step subtracts only the 1e-20), so four samples
+    // at a time read at the same distance, bit for bit as one by one, while that distance keeps
+    // the group from reading its own writes.
+    const float e = std::clamp (lengthZ, 1.0f, limit);
+    if (lengthZ == length && e >= 4.0f)
+    {
+        const __m128 tiny = _mm_set1_ps (1.0e-20f), distance = _mm_set1_ps (e);
+        const __m128 laneOffsets = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
+        while (n + 4 <= count)
+        {
+            if (w + 4 > n2)
+            {
+                // The write wraps inside this group: one sample, then back to groups.
+                const float p = (float) (w + n2) - e;
+                const int i = (int) p;
+                const float f = p - (float) i;
+                const float x = input[n];
+                output[n++] = s[i - 1] + (s[i] - s[i - 1]) * f;
+                s[w] = s[w + n2] = x + 1.0e-20f;
+                if (++w >= n2)
+                    w = 0;
+                continue;
+            }
+            const __m128 p = _mm_sub_ps (_mm_add_ps (_mm_set1_ps ((float) (w + n2)), laneOffsets), distance);
+            const __m128i i = _mm_cvttps_epi32 (p);
+            const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (i));
+            __m128 before, after;
+            readNeighbours (s, i, before, after);
+            const __m128 x = _mm_add_ps (_mm_loadu_ps (input + n), tiny);
+            _mm_storeu_ps (output + n, _mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), f)));
+            _mm_storeu_ps (s + w, x);
+            _mm_storeu_ps (s + w + n2, x);
+            w += 4;
+            if (w >= n2)
+                w = 0;
+            n += 4;
+        }
+    }
+   #endif
+
+    for (; n < count; ++n)
     {
         lengthZ = lengthZ - ((lengthZ - length) * c + 1.0e-20f);
         const float x = input[n];
