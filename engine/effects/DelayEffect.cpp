@@ -121,16 +121,6 @@ void DelayEffect::updateFilter() noexcept
     a2 = (float) ((1.0 - alpha) / a0 + 1.0e-20);
 }
 
-inline float DelayEffect::filter (float u, float* h) noexcept
-{
-    if (filterType == 0)
-        return u;
-    const float y = b0 * u + b1 * h[0] + b2 * h[1] - a1 * h[2] - a2 * h[3] + 1.0e-20f;
-    h[1] = h[0]; h[0] = u;
-    h[3] = h[2]; h[2] = y;
-    return y;
-}
-
 double DelayEffect::scaleFor (int choice, double current) noexcept
 {
     switch (choice)
@@ -240,22 +230,56 @@ void DelayEffect::process (int count) noexcept
     float* const lineR = rightLine.get();
     float* const lineO = offsetLine.get();
 
+    // The state in locals: the stores into the lines could alias the members, which would
+    // then be read and written back on every sample.
+    float offset = smoothedOffset, leftLength = smoothedLeftLength, rightLength = smoothedRightLength, feedback = smoothedFeedback;
+    const float offsetT = offsetTarget, leftT = leftLengthTarget, rightT = rightLengthTarget, feedbackT = feedbackTarget;
+    const float limit = readLimit, offsetLimit = offsetReadLimit;
+    float lastL = lastLeft, lastR = lastRight;
+    ActivityGate gl = gateLeft, gr = gateRight;
+    FeedbackFilter fl { filterType != 0, b0, b1, b2, a1, a2, { historyLeft[0], historyLeft[1], historyLeft[2], historyLeft[3] } };
+    FeedbackFilter fr { fl.on, b0, b1, b2, a1, a2, { historyRight[0], historyRight[1], historyRight[2], historyRight[3] } };
+    const bool equalise = equaliser.isEnabled();
+    int w = writeIndex;
+
+    // Settled lengths stay put (the step adds only the 1e-20), so the reads of four samples
+    // share one row of the interpolator; read ahead when none of the four reads what the
+    // four write (a length of at least 4 samples) and the write index does not wrap.
+    const bool readAhead = leftLength == leftT && rightLength == rightT && leftLength >= 4.0f && rightLength >= 4.0f
+                           && limit >= 4.0f;
+    alignas (16) float aheadL[4], aheadR[4];
+    int ahead = 4;
+    WindowedSincInterpolator::WideRow rowL, rowR;
+    if (readAhead)
+    {
+        // The fractional part of (w + lineSize) - length is the same for every w.
+        interpolator.widenRow ((double) lineSize - (double) std::min (leftLength, limit), rowL);
+        interpolator.widenRow ((double) lineSize - (double) std::min (rightLength, limit), rowR);
+    }
+
     for (int n = 0; n < count; ++n)
     {
-        smoothedOffset = smoothedOffset - (smoothedOffset - offsetTarget) * s + 1.0e-20f;
-        smoothedLeftLength = smoothedLeftLength - (smoothedLeftLength - leftLengthTarget) * s + 1.0e-20f;
-        smoothedRightLength = smoothedRightLength - (smoothedRightLength - rightLengthTarget) * s + 1.0e-20f;
-        smoothedFeedback = smoothedFeedback - (smoothedFeedback - feedbackTarget) * s + 1.0e-20f;
+        offset = offset - (offset - offsetT) * s + 1.0e-20f;
+        leftLength = leftLength - (leftLength - leftT) * s + 1.0e-20f;
+        rightLength = rightLength - (rightLength - rightT) * s + 1.0e-20f;
+        feedback = feedback - (feedback - feedbackT) * s + 1.0e-20f;
 
         // A non-finite send would circulate for good: it counts as input but enters as silence.
         float xL = left[n], xR = right[n];
-        if (xL != 0.0f) gateLeft.markActive();
-        if (xR != 0.0f) gateRight.markActive();
+        if (xL != 0.0f) gl.markActive();
+        if (xR != 0.0f) gr.markActive();
         if (! std::isfinite (xL)) xL = 0.0f;
         if (! std::isfinite (xR)) xR = 0.0f;
 
-        const int w = writeIndex;
-        if (! gateLeft.isActive() && ! gateRight.isActive())
+        const double base = (double) (w + lineSize);
+        if (ahead == 4 && readAhead && n + 4 <= count && w + 4 <= lineSize)
+        {
+            WindowedSincInterpolator::readFour (lineL, base - (double) std::min (leftLength, limit), rowL, aheadL);
+            WindowedSincInterpolator::readFour (lineR, base - (double) std::min (rightLength, limit), rowR, aheadR);
+            ahead = 0;
+        }
+
+        if (! gl.isActive() && ! gr.isActive())
         {
             lineL[w] = lineL[w + lineSize] = 0.0f;
             lineR[w] = lineR[w + lineSize] = 0.0f;
@@ -264,28 +288,49 @@ void DelayEffect::process (int count) noexcept
         }
         else
         {
-            const float yL = filter (xL + smoothedFeedback * lastLeft, historyLeft);
-            const float yR = filter (xR + smoothedFeedback * lastRight, historyRight);
+            const float yL = fl.process (xL + feedback * lastL);
+            const float yR = fr.process (xR + feedback * lastR);
             lineL[w] = lineL[w + lineSize] = yL;
             lineR[w] = lineR[w + lineSize] = yR;
 
-            const double base = (double) (w + lineSize);
-            lastLeft = interpolator.read (lineL, base - (double) std::clamp (smoothedLeftLength, 0.0f, readLimit));
-            lastRight = interpolator.read (lineR, base - (double) std::clamp (smoothedRightLength, 0.0f, readLimit));
+            if (ahead < 4)
+            {
+                lastL = aheadL[ahead];
+                lastR = aheadR[ahead];
+            }
+            else
+            {
+                lastL = interpolator.read (lineL, base - (double) std::clamp (leftLength, 0.0f, limit));
+                lastR = interpolator.read (lineR, base - (double) std::clamp (rightLength, 0.0f, limit));
+            }
 
-            lineO[w] = lineO[w + lineSize] = lastLeft;
-            float outL = lineO[w + lineSize - (int) std::clamp (smoothedOffset, 0.0f, offsetReadLimit)];
-            float outR = lastRight;
-            if (equaliser.isEnabled())
+            lineO[w] = lineO[w + lineSize] = lastL;
+            float outL = lineO[w + lineSize - (int) std::clamp (offset, 0.0f, offsetLimit)];
+            float outR = lastR;
+            if (equalise)
                 equaliser.processSample (outL, outR);
             left[n] = outL;
             right[n] = outR;
-            gateLeft.follow (outL);
-            gateRight.follow (outR);
+            gl.follow (outL);
+            gr.follow (outR);
         }
-        if (++writeIndex >= lineSize)
-            writeIndex = 0;
+        if (ahead < 4)
+            ++ahead;
+        if (++w >= lineSize)
+            w = 0;
     }
+
+    smoothedOffset = offset;
+    smoothedLeftLength = leftLength;
+    smoothedRightLength = rightLength;
+    smoothedFeedback = feedback;
+    lastLeft = lastL;
+    lastRight = lastR;
+    gateLeft = gl;
+    gateRight = gr;
+    std::copy (fl.history, fl.history + 4, historyLeft);
+    std::copy (fr.history, fr.history + 4, historyRight);
+    writeIndex = w;
     readLimit = std::min ((float) maxLength, readLimit + (float) count);
     offsetReadLimit = std::min ((float) maxLength, offsetReadLimit + (float) count);
 }

@@ -81,7 +81,24 @@ public:
 private:
     static double scaleFor (int choice, double current) noexcept;
     void updateFilter() noexcept;
-    float filter (float u, float* history) noexcept;
+
+    /** The filter in the feedback loop, direct form I, with its coefficients and one side's history. */
+    struct FeedbackFilter
+    {
+        bool on;
+        float b0, b1, b2, a1, a2;
+        float history[4];   // u1, u2, y1, y2
+
+        float process (float u) noexcept
+        {
+            if (! on)
+                return u;
+            const float y = b0 * u + b1 * history[0] + b2 * history[1] - a1 * history[2] - a2 * history[3] + 1.0e-20f;
+            history[1] = history[0]; history[0] = u;
+            history[3] = history[2]; history[2] = y;
+            return y;
+        }
+    };
 
     double tempo = 120.0;
     double leftScale = 1.0;

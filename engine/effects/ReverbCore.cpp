@@ -308,18 +308,17 @@ void ReverbCore::processBlock (int ringOffset) noexcept
     float* outLeft = ringLeft + ringOffset;
     float* outRight = ringRight + ringOffset;
 
-    bool loud = false;
+    int loud = 0;    // no early exit: the loop runs four samples at a time
     for (int i = 0; i < blockLength; ++i)
     {
         // A non-finite send would stay in the loop for good: treat it as silence.
-        float l = outLeft[i], r = outRight[i];
-        if (! std::isfinite (l)) l = 0.0f;
-        if (! std::isfinite (r)) r = 0.0f;
+        const float l = std::isfinite (outLeft[i]) ? outLeft[i] : 0.0f;
+        const float r = std::isfinite (outRight[i]) ? outRight[i] : 0.0f;
         workLeft[i] = l;
         workRight[i] = r;
-        loud = loud || std::abs (l) > 2.0e-5f || std::abs (r) > 2.0e-5f;
+        loud |= (int) (std::abs (l) > 2.0e-5f) | (int) (std::abs (r) > 2.0e-5f);
     }
-    if (loud)
+    if (loud != 0)
     {
         gateLeft.retrigger();
         gateRight.retrigger();
@@ -377,11 +376,25 @@ void ReverbCore::processBlock (int ringOffset) noexcept
     feedbackLeft->process (workLeft, feedbackIntoRight, blockLength);
     feedbackRight->process (workRight, feedbackIntoLeft, blockLength);
 
-    for (int i = 0; i < blockLength; ++i)
+    float b = smoothedBalance;
+    if (smoothTowards (b, balanceTarget, balanceSmoothing) == b)
     {
-        smoothedBalance = smoothTowards (smoothedBalance, balanceTarget, balanceSmoothing);
-        outLeft[i] = earlyLeft[i] + (workLeft[i] - earlyLeft[i]) * smoothedBalance;
-        outRight[i] = earlyRight[i] + (workRight[i] - earlyRight[i]) * smoothedBalance;
+        // Settled: every step gives the same balance, and the loop runs four samples at a time.
+        for (int i = 0; i < blockLength; ++i)
+        {
+            outLeft[i] = earlyLeft[i] + (workLeft[i] - earlyLeft[i]) * b;
+            outRight[i] = earlyRight[i] + (workRight[i] - earlyRight[i]) * b;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < blockLength; ++i)
+        {
+            b = smoothTowards (b, balanceTarget, balanceSmoothing);
+            outLeft[i] = earlyLeft[i] + (workLeft[i] - earlyLeft[i]) * b;
+            outRight[i] = earlyRight[i] + (workRight[i] - earlyRight[i]) * b;
+        }
+        smoothedBalance = b;
     }
 
     if (equaliser.isEnabled())

@@ -9,8 +9,16 @@
 #include <cstring>
 
 #if PLIX_HAS_SSE2
+ #include <immintrin.h>
+
 namespace
 {
+    const bool cpuHasAvx2 = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+
     /** s[i - 1] and s[i] for the four lanes of i: two loads when the lanes' positions follow one
         another (the usual case, the length moving far less than a sample per sample), else
         one lane at a time. */
@@ -28,6 +36,153 @@ namespace
         _mm_store_si128 (reinterpret_cast<__m128i*> (index), i);
         before = _mm_setr_ps (s[index[0] - 1], s[index[1] - 1], s[index[2] - 1], s[index[3] - 1]);
         after = _mm_setr_ps (s[index[0]], s[index[1]], s[index[2]], s[index[3]]);
+    }
+
+    /** One allpass call as the vector loops see it: the closed forms' end points (the values
+        reached at sample n are target + (start - target) decay[n] + 1e-20), the gain, the
+        read limit and the doubled storage of n2 samples. */
+    struct AllpassRun
+    {
+        float* samples;
+        int count;
+        const float* decay;
+        float lengthTarget, lengthStart, depthTarget, depthStart, stageTarget, stageStart;
+        float gain, limit;
+        float* s;
+        int n2;
+    };
+
+    // The vector loops below take groups of samples where none reads what another of the group
+    // writes (every delay at least the group's size) and the writes do not wrap, and stop at the
+    // first group that does not qualify. They compute the sample-by-sample loop's operations in
+    // the same order, so the results are bit for bit the same. A settled length and depth
+    // (target + 0 x decay + 1e-20) are the same for every sample and computed once.
+
+    /** Four samples at a time (SSE2); returns the first sample not done. */
+    int allpassFourAtATime (const AllpassRun& r, int n, int& writePosition) noexcept
+    {
+        const __m128 tiny = _mm_set1_ps (1.0e-20f), one = _mm_set1_ps (1.0f), four = _mm_set1_ps (4.0f);
+        const __m128 lengthT = _mm_set1_ps (r.lengthTarget), lengthD = _mm_set1_ps (r.lengthStart - r.lengthTarget);
+        const __m128 depthT = _mm_set1_ps (r.depthTarget), depthD = _mm_set1_ps (r.depthStart - r.depthTarget);
+        const __m128 stageT = _mm_set1_ps (r.stageTarget), stageD = _mm_set1_ps (r.stageStart - r.stageTarget);
+        const __m128 gain = _mm_set1_ps (r.gain), maxLength = _mm_set1_ps (r.limit);
+        const __m128 laneOffsets = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
+        const bool gliding = r.lengthStart != r.lengthTarget || r.depthStart != r.depthTarget;
+        const __m128 lengthSettled = _mm_add_ps (lengthT, tiny), depthSettled = _mm_add_ps (depthT, tiny);
+        // Locals: the stores into the storage could otherwise alias what r and writePosition point at.
+        float* const s = r.s;
+        float* const samples = r.samples;
+        const int n2 = r.n2, count = r.count;
+        int w = writePosition;
+        __m128 position = _mm_add_ps (_mm_set1_ps ((float) (w + n2)), laneOffsets);
+
+        for (; n + 4 <= count && w + 4 <= n2; n += 4)
+        {
+            const __m128 q = _mm_loadu_ps (r.decay + n);
+            __m128 lengthZ = lengthSettled, depthZ = depthSettled;
+            if (gliding)
+            {
+                lengthZ = _mm_add_ps (_mm_add_ps (lengthT, _mm_mul_ps (lengthD, q)), tiny);
+                depthZ = _mm_add_ps (_mm_add_ps (depthT, _mm_mul_ps (depthD, q)), tiny);
+            }
+            const __m128 stage2 = _mm_add_ps (_mm_add_ps (stageT, _mm_mul_ps (stageD, q)), tiny);
+            const __m128 raw = _mm_add_ps (_mm_add_ps (lengthZ, _mm_mul_ps (_mm_mul_ps (depthZ, stage2), lengthZ)), tiny);
+            const __m128 e = _mm_min_ps (_mm_max_ps (raw, one), maxLength);
+            if (_mm_movemask_ps (_mm_cmplt_ps (e, four)) != 0)
+                break;
+
+            const __m128 p = _mm_sub_ps (position, e);
+            const __m128i i = _mm_cvttps_epi32 (p);
+            const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (i));
+            __m128 before, after;
+            readNeighbours (s, i, before, after);
+            const __m128 delayed = _mm_add_ps (_mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), f)), tiny);
+
+            const __m128 x = _mm_loadu_ps (samples + n);
+            const __m128 y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (gain, x), tiny), delayed);
+            const __m128 v = _mm_add_ps (_mm_sub_ps (x, _mm_mul_ps (gain, y)), tiny);
+            _mm_storeu_ps (s + w, v);
+            _mm_storeu_ps (s + w + n2, v);
+            _mm_storeu_ps (samples + n, _mm_sub_ps (_mm_setzero_ps(), y));
+            position = _mm_add_ps (position, four);
+            if ((w += 4) >= n2)
+            {
+                w = 0;
+                position = _mm_add_ps (_mm_set1_ps ((float) n2), laneOffsets);
+            }
+        }
+        writePosition = w;
+        return n;
+    }
+
+    /** Eight samples at a time, on processors with AVX2 (no FMA: every product is rounded on
+        its own, as in the other loops); returns the first sample not done. */
+    __attribute__ ((target ("avx2"))) int allpassEightAtATime (const AllpassRun& r, int n, int& writePosition) noexcept
+    {
+        const __m256 tiny = _mm256_set1_ps (1.0e-20f), one = _mm256_set1_ps (1.0f), eight = _mm256_set1_ps (8.0f);
+        const __m256 lengthT = _mm256_set1_ps (r.lengthTarget), lengthD = _mm256_set1_ps (r.lengthStart - r.lengthTarget);
+        const __m256 depthT = _mm256_set1_ps (r.depthTarget), depthD = _mm256_set1_ps (r.depthStart - r.depthTarget);
+        const __m256 stageT = _mm256_set1_ps (r.stageTarget), stageD = _mm256_set1_ps (r.stageStart - r.stageTarget);
+        const __m256 gain = _mm256_set1_ps (r.gain), maxLength = _mm256_set1_ps (r.limit);
+        const __m256 laneOffsets = _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+        const __m256i laneSteps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        const bool gliding = r.lengthStart != r.lengthTarget || r.depthStart != r.depthTarget;
+        const __m256 lengthSettled = _mm256_add_ps (lengthT, tiny), depthSettled = _mm256_add_ps (depthT, tiny);
+        // Locals: the stores into the storage could otherwise alias what r and writePosition point at.
+        float* const s = r.s;
+        float* const samples = r.samples;
+        const int n2 = r.n2, count = r.count;
+        int w = writePosition;
+        __m256 position = _mm256_add_ps (_mm256_set1_ps ((float) (w + n2)), laneOffsets);
+
+        for (; n + 8 <= count && w + 8 <= n2; n += 8)
+        {
+            const __m256 q = _mm256_loadu_ps (r.decay + n);
+            __m256 lengthZ = lengthSettled, depthZ = depthSettled;
+            if (gliding)
+            {
+                lengthZ = _mm256_add_ps (_mm256_add_ps (lengthT, _mm256_mul_ps (lengthD, q)), tiny);
+                depthZ = _mm256_add_ps (_mm256_add_ps (depthT, _mm256_mul_ps (depthD, q)), tiny);
+            }
+            const __m256 stage2 = _mm256_add_ps (_mm256_add_ps (stageT, _mm256_mul_ps (stageD, q)), tiny);
+            const __m256 raw = _mm256_add_ps (_mm256_add_ps (lengthZ, _mm256_mul_ps (_mm256_mul_ps (depthZ, stage2), lengthZ)), tiny);
+            const __m256 e = _mm256_min_ps (_mm256_max_ps (raw, one), maxLength);
+            if (_mm256_movemask_ps (_mm256_cmp_ps (e, eight, _CMP_LT_OQ)) != 0)
+                break;
+
+            const __m256 p = _mm256_sub_ps (position, e);
+            const __m256i i = _mm256_cvttps_epi32 (p);
+            const __m256 f = _mm256_sub_ps (p, _mm256_cvtepi32_ps (i));
+            const int i0 = _mm_cvtsi128_si32 (_mm256_castsi256_si128 (i));
+            const __m256i consecutive = _mm256_add_epi32 (_mm256_set1_epi32 (i0), laneSteps);
+            __m256 before, after;
+            if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (i, consecutive)) == -1)
+            {
+                before = _mm256_loadu_ps (s + i0 - 1);
+                after = _mm256_loadu_ps (s + i0);
+            }
+            else
+            {
+                before = _mm256_i32gather_ps (s - 1, i, 4);
+                after = _mm256_i32gather_ps (s, i, 4);
+            }
+            const __m256 delayed = _mm256_add_ps (_mm256_add_ps (before, _mm256_mul_ps (_mm256_sub_ps (after, before), f)), tiny);
+
+            const __m256 x = _mm256_loadu_ps (samples + n);
+            const __m256 y = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (gain, x), tiny), delayed);
+            const __m256 v = _mm256_add_ps (_mm256_sub_ps (x, _mm256_mul_ps (gain, y)), tiny);
+            _mm256_storeu_ps (s + w, v);
+            _mm256_storeu_ps (s + w + n2, v);
+            _mm256_storeu_ps (samples + n, _mm256_sub_ps (_mm256_setzero_ps(), y));
+            position = _mm256_add_ps (position, eight);
+            if ((w += 8) >= n2)
+            {
+                w = 0;
+                position = _mm256_add_ps (_mm256_set1_ps ((float) n2), laneOffsets);
+            }
+        }
+        writePosition = w;
+        return n;
     }
 }
 #endif
@@ -162,67 +317,12 @@ void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
 
     int n = 0;
    #if PLIX_HAS_SSE2
-    // Four samples at a time where none of them reads what another of the four writes (every
-    // delay at least 4 samples) and the four writes do not wrap; the same operations in the
-    // same order as the sample-by-sample loop below, so the results are bit for bit the same.
-    {
-        const __m128 tiny = _mm_set1_ps (1.0e-20f), one = _mm_set1_ps (1.0f), four = _mm_set1_ps (4.0f);
-        const __m128 lengthT = _mm_set1_ps (lengthTarget), lengthD = _mm_set1_ps (length0 - lengthTarget);
-        const __m128 depthT = _mm_set1_ps (depthTarget), depthD = _mm_set1_ps (depth0 - depthTarget);
-        const __m128 stageT = _mm_set1_ps (stage2Target), stageD = _mm_set1_ps (stage2_0 - stage2Target);
-        const __m128 gain = _mm_set1_ps (g), maxLength = _mm_set1_ps (limit);
-        const __m128 laneOffsets = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
-        // Settled length and depth: target + 0 q + 1e-20 is the same for every sample.
-        const bool gliding = length0 != lengthTarget || depth0 != depthTarget;
-        const __m128 lengthSettled = _mm_add_ps (lengthT, tiny), depthSettled = _mm_add_ps (depthT, tiny);
-        __m128 position = _mm_add_ps (_mm_set1_ps ((float) (w + n2)), laneOffsets);
-
-        for (; n + 4 <= count; n += 4)
-        {
-            const __m128 q = _mm_loadu_ps (smoothingDecay + n);
-            __m128 lengthZ = lengthSettled, depthZ = depthSettled;
-            if (gliding)
-            {
-                lengthZ = _mm_add_ps (_mm_add_ps (lengthT, _mm_mul_ps (lengthD, q)), tiny);
-                depthZ = _mm_add_ps (_mm_add_ps (depthT, _mm_mul_ps (depthD, q)), tiny);
-            }
-            const __m128 stage2 = _mm_add_ps (_mm_add_ps (stageT, _mm_mul_ps (stageD, q)), tiny);
-            const __m128 raw = _mm_add_ps (_mm_add_ps (lengthZ, _mm_mul_ps (_mm_mul_ps (depthZ, stage2), lengthZ)), tiny);
-            const __m128 e = _mm_min_ps (_mm_max_ps (raw, one), maxLength);
-
-            if (w + 4 > n2 || _mm_movemask_ps (_mm_cmplt_ps (e, four)) != 0)
-            {
-                // This group goes sample by sample, as the tail does.
-                alignas (16) float lanes[4];
-                _mm_store_ps (lanes, e);
-                for (int k = 0; k < 4; ++k)
-                    samples[n + k] = allpassSample (samples[n + k], lanes[k], g, s, n2, w);
-                position = _mm_add_ps (_mm_set1_ps ((float) (w + n2)), laneOffsets);
-                continue;
-            }
-
-            const __m128 p = _mm_sub_ps (position, e);
-            const __m128i i = _mm_cvttps_epi32 (p);
-            const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (i));
-            __m128 before, after;
-            readNeighbours (s, i, before, after);
-            const __m128 delayed = _mm_add_ps (_mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), f)), tiny);
-
-            const __m128 x = _mm_loadu_ps (samples + n);
-            const __m128 y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (gain, x), tiny), delayed);
-            const __m128 v = _mm_add_ps (_mm_sub_ps (x, _mm_mul_ps (gain, y)), tiny);
-            _mm_storeu_ps (s + w, v);
-            _mm_storeu_ps (s + w + n2, v);
-            w += 4;
-            position = _mm_add_ps (position, four);
-            if (w >= n2)
-            {
-                w = 0;
-                position = _mm_add_ps (_mm_set1_ps ((float) n2), laneOffsets);
-            }
-            _mm_storeu_ps (samples + n, _mm_sub_ps (_mm_setzero_ps(), y));
-        }
-    }
+    const AllpassRun run { samples, count, smoothingDecay, lengthTarget, length0, depthTarget, depth0,
+                           stage2Target, stage2_0, g, limit, s, n2 };
+    if (cpuHasAvx2)
+        n = allpassEightAtATime (run, n, w);
+    if (n + 4 <= count)
+        n = allpassFourAtATime (run, n, w);
    #endif
 
     for (; n < count; ++n)
