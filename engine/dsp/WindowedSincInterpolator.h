@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/dsp/Float4.h"
+
 /** 32-tap, 512-phase Blackman-windowed sinc for reading delay lines at fractional positions.
     A read at position P sums the 32 samples ending at trunc(P); the sinc's centre falls on
     tap 16, so the result is delayed by 16 samples more than the position says. */
@@ -64,6 +66,11 @@ public:
         const Float4 sum = (s[0] + s[1]) + (s[2] + s[3]);
         std::memcpy (out, &sum, sizeof (sum));
     }
+
+   #if PLIX_HAS_SSE2
+    /** Eight reads at position .. position + 7, bit for bit as read(); only where cpuHasAvx2(). */
+    void readEight (const float* line, double position, float* out) const noexcept;
+   #endif
 
     static float dot (const float* x, const float* row) noexcept
     {

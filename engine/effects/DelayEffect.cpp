@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/dsp/CpuFeatures.h"
 #include "engine/dsp/DoubledRing.h"
 #include "engine/dsp/NormalisedValue.h"
 #include "engine/dsp/SharedRateTables.h"
@@ -237,20 +238,28 @@ void DelayEffect::process (int count) noexcept
     const float limit = readLimit, offsetLimit = offsetReadLimit;
     float lastL = lastLeft, lastR = lastRight;
     ActivityGate gl = gateLeft, gr = gateRight;
-    FeedbackFilter fl { filterType != 0, b0, b1, b2, a1, a2, { historyLeft[0], historyLeft[1], historyLeft[2], historyLeft[3] } };
-    FeedbackFilter fr { fl.on, b0, b1, b2, a1, a2, { historyRight[0], historyRight[1], historyRight[2], historyRight[3] } };
+    const bool filtering = filterType != 0;
+    FeedbackFilter filter { Float4::broadcast (b0), Float4::broadcast (b1), Float4::broadcast (b2), Float4::broadcast (a1), Float4::broadcast (a2),
+                            Float4::pair (historyLeft[0], historyRight[0]), Float4::pair (historyLeft[1], historyRight[1]),
+                            Float4::pair (historyLeft[2], historyRight[2]), Float4::pair (historyLeft[3], historyRight[3]) };
     const bool equalise = equaliser.isEnabled();
     int w = writeIndex;
 
-    // Settled lengths stay put (the step adds only the 1e-20), so the reads of four samples
-    // share one row of the interpolator; read ahead when none of the four reads what the
-    // four write (a length of at least 4 samples) and the write index does not wrap.
-    const bool readAhead = leftLength == leftT && rightLength == rightT && leftLength >= 4.0f && rightLength >= 4.0f
-                           && limit >= 4.0f;
-    alignas (16) float aheadL[4], aheadR[4];
-    int ahead = 4;
+    // Settled lengths stay put (the step adds only the 1e-20), so the reads of a group of
+    // samples share one row of the interpolator; read a group ahead when none of its reads
+    // reaches what the group writes (a length of at least the group) and the write index does
+    // not wrap inside it.
+   #if PLIX_HAS_SSE2
+    const bool wide = cpuHasAvx2();
+   #else
+    const bool wide = false;
+   #endif
+    const int group = wide ? 8 : 4;
+    const bool readAhead = leftLength == leftT && rightLength == rightT && std::min (std::min (leftLength, rightLength), limit) >= (float) group;
+    alignas (32) float aheadL[8], aheadR[8];
+    int ahead = group;
     WindowedSincInterpolator::WideRow rowL, rowR;
-    if (readAhead)
+    if (readAhead && ! wide)
     {
         // The fractional part of (w + lineSize) - length is the same for every w.
         interpolator.widenRow ((double) lineSize - (double) std::min (leftLength, limit), rowL);
@@ -272,10 +281,22 @@ void DelayEffect::process (int count) noexcept
         if (! std::isfinite (xR)) xR = 0.0f;
 
         const double base = (double) (w + lineSize);
-        if (ahead == 4 && readAhead && n + 4 <= count && w + 4 <= lineSize)
+        if (ahead == group && readAhead && n + group <= count && w + group <= lineSize)
         {
-            WindowedSincInterpolator::readFour (lineL, base - (double) std::min (leftLength, limit), rowL, aheadL);
-            WindowedSincInterpolator::readFour (lineR, base - (double) std::min (rightLength, limit), rowR, aheadR);
+            const double positionL = base - (double) std::min (leftLength, limit);
+            const double positionR = base - (double) std::min (rightLength, limit);
+           #if PLIX_HAS_SSE2
+            if (wide)
+            {
+                interpolator.readEight (lineL, positionL, aheadL);
+                interpolator.readEight (lineR, positionR, aheadR);
+            }
+            else
+           #endif
+            {
+                WindowedSincInterpolator::readFour (lineL, positionL, rowL, aheadL);
+                WindowedSincInterpolator::readFour (lineR, positionR, rowR, aheadR);
+            }
             ahead = 0;
         }
 
@@ -288,12 +309,19 @@ void DelayEffect::process (int count) noexcept
         }
         else
         {
-            const float yL = fl.process (xL + feedback * lastL);
-            const float yR = fr.process (xR + feedback * lastR);
+            float yL = xL + feedback * lastL;
+            float yR = xR + feedback * lastR;
+            if (filtering)
+            {
+                alignas (16) float y[4];
+                filter.process (Float4::pair (yL, yR)).store (y);
+                yL = y[0];
+                yR = y[1];
+            }
             lineL[w] = lineL[w + lineSize] = yL;
             lineR[w] = lineR[w + lineSize] = yR;
 
-            if (ahead < 4)
+            if (ahead < group)
             {
                 lastL = aheadL[ahead];
                 lastR = aheadR[ahead];
@@ -314,7 +342,7 @@ void DelayEffect::process (int count) noexcept
             gl.follow (outL);
             gr.follow (outR);
         }
-        if (ahead < 4)
+        if (ahead < group)
             ++ahead;
         if (++w >= lineSize)
             w = 0;
@@ -328,8 +356,14 @@ void DelayEffect::process (int count) noexcept
     lastRight = lastR;
     gateLeft = gl;
     gateRight = gr;
-    std::copy (fl.history, fl.history + 4, historyLeft);
-    std::copy (fr.history, fr.history + 4, historyRight);
+    const Float4* histories[4] = { &filter.u1, &filter.u2, &filter.y1, &filter.y2 };
+    for (int k = 0; k < 4; ++k)
+    {
+        alignas (16) float lanes[4];
+        histories[k]->store (lanes);
+        historyLeft[k] = lanes[0];
+        historyRight[k] = lanes[1];
+    }
     writeIndex = w;
     readLimit = std::min ((float) maxLength, readLimit + (float) count);
     offsetReadLimit = std::min ((float) maxLength, offsetReadLimit + (float) count);

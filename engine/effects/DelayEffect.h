@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/dsp/ActivityGate.h"
+#include "engine/dsp/Float4.h"
 #include "engine/dsp/ReturnEqualiser.h"
 #include "engine/dsp/SampleBuffer.h"
 #include "engine/dsp/SampleRateContext.h"
@@ -82,20 +83,18 @@ private:
     static double scaleFor (int choice, double current) noexcept;
     void updateFilter() noexcept;
 
-    /** The filter in the feedback loop, direct form I, with its coefficients and one side's history. */
+    /** The filter in the feedback loop, direct form I, both sides at once: left and right in
+        the first two lanes, each lane computed as the one-sided filter would. */
     struct FeedbackFilter
     {
-        bool on;
-        float b0, b1, b2, a1, a2;
-        float history[4];   // u1, u2, y1, y2
+        Float4 b0, b1, b2, a1, a2;
+        Float4 u1, u2, y1, y2;
 
-        float process (float u) noexcept
+        Float4 process (Float4 u) noexcept
         {
-            if (! on)
-                return u;
-            const float y = b0 * u + b1 * history[0] + b2 * history[1] - a1 * history[2] - a2 * history[3] + 1.0e-20f;
-            history[1] = history[0]; history[0] = u;
-            history[3] = history[2]; history[2] = y;
+            const Float4 y = b0 * u + b1 * u1 + b2 * u2 - a1 * y1 - a2 * y2 + Float4::broadcast (1.0e-20f);
+            u2 = u1; u1 = u;
+            y2 = y1; y1 = y;
             return y;
         }
     };

@@ -1,5 +1,6 @@
 #include "engine/effects/ReverbDelayLine.h"
 
+#include "engine/dsp/CpuFeatures.h"
 #include "engine/dsp/DoubledRing.h"
 #include "engine/dsp/Float4.h"
 #include "engine/dsp/SampleRateContext.h"
@@ -13,12 +14,6 @@
 
 namespace
 {
-    const bool cpuHasAvx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-
     /** s[i - 1] and s[i] for the four lanes of i: two loads when the lanes' positions follow one
         another (the usual case, the length moving far less than a sample per sample), else
         one lane at a time. */
@@ -116,7 +111,10 @@ namespace
     }
 
     /** Eight samples at a time, on processors with AVX2 (no FMA: every product is rounded on
-        its own, as in the other loops); returns the first sample not done. */
+        its own, as in the other loops); returns the first sample not done. Taken only when no
+        length the call reaches is below 8 samples: the closed forms stay between their start
+        and target values and the modulation only lengthens, so no group needs checking. */
+    template <bool gliding>
     __attribute__ ((target ("avx2"))) int allpassEightAtATime (const AllpassRun& r, int n, int& writePosition) noexcept
     {
         const __m256 tiny = _mm256_set1_ps (1.0e-20f), one = _mm256_set1_ps (1.0f), eight = _mm256_set1_ps (8.0f);
@@ -126,8 +124,6 @@ namespace
         const __m256 gain = _mm256_set1_ps (r.gain), maxLength = _mm256_set1_ps (r.limit);
         const __m256 laneOffsets = _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
         const __m256i laneSteps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
-        const bool gliding = r.lengthStart != r.lengthTarget || r.depthStart != r.depthTarget;
-        const __m256 lengthSettled = _mm256_add_ps (lengthT, tiny), depthSettled = _mm256_add_ps (depthT, tiny);
         // Locals: the stores into the storage could otherwise alias what r and writePosition point at.
         float* const s = r.s;
         float* const samples = r.samples;
@@ -138,8 +134,8 @@ namespace
         for (; n + 8 <= count && w + 8 <= n2; n += 8)
         {
             const __m256 q = _mm256_loadu_ps (r.decay + n);
-            __m256 lengthZ = lengthSettled, depthZ = depthSettled;
-            if (gliding)
+            __m256 lengthZ = _mm256_add_ps (lengthT, tiny), depthZ = _mm256_add_ps (depthT, tiny);
+            if constexpr (gliding)
             {
                 lengthZ = _mm256_add_ps (_mm256_add_ps (lengthT, _mm256_mul_ps (lengthD, q)), tiny);
                 depthZ = _mm256_add_ps (_mm256_add_ps (depthT, _mm256_mul_ps (depthD, q)), tiny);
@@ -147,8 +143,6 @@ namespace
             const __m256 stage2 = _mm256_add_ps (_mm256_add_ps (stageT, _mm256_mul_ps (stageD, q)), tiny);
             const __m256 raw = _mm256_add_ps (_mm256_add_ps (lengthZ, _mm256_mul_ps (_mm256_mul_ps (depthZ, stage2), lengthZ)), tiny);
             const __m256 e = _mm256_min_ps (_mm256_max_ps (raw, one), maxLength);
-            if (_mm256_movemask_ps (_mm256_cmp_ps (e, eight, _CMP_LT_OQ)) != 0)
-                break;
 
             const __m256 p = _mm256_sub_ps (position, e);
             const __m256i i = _mm256_cvttps_epi32 (p);
@@ -183,6 +177,15 @@ namespace
         }
         writePosition = w;
         return n;
+    }
+
+    int allpassEightAtATime (const AllpassRun& r, int n, int& writePosition) noexcept
+    {
+        if (! (std::min (r.lengthStart, r.lengthTarget) >= 9.0f && r.limit >= 8.0f))
+            return n;
+        if (r.lengthStart != r.lengthTarget || r.depthStart != r.depthTarget)
+            return allpassEightAtATime<true> (r, n, writePosition);
+        return allpassEightAtATime<false> (r, n, writePosition);
     }
 }
 #endif
@@ -319,7 +322,7 @@ void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
    #if PLIX_HAS_SSE2
     const AllpassRun run { samples, count, smoothingDecay, lengthTarget, length0, depthTarget, depth0,
                            stage2Target, stage2_0, g, limit, s, n2 };
-    if (cpuHasAvx2)
+    if (cpuHasAvx2())
         n = allpassEightAtATime (run, n, w);
     if (n + 4 <= count)
         n = allpassFourAtATime (run, n, w);
