@@ -245,7 +245,8 @@ void DelayEffect::process (int count) noexcept
     const bool equalise = equaliser.isEnabled();
     int w = writeIndex;
 
-    // Settled lengths stay put (the step adds only the 1e-20), so the reads of a group of
+    // A settled length stays put (a glide ends where a step no longer moves it, which need not
+    // be exactly the target), so the reads of a group of
     // samples share one row of the interpolator; read a group ahead when none of its reads
     // reaches what the group writes (a length of at least the group) and the write index does
     // not wrap inside it.
@@ -255,7 +256,9 @@ void DelayEffect::process (int count) noexcept
     const bool wide = false;
    #endif
     const int group = wide ? 8 : 4;
-    const bool readAhead = leftLength == leftT && rightLength == rightT && std::min (std::min (leftLength, rightLength), limit) >= (float) group;
+    auto step = [s] (float z, float target) { return z - (z - target) * s + 1.0e-20f; };
+    const bool readAhead = step (leftLength, leftT) == leftLength && step (rightLength, rightT) == rightLength
+                           && std::min (std::min (leftLength, rightLength), limit) >= (float) group;
     alignas (32) float aheadL[8], aheadR[8];
     int ahead = group;
     WindowedSincInterpolator::WideRow rowL, rowR;
@@ -268,10 +271,10 @@ void DelayEffect::process (int count) noexcept
 
     for (int n = 0; n < count; ++n)
     {
-        offset = offset - (offset - offsetT) * s + 1.0e-20f;
-        leftLength = leftLength - (leftLength - leftT) * s + 1.0e-20f;
-        rightLength = rightLength - (rightLength - rightT) * s + 1.0e-20f;
-        feedback = feedback - (feedback - feedbackT) * s + 1.0e-20f;
+        offset = step (offset, offsetT);
+        leftLength = step (leftLength, leftT);
+        rightLength = step (rightLength, rightT);
+        feedback = step (feedback, feedbackT);
 
         // A non-finite send would circulate for good: it counts as input but enters as silence.
         float xL = left[n], xR = right[n];

@@ -434,11 +434,11 @@ void ReverbDelayLine::process (const float* input, float* output, int count) noe
     int n = 0;
 
    #if PLIX_HAS_SSE2
-    // A settled length stays where it is (the step subtracts only the 1e-20), so four samples
-    // at a time read at the same distance, bit for bit as one by one, while that distance keeps
-    // the group from reading its own writes.
+    // A settled length stays where it is (a glide ends where a step no longer moves it, which
+    // need not be exactly the target), so four samples at a time read at the same distance, bit
+    // for bit as one by one, while that distance keeps the group from reading its own writes.
     const float e = std::clamp (lengthZ, 1.0f, limit);
-    if (lengthZ == length && e >= 4.0f)
+    if (lengthZ - ((lengthZ - length) * c + 1.0e-20f) == lengthZ && e >= 4.0f)
     {
         const __m128 tiny = _mm_set1_ps (1.0e-20f), distance = _mm_set1_ps (e);
         const __m128 laneOffsets = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
