@@ -1,6 +1,6 @@
 #include "engine/dsp/CpuFeatures.h"
 
-const bool CpuFeatures::avx2 = []
+bool CpuFeatures::avx2 = []
 {
    #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
