@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -15,6 +16,27 @@ namespace
 {
     constexpr double stageRatio = 0.9448743126826654;
     constexpr double twoPi = 6.283185307179586;
+
+    // Whole-block checks without early exit or branches, so they run four samples at a time.
+    bool sendIsFinite (const float* x) noexcept
+    {
+        std::uint32_t nonFinite = 0;
+        for (int i = 0; i < ReverbCore::blockLength; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, x + i, sizeof (bits));
+            nonFinite |= (std::uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+        }
+        return nonFinite == 0;
+    }
+
+    bool isAudible (const float* x) noexcept
+    {
+        std::uint32_t loud = 0;
+        for (int i = 0; i < ReverbCore::blockLength; ++i)
+            loud |= (std::uint32_t) (std::abs (x[i]) > 2.0e-5f);
+        return loud != 0;
+    }
 
     // Seeds of the lines' modulation generators come from a fixed sequence so renders repeat.
     void seedLine (ReverbDelayLine& line, FastRandom& seeds)
@@ -308,17 +330,18 @@ void ReverbCore::processBlock (int ringOffset) noexcept
     float* outLeft = ringLeft + ringOffset;
     float* outRight = ringRight + ringOffset;
 
-    int loud = 0;    // no early exit: the loop runs four samples at a time
-    for (int i = 0; i < blockLength; ++i)
+    if (! sendIsFinite (outLeft) || ! sendIsFinite (outRight))
     {
         // A non-finite send would stay in the loop for good: treat it as silence.
-        const float l = std::isfinite (outLeft[i]) ? outLeft[i] : 0.0f;
-        const float r = std::isfinite (outRight[i]) ? outRight[i] : 0.0f;
-        workLeft[i] = l;
-        workRight[i] = r;
-        loud |= (int) (std::abs (l) > 2.0e-5f) | (int) (std::abs (r) > 2.0e-5f);
+        for (int i = 0; i < blockLength; ++i)
+        {
+            outLeft[i] = std::isfinite (outLeft[i]) ? outLeft[i] : 0.0f;
+            outRight[i] = std::isfinite (outRight[i]) ? outRight[i] : 0.0f;
+        }
     }
-    if (loud != 0)
+    std::memcpy (workLeft, outLeft, sizeof (workLeft));
+    std::memcpy (workRight, outRight, sizeof (workRight));
+    if (isAudible (workLeft) || isAudible (workRight))
     {
         gateLeft.retrigger();
         gateRight.retrigger();
@@ -400,10 +423,7 @@ void ReverbCore::processBlock (int ringOffset) noexcept
     if (equaliser.isEnabled())
         equaliser.processBlock (outLeft, outRight, blockLength);
 
-    for (int i = 0; i < blockLength; ++i)
-    {
-        gateLeft.follow (outLeft[i]);
-        gateRight.follow (outRight[i]);
-    }
+    gateLeft.followBlock (outLeft, blockLength);
+    gateRight.followBlock (outRight, blockLength);
 }
 }
