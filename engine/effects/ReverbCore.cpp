@@ -17,6 +17,23 @@ namespace
     constexpr double stageRatio = 0.9448743126826654;
     constexpr double twoPi = 6.283185307179586;
 
+    // The FIFO's rings of 64 samples: a stretch of at most 32 wraps at most once.
+    constexpr int ringSize = 2 * ReverbCore::blockLength;
+
+    void copyIntoRing (float* ring, int position, const float* from, int count) noexcept
+    {
+        const int first = std::min (count, ringSize - position);
+        std::memcpy (ring + position, from, sizeof (float) * (size_t) first);
+        std::memcpy (ring, from + first, sizeof (float) * (size_t) (count - first));
+    }
+
+    void copyFromRing (float* to, const float* ring, int position, int count) noexcept
+    {
+        const int first = std::min (count, ringSize - position);
+        std::memcpy (to, ring + position, sizeof (float) * (size_t) first);
+        std::memcpy (to + first, ring, sizeof (float) * (size_t) (count - first));
+    }
+
     // Whole-block checks without early exit or branches, so they run four samples at a time.
     bool sendIsFinite (const float* x) noexcept
     {
@@ -301,11 +318,8 @@ void ReverbCore::process (int count) noexcept
     while (done < count)
     {
         const int chunk = std::min (blockLength - fillCount, count - done);
-        for (int i = 0; i < chunk; ++i)
-        {
-            ringLeft[(ringWrite + i) & (2 * blockLength - 1)] = left[done + i];
-            ringRight[(ringWrite + i) & (2 * blockLength - 1)] = right[done + i];
-        }
+        copyIntoRing (ringLeft, ringWrite, left + done, chunk);
+        copyIntoRing (ringRight, ringWrite, right + done, chunk);
         ringWrite = (ringWrite + chunk) & (2 * blockLength - 1);
         fillCount += chunk;
 
@@ -315,11 +329,8 @@ void ReverbCore::process (int count) noexcept
             processBlock (ringWrite == 0 ? blockLength : 0);
         }
 
-        for (int i = 0; i < chunk; ++i)
-        {
-            left[done + i] = ringLeft[(ringRead + i) & (2 * blockLength - 1)];
-            right[done + i] = ringRight[(ringRead + i) & (2 * blockLength - 1)];
-        }
+        copyFromRing (left + done, ringLeft, ringRead, chunk);
+        copyFromRing (right + done, ringRight, ringRead, chunk);
         ringRead = (ringRead + chunk) & (2 * blockLength - 1);
         done += chunk;
     }
