@@ -35,17 +35,17 @@ public:
     }
 
     /** Four-lane vectors (the compiler's portable vector type). */
-    typedef float Float4 __attribute__ ((vector_size (16)));
+    typedef float Vector4 __attribute__ ((vector_size (16)));
 
     /** A row with each coefficient in all four lanes, for four reads at once. */
-    struct WideRow { Float4 coefficients[taps]; };
+    struct WideRow { Vector4 coefficients[taps]; };
 
     /** The row that read() takes at position (its fractional part), widened. */
     void widenRow (double position, WideRow& wide) const noexcept
     {
         const float* row = getRow ((int) ((position - (double) (int) position) * (double) phases));
         for (int j = 0; j < taps; ++j)
-            wide.coefficients[j] = Float4 { row[j], row[j], row[j], row[j] };
+            wide.coefficients[j] = Vector4 { row[j], row[j], row[j], row[j] };
     }
 
     /** Four reads at position, position + 1, + 2 and + 3, bit for bit as four calls of read(),
@@ -60,10 +60,10 @@ public:
     static void dotFour (const float* x, const WideRow& row, float* out) noexcept
     {
         auto p = [x, &row] (int j) { return load (x + j) * row.coefficients[j]; };
-        Float4 s[4];
+        Vector4 s[4];
         for (int m = 0; m < 4; ++m)
             s[m] = ((p (m) + p (16 + m)) + (p (4 + m) + p (20 + m))) + ((p (8 + m) + p (24 + m)) + (p (12 + m) + p (28 + m)));
-        const Float4 sum = (s[0] + s[1]) + (s[2] + s[3]);
+        const Vector4 sum = (s[0] + s[1]) + (s[2] + s[3]);
         std::memcpy (out, &sum, sizeof (sum));
     }
 
@@ -75,20 +75,20 @@ public:
     static float dot (const float* x, const float* row) noexcept
     {
         // Four partial sums of eight products.
-        Float4 a = load (x) * load (row), b = load (x + 4) * load (row + 4);
-        Float4 c = load (x + 8) * load (row + 8), d = load (x + 12) * load (row + 12);
+        Vector4 a = load (x) * load (row), b = load (x + 4) * load (row + 4);
+        Vector4 c = load (x + 8) * load (row + 8), d = load (x + 12) * load (row + 12);
         a += load (x + 16) * load (row + 16);
         b += load (x + 20) * load (row + 20);
         c += load (x + 24) * load (row + 24);
         d += load (x + 28) * load (row + 28);
-        const Float4 s = (a + b) + (c + d);
+        const Vector4 s = (a + b) + (c + d);
         return (s[0] + s[1]) + (s[2] + s[3]);
     }
 
 private:
-    static Float4 load (const float* p) noexcept
+    static Vector4 load (const float* p) noexcept
     {
-        Float4 v;
+        Vector4 v;
         std::memcpy (&v, p, sizeof (v));
         return v;
     }

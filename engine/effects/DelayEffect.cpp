@@ -246,10 +246,10 @@ void DelayEffect::process (int count) noexcept
     int w = writeIndex;
 
     // A settled length stays put (a glide ends where a step no longer moves it, which need not
-    // be exactly the target), so the reads of a group of
-    // samples share one row of the interpolator; read a group ahead when none of its reads
-    // reaches what the group writes (a length of at least the group) and the write index does
-    // not wrap inside it.
+    // be exactly the target), so the reads of a group of samples share one row of the
+    // interpolator: read a group ahead when none of its reads reaches what the group writes (a
+    // length of at least the group) and the write index does not wrap inside it. The results
+    // are bit for bit those of one read per sample.
    #if PLIX_HAS_SSE2
     const bool wide = cpuHasAvx2();
    #else
