@@ -33,6 +33,21 @@ namespace
         after = _mm_setr_ps (s[index[0]], s[index[1]], s[index[2]], s[index[3]]);
     }
 
+    /** The same for eight lanes, on processors with AVX2. */
+    __attribute__ ((target ("avx2"))) inline void readNeighbours (const float* s, __m256i i, __m256& before, __m256& after) noexcept
+    {
+        const int i0 = _mm_cvtsi128_si32 (_mm256_castsi256_si128 (i));
+        const __m256i consecutive = _mm256_add_epi32 (_mm256_set1_epi32 (i0), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (i, consecutive)) == -1)
+        {
+            before = _mm256_loadu_ps (s + i0 - 1);
+            after = _mm256_loadu_ps (s + i0);
+            return;
+        }
+        before = _mm256_i32gather_ps (s - 1, i, 4);
+        after = _mm256_i32gather_ps (s, i, 4);
+    }
+
     /** One allpass call as the vector loops see it: the closed forms' end points (the values
         reached at sample n are target + (start - target) decay[n] + 1e-20), the gain, the
         read limit and the doubled storage of n2 samples. */
@@ -123,7 +138,6 @@ namespace
         const __m256 stageT = _mm256_set1_ps (r.stageTarget), stageD = _mm256_set1_ps (r.stageStart - r.stageTarget);
         const __m256 gain = _mm256_set1_ps (r.gain), maxLength = _mm256_set1_ps (r.limit);
         const __m256 laneOffsets = _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
-        const __m256i laneSteps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
         // Locals: the stores into the storage could otherwise alias what r and writePosition point at.
         float* const s = r.s;
         float* const samples = r.samples;
@@ -147,19 +161,8 @@ namespace
             const __m256 p = _mm256_sub_ps (position, e);
             const __m256i i = _mm256_cvttps_epi32 (p);
             const __m256 f = _mm256_sub_ps (p, _mm256_cvtepi32_ps (i));
-            const int i0 = _mm_cvtsi128_si32 (_mm256_castsi256_si128 (i));
-            const __m256i consecutive = _mm256_add_epi32 (_mm256_set1_epi32 (i0), laneSteps);
             __m256 before, after;
-            if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (i, consecutive)) == -1)
-            {
-                before = _mm256_loadu_ps (s + i0 - 1);
-                after = _mm256_loadu_ps (s + i0);
-            }
-            else
-            {
-                before = _mm256_i32gather_ps (s - 1, i, 4);
-                after = _mm256_i32gather_ps (s, i, 4);
-            }
+            readNeighbours (s, i, before, after);
             const __m256 delayed = _mm256_add_ps (_mm256_add_ps (before, _mm256_mul_ps (_mm256_sub_ps (after, before), f)), tiny);
 
             const __m256 x = _mm256_loadu_ps (samples + n);
@@ -186,6 +189,56 @@ namespace
         if (r.lengthStart != r.lengthTarget || r.depthStart != r.depthTarget)
             return allpassEightAtATime<true> (r, n, writePosition);
         return allpassEightAtATime<false> (r, n, writePosition);
+    }
+
+    // A plain delay's samples a group at a time at a settled distance e, no shorter than the
+    // group (so no sample reads what the group writes), bit for bit as one by one; each loop
+    // stops where the write would wrap and returns the first sample not done.
+
+    int delayFourAtATime (const float* input, float* output, int n, int count, float* s, int n2, float e, int& writePosition) noexcept
+    {
+        const __m128 tiny = _mm_set1_ps (1.0e-20f), distance = _mm_set1_ps (e);
+        const __m128 laneOffsets = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
+        int w = writePosition;
+        for (; n + 4 <= count && w + 4 <= n2; n += 4)
+        {
+            const __m128 p = _mm_sub_ps (_mm_add_ps (_mm_set1_ps ((float) (w + n2)), laneOffsets), distance);
+            const __m128i i = _mm_cvttps_epi32 (p);
+            const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (i));
+            __m128 before, after;
+            readNeighbours (s, i, before, after);
+            const __m128 x = _mm_add_ps (_mm_loadu_ps (input + n), tiny);
+            _mm_storeu_ps (output + n, _mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), f)));
+            _mm_storeu_ps (s + w, x);
+            _mm_storeu_ps (s + w + n2, x);
+            if ((w += 4) >= n2)
+                w = 0;
+        }
+        writePosition = w;
+        return n;
+    }
+
+    __attribute__ ((target ("avx2"))) int delayEightAtATime (const float* input, float* output, int count, float* s, int n2, float e, int& writePosition) noexcept
+    {
+        const __m256 tiny = _mm256_set1_ps (1.0e-20f), distance = _mm256_set1_ps (e);
+        const __m256 laneOffsets = _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+        int w = writePosition, n = 0;
+        for (; n + 8 <= count && w + 8 <= n2; n += 8)
+        {
+            const __m256 p = _mm256_sub_ps (_mm256_add_ps (_mm256_set1_ps ((float) (w + n2)), laneOffsets), distance);
+            const __m256i i = _mm256_cvttps_epi32 (p);
+            const __m256 f = _mm256_sub_ps (p, _mm256_cvtepi32_ps (i));
+            __m256 before, after;
+            readNeighbours (s, i, before, after);
+            const __m256 x = _mm256_add_ps (_mm256_loadu_ps (input + n), tiny);
+            _mm256_storeu_ps (output + n, _mm256_add_ps (before, _mm256_mul_ps (_mm256_sub_ps (after, before), f)));
+            _mm256_storeu_ps (s + w, x);
+            _mm256_storeu_ps (s + w + n2, x);
+            if ((w += 8) >= n2)
+                w = 0;
+        }
+        writePosition = w;
+        return n;
     }
 }
 #endif
@@ -435,42 +488,14 @@ void ReverbDelayLine::process (const float* input, float* output, int count) noe
 
    #if PLIX_HAS_SSE2
     // A settled length stays where it is (a glide ends where a step no longer moves it, which
-    // need not be exactly the target), so four samples at a time read at the same distance, bit
-    // for bit as one by one, while that distance keeps the group from reading its own writes.
+    // need not be exactly the target), so groups of samples read at the same distance.
     const float e = std::clamp (lengthZ, 1.0f, limit);
-    if (lengthZ - ((lengthZ - length) * c + 1.0e-20f) == lengthZ && e >= 4.0f)
+    if (lengthZ - ((lengthZ - length) * c + 1.0e-20f) == lengthZ)
     {
-        const __m128 tiny = _mm_set1_ps (1.0e-20f), distance = _mm_set1_ps (e);
-        const __m128 laneOffsets = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
-        while (n + 4 <= count)
-        {
-            if (w + 4 > n2)
-            {
-                // The write wraps inside this group: one sample, then back to groups.
-                const float p = (float) (w + n2) - e;
-                const int i = (int) p;
-                const float f = p - (float) i;
-                const float x = input[n];
-                output[n++] = s[i - 1] + (s[i] - s[i - 1]) * f;
-                s[w] = s[w + n2] = x + 1.0e-20f;
-                if (++w >= n2)
-                    w = 0;
-                continue;
-            }
-            const __m128 p = _mm_sub_ps (_mm_add_ps (_mm_set1_ps ((float) (w + n2)), laneOffsets), distance);
-            const __m128i i = _mm_cvttps_epi32 (p);
-            const __m128 f = _mm_sub_ps (p, _mm_cvtepi32_ps (i));
-            __m128 before, after;
-            readNeighbours (s, i, before, after);
-            const __m128 x = _mm_add_ps (_mm_loadu_ps (input + n), tiny);
-            _mm_storeu_ps (output + n, _mm_add_ps (before, _mm_mul_ps (_mm_sub_ps (after, before), f)));
-            _mm_storeu_ps (s + w, x);
-            _mm_storeu_ps (s + w + n2, x);
-            w += 4;
-            if (w >= n2)
-                w = 0;
-            n += 4;
-        }
+        if (cpuHasAvx2() && e >= 8.0f)
+            n = delayEightAtATime (input, output, count, s, n2, e, w);
+        if (e >= 4.0f)
+            n = delayFourAtATime (input, output, n, count, s, n2, e, w);
     }
    #endif
 
