@@ -78,6 +78,8 @@ public:
     }
 
     bool isActive() const noexcept { return active; }
+    /** Whether the side stays active through the next `samples` calls of follow(), whatever they bring. */
+    bool staysActiveFor (int samples) const noexcept { return active && holdLeft >= samples; }
     double getFollower() const noexcept { return follower; }
 
 private:

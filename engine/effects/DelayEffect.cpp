@@ -269,6 +269,53 @@ void DelayEffect::process (int count) noexcept
         interpolator.widenRow ((double) lineSize - (double) std::min (rightLength, limit), rowR);
     }
 
+    // Settled offset and feedback, settled lengths and no equaliser: a group read ahead runs
+    // as a whole, in the order of the sample-by-sample path below where it matters.
+    const bool steady = readAhead && ! equalise && step (offset, offsetT) == offset && step (feedback, feedbackT) == feedback;
+    auto runSteadyGroup = [&] (int n, int w)
+    {
+        float rawL[8], rawR[8], uL[8], uR[8];
+        for (int k = 0; k < group; ++k)
+        {
+            rawL[k] = left[n + k];
+            rawR[k] = right[n + k];
+            const float inL = std::isfinite (rawL[k]) ? rawL[k] : 0.0f;
+            const float inR = std::isfinite (rawR[k]) ? rawR[k] : 0.0f;
+            uL[k] = inL + feedback * (k == 0 ? lastL : aheadL[k - 1]);
+            uR[k] = inR + feedback * (k == 0 ? lastR : aheadR[k - 1]);
+        }
+        if (filtering)
+            for (int k = 0; k < group; ++k)
+            {
+                alignas (16) float y[4];
+                filter.process (Float4::pair (uL[k], uR[k])).store (y);
+                uL[k] = y[0];
+                uR[k] = y[1];
+            }
+        const int off = (int) std::clamp (offset, 0.0f, offsetLimit);
+        for (int k = 0; k < group; ++k)
+        {
+            lineL[w + k] = lineL[w + k + lineSize] = uL[k];
+            lineR[w + k] = lineR[w + k + lineSize] = uR[k];
+            lineO[w + k] = lineO[w + k + lineSize] = aheadL[k];
+        }
+        for (int k = 0; k < group; ++k)
+        {
+            left[n + k] = lineO[w + k + lineSize - off];
+            right[n + k] = aheadR[k];
+        }
+        for (int k = 0; k < group; ++k)
+        {
+            if (rawL[k] != 0.0f) gl.markActive();
+            if (rawR[k] != 0.0f) gr.markActive();
+            gl.follow (left[n + k]);
+            gr.follow (right[n + k]);
+        }
+        lastL = aheadL[group - 1];
+        lastR = aheadR[group - 1];
+        ahead = group;
+    };
+
     for (int n = 0; n < count; ++n)
     {
         offset = step (offset, offsetT);
@@ -301,6 +348,17 @@ void DelayEffect::process (int count) noexcept
                 WindowedSincInterpolator::readFour (lineR, positionR, rowR, aheadR);
             }
             ahead = 0;
+
+            if (steady && gl.staysActiveFor (group) && gr.staysActiveFor (group))
+            {
+                // The whole group at once: its feedback taps were read ahead, and nothing that
+                // the sample-by-sample path would decide per sample can change inside it.
+                runSteadyGroup (n, w);
+                n += group - 1;
+                if ((w += group) >= lineSize)
+                    w = 0;
+                continue;
+            }
         }
 
         if (! gl.isActive() && ! gr.isActive())
