@@ -63,12 +63,14 @@ namespace
     };
 
     // The vector loops below take groups of samples where none reads what another of the group
-    // writes (every delay at least the group's size) and the writes do not wrap, and stop at the
-    // first group that does not qualify. They compute the sample-by-sample loop's operations in
-    // the same order, so the results are bit for bit the same. A settled length and depth
-    // (target + 0 x decay + 1e-20) are the same for every sample and computed once.
+    // writes (every delay at least the group's size) and the writes do not wrap, and stop where
+    // the write would wrap. They compute the sample-by-sample loop's operations in the same
+    // order, so the results are bit for bit the same. A settled length and depth (target +
+    // 0 x decay + 1e-20) are the same for every sample and computed once.
 
-    /** Four samples at a time (SSE2); returns the first sample not done. */
+    /** Four samples at a time (SSE2); returns the first sample not done. Taken only when no
+        length the call reaches is below 4 samples (see the eight-lane form). */
+    template <bool gliding>
     int allpassFourAtATime (const AllpassRun& r, int n, int& writePosition) noexcept
     {
         const __m128 tiny = _mm_set1_ps (1.0e-20f), one = _mm_set1_ps (1.0f), four = _mm_set1_ps (4.0f);
@@ -77,8 +79,6 @@ namespace
         const __m128 stageT = _mm_set1_ps (r.stageTarget), stageD = _mm_set1_ps (r.stageStart - r.stageTarget);
         const __m128 gain = _mm_set1_ps (r.gain), maxLength = _mm_set1_ps (r.limit);
         const __m128 laneOffsets = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
-        const bool gliding = r.lengthStart != r.lengthTarget || r.depthStart != r.depthTarget;
-        const __m128 lengthSettled = _mm_add_ps (lengthT, tiny), depthSettled = _mm_add_ps (depthT, tiny);
         // Locals: the stores into the storage could otherwise alias what r and writePosition point at.
         float* const s = r.s;
         float* const samples = r.samples;
@@ -89,8 +89,8 @@ namespace
         for (; n + 4 <= count && w + 4 <= n2; n += 4)
         {
             const __m128 q = _mm_loadu_ps (r.decay + n);
-            __m128 lengthZ = lengthSettled, depthZ = depthSettled;
-            if (gliding)
+            __m128 lengthZ = _mm_add_ps (lengthT, tiny), depthZ = _mm_add_ps (depthT, tiny);
+            if constexpr (gliding)
             {
                 lengthZ = _mm_add_ps (_mm_add_ps (lengthT, _mm_mul_ps (lengthD, q)), tiny);
                 depthZ = _mm_add_ps (_mm_add_ps (depthT, _mm_mul_ps (depthD, q)), tiny);
@@ -98,8 +98,6 @@ namespace
             const __m128 stage2 = _mm_add_ps (_mm_add_ps (stageT, _mm_mul_ps (stageD, q)), tiny);
             const __m128 raw = _mm_add_ps (_mm_add_ps (lengthZ, _mm_mul_ps (_mm_mul_ps (depthZ, stage2), lengthZ)), tiny);
             const __m128 e = _mm_min_ps (_mm_max_ps (raw, one), maxLength);
-            if (_mm_movemask_ps (_mm_cmplt_ps (e, four)) != 0)
-                break;
 
             const __m128 p = _mm_sub_ps (position, e);
             const __m128i i = _mm_cvttps_epi32 (p);
@@ -123,6 +121,15 @@ namespace
         }
         writePosition = w;
         return n;
+    }
+
+    int allpassFourAtATime (const AllpassRun& r, int n, int& writePosition) noexcept
+    {
+        if (! (std::min (r.lengthStart, r.lengthTarget) >= 5.0f && r.limit >= 4.0f))
+            return n;
+        if (r.lengthStart != r.lengthTarget || r.depthStart != r.depthTarget)
+            return allpassFourAtATime<true> (r, n, writePosition);
+        return allpassFourAtATime<false> (r, n, writePosition);
     }
 
     /** Eight samples at a time, on processors with AVX2 (no FMA: every product is rounded on
