@@ -1,10 +1,15 @@
-// Reverb (FX1) and delay (FX2): cost per sample of 10 s of noise in 512-sample blocks,
+// Reverb (FX1), delay (FX2) and chorus (FX3): cost per sample of 10 s of noise in 512-sample
+// blocks with settled settings (the engine resets an effect after a preset and when it stops),
 // and the cost of a reset (taken under the engine lock after a preset load).
+// Repeatable figures: valgrind --tool=callgrind with --benchmark_min_time=0.001 runs one
+// iteration; the effect's process() inclusive count over 10 x rate is its cost per sample.
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <type_traits>
 #include <vector>
 
+#include "engine/effects/ChorusEffect.h"
 #include "engine/effects/DelayEffect.h"
 #include "engine/effects/ReverbCore.h"
 #include "tests/engine/EffectTables.h"
@@ -35,7 +40,10 @@ namespace
             {
                 std::copy (noise.begin() + done, noise.begin() + done + blockSize, buffer.getLeft());
                 std::copy (noise.begin() + done, noise.begin() + done + blockSize, buffer.getRight());
-                effect.process (blockSize);
+                if constexpr (std::is_same_v<Effect, ChorusEffect>)
+                    effect.processOwnBuffer (blockSize);
+                else
+                    effect.process (blockSize);
             }
             benchmark::DoNotOptimize (buffer.getLeft()[0]);
         }
@@ -62,7 +70,18 @@ namespace
         delay.setStereoOffset (0.3f);
         delay.setReturnEqEnabled (state.range (1) != 0);
         delay.prepare (blockSize, rate);
+        delay.reset();
         runNoise (state, delay, rate);
+    }
+
+    void BM_ChorusNoise (benchmark::State& state)
+    {
+        const double rate = (double) state.range (0);
+        LookupTables tables = tablesAt (rate);
+        ChorusEffect chorus (tables.eqGain.data(), tables.inverseEqGain.data(), tables.cosineTerm.data(), tables.bandwidthTerm.data());
+        chorus.setReturnEqEnabled (state.range (1) != 0);
+        chorus.prepare (blockSize, rate);
+        runNoise (state, chorus, rate);
     }
 
     // Reset with the longest lengths, after the lines were filled.
@@ -95,6 +114,7 @@ namespace
 
 BENCHMARK (BM_ReverbNoise)->Args ({ 44100, 0 })->Args ({ 44100, 1 })->Args ({ 192000, 0 })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_DelayNoise)->Args ({ 44100, 0 })->Args ({ 44100, 1 })->Args ({ 192000, 0 })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ChorusNoise)->Args ({ 44100, 0 })->Args ({ 44100, 1 })->Args ({ 192000, 0 })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ReverbReset)->Arg (44100)->Arg (192000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_DelayReset)->Arg (44100)->Arg (192000)->Unit (benchmark::kMicrosecond);
 

@@ -47,6 +47,29 @@ public:
             active = false;
     }
 
+    /** follow() for each of count output samples; without a hold, only the lowest follower
+        value matters and the loop keeps no per-sample state besides the follower. */
+    void followBlock (const float* out, int count) noexcept
+    {
+        if (hold != 0 || holdLeft != 0)
+        {
+            for (int i = 0; i < count; ++i)
+                follow (out[i]);
+            return;
+        }
+        const double d = decay + 1.0e-20;
+        double f = follower, lowest = threshold;
+        for (int i = 0; i < count; ++i)
+        {
+            f *= d;
+            f = (double) out[i] > f ? (double) out[i] : f;
+            lowest = f < lowest ? f : lowest;
+        }
+        follower = f;
+        if (lowest < threshold)
+            active = false;
+    }
+
     void reset() noexcept
     {
         active = false;
@@ -55,6 +78,8 @@ public:
     }
 
     bool isActive() const noexcept { return active; }
+    /** Whether the side stays active through the next `samples` calls of follow(), whatever they bring. */
+    bool staysActiveFor (int samples) const noexcept { return active && holdLeft >= samples; }
     double getFollower() const noexcept { return follower; }
 
 private:

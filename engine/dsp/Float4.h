@@ -19,6 +19,8 @@ struct Float4Generic
     alignas (16) float v[4];
 
     static Float4Generic broadcast (float x) noexcept { return { { x, x, x, x } }; }
+    /** Lanes a, b, 0, 0. */
+    static Float4Generic pair (float a, float b) noexcept { return { { a, b, 0.0f, 0.0f } }; }
     /** Reads four floats from a 16-byte aligned address. */
     static Float4Generic load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
     void store (float* p) const noexcept
@@ -127,6 +129,7 @@ struct Float4Sse
     __m128 v;
 
     static Float4Sse broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
+    static Float4Sse pair (float a, float b) noexcept { return { _mm_setr_ps (a, b, 0.0f, 0.0f) }; }
     static Float4Sse load (const float* p) noexcept { return { _mm_load_ps (p) }; }
     void store (float* p) const noexcept { _mm_store_ps (p, v); }
 

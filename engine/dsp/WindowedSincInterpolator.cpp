@@ -2,6 +2,33 @@
 
 #include <cmath>
 
+#if PLIX_HAS_SSE2
+ #include <immintrin.h>
+
+namespace
+{
+    __attribute__ ((target ("avx2"))) inline __m256 tapProducts (const float* x, const float* row, int j) noexcept
+    {
+        return _mm256_mul_ps (_mm256_loadu_ps (x + j), _mm256_broadcast_ss (row + j));
+    }
+}
+
+__attribute__ ((target ("avx2"))) void WindowedSincInterpolator::readEight (const float* line, double position, float* out) const noexcept
+{
+    // dot()'s products and sums in dot()'s order, with eight outputs side by side.
+    const int i = (int) position;
+    const float* row = getRow ((int) ((position - (double) i) * (double) phases));
+    const float* x = line + i - (taps - 1);
+    __m256 s[4];
+    for (int m = 0; m < 4; ++m)
+        s[m] = _mm256_add_ps (_mm256_add_ps (_mm256_add_ps (tapProducts (x, row, m), tapProducts (x, row, 16 + m)),
+                                             _mm256_add_ps (tapProducts (x, row, 4 + m), tapProducts (x, row, 20 + m))),
+                              _mm256_add_ps (_mm256_add_ps (tapProducts (x, row, 8 + m), tapProducts (x, row, 24 + m)),
+                                             _mm256_add_ps (tapProducts (x, row, 12 + m), tapProducts (x, row, 28 + m))));
+    _mm256_storeu_ps (out, _mm256_add_ps (_mm256_add_ps (s[0], s[1]), _mm256_add_ps (s[2], s[3])));
+}
+#endif
+
 WindowedSincInterpolator::WindowedSincInterpolator()
     : prototype (new float[prototypeSize]), table (new float[prototypeSize])
 {

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/dsp/CpuFeatures.h"
 #include "engine/dsp/DoubledRing.h"
 #include "engine/dsp/NormalisedValue.h"
 #include "engine/dsp/SharedRateTables.h"
@@ -121,16 +122,6 @@ void DelayEffect::updateFilter() noexcept
     a2 = (float) ((1.0 - alpha) / a0 + 1.0e-20);
 }
 
-inline float DelayEffect::filter (float u, float* h) noexcept
-{
-    if (filterType == 0)
-        return u;
-    const float y = b0 * u + b1 * h[0] + b2 * h[1] - a1 * h[2] - a2 * h[3] + 1.0e-20f;
-    h[1] = h[0]; h[0] = u;
-    h[3] = h[2]; h[2] = y;
-    return y;
-}
-
 double DelayEffect::scaleFor (int choice, double current) noexcept
 {
     switch (choice)
@@ -240,22 +231,137 @@ void DelayEffect::process (int count) noexcept
     float* const lineR = rightLine.get();
     float* const lineO = offsetLine.get();
 
+    // The state in locals: the stores into the lines could alias the members, which would
+    // then be read and written back on every sample.
+    float offset = smoothedOffset, leftLength = smoothedLeftLength, rightLength = smoothedRightLength, feedback = smoothedFeedback;
+    const float offsetT = offsetTarget, leftT = leftLengthTarget, rightT = rightLengthTarget, feedbackT = feedbackTarget;
+    const float limit = readLimit, offsetLimit = offsetReadLimit;
+    float lastL = lastLeft, lastR = lastRight;
+    ActivityGate gl = gateLeft, gr = gateRight;
+    const bool filtering = filterType != 0;
+    FeedbackFilter filter { Float4::broadcast (b0), Float4::broadcast (b1), Float4::broadcast (b2), Float4::broadcast (a1), Float4::broadcast (a2),
+                            Float4::pair (historyLeft[0], historyRight[0]), Float4::pair (historyLeft[1], historyRight[1]),
+                            Float4::pair (historyLeft[2], historyRight[2]), Float4::pair (historyLeft[3], historyRight[3]) };
+    const bool equalise = equaliser.isEnabled();
+    int w = writeIndex;
+
+    // A settled length stays put (a glide ends where a step no longer moves it, which need not
+    // be exactly the target), so the reads of a group of samples share one row of the
+    // interpolator: read a group ahead when none of its reads reaches what the group writes (a
+    // length of at least the group) and the write index does not wrap inside it. The results
+    // are bit for bit those of one read per sample.
+   #if PLIX_HAS_SSE2
+    const bool wide = cpuHasAvx2();
+   #else
+    const bool wide = false;
+   #endif
+    const int group = wide ? 8 : 4;
+    auto step = [s] (float z, float target) { return z - (z - target) * s + 1.0e-20f; };
+    const bool readAhead = step (leftLength, leftT) == leftLength && step (rightLength, rightT) == rightLength
+                           && std::min (std::min (leftLength, rightLength), limit) >= (float) group;
+    alignas (32) float aheadL[8], aheadR[8];
+    int ahead = group;
+    WindowedSincInterpolator::WideRow rowL, rowR;
+    if (readAhead && ! wide)
+    {
+        // The fractional part of (w + lineSize) - length is the same for every w.
+        interpolator.widenRow ((double) lineSize - (double) std::min (leftLength, limit), rowL);
+        interpolator.widenRow ((double) lineSize - (double) std::min (rightLength, limit), rowR);
+    }
+
+    // Settled offset and feedback, settled lengths and no equaliser: a group read ahead runs
+    // as a whole, in the order of the sample-by-sample path below where it matters.
+    const bool steady = readAhead && ! equalise && step (offset, offsetT) == offset && step (feedback, feedbackT) == feedback;
+    auto runSteadyGroup = [&] (int n, int w)
+    {
+        float rawL[8], rawR[8], uL[8], uR[8];
+        for (int k = 0; k < group; ++k)
+        {
+            rawL[k] = left[n + k];
+            rawR[k] = right[n + k];
+            const float inL = std::isfinite (rawL[k]) ? rawL[k] : 0.0f;
+            const float inR = std::isfinite (rawR[k]) ? rawR[k] : 0.0f;
+            uL[k] = inL + feedback * (k == 0 ? lastL : aheadL[k - 1]);
+            uR[k] = inR + feedback * (k == 0 ? lastR : aheadR[k - 1]);
+        }
+        if (filtering)
+            for (int k = 0; k < group; ++k)
+            {
+                alignas (16) float y[4];
+                filter.process (Float4::pair (uL[k], uR[k])).store (y);
+                uL[k] = y[0];
+                uR[k] = y[1];
+            }
+        const int off = (int) std::clamp (offset, 0.0f, offsetLimit);
+        for (int k = 0; k < group; ++k)
+        {
+            lineL[w + k] = lineL[w + k + lineSize] = uL[k];
+            lineR[w + k] = lineR[w + k + lineSize] = uR[k];
+            lineO[w + k] = lineO[w + k + lineSize] = aheadL[k];
+        }
+        for (int k = 0; k < group; ++k)
+        {
+            left[n + k] = lineO[w + k + lineSize - off];
+            right[n + k] = aheadR[k];
+        }
+        for (int k = 0; k < group; ++k)
+        {
+            if (rawL[k] != 0.0f) gl.markActive();
+            if (rawR[k] != 0.0f) gr.markActive();
+            gl.follow (left[n + k]);
+            gr.follow (right[n + k]);
+        }
+        lastL = aheadL[group - 1];
+        lastR = aheadR[group - 1];
+        ahead = group;
+    };
+
     for (int n = 0; n < count; ++n)
     {
-        smoothedOffset = smoothedOffset - (smoothedOffset - offsetTarget) * s + 1.0e-20f;
-        smoothedLeftLength = smoothedLeftLength - (smoothedLeftLength - leftLengthTarget) * s + 1.0e-20f;
-        smoothedRightLength = smoothedRightLength - (smoothedRightLength - rightLengthTarget) * s + 1.0e-20f;
-        smoothedFeedback = smoothedFeedback - (smoothedFeedback - feedbackTarget) * s + 1.0e-20f;
+        offset = step (offset, offsetT);
+        leftLength = step (leftLength, leftT);
+        rightLength = step (rightLength, rightT);
+        feedback = step (feedback, feedbackT);
 
         // A non-finite send would circulate for good: it counts as input but enters as silence.
         float xL = left[n], xR = right[n];
-        if (xL != 0.0f) gateLeft.markActive();
-        if (xR != 0.0f) gateRight.markActive();
+        if (xL != 0.0f) gl.markActive();
+        if (xR != 0.0f) gr.markActive();
         if (! std::isfinite (xL)) xL = 0.0f;
         if (! std::isfinite (xR)) xR = 0.0f;
 
-        const int w = writeIndex;
-        if (! gateLeft.isActive() && ! gateRight.isActive())
+        const double base = (double) (w + lineSize);
+        if (ahead == group && readAhead && n + group <= count && w + group <= lineSize)
+        {
+            const double positionL = base - (double) std::min (leftLength, limit);
+            const double positionR = base - (double) std::min (rightLength, limit);
+           #if PLIX_HAS_SSE2
+            if (wide)
+            {
+                interpolator.readEight (lineL, positionL, aheadL);
+                interpolator.readEight (lineR, positionR, aheadR);
+            }
+            else
+           #endif
+            {
+                WindowedSincInterpolator::readFour (lineL, positionL, rowL, aheadL);
+                WindowedSincInterpolator::readFour (lineR, positionR, rowR, aheadR);
+            }
+            ahead = 0;
+
+            if (steady && gl.staysActiveFor (group) && gr.staysActiveFor (group))
+            {
+                // The whole group at once: its feedback taps were read ahead, and nothing that
+                // the sample-by-sample path would decide per sample can change inside it.
+                runSteadyGroup (n, w);
+                n += group - 1;
+                if ((w += group) >= lineSize)
+                    w = 0;
+                continue;
+            }
+        }
+
+        if (! gl.isActive() && ! gr.isActive())
         {
             lineL[w] = lineL[w + lineSize] = 0.0f;
             lineR[w] = lineR[w + lineSize] = 0.0f;
@@ -264,28 +370,62 @@ void DelayEffect::process (int count) noexcept
         }
         else
         {
-            const float yL = filter (xL + smoothedFeedback * lastLeft, historyLeft);
-            const float yR = filter (xR + smoothedFeedback * lastRight, historyRight);
+            float yL = xL + feedback * lastL;
+            float yR = xR + feedback * lastR;
+            if (filtering)
+            {
+                alignas (16) float y[4];
+                filter.process (Float4::pair (yL, yR)).store (y);
+                yL = y[0];
+                yR = y[1];
+            }
             lineL[w] = lineL[w + lineSize] = yL;
             lineR[w] = lineR[w + lineSize] = yR;
 
-            const double base = (double) (w + lineSize);
-            lastLeft = interpolator.read (lineL, base - (double) std::clamp (smoothedLeftLength, 0.0f, readLimit));
-            lastRight = interpolator.read (lineR, base - (double) std::clamp (smoothedRightLength, 0.0f, readLimit));
+            if (ahead < group)
+            {
+                lastL = aheadL[ahead];
+                lastR = aheadR[ahead];
+            }
+            else
+            {
+                lastL = interpolator.read (lineL, base - (double) std::clamp (leftLength, 0.0f, limit));
+                lastR = interpolator.read (lineR, base - (double) std::clamp (rightLength, 0.0f, limit));
+            }
 
-            lineO[w] = lineO[w + lineSize] = lastLeft;
-            float outL = lineO[w + lineSize - (int) std::clamp (smoothedOffset, 0.0f, offsetReadLimit)];
-            float outR = lastRight;
-            if (equaliser.isEnabled())
+            lineO[w] = lineO[w + lineSize] = lastL;
+            float outL = lineO[w + lineSize - (int) std::clamp (offset, 0.0f, offsetLimit)];
+            float outR = lastR;
+            if (equalise)
                 equaliser.processSample (outL, outR);
             left[n] = outL;
             right[n] = outR;
-            gateLeft.follow (outL);
-            gateRight.follow (outR);
+            gl.follow (outL);
+            gr.follow (outR);
         }
-        if (++writeIndex >= lineSize)
-            writeIndex = 0;
+        if (ahead < group)
+            ++ahead;
+        if (++w >= lineSize)
+            w = 0;
     }
+
+    smoothedOffset = offset;
+    smoothedLeftLength = leftLength;
+    smoothedRightLength = rightLength;
+    smoothedFeedback = feedback;
+    lastLeft = lastL;
+    lastRight = lastR;
+    gateLeft = gl;
+    gateRight = gr;
+    const Float4* histories[4] = { &filter.u1, &filter.u2, &filter.y1, &filter.y2 };
+    for (int k = 0; k < 4; ++k)
+    {
+        alignas (16) float lanes[4];
+        histories[k]->store (lanes);
+        historyLeft[k] = lanes[0];
+        historyRight[k] = lanes[1];
+    }
+    writeIndex = w;
     readLimit = std::min ((float) maxLength, readLimit + (float) count);
     offsetReadLimit = std::min ((float) maxLength, offsetReadLimit + (float) count);
 }

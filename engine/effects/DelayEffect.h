@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/dsp/ActivityGate.h"
+#include "engine/dsp/Float4.h"
 #include "engine/dsp/ReturnEqualiser.h"
 #include "engine/dsp/SampleBuffer.h"
 #include "engine/dsp/SampleRateContext.h"
@@ -81,7 +82,22 @@ public:
 private:
     static double scaleFor (int choice, double current) noexcept;
     void updateFilter() noexcept;
-    float filter (float u, float* history) noexcept;
+
+    /** The filter in the feedback loop, direct form I, both sides at once: left and right in
+        the first two lanes, each lane computed as the one-sided filter would. */
+    struct FeedbackFilter
+    {
+        Float4 b0, b1, b2, a1, a2;
+        Float4 u1, u2, y1, y2;
+
+        Float4 process (Float4 u) noexcept
+        {
+            const Float4 y = b0 * u + b1 * u1 + b2 * u2 - a1 * y1 - a2 * y2 + Float4::broadcast (1.0e-20f);
+            u2 = u1; u1 = u;
+            y2 = y1; y1 = y;
+            return y;
+        }
+    };
 
     double tempo = 120.0;
     double leftScale = 1.0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -15,6 +16,44 @@ namespace
 {
     constexpr double stageRatio = 0.9448743126826654;
     constexpr double twoPi = 6.283185307179586;
+
+    // The FIFO's rings of 64 samples: a stretch of at most 32 wraps at most once.
+    constexpr int ringSize = 2 * ReverbCore::blockLength;
+
+    void copyIntoRing (float* ring, int position, const float* from, int count) noexcept
+    {
+        const int first = std::min (count, ringSize - position);
+        std::memcpy (ring + position, from, sizeof (float) * (size_t) first);
+        std::memcpy (ring, from + first, sizeof (float) * (size_t) (count - first));
+    }
+
+    void copyFromRing (float* to, const float* ring, int position, int count) noexcept
+    {
+        const int first = std::min (count, ringSize - position);
+        std::memcpy (to, ring + position, sizeof (float) * (size_t) first);
+        std::memcpy (to + first, ring, sizeof (float) * (size_t) (count - first));
+    }
+
+    // Whole-block checks without early exit or branches, so they run four samples at a time.
+    bool sendIsFinite (const float* x) noexcept
+    {
+        std::uint32_t nonFinite = 0;
+        for (int i = 0; i < ReverbCore::blockLength; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, x + i, sizeof (bits));
+            nonFinite |= (std::uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+        }
+        return nonFinite == 0;
+    }
+
+    bool isAudible (const float* x) noexcept
+    {
+        std::uint32_t loud = 0;
+        for (int i = 0; i < ReverbCore::blockLength; ++i)
+            loud |= (std::uint32_t) (std::abs (x[i]) > 2.0e-5f);
+        return loud != 0;
+    }
 
     // Seeds of the lines' modulation generators come from a fixed sequence so renders repeat.
     void seedLine (ReverbDelayLine& line, FastRandom& seeds)
@@ -279,11 +318,8 @@ void ReverbCore::process (int count) noexcept
     while (done < count)
     {
         const int chunk = std::min (blockLength - fillCount, count - done);
-        for (int i = 0; i < chunk; ++i)
-        {
-            ringLeft[(ringWrite + i) & (2 * blockLength - 1)] = left[done + i];
-            ringRight[(ringWrite + i) & (2 * blockLength - 1)] = right[done + i];
-        }
+        copyIntoRing (ringLeft, ringWrite, left + done, chunk);
+        copyIntoRing (ringRight, ringWrite, right + done, chunk);
         ringWrite = (ringWrite + chunk) & (2 * blockLength - 1);
         fillCount += chunk;
 
@@ -293,11 +329,8 @@ void ReverbCore::process (int count) noexcept
             processBlock (ringWrite == 0 ? blockLength : 0);
         }
 
-        for (int i = 0; i < chunk; ++i)
-        {
-            left[done + i] = ringLeft[(ringRead + i) & (2 * blockLength - 1)];
-            right[done + i] = ringRight[(ringRead + i) & (2 * blockLength - 1)];
-        }
+        copyFromRing (left + done, ringLeft, ringRead, chunk);
+        copyFromRing (right + done, ringRight, ringRead, chunk);
         ringRead = (ringRead + chunk) & (2 * blockLength - 1);
         done += chunk;
     }
@@ -308,18 +341,18 @@ void ReverbCore::processBlock (int ringOffset) noexcept
     float* outLeft = ringLeft + ringOffset;
     float* outRight = ringRight + ringOffset;
 
-    bool loud = false;
-    for (int i = 0; i < blockLength; ++i)
+    if (! sendIsFinite (outLeft) || ! sendIsFinite (outRight))
     {
         // A non-finite send would stay in the loop for good: treat it as silence.
-        float l = outLeft[i], r = outRight[i];
-        if (! std::isfinite (l)) l = 0.0f;
-        if (! std::isfinite (r)) r = 0.0f;
-        workLeft[i] = l;
-        workRight[i] = r;
-        loud = loud || std::abs (l) > 2.0e-5f || std::abs (r) > 2.0e-5f;
+        for (int i = 0; i < blockLength; ++i)
+        {
+            outLeft[i] = std::isfinite (outLeft[i]) ? outLeft[i] : 0.0f;
+            outRight[i] = std::isfinite (outRight[i]) ? outRight[i] : 0.0f;
+        }
     }
-    if (loud)
+    std::memcpy (workLeft, outLeft, sizeof (workLeft));
+    std::memcpy (workRight, outRight, sizeof (workRight));
+    if (isAudible (workLeft) || isAudible (workRight))
     {
         gateLeft.retrigger();
         gateRight.retrigger();
@@ -377,20 +410,31 @@ void ReverbCore::processBlock (int ringOffset) noexcept
     feedbackLeft->process (workLeft, feedbackIntoRight, blockLength);
     feedbackRight->process (workRight, feedbackIntoLeft, blockLength);
 
-    for (int i = 0; i < blockLength; ++i)
+    float b = smoothedBalance;
+    if (smoothTowards (b, balanceTarget, balanceSmoothing) == b)
     {
-        smoothedBalance = smoothTowards (smoothedBalance, balanceTarget, balanceSmoothing);
-        outLeft[i] = earlyLeft[i] + (workLeft[i] - earlyLeft[i]) * smoothedBalance;
-        outRight[i] = earlyRight[i] + (workRight[i] - earlyRight[i]) * smoothedBalance;
+        // Settled: every step gives the same balance, and the loop runs four samples at a time.
+        for (int i = 0; i < blockLength; ++i)
+        {
+            outLeft[i] = earlyLeft[i] + (workLeft[i] - earlyLeft[i]) * b;
+            outRight[i] = earlyRight[i] + (workRight[i] - earlyRight[i]) * b;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < blockLength; ++i)
+        {
+            b = smoothTowards (b, balanceTarget, balanceSmoothing);
+            outLeft[i] = earlyLeft[i] + (workLeft[i] - earlyLeft[i]) * b;
+            outRight[i] = earlyRight[i] + (workRight[i] - earlyRight[i]) * b;
+        }
+        smoothedBalance = b;
     }
 
     if (equaliser.isEnabled())
         equaliser.processBlock (outLeft, outRight, blockLength);
 
-    for (int i = 0; i < blockLength; ++i)
-    {
-        gateLeft.follow (outLeft[i]);
-        gateRight.follow (outRight[i]);
-    }
+    gateLeft.followBlock (outLeft, blockLength);
+    gateRight.followBlock (outRight, blockLength);
 }
 }

@@ -1,0 +1,11 @@
+#include "engine/dsp/CpuFeatures.h"
+
+bool CpuFeatures::avx2 = []
+{
+   #if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+   #else
+    return false;
+   #endif
+}();
