@@ -42,6 +42,7 @@ void DelayEffect::prepare (int blockSize, double requestedRate)
     const double sampleRate = context.sampleRate;
     feedbackTarget = 0.9f * feedbackValue;
     recalculateTimes();
+    settle();    // the lines are cleared: nothing left to glide over
     if (linesWritten)
         for (auto* line : { leftLine.get(), rightLine.get(), offsetLine.get() })
             std::fill (line, line + 2 * lineSize, 0.0f);
@@ -69,10 +70,7 @@ void DelayEffect::reset() noexcept
     lastLeft = lastRight = 0.0f;
     feedbackTarget = 0.9f * feedbackValue;
     recalculateTimes();
-    smoothedOffset = offsetTarget;
-    smoothedLeftLength = leftLengthTarget;
-    smoothedRightLength = rightLengthTarget;
-    smoothedFeedback = feedbackTarget;
+    settle();
 
     // Clear only what the new lengths reach (the read window adds 32 samples).
     const int span = (int) std::ceil (std::max (leftLengthTarget, rightLengthTarget)) + 34;
@@ -82,6 +80,14 @@ void DelayEffect::reset() noexcept
     const int offsetSpan = (int) offsetTarget + 2;
     clearRecentSamples (offsetLine.get(), lineSize, writeIndex, offsetSpan);
     offsetReadLimit = (float) (offsetSpan - 2);
+}
+
+void DelayEffect::settle() noexcept
+{
+    smoothedOffset = offsetTarget;
+    smoothedLeftLength = leftLengthTarget;
+    smoothedRightLength = rightLengthTarget;
+    smoothedFeedback = feedbackTarget;
 }
 
 DelayEffect::FilterTables DelayEffect::buildFilterTables (double sampleRate)
@@ -216,6 +222,12 @@ void DelayEffect::process (int count) noexcept
 {
     linesWritten = true;
     juce::ScopedNoDenormals noDenormals;
+
+    // Both sides idle: no echo is on its way, so a glide could only bend the next input's
+    // first echo (from a new instance's zero lengths, a preset's or a tempo's old ones).
+    // The settings apply at once, as after a reset; while anything echoes they glide.
+    if (! gateLeft.isActive() && ! gateRight.isActive())
+        settle();
     float* left = buffer.getLeft();
     float* right = buffer.getRight();
     count = std::min (count, buffer.getSize());

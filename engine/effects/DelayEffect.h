@@ -81,6 +81,8 @@ public:
 
 private:
     static double scaleFor (int choice, double current) noexcept;
+    /** Offset, lengths and feedback jump to their targets. */
+    void settle() noexcept;
     void updateFilter() noexcept;
 
     /** The filter in the feedback loop, direct form I, both sides at once: left and right in

@@ -284,3 +284,47 @@ TEST (DelayEffect, NothingOfTheEarlierSignalSurvivesResetOrPrepare)
         EXPECT_LT (peak, 1.0e-9f) << (viaPrepare == 1 ? "prepare" : "reset");
     }
 }
+
+// Settings that arrive while nothing echoes (a new instance, a loaded sound, the host's first
+// tempo) are heard at once: the first echo comes at the new time, not swept up from the old
+// one. A change while an echo is under way still glides.
+TEST (DelayEffect, TimesSetWhileSilentApplyAtOnceButGlideWhileEchoing)
+{
+    DelayFixture f;
+    auto& d = *f.delay;
+    d.setFeedback (0.0f);
+    d.setTime (0.25f);    // never reset: a new delay starts from lengths of 0
+    std::vector<float> right;
+    auto out = f.impulse (4 * 44100, 256, &right);    // until the delay has fallen silent
+    const double quarter = 0.25 * 44092.65 + 16.0;
+    EXPECT_NEAR ((double) peakIndex (out, 0, out.size()), quarter, 1.0);
+    EXPECT_NEAR ((double) peakIndex (right, 0, right.size()), quarter, 1.0);
+
+    // Synced, at a tempo that arrives while silent: 1/8 at 90 bpm.
+    d.setSync (true);
+    d.setLeftDenominator (8);
+    d.setRightLinked (true);
+    d.setTempo (90.0);
+    right.clear();
+    out = f.impulse (20000, 256, &right);
+    EXPECT_EQ (peakIndex (out, 0, out.size()), 14700u + 16u);
+    EXPECT_EQ (peakIndex (right, 0, right.size()), 14700u + 16u);
+
+    // Back to 120 bpm (11025 samples) just after an impulse: its echo comes in between.
+    auto& b = d.getBuffer();
+    std::vector<float> echo;
+    for (int done = 0; done < 20000; done += 256)
+    {
+        std::fill (b.getLeft(), b.getLeft() + 256, 0.0f);
+        std::fill (b.getRight(), b.getRight() + 256, 0.0f);
+        if (done == 0)
+            b.getLeft()[0] = b.getRight()[0] = 1.0f;
+        d.process (256);
+        if (done == 0)
+            d.setTempo (120.0);
+        echo.insert (echo.end(), b.getLeft(), b.getLeft() + 256);
+    }
+    const size_t glided = peakIndex (echo, 0, echo.size());
+    EXPECT_GT (glided, 11025u + 16u + 100u);
+    EXPECT_LT (glided, 14700u + 16u - 100u);
+}
