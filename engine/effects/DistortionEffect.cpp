@@ -82,6 +82,12 @@ void DistortionEffect::prepare (double sampleRate) noexcept
     release = (float) std::exp (-1000.0 / (50.0 * sampleRate));
     for (auto& side : sides)
         side.dcBlocker.prepare (sampleRate, dcBlockerCornerHz);
+    // Before the first sound the settings apply at once: a glide from the constructed zeros
+    // would fade the first note in.
+    smoothedMakeupGain = makeupGain;
+    smoothedPreamp = preamp;
+    smoothedThreshold = threshold;
+    smoothedShape = shape;
 }
 
 double DistortionEffect::makeupGainDb (double v) noexcept

@@ -79,6 +79,12 @@ void PhaserEffect::prepare (double sampleRate) noexcept
         side.gate.prepare (context);
     }
     sweepSmoothing = context.timeConstantCoefficient (0.01);
+    // Its states are cleared, so the settings apply at once rather than fading in from zero.
+    smoothedOffset = (float) stereoOffset;
+    smoothedGain = (float) outputGain;
+    smoothedDepth1 = (float) lfoDepth;
+    smoothedBase = (float) sweepBase;
+    smoothedDepth2 = (float) lfoDepth2;
 }
 
 void PhaserEffect::updateIncrements() noexcept

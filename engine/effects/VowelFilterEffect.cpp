@@ -43,6 +43,8 @@ void VowelFilterEffect::prepare (double sampleRate)
     sineTable = tables.sine.data();
     cosineTable = tables.cosine.data();
     updateIncrement();
+    // The formants start where the position puts them, not swept up from zero frequencies.
+    computeTargets (position * 5.0f, smoothedFrequency, smoothedQ, smoothedAmplitude);
 }
 
 VowelFilterEffect::TrigTables VowelFilterEffect::buildTrigTables (double sampleRate)

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-// The first note of a new instance, or the first after a state load, is echoed by the delay at
-// the time that is set, on both sides, with the note's own pitch: the delay must not sweep its
-// lines up from an earlier length, which a listener hears as a fast, warbling first echo.
+// The first sound of a new instance, or the first after a state load, is the patch as set:
+// the delay must not sweep its lines up from an earlier length (a fast, warbling first echo),
+// nor a layer's insert fade its settings in from zero.
 namespace
 {
     using MORVANTA::Morvanta;
@@ -59,6 +59,28 @@ namespace
                 out.copyFrom (c, done, block, c, 0, n);
         }
         return out;
+    }
+
+    /** A short note at the start of each of two stretches of `seconds`; channels 0 and 1. */
+    juce::AudioBuffer<float> playNoteTwice (Morvanta& plugin, double rate, double seconds)
+    {
+        juce::AudioBuffer<float> both (2, 2 * (int) (seconds * rate));
+        for (int take = 0; take < 2; ++take)
+        {
+            const auto audio = playNote (plugin, rate, seconds);
+            for (int c = 0; c < 2; ++c)
+                both.copyFrom (c, take * audio.getNumSamples(), audio, c, 0, audio.getNumSamples());
+        }
+        return both;
+    }
+
+    double powerDb (const juce::AudioBuffer<float>& audio, int from, int length)
+    {
+        double sum = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = from; i < from + length; ++i)
+                sum += (double) audio.getSample (c, i) * audio.getSample (c, i);
+        return 10.0 * std::log10 (sum / (2.0 * length) + 1.0e-30);
     }
 
     /** First sample above a tenth of the channel's peak. */
@@ -139,3 +161,28 @@ INSTANTIATE_TEST_SUITE_P (Rates, MorvantaFirstEcho,
                               return juce::String ((int) info.param.rate).toStdString()
                                      + (info.param.afterStateLoad ? "AfterStateLoad" : "NewInstance");
                           });
+
+// A layer insert whose settings glided from the constructed zeros faded the first note in
+// (distortion with make-up gain: 7.5 dB quieter over its first 20 ms than the same note later).
+TEST (MorvantaFirstNote, SoundsThroughTheInsertAsLaterNotesDo)
+{
+    constexpr double rate = 48000.0;
+    constexpr int distortion = 6;
+    auto plugin = makePlugin();
+    auto& manager = plugin->getParameterManager();
+    for (int fx : { 215, 227, 242 })
+        manager.setBoolValue (fx, false);
+    const int base = Morvanta::getLayerParameterBase (0);
+    manager.setIntValue (base + 18, distortion);
+    manager.getParameter (base + 47)->setNormalisedValue (0.6f);   // make-up gain
+    plugin->prepareToPlay (rate, blockSize);
+
+    const double seconds = 2.0;   // the first note's release has died away before the second
+    const auto audio = playNoteTwice (*plugin, rate, seconds);
+    const int second = (int) (seconds * rate);
+    for (double window : { 0.02, 0.05 })
+    {
+        const int n = (int) (window * rate);
+        EXPECT_NEAR (powerDb (audio, 0, n), powerDb (audio, second, n), 1.5) << window << " s";
+    }
+}
