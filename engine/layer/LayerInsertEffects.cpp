@@ -27,6 +27,9 @@ void LayerInsertEffects::prepare (int blockSize, double sampleRate)
     decimatorEffect.prepare (context.sampleRate);
     // The tremolo's increments follow the rate as well.
     tremoloEffect.prepare (context.sampleRate);
+    // The first note starts at the set mix rather than fading in from dry.
+    chorusSettings.smoothedDryWet = chorusSettings.dryWet;
+    flangerSettings.smoothedMix = flangerSettings.mix;
 }
 
 void LayerInsertEffects::setType (int newType) noexcept
