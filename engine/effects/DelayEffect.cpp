@@ -228,6 +228,7 @@ void DelayEffect::process (int count) noexcept
     // The settings apply at once, as after a reset; while anything echoes they glide.
     if (! gateLeft.isActive() && ! gateRight.isActive())
         settle();
+
     float* left = buffer.getLeft();
     float* right = buffer.getRight();
     count = std::min (count, buffer.getSize());
