@@ -35,17 +35,28 @@ public:
     /** Threads that share a run: the audio thread and the workers it wakes (1 without workers). */
     int getNumParticipants() const noexcept { return numParticipants; }
 
+    /** Wakes every worker a run has elements for. */
+    static constexpr int allParticipants = maxWorkers + 1;
+
     /** Runs every element once (and each successor once all its predecessors are done),
         spread over the participants, and returns when all are done. Participant p (the
         caller is 0, worker i is i + 1) starts with the elements from rangeStarts[p] to the
         next range's start (ThreadWorkQueue); without ranges the caller owns all elements and
         the workers take what it has not reached. Without workers the calling thread runs
-        them all, in order. Without wakeSleepingWorkers, only workers still awake from the
-        last run join in; with anotherRunFollows, workers look for the next run for a while
-        before they sleep. */
+        them all, in order. Only the workers of participants below participantsToWake are
+        woken if they sleep; others join in only if still awake. With anotherRunFollows,
+        workers may look for the next run before they sleep (ThreadWorkQueue::SpinLimits). */
     void run (ThreadProcessingElement* const* elements, int numElements,
               const int* rangeStarts = nullptr, int numRanges = 0,
-              bool wakeSleepingWorkers = true, bool anotherRunFollows = false) noexcept;
+              int participantsToWake = allParticipants, bool anotherRunFollows = false) noexcept;
+
+    /** How long the threads spin before they sleep (ThreadWorkQueue::sleepEarly unless set). */
+    void setSpinLimits (ThreadWorkQueue::SpinLimits limits) noexcept { queue.setSpinLimits (limits); }
+    ThreadWorkQueue::SpinLimits getSpinLimits() const noexcept { return queue.getSpinLimits(); }
+
+    /** The CPU time the workers have used since they started, in nanoseconds (0 where the
+        system cannot tell): with the caller's own CPU time, what a render really costs. */
+    double getWorkersCpuNanoseconds() const noexcept;
 
 private:
     int numParticipants = 1;

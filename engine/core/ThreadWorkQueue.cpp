@@ -19,16 +19,20 @@ namespace MORVANTA
 
 namespace
 {
-    // How long the audio thread spins for elements still under way before it sleeps.
-    constexpr double callerSpinMicroseconds = 200.0;
-
     constexpr uint64_t field = 0xffff;
 }
 
 ThreadWorkQueue::ThreadWorkQueue (int participants)
     : numParticipants (std::max (1, participants)),
-      ranges (new Range[(size_t) std::max (1, participants)])
+      ranges (new Range[(size_t) std::max (1, participants)]),
+      bells (new Bell[(size_t) std::max (1, participants)])
 {
+}
+
+void ThreadWorkQueue::setSpinLimits (SpinLimits limits) noexcept
+{
+    callerSpin.store (std::max (0.0, limits.caller), std::memory_order_relaxed);
+    workerSpin.store (std::max (0.0, limits.worker), std::memory_order_relaxed);
 }
 
 void ThreadWorkQueue::pause() noexcept
@@ -42,7 +46,7 @@ void ThreadWorkQueue::pause() noexcept
 
 void ThreadWorkQueue::publish (ThreadProcessingElement* const* elementsToRun, int numElements,
                                const int* rangeStarts, int numRanges, bool denormalsDisabled,
-                               bool wakeSleepingWorkers, bool anotherRunComes) noexcept
+                               int participantsToWake, bool anotherRunComes) noexcept
 {
     numElements = std::clamp (numElements, 0, maxElements);
     elements = elementsToRun;
@@ -70,8 +74,7 @@ void ThreadWorkQueue::publish (ThreadProcessingElement* const* elementsToRun, in
 
     // seq_cst: a worker that goes to sleep after this store sees it, or is seen sleeping and woken.
     runNumber.store (run, std::memory_order_seq_cst);
-    if (wakeSleepingWorkers)
-        wakeSleepers();
+    wakeSleepers (std::min (participantsToWake, numParticipants));
 }
 
 #if JUCE_LINUX
@@ -84,30 +87,46 @@ namespace
     }
 }
 
-void ThreadWorkQueue::wakeSleepers() noexcept
+void ThreadWorkQueue::ring (Bell& bell) noexcept
 {
-    if (sleepers.load (std::memory_order_seq_cst) > 0)
-        syscall (SYS_futex, futexWord (runNumber), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    bell.rings.fetch_add (1, std::memory_order_seq_cst);
+    syscall (SYS_futex, futexWord (bell.rings), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void ThreadWorkQueue::wakeSleepers (int participantsToWake) noexcept
+{
+    // Only workers seen asleep cost a system call; one going to sleep sees the new run first.
+    for (int p = 1; p < participantsToWake; ++p)
+        if (bells[p].asleep.load (std::memory_order_seq_cst) != 0)
+            ring (bells[p]);
 }
 
 void ThreadWorkQueue::wakeAll() noexcept
 {
-    syscall (SYS_futex, futexWord (runNumber), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    for (int p = 0; p < numParticipants; ++p)
+        ring (bells[p]);
 }
 
-void ThreadWorkQueue::waitForRun (uint32_t seen) noexcept
+void ThreadWorkQueue::waitForRun (int participant, uint32_t seen) noexcept
 {
-    // The kernel sleeps only while the word still holds `seen`, so a run set out after the
-    // check cannot be missed; the counter tells the audio thread whether to make the call.
-    sleepers.fetch_add (1, std::memory_order_seq_cst);
+    // The kernel sleeps only while the bell still holds what was read before the run number
+    // was checked: a run set out after the check rings it, so it cannot be missed.
+    Bell& bell = bells[std::clamp (participant, 0, numParticipants - 1)];
+    const uint32_t rings = bell.rings.load (std::memory_order_seq_cst);
+    bell.asleep.store (1, std::memory_order_seq_cst);
     if (runNumber.load (std::memory_order_seq_cst) == seen)
-        syscall (SYS_futex, futexWord (runNumber), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
-    sleepers.fetch_sub (1, std::memory_order_seq_cst);
+        syscall (SYS_futex, futexWord (bell.rings), FUTEX_WAIT_PRIVATE, rings, nullptr, nullptr, 0);
+    bell.asleep.store (0, std::memory_order_seq_cst);
 }
 #else
-void ThreadWorkQueue::wakeSleepers() noexcept
+void ThreadWorkQueue::ring (Bell&) noexcept
 {
-    if (sleepers.load (std::memory_order_seq_cst) > 0)
+}
+
+void ThreadWorkQueue::wakeSleepers (int participantsToWake) noexcept
+{
+    // One condition variable: every sleeper wakes, and those without work go back to sleep.
+    if (participantsToWake > 1 && sleepers.load (std::memory_order_seq_cst) > 0)
     {
         { const std::lock_guard<std::mutex> sl (sleepLock); }
         wakeUp.notify_all();
@@ -123,7 +142,7 @@ void ThreadWorkQueue::wakeAll() noexcept
     wakeUp.notify_all();
 }
 
-void ThreadWorkQueue::waitForRun (uint32_t seen) noexcept
+void ThreadWorkQueue::waitForRun (int, uint32_t seen) noexcept
 {
     std::unique_lock<std::mutex> sl (sleepLock);
     const uint32_t wakes = wakeAllCount;
@@ -174,7 +193,8 @@ void ThreadWorkQueue::processAvailable (int participant) noexcept
 void ThreadWorkQueue::waitUntilFinished() noexcept
 {
     auto allDone = [this] { return finished.load (std::memory_order_acquire) >= count; };
-    if (spinUntil (allDone, callerSpinMicroseconds))
+    const double spin = callerSpin.load (std::memory_order_relaxed);
+    if (spin > 0.0 && spinUntil (allDone, spin))
         return;
     while (! allDone())
         allFinished.wait (-1);

@@ -38,17 +38,38 @@ public:
 
     int getNumParticipants() const noexcept { return numParticipants; }
 
+    /** How long the threads of a run spin before they sleep, in microseconds. A spinning
+        thread reacts at once but burns a CPU that the host's other tracks could use; a
+        sleeping one costs a system call and a wake-up of some tens of microseconds. */
+    struct SpinLimits
+    {
+        double caller = 0.0;   ///< the audio thread, for elements still under way
+        double worker = 0.0;   ///< a worker, for a run the last one announced
+    };
+    /** Spin only while the wait is likely shorter than waking up: the audio thread briefly
+        for the last elements, a worker never (the run after the layers is small). */
+    static constexpr SpinLimits sleepEarly { 20.0, 0.0 };
+    /** Spin long enough to catch the next run without sleeping (benchmarks compare it). */
+    static constexpr SpinLimits spinLong { 200.0, 50.0 };
+
+    void setSpinLimits (SpinLimits limits) noexcept;
+    SpinLimits getSpinLimits() const noexcept
+    {
+        return { callerSpin.load (std::memory_order_relaxed), workerSpin.load (std::memory_order_relaxed) };
+    }
+
     /** Audio thread: sets out a run. Participant p's home range is the elements from
         rangeStarts[p] up to rangeStarts[p + 1] (the last range ends at numElements);
         participants beyond numRanges own nothing. With no ranges, all elements are the
         audio thread's, and the others take what it has not reached. The array and its
         elements must stay untouched until waitUntilFinished returns. Workers run in the
-        caller's denormal mode. Sleeping workers are woken only when asked: a short run may
-        be left to the audio thread and the workers still looking for work. anotherRunFollows
-        tells the workers to look for the next run for a while before they sleep. */
+        caller's denormal mode. Only the workers of participants 1 to participantsToWake - 1
+        are woken if they sleep: a short run may be left to the audio thread and the workers
+        still awake. anotherRunFollows tells the workers to look for the next run for a while
+        (SpinLimits::worker) before they sleep. */
     void publish (ThreadProcessingElement* const* elements, int numElements,
                   const int* rangeStarts, int numRanges, bool denormalsDisabled,
-                  bool wakeSleepingWorkers = true, bool anotherRunFollows = false) noexcept;
+                  int participantsToWake, bool anotherRunFollows = false) noexcept;
 
     /** Whether the run last set out announced another right after it. */
     bool isAnotherRunComing() const noexcept { return anotherRunFollows.load (std::memory_order_relaxed); }
@@ -58,12 +79,13 @@ public:
     void processAvailable (int participant) noexcept;
 
     /** Audio thread: returns once every element of the run, successors included, is done.
-        It spins first (the last elements are normally a few tens of microseconds away) and
-        then sleeps, so that a worker on the same CPU is never kept from finishing. */
+        It spins for a short while (SpinLimits::caller) and then sleeps, so that a worker on
+        the same CPU is never kept from finishing. */
     void waitUntilFinished() noexcept;
 
-    /** Worker: sleeps until a run after `seen` is set out, or wakeAll; may return early. */
-    void waitForRun (uint32_t seen) noexcept;
+    /** Worker of participant p: sleeps until it is woken for a run after `seen`, or by
+        wakeAll; may return early. */
+    void waitForRun (int participant, uint32_t seen) noexcept;
     /** Wakes every sleeping worker (when they are to stop). */
     void wakeAll() noexcept;
 
@@ -99,23 +121,33 @@ private:
         std::atomic<uint64_t> word { 0 };
     };
 
+    /** A sleeping worker's own word: it sleeps on it, and a wake changes it. */
+    struct alignas (64) Bell
+    {
+        std::atomic<uint32_t> rings { 0 };
+        std::atomic<int> asleep { 0 };
+    };
+
     bool takeFrom (Range& range, uint32_t run) noexcept;
-    void wakeSleepers() noexcept;
+    void wakeSleepers (int participantsToWake) noexcept;
+    void ring (Bell& bell) noexcept;
 
     int numParticipants = 1;
     std::unique_ptr<Range[]> ranges;
+    std::unique_ptr<Bell[]> bells;
     std::atomic<uint32_t> runNumber { 0 };
     std::atomic<int> finished { 0 };
     std::atomic<bool> workersFlushDenormals { false };
     std::atomic<bool> anotherRunFollows { false };
+    std::atomic<double> callerSpin { sleepEarly.caller }, workerSpin { sleepEarly.worker };
     ThreadProcessingElement* const* elements = nullptr;
     int count = 0;
     juce::WaitableEvent allFinished;   // auto-reset; signalled by whoever finishes the last element
 
-    // Sleeping workers. On Linux they wait on the run number itself (one system call wakes
-    // them all); elsewhere on a condition variable.
-    std::atomic<int> sleepers { 0 };
+    // Sleeping workers. On Linux each waits on its own bell, so that a run wakes only the
+    // workers it has work for; elsewhere all wait on one condition variable.
    #if ! JUCE_LINUX
+    std::atomic<int> sleepers { 0 };
     std::mutex sleepLock;
     std::condition_variable wakeUp;
     uint32_t wakeAllCount = 0;

@@ -29,6 +29,12 @@ public:
         return nanosecondsPerUnit > 0.0 && 4.0 * nanosecondsPerUnit * units < handOffNanoseconds;
     }
 
+    /** How many threads, the caller included, a piece of this much work should be spread
+        over (at most `available`, at least 2): a worker is woken only when its share is
+        worth several hand-offs, since its waking and waiting cost CPU that the calling
+        thread alone would not spend. All of them while the calling thread is unmeasured. */
+    int participantsFor (double units, int available) const noexcept;
+
     void recordCallingThread (double nanoseconds, double units) noexcept;
     void recordWorkers (double nanoseconds, double criticalUnits) noexcept;
 
@@ -37,6 +43,8 @@ public:
 
     /** Workers must be estimated this much faster than the calling thread. */
     static constexpr double margin = 0.75;
+    /** A woken worker's share of a piece is at least this many hand-offs. */
+    static constexpr double minimumShareInHandOffs = 4.0;
     /** The smallest hand-off the estimate may reach. */
     static constexpr double minimumHandOffNanoseconds = 10000.0;
     /** Pieces between two hand-outs on trial. */

@@ -67,7 +67,7 @@ std::unique_ptr<CoreThread> startWorkerOnItsOwnElement (ThreadWorkQueue& queue, 
     if (! worker->start())
         return nullptr;
     const int ranges[] = { 0, 0 };
-    queue.publish (order, 1, ranges, 2, false);
+    queue.publish (order, 1, ranges, 2, false, 2);
     return worker;
 }
 } // namespace
@@ -261,7 +261,7 @@ TEST (CoreThread, ARunFinishesOnTheCallerWhenNoWorkerEverWakes)
 
     ElementSet elements (16);
     const int ranges[] = { 0, 6, 11 };
-    queue.publish (elements.order.data(), 16, ranges, 3, false);
+    queue.publish (elements.order.data(), 16, ranges, 3, false, 3);
     queue.processAvailable (0);
     queue.waitUntilFinished();
     for (auto& e : elements.elements)
@@ -315,8 +315,8 @@ TEST (CoreThread, DeletedAsItGoesToSleepStopsWithoutBeingKilled)
         ASSERT_NE (worker, nullptr);
         queue.waitUntilFinished();
 
-        // The worker now looks for the next run, then sleeps: delete it around that moment.
-        const double delay = CoreThread::spinMicroseconds * (0.7 + 0.6 * (i % 200) / 200.0);
+        // The worker now goes to sleep: delete it around that moment.
+        const double delay = 60.0 * (i % 200) / 200.0;
         ThreadWorkQueue::spinUntil ([] { return false; }, delay);
         worker.reset();
     }
