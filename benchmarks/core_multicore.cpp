@@ -144,6 +144,7 @@ namespace
         state.counters["sleep_speedup"] = bills[0].wall / bills[1].wall;
         state.counters["spin_speedup"] = bills[0].wall / bills[2].wall;
         state.counters["workers"] = sleeping->getThreadCount();
+        state.counters["wake_us"] = sleeping->getThreadPool().getNanosecondsPerWake() * 1.0e-3;
     }
 }
 

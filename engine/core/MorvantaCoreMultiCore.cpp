@@ -17,9 +17,9 @@ namespace
 
     /** The threads a piece of this work is spread over: the caller and as many workers as
         the work keeps busy, never more than the layers (each participant owns whole layers). */
-    int participantsForPiece (const WorkerHandOff& handOff, double units, int poolParticipants, int maxParticipants) noexcept
+    int participantsForPiece (const WorkerHandOff& handOff, const CoreThreadPool& pool, double units, int maxParticipants) noexcept
     {
-        return handOff.participantsFor (units, std::min (poolParticipants, maxParticipants));
+        return handOff.participantsFor (units, std::min (pool.getNumParticipants(), maxParticipants), pool.getNanosecondsPerWake());
     }
 
     /** Insertion sort: a handful of items, and std::stable_sort may allocate. */
@@ -61,7 +61,7 @@ void MorvantaCore::countWork (int count, double& units, double& criticalUnits) n
 
     const double samples = count + fixedSamplesPerPiece;
     units = samples * total;
-    const int participants = participantsForPiece (handOff, units, threadPool->getNumParticipants(), maxParticipants);
+    const int participants = participantsForPiece (handOff, *threadPool, units, maxParticipants);
     criticalUnits = samples * std::max (total / participants, longestChain);
 }
 
@@ -132,7 +132,7 @@ void MorvantaCore::renderVoicesAndLayersOnWorkers() noexcept
     // calling thread first on a tie): a thread then renders the same voices and mixes the
     // same layer block after block, and participants left idle take groups from the others.
     const double units = unitsPerSample * (layerElements[0].numSamples + fixedSamplesPerPiece);
-    const int participants = participantsForPiece (handOff, units, threadPool->getNumParticipants(), maxParticipants);
+    const int participants = participantsForPiece (handOff, *threadPool, units, maxParticipants);
     sortStably (layerOrder, numLayers, [&] (int a, int b) { return layerWork[a] > layerWork[b]; });
     double load[maxParticipants] {};
     int owner[numLayers] {};

@@ -26,12 +26,15 @@ bool WorkerHandOff::shouldHandOff (double units, double criticalUnits) noexcept
     return false;
 }
 
-int WorkerHandOff::participantsFor (double units, int available) const noexcept
+int WorkerHandOff::participantsFor (double units, int available, double nanosecondsPerWake) const noexcept
 {
     if (available < 2 || nanosecondsPerUnit <= 0.0)
         return std::max (1, available);
-    const double shares = nanosecondsPerUnit * units / (minimumShareInHandOffs * handOffNanoseconds);
-    return (int) std::clamp (shares, 2.0, (double) available);
+    const double alone = nanosecondsPerUnit * units;
+    double workers = alone / minimumShareNanoseconds - 1.0;
+    if (nanosecondsPerWake > 0.0)
+        workers = std::min (workers, wakeBudget * alone / ((1.0 + workerSideWakes) * nanosecondsPerWake));
+    return (int) std::clamp (1.0 + workers, 2.0, (double) available);
 }
 
 double WorkerHandOff::follow (double estimate, double sample) noexcept

@@ -30,10 +30,13 @@ public:
     }
 
     /** How many threads, the caller included, a piece of this much work should be spread
-        over (at most `available`, at least 2): a worker is woken only when its share is
-        worth several hand-offs, since its waking and waiting cost CPU that the calling
-        thread alone would not spend. All of them while the calling thread is unmeasured. */
-    int participantsFor (double units, int available) const noexcept;
+        over (at most `available`, at least 2). Every worker woken costs CPU that the calling
+        thread alone would not spend: the wake (nanosecondsPerWake, as the pool measures it)
+        and about twice that for the worker's own waking and going back to sleep. Workers
+        are added while that stays within wakeBudget of the piece's work, and while each
+        one's share is at least minimumShareNanoseconds. All of them while nothing is
+        measured yet. */
+    int participantsFor (double units, int available, double nanosecondsPerWake) const noexcept;
 
     void recordCallingThread (double nanoseconds, double units) noexcept;
     void recordWorkers (double nanoseconds, double criticalUnits) noexcept;
@@ -43,8 +46,14 @@ public:
 
     /** Workers must be estimated this much faster than the calling thread. */
     static constexpr double margin = 0.75;
-    /** A woken worker's share of a piece is at least this many hand-offs. */
-    static constexpr double minimumShareInHandOffs = 4.0;
+    /** A woken worker's share of a piece, at least, in the calling thread's nanoseconds.
+        Not the measured hand-off: that grows when workers wake late, and fewer workers
+        would then make each later hand-off look slower still. */
+    static constexpr double minimumShareNanoseconds = 50000.0;
+    /** The share of a piece's CPU that waking and sleeping workers may add. */
+    static constexpr double wakeBudget = 0.08;
+    /** A woken worker's own wake and sleep, in the waker's wake times. */
+    static constexpr double workerSideWakes = 2.0;
     /** The smallest hand-off the estimate may reach. */
     static constexpr double minimumHandOffNanoseconds = 10000.0;
     /** Pieces between two hand-outs on trial. */

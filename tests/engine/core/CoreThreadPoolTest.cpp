@@ -234,6 +234,49 @@ TEST (CoreThreadPool, ASuccessorRunsOnceAfterAllItsPredecessors)
     }
 }
 
+TEST (CoreThreadPool, ARunWakesOnlyTheWorkersItHasWorkForAndTheyAllSleepAfterIt)
+{
+    CoreThreadPool pool (4);
+    ASSERT_EQ (pool.getNumWorkers(), 4);   // the fourth stands by, outside the runs
+    auto waitForSleepers = [&] (int n) {
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (pool.getNumSleepingWorkers() < n && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
+        return pool.getNumSleepingWorkers();
+    };
+    ASSERT_EQ (waitForSleepers (3), 3);
+
+    // Elements long enough that a woken worker surely joins: only the caller and worker 1 own
+    // ranges and only worker 1 is woken, so no third thread may take part.
+    struct SlowElement final : ThreadProcessingElement
+    {
+        void process() noexcept override
+        {
+            thread = std::this_thread::get_id();
+            ThreadWorkQueue::spinUntil ([] { return false; }, 200.0);
+        }
+        std::thread::id thread;
+    };
+    for (int round = 0; round < 10; ++round)
+    {
+        SlowElement elements[16];
+        ThreadProcessingElement* order[16];
+        for (int i = 0; i < 16; ++i)
+            order[i] = &elements[i];
+        const int ranges[] = { 0, 8 };
+        pool.run (order, 16, ranges, 2, 2);
+
+        std::set<std::thread::id> threads;
+        for (auto& e : elements)
+            threads.insert (e.thread);
+        EXPECT_LE (threads.size(), 2u) << round;
+        EXPECT_EQ (threads.count (std::this_thread::get_id()), 1u) << round;
+
+        // With the run done every worker goes back to sleep: none spins on between blocks.
+        EXPECT_EQ (waitForSleepers (3), 3) << round;
+    }
+}
+
 TEST (CoreThreadPool, WithoutWorkersTheCallerDoesTheWorkInOrder)
 {
     CoreThreadPool pool (1);

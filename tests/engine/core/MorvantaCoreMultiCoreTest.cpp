@@ -243,6 +243,24 @@ TEST (MorvantaCoreMultiCore, TheWorkerCountFollowsTheCpusTheProcessMayUse)
     EXPECT_EQ (MORVANTA::getAvailableProcessorCores(), CPU_COUNT (&original));
 }
 
+TEST (WorkerHandOff, WorkersAreWokenOnlyWhileTheirShareOutweighsTheirWaking)
+{
+    MORVANTA::WorkerHandOff decision;
+    EXPECT_EQ (decision.participantsFor (1.0e6, 8, 10.0e3), 8) << "nothing measured yet";
+    EXPECT_EQ (decision.participantsFor (1.0e6, 1, 10.0e3), 1) << "no worker";
+
+    decision.recordCallingThread (1.0e6, 1.0e6);      // 1 ns per unit
+    struct Case { double units, wakeNanoseconds; int available, participants; };
+    for (const Case c : { Case { 2.7e6, 0.0, 8, 8 },        // eight layers' block, wakes unmeasured
+                          Case { 2.7e6, 3.0e3, 8, 8 },      // cheap wakes: every core
+                          Case { 2.7e6, 12.0e3, 8, 7 },     // 8 % of 2.7 ms pays for 6 workers at 36 us
+                          Case { 2.7e6, 40.0e3, 8, 2 },     // dear wakes: one worker at least
+                          Case { 2.7e6, 3.0e3, 4, 4 },      // never more than there are
+                          Case { 1.2e5, 1.0e3, 8, 2 } })    // 120 us: shares of 50 us at least
+        EXPECT_EQ (decision.participantsFor (c.units, c.available, c.wakeNanoseconds), c.participants)
+            << c.units << " " << c.wakeNanoseconds;
+}
+
 TEST (WorkerHandOff, SmallPiecesStayOnTheCallingThreadLargeOnesGoOnceTheyPay)
 {
     MORVANTA::WorkerHandOff decision;
