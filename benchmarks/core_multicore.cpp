@@ -108,7 +108,7 @@ namespace
 
     /** Three cores fed alike render in turn, block for block: on the calling thread, with the
         workers as shipped (sleeping as soon as they run out of work) and with the workers
-        spinning long for the next run. Counters: CPU of each multi-core render over the
+        spinning long for the next run, every block handed out. Counters: CPU of each multi-core render over the
         single-threaded one (all threads of that core) and their wall-time speed-ups.
         Arguments: block size, processor cores given to the pools (0: the system's count). */
     void CoreRenderCpuBill (benchmark::State& state)
@@ -120,6 +120,10 @@ namespace
         auto spinning = makeLoadedCore (blockSize, cores);
         sleeping->getThreadPool().setSpinLimits (MORVANTA::ThreadWorkQueue::sleepEarly);
         spinning->getThreadPool().setSpinLimits (MORVANTA::ThreadWorkQueue::spinLong);
+        // Every block to the workers: the hand-off decision, which follows the machine's load,
+        // would otherwise keep some blocks on the calling thread in one core and not the other.
+        sleeping->setAlwaysHandOff (true);
+        spinning->setAlwaysHandOff (true);
 
         plixtest::CoreOutputs outputs (blockSize);
         RenderBill bills[3];
@@ -144,7 +148,6 @@ namespace
         state.counters["sleep_speedup"] = bills[0].wall / bills[1].wall;
         state.counters["spin_speedup"] = bills[0].wall / bills[2].wall;
         state.counters["workers"] = sleeping->getThreadCount();
-        state.counters["wake_us"] = sleeping->getThreadPool().getNanosecondsPerWake() * 1.0e-3;
     }
 }
 

@@ -57,9 +57,6 @@ public:
     /** Workers asleep at this moment (tests). */
     int getNumSleepingWorkers() const noexcept { return queue.getNumSleepingWorkers(); }
 
-    /** What waking one sleeping worker takes the calling thread, averaged (0 before any). */
-    double getNanosecondsPerWake() const noexcept { return queue.getNanosecondsPerWake(); }
-
     /** The CPU time the workers have used since they started, in nanoseconds (0 where the
         system cannot tell): with the caller's own CPU time, what a render really costs. */
     double getWorkersCpuNanoseconds() const noexcept;

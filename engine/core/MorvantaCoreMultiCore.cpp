@@ -19,7 +19,7 @@ namespace
         the work keeps busy, never more than the layers (each participant owns whole layers). */
     int participantsForPiece (const WorkerHandOff& handOff, const CoreThreadPool& pool, double units, int maxParticipants) noexcept
     {
-        return handOff.participantsFor (units, std::min (pool.getNumParticipants(), maxParticipants), pool.getNanosecondsPerWake());
+        return handOff.participantsFor (units, std::min (pool.getNumParticipants(), maxParticipants));
     }
 
     /** Insertion sort: a handful of items, and std::stable_sort may allocate. */

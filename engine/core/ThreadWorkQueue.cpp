@@ -5,7 +5,6 @@
 
 #if JUCE_LINUX
  #include <climits>
- #include <ctime>
  #include <linux/futex.h>
  #include <sys/syscall.h>
  #include <unistd.h>
@@ -81,13 +80,6 @@ void ThreadWorkQueue::publish (ThreadProcessingElement* const* elementsToRun, in
 #if JUCE_LINUX
 namespace
 {
-    double threadCpuNanoseconds() noexcept
-    {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return (double) t.tv_sec * 1.0e9 + (double) t.tv_nsec;
-    }
-
     uint32_t* futexWord (std::atomic<uint32_t>& a) noexcept
     {
         static_assert (sizeof (std::atomic<uint32_t>) == sizeof (uint32_t), "the futex is the atomic's own word");
@@ -104,23 +96,11 @@ void ThreadWorkQueue::ring (Bell& bell) noexcept
 void ThreadWorkQueue::wakeSleepers (int participantsToWake) noexcept
 {
     // Only workers seen asleep cost a system call; one going to sleep sees the new run first.
-    // Timed in this thread's CPU time: a worker woken onto this CPU does not count.
-    const double start = threadCpuNanoseconds();
-    int rung = 0;
+    // One call per worker, from here: on a virtual machine a woken worker may take 100 us to
+    // run, so a chain of workers waking each other would start the last ones far too late.
     for (int p = 1; p < participantsToWake; ++p)
         if (bells[p].asleep.load (std::memory_order_seq_cst) != 0)
-        {
             ring (bells[p]);
-            ++rung;
-        }
-
-    if (rung > 0)
-    {
-        double sample = (threadCpuNanoseconds() - start) / rung;
-        if (nanosecondsPerWake > 0.0)
-            sample = std::min (sample, 4.0 * nanosecondsPerWake);   // one odd wake moves it a little
-        nanosecondsPerWake = nanosecondsPerWake > 0.0 ? nanosecondsPerWake + (sample - nanosecondsPerWake) * 0.0625 : sample;
-    }
 }
 
 void ThreadWorkQueue::wakeAll() noexcept

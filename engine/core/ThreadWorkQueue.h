@@ -71,12 +71,6 @@ public:
                   const int* rangeStarts, int numRanges, bool denormalsDisabled,
                   int participantsToWake, bool anotherRunFollows = false) noexcept;
 
-    /** Audio thread: the CPU time that waking one sleeping worker has taken, averaged (0
-        before any, and on systems where workers are not woken one by one). A wake is a
-        system call and, on a virtual machine, an interrupt between processors: from a few
-        microseconds to tens, and the worker pays about as much again to wake and sleep. */
-    double getNanosecondsPerWake() const noexcept { return nanosecondsPerWake; }
-
     /** Whether the run last set out announced another right after it. */
     bool isAnotherRunComing() const noexcept { return anotherRunFollows.load (std::memory_order_relaxed); }
 
@@ -148,7 +142,6 @@ private:
     std::atomic<bool> workersFlushDenormals { false };
     std::atomic<bool> anotherRunFollows { false };
     std::atomic<double> callerSpin { sleepEarly.caller }, workerSpin { sleepEarly.worker };
-    double nanosecondsPerWake = 0.0;   // the audio thread's own
     ThreadProcessingElement* const* elements = nullptr;
     int count = 0;
     juce::WaitableEvent allFinished;   // auto-reset; signalled by whoever finishes the last element

@@ -26,15 +26,11 @@ bool WorkerHandOff::shouldHandOff (double units, double criticalUnits) noexcept
     return false;
 }
 
-int WorkerHandOff::participantsFor (double units, int available, double nanosecondsPerWake) const noexcept
+int WorkerHandOff::participantsFor (double units, int available) const noexcept
 {
     if (available < 2 || nanosecondsPerUnit <= 0.0)
         return std::max (1, available);
-    const double alone = nanosecondsPerUnit * units;
-    double workers = alone / minimumShareNanoseconds - 1.0;
-    if (nanosecondsPerWake > 0.0)
-        workers = std::min (workers, wakeBudget * alone / ((1.0 + workerSideWakes) * nanosecondsPerWake));
-    return (int) std::clamp (1.0 + workers, 2.0, (double) available);
+    return (int) std::clamp (nanosecondsPerUnit * units / minimumShareNanoseconds, 2.0, (double) available);
 }
 
 double WorkerHandOff::follow (double estimate, double sample) noexcept

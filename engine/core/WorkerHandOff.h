@@ -30,13 +30,11 @@ public:
     }
 
     /** How many threads, the caller included, a piece of this much work should be spread
-        over (at most `available`, at least 2). Every worker woken costs CPU that the calling
-        thread alone would not spend: the wake (nanosecondsPerWake, as the pool measures it)
-        and about twice that for the worker's own waking and going back to sleep. Workers
-        are added while that stays within wakeBudget of the piece's work, and while each
-        one's share is at least minimumShareNanoseconds. All of them while nothing is
-        measured yet. */
-    int participantsFor (double units, int available, double nanosecondsPerWake) const noexcept;
+        over (at most `available`, at least 2): a worker is woken only for a share of at least
+        minimumShareNanoseconds, since its waking, cold caches and going back to sleep cost CPU
+        that the calling thread alone would not spend. All of them while the calling thread is
+        unmeasured. */
+    int participantsFor (double units, int available) const noexcept;
 
     void recordCallingThread (double nanoseconds, double units) noexcept;
     void recordWorkers (double nanoseconds, double criticalUnits) noexcept;
@@ -50,10 +48,6 @@ public:
         Not the measured hand-off: that grows when workers wake late, and fewer workers
         would then make each later hand-off look slower still. */
     static constexpr double minimumShareNanoseconds = 50000.0;
-    /** The share of a piece's CPU that waking and sleeping workers may add. */
-    static constexpr double wakeBudget = 0.08;
-    /** A woken worker's own wake and sleep, in the waker's wake times. */
-    static constexpr double workerSideWakes = 2.0;
     /** The smallest hand-off the estimate may reach. */
     static constexpr double minimumHandOffNanoseconds = 10000.0;
     /** Pieces between two hand-outs on trial. */
