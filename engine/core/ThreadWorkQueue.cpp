@@ -4,7 +4,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #if JUCE_LINUX
- #include <climits>
  #include <linux/futex.h>
  #include <sys/syscall.h>
  #include <unistd.h>
@@ -96,8 +95,9 @@ void ThreadWorkQueue::ring (Bell& bell) noexcept
 void ThreadWorkQueue::wakeSleepers (int participantsToWake) noexcept
 {
     // Only workers seen asleep cost a system call; one going to sleep sees the new run first.
-    // One call per worker, from here: on a virtual machine a woken worker may take 100 us to
-    // run, so a chain of workers waking each other would start the last ones far too late.
+    // One call per worker, from here: a woken worker can take tens of microseconds to run (a
+    // virtual machine's processors wake slowly), so workers waking each other in a chain or
+    // tree would start the last ones later still.
     for (int p = 1; p < participantsToWake; ++p)
         if (bells[p].asleep.load (std::memory_order_seq_cst) != 0)
             ring (bells[p]);
