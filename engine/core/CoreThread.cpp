@@ -62,7 +62,7 @@ void CoreThread::run()
         if (! newRun() && ! (spin > 0.0 && ThreadWorkQueue::spinUntil (newRun, spin)))
         {
             anotherRunComing = false;
-            queue.waitForRun (participant, seen);
+            queue.waitForRun (seen);
             continue;
         }
         if (threadShouldExit())

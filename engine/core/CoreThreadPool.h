@@ -44,8 +44,8 @@ public:
         caller is 0, worker i is i + 1) starts with the elements from rangeStarts[p] to the
         next range's start (ThreadWorkQueue); without ranges the caller owns all elements and
         the workers take what it has not reached. Without workers the calling thread runs
-        them all, in order. Only the workers of participants below participantsToWake are
-        woken if they sleep; others join in only if still awake. With anotherRunFollows,
+        them all, in order. At most participantsToWake - 1 sleeping workers are woken; others
+        join in only if still awake. With anotherRunFollows,
         workers may look for the next run before they sleep (ThreadWorkQueue::SpinLimits). */
     void run (ThreadProcessingElement* const* elements, int numElements,
               const int* rangeStarts = nullptr, int numRanges = 0,

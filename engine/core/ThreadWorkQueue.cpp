@@ -4,6 +4,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #if JUCE_LINUX
+ #include <climits>
  #include <linux/futex.h>
  #include <sys/syscall.h>
  #include <unistd.h>
@@ -23,8 +24,7 @@ namespace
 
 ThreadWorkQueue::ThreadWorkQueue (int participants)
     : numParticipants (std::max (1, participants)),
-      ranges (new Range[(size_t) std::max (1, participants)]),
-      bells (new Bell[(size_t) std::max (1, participants)])
+      ranges (new Range[(size_t) std::max (1, participants)])
 {
 }
 
@@ -86,53 +86,31 @@ namespace
     }
 }
 
-void ThreadWorkQueue::ring (Bell& bell) noexcept
-{
-    bell.rings.fetch_add (1, std::memory_order_seq_cst);
-    syscall (SYS_futex, futexWord (bell.rings), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
-
 void ThreadWorkQueue::wakeSleepers (int participantsToWake) noexcept
 {
-    // Only workers seen asleep cost a system call; one going to sleep sees the new run first.
-    // One call per worker, from here: a woken worker can take tens of microseconds to run (a
-    // virtual machine's processors wake slowly), so workers waking each other in a chain or
-    // tree would start the last ones later still.
-    for (int p = 1; p < participantsToWake; ++p)
-        if (bells[p].asleep.load (std::memory_order_seq_cst) != 0)
-            ring (bells[p]);
+    // One system call wakes as many sleeping workers as the run has work for (which ones the
+    // kernel picks; a worker without a range of its own takes from the others). One call per
+    // worker would cost more each and start the last ones later, as would workers waking
+    // each other. A worker going to sleep sees the new run first.
+    if (participantsToWake > 1 && sleepers.load (std::memory_order_seq_cst) > 0)
+        syscall (SYS_futex, futexWord (runNumber), FUTEX_WAKE_PRIVATE, participantsToWake - 1, nullptr, nullptr, 0);
 }
 
 void ThreadWorkQueue::wakeAll() noexcept
 {
-    for (int p = 0; p < numParticipants; ++p)
-        ring (bells[p]);
+    syscall (SYS_futex, futexWord (runNumber), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
-int ThreadWorkQueue::getNumSleepingWorkers() const noexcept
+void ThreadWorkQueue::waitForRun (uint32_t seen) noexcept
 {
-    int n = 0;
-    for (int p = 0; p < numParticipants; ++p)
-        n += bells[p].asleep.load (std::memory_order_seq_cst) != 0 ? 1 : 0;
-    return n;
-}
-
-void ThreadWorkQueue::waitForRun (int participant, uint32_t seen) noexcept
-{
-    // The kernel sleeps only while the bell still holds what was read before the run number
-    // was checked: a run set out after the check rings it, so it cannot be missed.
-    Bell& bell = bells[std::clamp (participant, 0, numParticipants - 1)];
-    const uint32_t rings = bell.rings.load (std::memory_order_seq_cst);
-    bell.asleep.store (1, std::memory_order_seq_cst);
+    // The kernel sleeps only while the word still holds `seen`, so a run set out after the
+    // check cannot be missed; the counter tells the audio thread whether to make the call.
+    sleepers.fetch_add (1, std::memory_order_seq_cst);
     if (runNumber.load (std::memory_order_seq_cst) == seen)
-        syscall (SYS_futex, futexWord (bell.rings), FUTEX_WAIT_PRIVATE, rings, nullptr, nullptr, 0);
-    bell.asleep.store (0, std::memory_order_seq_cst);
+        syscall (SYS_futex, futexWord (runNumber), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    sleepers.fetch_sub (1, std::memory_order_seq_cst);
 }
 #else
-void ThreadWorkQueue::ring (Bell&) noexcept
-{
-}
-
 void ThreadWorkQueue::wakeSleepers (int participantsToWake) noexcept
 {
     // One condition variable: every sleeper wakes, and those without work go back to sleep.
@@ -152,12 +130,7 @@ void ThreadWorkQueue::wakeAll() noexcept
     wakeUp.notify_all();
 }
 
-int ThreadWorkQueue::getNumSleepingWorkers() const noexcept
-{
-    return sleepers.load (std::memory_order_seq_cst);
-}
-
-void ThreadWorkQueue::waitForRun (int, uint32_t seen) noexcept
+void ThreadWorkQueue::waitForRun (uint32_t seen) noexcept
 {
     std::unique_lock<std::mutex> sl (sleepLock);
     const uint32_t wakes = wakeAllCount;
@@ -203,6 +176,11 @@ void ThreadWorkQueue::processAvailable (int participant) noexcept
         {
         }
     }
+}
+
+int ThreadWorkQueue::getNumSleepingWorkers() const noexcept
+{
+    return sleepers.load (std::memory_order_seq_cst);
 }
 
 void ThreadWorkQueue::waitUntilFinished() noexcept

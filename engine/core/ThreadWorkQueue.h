@@ -46,9 +46,11 @@ public:
         double caller = 0.0;   ///< the audio thread, for elements still under way
         double worker = 0.0;   ///< a worker, for a run the last one announced
     };
-    /** Spin only while the wait is likely shorter than waking up: the audio thread briefly
-        for the last elements, a worker never (the run after the layers is small). */
-    static constexpr SpinLimits sleepEarly { 20.0, 0.0 };
+    /** Spin only while the wait is likely shorter than waking up. The audio thread waits for
+        the elements already under way, each some tens of microseconds, and sleeping would
+        cost about as much CPU in system calls and add a late wake on top; a worker waits for
+        the small run after the layers or for the next block, milliseconds away: it never spins. */
+    static constexpr SpinLimits sleepEarly { 100.0, 0.0 };
     /** Spin long enough to catch the next run without sleeping (benchmarks compare it). */
     static constexpr SpinLimits spinLong { 200.0, 50.0 };
 
@@ -63,9 +65,8 @@ public:
         participants beyond numRanges own nothing. With no ranges, all elements are the
         audio thread's, and the others take what it has not reached. The array and its
         elements must stay untouched until waitUntilFinished returns. Workers run in the
-        caller's denormal mode. Only the workers of participants 1 to participantsToWake - 1
-        are woken if they sleep: a short run may be left to the audio thread and the workers
-        still awake. anotherRunFollows tells the workers to look for the next run for a while
+        caller's denormal mode. At most participantsToWake - 1 sleeping workers are woken: a
+        short run may be left to the audio thread and the workers still awake. anotherRunFollows tells the workers to look for the next run for a while
         (SpinLimits::worker) before they sleep. */
     void publish (ThreadProcessingElement* const* elements, int numElements,
                   const int* rangeStarts, int numRanges, bool denormalsDisabled,
@@ -83,9 +84,9 @@ public:
         the same CPU is never kept from finishing. */
     void waitUntilFinished() noexcept;
 
-    /** Worker of participant p: sleeps until it is woken for a run after `seen`, or by
-        wakeAll; may return early. */
-    void waitForRun (int participant, uint32_t seen) noexcept;
+    /** Worker: sleeps until it is woken for a run after `seen`, or by wakeAll; may return
+        early. */
+    void waitForRun (uint32_t seen) noexcept;
     /** Workers asleep at this moment (tests). */
     int getNumSleepingWorkers() const noexcept;
     /** Wakes every sleeping worker (when they are to stop). */
@@ -123,20 +124,11 @@ private:
         std::atomic<uint64_t> word { 0 };
     };
 
-    /** A sleeping worker's own word: it sleeps on it, and a wake changes it. */
-    struct alignas (64) Bell
-    {
-        std::atomic<uint32_t> rings { 0 };
-        std::atomic<int> asleep { 0 };
-    };
-
     bool takeFrom (Range& range, uint32_t run) noexcept;
     void wakeSleepers (int participantsToWake) noexcept;
-    void ring (Bell& bell) noexcept;
 
     int numParticipants = 1;
     std::unique_ptr<Range[]> ranges;
-    std::unique_ptr<Bell[]> bells;
     std::atomic<uint32_t> runNumber { 0 };
     std::atomic<int> finished { 0 };
     std::atomic<bool> workersFlushDenormals { false };
@@ -146,10 +138,10 @@ private:
     int count = 0;
     juce::WaitableEvent allFinished;   // auto-reset; signalled by whoever finishes the last element
 
-    // Sleeping workers. On Linux each waits on its own bell, so that a run wakes only the
-    // workers it has work for; elsewhere all wait on one condition variable.
-   #if ! JUCE_LINUX
+    // Sleeping workers. On Linux they wait on the run number itself (one system call wakes
+    // as many as a run needs); elsewhere on a condition variable.
     std::atomic<int> sleepers { 0 };
+   #if ! JUCE_LINUX
     std::mutex sleepLock;
     std::condition_variable wakeUp;
     uint32_t wakeAllCount = 0;

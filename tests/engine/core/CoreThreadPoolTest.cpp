@@ -234,8 +234,9 @@ TEST (CoreThreadPool, ASuccessorRunsOnceAfterAllItsPredecessors)
     }
 }
 
-TEST (CoreThreadPool, ARunWakesOnlyTheWorkersItHasWorkForAndTheyAllSleepAfterIt)
+TEST (CoreThreadPool, EveryWorkerSleepsAgainAfterARunHoweverManyItWoke)
 {
+    // Between blocks no worker may spin: after every kind of run all of them are asleep again.
     CoreThreadPool pool (4);
     ASSERT_EQ (pool.getNumWorkers(), 4);   // the fourth stands by, outside the runs
     auto waitForSleepers = [&] (int n) {
@@ -246,35 +247,16 @@ TEST (CoreThreadPool, ARunWakesOnlyTheWorkersItHasWorkForAndTheyAllSleepAfterIt)
     };
     ASSERT_EQ (waitForSleepers (3), 3);
 
-    // Elements long enough that a woken worker surely joins: only the caller and worker 1 own
-    // ranges and only worker 1 is woken, so no third thread may take part.
-    struct SlowElement final : ThreadProcessingElement
-    {
-        void process() noexcept override
-        {
-            thread = std::this_thread::get_id();
-            ThreadWorkQueue::spinUntil ([] { return false; }, 200.0);
-        }
-        std::thread::id thread;
-    };
+    ElementSet elements (64);
+    const int ranges[] = { 0, 16, 32, 48 };
     for (int round = 0; round < 10; ++round)
     {
-        SlowElement elements[16];
-        ThreadProcessingElement* order[16];
-        for (int i = 0; i < 16; ++i)
-            order[i] = &elements[i];
-        const int ranges[] = { 0, 8 };
-        pool.run (order, 16, ranges, 2, 2);
-
-        std::set<std::thread::id> threads;
-        for (auto& e : elements)
-            threads.insert (e.thread);
-        EXPECT_LE (threads.size(), 2u) << round;
-        EXPECT_EQ (threads.count (std::this_thread::get_id()), 1u) << round;
-
-        // With the run done every worker goes back to sleep: none spins on between blocks.
+        const int woken = round % 5;   // none, one worker ... all three and beyond
+        pool.run (elements.order.data(), 64, ranges, 4, woken, round % 2 == 0);
         EXPECT_EQ (waitForSleepers (3), 3) << round;
     }
+    for (auto& e : elements.elements)
+        EXPECT_EQ (e.timesProcessed.load(), 10);
 }
 
 TEST (CoreThreadPool, WithoutWorkersTheCallerDoesTheWorkInOrder)
