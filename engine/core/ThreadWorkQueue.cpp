@@ -113,7 +113,7 @@ void ThreadWorkQueue::waitForRun (uint32_t seen) noexcept
 #else
 void ThreadWorkQueue::wakeSleepers (int participantsToWake) noexcept
 {
-    // One condition variable: every sleeper wakes, and those without work go back to sleep.
+    // One condition variable: every sleeper wakes and joins in, taking from the others' ranges.
     if (participantsToWake > 1 && sleepers.load (std::memory_order_seq_cst) > 0)
     {
         { const std::lock_guard<std::mutex> sl (sleepLock); }

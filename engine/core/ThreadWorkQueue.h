@@ -66,7 +66,8 @@ public:
         audio thread's, and the others take what it has not reached. The array and its
         elements must stay untouched until waitUntilFinished returns. Workers run in the
         caller's denormal mode. At most participantsToWake - 1 sleeping workers are woken: a
-        short run may be left to the audio thread and the workers still awake. anotherRunFollows tells the workers to look for the next run for a while
+        short run may be left to the audio thread and the workers still awake.
+        anotherRunFollows tells the workers to look for the next run for a while
         (SpinLimits::worker) before they sleep. */
     void publish (ThreadProcessingElement* const* elements, int numElements,
                   const int* rangeStarts, int numRanges, bool denormalsDisabled,
