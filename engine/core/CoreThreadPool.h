@@ -13,9 +13,9 @@ namespace MORVANTA
     One worker per processor core (at most 256), and only with at least two cores; if not
     every worker starts, none is kept. A run is shared by the audio thread and the first
     (cores - 1) workers, so the threads that render never outnumber the cores: the last
-    worker stands by. The audio thread sets the elements out, wakes only the workers it has
-    work for, takes elements itself like any worker, and waits only for those still under
-    way; a worker out of elements sleeps at once rather than spin. Nothing allocates after
+    worker stands by. The audio thread sets the elements out, wakes only as many workers as
+    it has work for, takes elements itself like any worker, and waits only for those still
+    under way; a worker out of elements sleeps at once rather than spin. Nothing allocates after
     construction. */
 class CoreThreadPool
 {
