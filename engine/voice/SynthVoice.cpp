@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -467,15 +468,13 @@ void SynthVoice::silentLfoWrapped (int l) noexcept
         startEnvelope (1);
 }
 
-void SynthVoice::advanceSilent (float* out, int n) noexcept
+void SynthVoice::advanceLfoSilently (int l, uint64_t samples) noexcept
 {
-    std::fill (out, out + n, 0.0f);
-    // A silent voice keeps its LFOs running, with their wrap events; the two never
-    // interact, so each runs through the whole stretch on its own, wrap to wrap.
-    for (int l = 0; l < 2; ++l)
+    followSilentLfoRate (l);
+    Lfo& lfo = lfos[l];
+    while (samples > 0)
     {
-        followSilentLfoRate (l);
-        Lfo& lfo = lfos[l];
+        const int n = (int) std::min<uint64_t> (samples, 1u << 30);
         for (int i = 0; i < n;)
         {
             i += addRepeatedly (lfo.phase, lfo.increment, n - i, twoPiF);
@@ -485,8 +484,42 @@ void SynthVoice::advanceSilent (float* out, int n) noexcept
                 silentLfoWrapped (l);
             }
         }
+        samples -= (uint64_t) n;
     }
+}
+
+void SynthVoice::advanceSilent (float* out, int n) noexcept
+{
+    std::fill (out, out + n, 0.0f);
+    // A silent voice keeps its LFOs running, with their wrap events; the two never
+    // interact, so each runs through the whole stretch on its own, wrap to wrap.
+    for (int l = 0; l < 2; ++l)
+        advanceLfoSilently (l, (uint64_t) n);
     advanceKnobs (n);
+}
+
+void SynthVoice::advanceSkippedBlocks (int length, uint64_t blocks) noexcept
+{
+    length = std::clamp (length, 0, output.getSize());
+    if (blocks == 0 || length == 0 || ! allocated)
+        return;
+    juce::ScopedNoDenormals noDenormals;
+
+    // Every skipped block would start the same way: after the first, the block start only
+    // rewrites what it wrote before. The LFO additions run on across block boundaries and
+    // the glide of the knobs goes block by block until a block no longer moves it.
+    beginSubBlock();
+    std::fill (output.get(), output.get() + length, 0.0f);
+    for (int l = 0; l < 2; ++l)
+        advanceLfoSilently (l, blocks * (uint64_t) length);
+    for (uint64_t b = 0; b < blocks; ++b)
+    {
+        float before[knobCount];
+        std::copy (std::begin (knobs), std::end (knobs), before);
+        advanceKnobs (length);
+        if (std::memcmp (knobs, before, sizeof knobs) == 0)
+            break;
+    }
 }
 
 void SynthVoice::renderChunkSources (bool syncVariant, int count) noexcept

@@ -168,6 +168,12 @@ public:
     static void renderGroup (SynthVoice* const* voices, int count, const VoiceBlockHeader* header, uint8_t* results) noexcept;
     int getRenderCost (const VoiceBlockHeader* header) const noexcept;
 
+    /** Brings a silent voice through `blocks` blocks of `length` samples that its layer did not
+        render, to the very state rendering them one by one would leave: the LFOs with their wrap
+        events, the knobs' glide and a silent output. For a header of one sub-block without LFO
+        hand-over, while nothing changes the voice's settings, modulation or allocation. */
+    void advanceSkippedBlocks (int length, uint64_t blocks) noexcept;
+
     const float* getOutput() const noexcept { return output.get(); }
     const SampleRateContext& getRateContext() const noexcept { return rate; }
 
@@ -221,6 +227,7 @@ private:
     void followSilentLfoRate (int lfo) noexcept;
     void silentLfoWrapped (int lfo) noexcept;
     void advanceKnobs (int n) noexcept;
+    void advanceLfoSilently (int lfo, uint64_t samples) noexcept;
     void smoothKnobs() noexcept;
     bool knobsSettled() const noexcept;
     void takeOverLfos (const VoiceBlockHeader* header) noexcept;
