@@ -273,10 +273,9 @@ void SynthLayer::beginBlock (int count) noexcept
     if (canSkip)
     {
         ++skippedBlocks;
-        // A round of catch-ups, one voice every eighth block, bounds what a voice can owe.
-        ++blockCounter;
-        if ((blockCounter & 7u) == 0)
-            catchUpSilentVoice ((int) (blockCounter >> 3) & (numVoices - 1));
+        // Caught up every 64 blocks: what a note start may have to catch up stays small.
+        if ((++blockCounter & 63u) == 0)
+            advanceSkippingVoices();
     }
 }
 
@@ -294,7 +293,10 @@ void SynthLayer::updateSkippingVoices() noexcept
     {
         const bool skip = canSkip && voices[i]->isAllocated() && ! voices[i]->isSounding();
         if (skip && ! skipping[i])
+        {
             skippedFrom[i] = skippedBlocks;
+            voices[i]->clearOutput();
+        }
         else if (! skip && skipping[i])
             catchUpSilentVoice (i);
         skipping[i] = skip ? 1 : 0;
@@ -303,21 +305,28 @@ void SynthLayer::updateSkippingVoices() noexcept
     skippingCount = n;
 }
 
-void SynthLayer::catchUpSilentVoice (int i) const noexcept
+void SynthLayer::catchUpSilentVoice (int i, SynthVoice::SilentLfoRun* runs) const noexcept
 {
     if (i < 0 || i >= numVoices || ! skipping[i])
         return;
-    voices[i]->advanceSkippedBlocks (skippedLength, skippedBlocks - skippedFrom[i]);
+    voices[i]->advanceSkippedBlocks (skippedLength, skippedBlocks - skippedFrom[i], runs);
     skippedFrom[i] = skippedBlocks;
+}
+
+void SynthLayer::advanceSkippingVoices() const noexcept
+{
+    if (skippingCount == 0)
+        return;
+    // Free-running LFOs of voices never restarted stay in step: one computes, the rest copy.
+    SynthVoice::SilentLfoRun runs[2];
+    for (int i = 0; i < numVoices; ++i)
+        catchUpSilentVoice (i, runs);
 }
 
 void SynthLayer::catchUpSilentVoices() const noexcept
 {
     voicesResting = false;
-    if (skippingCount == 0)
-        return;
-    for (int i = 0; i < numVoices; ++i)
-        catchUpSilentVoice (i);
+    advanceSkippingVoices();
 }
 
 void SynthLayer::stopSkippingSilentVoices() noexcept

@@ -361,8 +361,10 @@ private:
     // header is one sub-block without LFO hand-over and the block length stays; it owes the
     // blocks since skippedFrom and catches up before anything reads or changes it.
     bool canSkipSilentVoices (int count) const noexcept;
-    void catchUpSilentVoice (int i) const noexcept;
+    void catchUpSilentVoice (int i, SynthVoice::SilentLfoRun* runs = nullptr) const noexcept;
     void catchUpSilentVoices() const noexcept;
+    /** Every skipping voice caught up, those in step sharing their LFO runs. */
+    void advanceSkippingVoices() const noexcept;
     /** Caught up, and the next block looks at every voice again: the caller may change it. */
     void wakeSilentVoice (int i) const noexcept;
     void stopSkippingSilentVoices() noexcept;
@@ -437,7 +439,7 @@ private:
     mutable bool voicesResting = false;  ///< every allocated voice skips; cleared by any change
     uint64_t skippedBlocks = 0;     ///< blocks begun while voices could skip
     int skippedLength = 0;          ///< the length of each of those blocks
-    uint32_t blockCounter = 0;      ///< for the round of catch-ups that bounds what a voice owes
+    uint32_t blockCounter = 0;      ///< for the regular catch-up that bounds what a voice owes
     int voiceGroupOrder[numVoices] {};  ///< voice indices, sounding ones first, four per group
 
     VoiceBlockHeader header;

@@ -468,13 +468,25 @@ void SynthVoice::silentLfoWrapped (int l) noexcept
         startEnvelope (1);
 }
 
-void SynthVoice::advanceLfoSilently (int l, uint64_t samples) noexcept
+void SynthVoice::advanceLfoSilently (int l, uint64_t samples, SilentLfoRun* run) noexcept
 {
     followSilentLfoRate (l);
     Lfo& lfo = lfos[l];
-    while (samples > 0)
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    if (run != nullptr && run->valid && run->samples == samples && sameBits (run->phase, lfo.phase)
+        && sameBits (run->increment, lfo.increment))
     {
-        const int n = (int) std::min<uint64_t> (samples, 1u << 30);
+        lfo.phase = run->endPhase;
+        for (uint64_t w = 0; w < run->wraps; ++w)
+            silentLfoWrapped (l);
+        return;
+    }
+
+    const float start = lfo.phase;
+    uint64_t wraps = 0;
+    for (uint64_t left = samples; left > 0;)
+    {
+        const int n = (int) std::min<uint64_t> (left, 1u << 30);
         for (int i = 0; i < n;)
         {
             i += addRepeatedly (lfo.phase, lfo.increment, n - i, twoPiF);
@@ -482,10 +494,13 @@ void SynthVoice::advanceLfoSilently (int l, uint64_t samples) noexcept
             {
                 lfo.phase -= twoPiF;
                 silentLfoWrapped (l);
+                ++wraps;
             }
         }
-        samples -= (uint64_t) n;
+        left -= (uint64_t) n;
     }
+    if (run != nullptr)
+        *run = { start, lfo.increment, lfo.phase, samples, wraps, true };
 }
 
 void SynthVoice::advanceSilent (float* out, int n) noexcept
@@ -494,11 +509,11 @@ void SynthVoice::advanceSilent (float* out, int n) noexcept
     // A silent voice keeps its LFOs running, with their wrap events; the two never
     // interact, so each runs through the whole stretch on its own, wrap to wrap.
     for (int l = 0; l < 2; ++l)
-        advanceLfoSilently (l, (uint64_t) n);
+        advanceLfoSilently (l, (uint64_t) n, nullptr);
     advanceKnobs (n);
 }
 
-void SynthVoice::advanceSkippedBlocks (int length, uint64_t blocks) noexcept
+void SynthVoice::advanceSkippedBlocks (int length, uint64_t blocks, SilentLfoRun* runs) noexcept
 {
     length = std::clamp (length, 0, output.getSize());
     if (blocks == 0 || length == 0 || ! allocated)
@@ -509,9 +524,10 @@ void SynthVoice::advanceSkippedBlocks (int length, uint64_t blocks) noexcept
     // rewrites what it wrote before. The LFO additions run on across block boundaries and
     // the glide of the knobs goes block by block until a block no longer moves it.
     beginSubBlock();
-    std::fill (output.get(), output.get() + length, 0.0f);
     for (int l = 0; l < 2; ++l)
-        advanceLfoSilently (l, blocks * (uint64_t) length);
+        advanceLfoSilently (l, blocks * (uint64_t) length, runs != nullptr ? runs + l : nullptr);
+    if (std::memcmp (knobs, knobTargets, sizeof knobs) == 0)
+        return;
     for (uint64_t b = 0; b < blocks; ++b)
     {
         float before[knobCount];
