@@ -23,6 +23,18 @@ void CoreMeters::takeLayerPeak (int layer, float left, float right) noexcept
     peaks[layer + 8] = std::max (peaks[layer + 8], right + 1.0e-20f);
 }
 
+namespace
+{
+    /** Whether a sample is above 1.0 (NaN is not): no clip to hold. A run of lanes, not a chain. */
+    bool anyAboveOne (const float* x, int count) noexcept
+    {
+        int above = 0;
+        for (int i = 0; i < count; ++i)
+            above |= x[i] > 1.0f ? 1 : 0;
+        return above != 0;
+    }
+}
+
 void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcept
 {
     const float c = peakDecay, d = holdDecrement;
@@ -37,11 +49,21 @@ void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcep
             continue;
         }
         float peak = peaks[j], hold = layerHolds[j];
-        for (int i = 0; i < count; ++i)
+        if (hold <= 0.0f && ! (peak - c * peak + 1.0e-20f > 1.5f))
         {
-            peak = peak - c * peak + 1.0e-20f;
-            // Held at 0 from below, so a long silence cannot push a hold out of float reach.
-            hold = std::max (peak > 1.5f ? 1.0f : hold, 0.0f) - d;
+            // The peak only falls from here and the hold sits at -d from the first sample.
+            for (int i = 0; i < count; ++i)
+                peak = peak - c * peak + 1.0e-20f;
+            hold = count > 0 ? -d : hold;
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                peak = peak - c * peak + 1.0e-20f;
+                // Held at 0 from below, so a long silence cannot push a hold out of float reach.
+                hold = std::max (peak > 1.5f ? 1.0f : hold, 0.0f) - d;
+            }
         }
         peaks[j] = peak;
         layerHolds[j] = hold;
@@ -53,8 +75,8 @@ void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcep
     {
         const float* x = fx[j];
         float hold = fxHolds[j];
-        if (x == nullptr && hold <= 0.0f)
-            hold = -d;
+        if (hold <= 0.0f && (x == nullptr || ! anyAboveOne (x, count)))
+            hold = x == nullptr || count > 0 ? -d : hold;
         else if (x == nullptr)
             for (int i = 0; i < count; ++i)
                 hold = std::max (hold, 0.0f) - d;

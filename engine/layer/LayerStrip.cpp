@@ -147,23 +147,15 @@ void LayerStrip::setEqMidFrequency (float v) noexcept
     eqMidFrequency = d != 0.0f ? v / d : 1.0f;
 }
 
-void LayerStrip::processLayerFilter (float* left, float* right, float* copyLeft, float* copyRight, int count) noexcept
+namespace
 {
-    const float c = context.slowSmoothingF;
-    float* const io[2] = { left, right };
-    float* const copies[2] = { copyLeft, copyRight };
-
-    for (int n = 0; n < count; ++n)
+    /** The layer filter's four one-pole stages of one channel, in locals. */
+    struct LayerFilterStages
     {
-        filterSmoothed = filterSmoothed - ((filterSmoothed - filterTarget) * c + 1.0e-20f);
-        // The stage coefficient glides beside the value, already converted, so the corner holds at any rate.
-        filterCoefficient = filterCoefficient - ((filterCoefficient - filterCoefficientTarget) * c + 1.0e-20f);
-        const float f = filterCoefficient;
-        const float g = 2.0f * filterSmoothed + 1.0f;
-        for (int ch = 0; ch < 2; ++ch)
+        float y[4];
+
+        float process (float x, float f, float g) noexcept
         {
-            float* y = filterStates[ch];
-            const float x = io[ch][n];
             const float y1 = y[0] - (y[0] - x) * f + 1.0e-20f;
             const float y2 = y[1] - (y[1] - (x - y[0])) * f + 1.0e-20f;
             const float y3 = y[2] - (y[2] - y[1]) * f + 1.0e-20f;
@@ -172,16 +164,53 @@ void LayerStrip::processLayerFilter (float* left, float* right, float* copyLeft,
             y[1] = y2;
             y[2] = y3;
             y[3] = y4;
-            const float out = ((x - y1) * 0.7f - y2 - y3 + y4) * g + 1.0e-20f;
-            io[ch][n] = out;
-            copies[ch][n] = out;
+            return ((x - y1) * 0.7f - y2 - y3 + y4) * g + 1.0e-20f;
         }
+    };
+}
+
+void LayerStrip::processLayerFilter (float* left, float* right, float* copyLeft, float* copyRight, int count) noexcept
+{
+    const float c = context.slowSmoothingF;
+    // The states in locals, which no buffer store can touch; with both glides at their fixed
+    // point the value and the coefficient stay as they are all block.
+    LayerFilterStages stages[2];
+    std::copy (filterStates[0], filterStates[0] + 4, stages[0].y);
+    std::copy (filterStates[1], filterStates[1] + 4, stages[1].y);
+    float value = filterSmoothed, coefficient = filterCoefficient;
+    const bool settled = glide (value, filterTarget, c) == value && glide (coefficient, filterCoefficientTarget, c) == coefficient;
+
+    for (int n = 0; n < count; ++n)
+    {
+        if (! settled)
+        {
+            value = value - ((value - filterTarget) * c + 1.0e-20f);
+            // The stage coefficient glides beside the value, already converted, so the corner holds at any rate.
+            coefficient = coefficient - ((coefficient - filterCoefficientTarget) * c + 1.0e-20f);
+        }
+        const float g = 2.0f * value + 1.0f;
+        const float outLeft = stages[0].process (left[n], coefficient, g);
+        const float outRight = stages[1].process (right[n], coefficient, g);
+        left[n] = copyLeft[n] = outLeft;
+        right[n] = copyRight[n] = outRight;
     }
+
+    filterSmoothed = value;
+    filterCoefficient = coefficient;
+    std::copy (stages[0].y, stages[0].y + 4, filterStates[0]);
+    std::copy (stages[1].y, stages[1].y + 4, filterStates[1]);
 }
 
 void LayerStrip::processStrip (float* left, float* right, int count) noexcept
 {
     const float c = context.slowSmoothingF;
+    if (! dynamicsEnabled && ! testTone && glide (volumeSmoothed, volumeTarget * layerGain, c) == volumeSmoothed
+        && glide (panSmoothed, panTarget, c) == panSmoothed)
+    {
+        processSettledStrip (left, right, count);
+        return;
+    }
+
     const int length = delayLength;
     float* const dl = delayLeft.get();
     float* const dr = delayRight.get();
@@ -231,6 +260,49 @@ void LayerStrip::processStrip (float* left, float* right, int count) noexcept
         right[n] = outRight;
         if (++writeIndex >= length)
             writeIndex = 0;
+    }
+}
+
+void LayerStrip::processSettledStrip (float* left, float* right, int count) noexcept
+{
+    // Pan and volume at rest, no dynamics: each output is its fixed mix of the pair one sample
+    // earlier, the same arithmetic as the general loop without its per-sample state.
+    const int length = delayLength;
+    float* const dl = delayLeft.get();
+    float* const dr = delayRight.get();
+    const float a = std::min (panSmoothed, 1.0f);
+    const float b = std::min (2.0f - panSmoothed, 1.0f);
+    const float gain = 1.0f * volumeSmoothed;
+    float previousLeft = dl[writeIndex + length - 1], previousRight = dr[writeIndex + length - 1];
+
+    // Only the last `length` inputs stay in the delay pairs.
+    for (int n = std::max (0, count - length), w = (writeIndex + std::max (0, count - length)) % length; n < count; ++n)
+    {
+        dl[w] = dl[w + length] = left[n];
+        dr[w] = dr[w + length] = right[n];
+        if (++w >= length)
+            w = 0;
+    }
+    writeIndex = (writeIndex + count) % length;
+
+    constexpr int chunk = 64;
+    for (int start = 0; start < count; start += chunk)
+    {
+        const int n = std::min (chunk, count - start);
+        float* const x = left + start;
+        float* const y = right + start;
+        float delayedLeft[chunk], delayedRight[chunk];
+        delayedLeft[0] = previousLeft;
+        delayedRight[0] = previousRight;
+        std::copy (x, x + n - 1, delayedLeft + 1);
+        std::copy (y, y + n - 1, delayedRight + 1);
+        previousLeft = x[n - 1];
+        previousRight = y[n - 1];
+        for (int i = 0; i < n; ++i)
+        {
+            x[i] = ((1.0f - a) * delayedRight[i] + b * delayedLeft[i]) * gain + 1.0e-20f;
+            y[i] = ((1.0f - b) * delayedLeft[i] + a * delayedRight[i]) * gain + 1.0e-20f;
+        }
     }
 }
 
