@@ -1,5 +1,7 @@
 #include "engine/layer/LayerStrip.h"
 
+#include "engine/dsp/Float4.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -147,58 +149,74 @@ void LayerStrip::setEqMidFrequency (float v) noexcept
     eqMidFrequency = d != 0.0f ? v / d : 1.0f;
 }
 
-namespace
-{
-    /** The layer filter's four one-pole stages of one channel, in locals. */
-    struct LayerFilterStages
-    {
-        float y[4];
-
-        float process (float x, float f, float g) noexcept
-        {
-            const float y1 = y[0] - (y[0] - x) * f + 1.0e-20f;
-            const float y2 = y[1] - (y[1] - (x - y[0])) * f + 1.0e-20f;
-            const float y3 = y[2] - (y[2] - y[1]) * f + 1.0e-20f;
-            const float y4 = y[3] - (y[3] - y[2]) * f + 1.0e-20f;
-            y[0] = y1;
-            y[1] = y2;
-            y[2] = y3;
-            y[3] = y4;
-            return ((x - y1) * 0.7f - y2 - y3 + y4) * g + 1.0e-20f;
-        }
-    };
-}
-
 void LayerStrip::processLayerFilter (float* left, float* right, float* copyLeft, float* copyRight, int count) noexcept
 {
     const float c = context.slowSmoothingF;
-    // The states in locals, which no buffer store can touch; with both glides at their fixed
-    // point the value and the coefficient stay as they are all block.
-    LayerFilterStages stages[2];
-    std::copy (filterStates[0], filterStates[0] + 4, stages[0].y);
-    std::copy (filterStates[1], filterStates[1] + 4, stages[1].y);
     float value = filterSmoothed, coefficient = filterCoefficient;
+    // With both glides at their fixed point the value and the coefficient stay all block.
     const bool settled = glide (value, filterTarget, c) == value && glide (coefficient, filterCoefficientTarget, c) == coefficient;
 
-    for (int n = 0; n < count; ++n)
+    // The two channels side by side in the first two lanes of one vector, the same arithmetic
+    // lane by lane: the pairs are interleaved; a sample's load also reads the next pair, its
+    // store writes two lanes of no use where the next sample's store goes.
+    alignas (16) float state[4][4] {};
+    for (int k = 0; k < 4; ++k)
     {
-        if (! settled)
+        state[k][0] = filterStates[0][k];
+        state[k][1] = filterStates[1][k];
+    }
+    Float4 y0 = Float4::load (state[0]), y1 = Float4::load (state[1]), y2 = Float4::load (state[2]), y3 = Float4::load (state[3]);
+    const Float4 tiny = Float4::broadcast (1.0e-20f), pointSeven = Float4::broadcast (0.7f);
+
+    constexpr int chunk = 64;
+    float pairs[2 * chunk + 2] {}, filtered[2 * chunk + 2];
+    for (int start = 0; start < count; start += chunk)
+    {
+        const int n = std::min (chunk, count - start);
+        for (int i = 0; i < n; ++i)
         {
-            value = value - ((value - filterTarget) * c + 1.0e-20f);
-            // The stage coefficient glides beside the value, already converted, so the corner holds at any rate.
-            coefficient = coefficient - ((coefficient - filterCoefficientTarget) * c + 1.0e-20f);
+            pairs[2 * i] = left[start + i];
+            pairs[2 * i + 1] = right[start + i];
         }
-        const float g = 2.0f * value + 1.0f;
-        const float outLeft = stages[0].process (left[n], coefficient, g);
-        const float outRight = stages[1].process (right[n], coefficient, g);
-        left[n] = copyLeft[n] = outLeft;
-        right[n] = copyRight[n] = outRight;
+        for (int i = 0; i < n; ++i)
+        {
+            if (! settled)
+            {
+                value = value - ((value - filterTarget) * c + 1.0e-20f);
+                // The stage coefficient glides beside the value, already converted, so the corner holds at any rate.
+                coefficient = coefficient - ((coefficient - filterCoefficientTarget) * c + 1.0e-20f);
+            }
+            const Float4 f = Float4::broadcast (coefficient);
+            const Float4 g = Float4::broadcast (2.0f * value + 1.0f);
+            const Float4 x = Float4::loadUnaligned (pairs + 2 * i);
+            const Float4 s1 = y0 - (y0 - x) * f + tiny;
+            const Float4 s2 = y1 - (y1 - (x - y0)) * f + tiny;
+            const Float4 s3 = y2 - (y2 - y1) * f + tiny;
+            const Float4 s4 = y3 - (y3 - y2) * f + tiny;
+            y0 = s1;
+            y1 = s2;
+            y2 = s3;
+            y3 = s4;
+            (((x - s1) * pointSeven - s2 - s3 + s4) * g + tiny).storeUnaligned (filtered + 2 * i);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            left[start + i] = copyLeft[start + i] = filtered[2 * i];
+            right[start + i] = copyRight[start + i] = filtered[2 * i + 1];
+        }
     }
 
     filterSmoothed = value;
     filterCoefficient = coefficient;
-    std::copy (stages[0].y, stages[0].y + 4, filterStates[0]);
-    std::copy (stages[1].y, stages[1].y + 4, filterStates[1]);
+    y0.store (state[0]);
+    y1.store (state[1]);
+    y2.store (state[2]);
+    y3.store (state[3]);
+    for (int k = 0; k < 4; ++k)
+    {
+        filterStates[0][k] = state[k][0];
+        filterStates[1][k] = state[k][1];
+    }
 }
 
 void LayerStrip::processStrip (float* left, float* right, int count) noexcept
