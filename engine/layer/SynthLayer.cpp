@@ -238,7 +238,9 @@ void SynthLayer::beginBlock (int count) noexcept
     header.subBlockCount = blocks;
 
     const bool canSkip = canSkipSilentVoices (count);
-    if (! canSkip || count != skippedLength)
+    if (canSkip)
+        noteSkippedBlockLength (count);
+    else
         stopSkippingSilentVoices();
 
     // Read after any catch-up: the voices take the phases over only when no voice skips.
@@ -256,8 +258,7 @@ void SynthLayer::beginBlock (int count) noexcept
             voiceActivity[i] = 0;
             voices[i]->setAllocated (i < voicesInUse);
         }
-        skippedLength = canSkip ? count : 0;
-        updateSkippingVoices();
+        updateSkippingVoices (canSkip);
         voicesResting = skippingCount == voicesInUse;
 
         // Sounding voices first, so that they fill whole groups and share the vector lanes.
@@ -275,7 +276,11 @@ void SynthLayer::beginBlock (int count) noexcept
         ++skippedBlocks;
         // Caught up every 64 blocks: what a note start may have to catch up stays small.
         if ((++blockCounter & 63u) == 0)
+        {
             advanceSkippingVoices();
+            skippedRuns[0] = skippedRuns[skippedRunCount - 1];
+            skippedRunCount = 1;
+        }
     }
 }
 
@@ -284,10 +289,21 @@ bool SynthLayer::canSkipSilentVoices (int count) const noexcept
     return silenceSkipping && count > 0 && header.subBlockCount == 1 && ! header.handOverLfo1 && ! header.handOverLfo2;
 }
 
-void SynthLayer::updateSkippingVoices() noexcept
+void SynthLayer::noteSkippedBlockLength (int count) noexcept
+{
+    if (skippedRunCount > 0 && skippedRuns[skippedRunCount - 1].length == count)
+        return;
+    if (skippedRunCount == maxSkippedRuns)
+    {
+        advanceSkippingVoices();   // nobody owes the older runs any more
+        skippedRunCount = 0;
+    }
+    skippedRuns[skippedRunCount++] = { count, skippedBlocks };
+}
+
+void SynthLayer::updateSkippingVoices (bool canSkip) noexcept
 {
     // Before the block is counted: a voice that sounds again owes only the blocks before it.
-    const bool canSkip = skippedLength > 0;
     int n = 0;
     for (int i = 0; i < numVoices; ++i)
     {
@@ -309,7 +325,17 @@ void SynthLayer::catchUpSilentVoice (int i, SynthVoice::SilentLfoRun* runs) cons
 {
     if (i < 0 || i >= numVoices || ! skipping[i])
         return;
-    voices[i]->advanceSkippedBlocks (skippedLength, skippedBlocks - skippedFrom[i], runs);
+    const uint64_t from = skippedFrom[i];
+    SynthVoice::SkippedBlocks owed[maxSkippedRuns];
+    int n = 0;
+    for (int r = 0; r < skippedRunCount; ++r)
+    {
+        const uint64_t begin = std::max (skippedRuns[r].firstBlock, from);
+        const uint64_t end = r + 1 < skippedRunCount ? skippedRuns[r + 1].firstBlock : skippedBlocks;
+        if (end > begin)
+            owed[n++] = { skippedRuns[r].length, end - begin };
+    }
+    voices[i]->advanceSkippedBlocks (owed, n, runs);
     skippedFrom[i] = skippedBlocks;
 }
 
@@ -334,7 +360,7 @@ void SynthLayer::stopSkippingSilentVoices() noexcept
     catchUpSilentVoices();
     std::fill (std::begin (skipping), std::end (skipping), (uint8_t) 0);
     skippingCount = 0;
-    skippedLength = 0;
+    skippedRunCount = 0;
 }
 
 void SynthLayer::wakeSilentVoice (int i) const noexcept
@@ -346,7 +372,8 @@ void SynthLayer::wakeSilentVoice (int i) const noexcept
 float SynthLayer::getDisplayLfoPhase (int lfo) const noexcept
 {
     // A light that blinks with the LFO needs no fresher phase than the editor's tick.
-    if (skipping[0] && (skippedBlocks - skippedFrom[0]) * (uint64_t) skippedLength >= 1024)
+    if (skipping[0] && skippedRunCount > 0
+        && (skippedBlocks - skippedFrom[0]) * (uint64_t) skippedRuns[skippedRunCount - 1].length >= 1024)
         catchUpSilentVoice (0);
     return voices[0]->getLfoPhase (lfo);
 }

@@ -358,9 +358,10 @@ private:
     }
 
     // Silent voices skipping whole blocks: a silent allocated voice is not rendered while the
-    // header is one sub-block without LFO hand-over and the block length stays; it owes the
-    // blocks since skippedFrom and catches up before anything reads or changes it.
+    // header is one sub-block without LFO hand-over; it owes the blocks since skippedFrom, whose
+    // lengths the runs keep, and catches up before anything reads or changes it.
     bool canSkipSilentVoices (int count) const noexcept;
+    void noteSkippedBlockLength (int count) noexcept;
     void catchUpSilentVoice (int i, SynthVoice::SilentLfoRun* runs = nullptr) const noexcept;
     void catchUpSilentVoices() const noexcept;
     /** Every skipping voice caught up, those in step sharing their LFO runs. */
@@ -368,7 +369,7 @@ private:
     /** Caught up, and the next block looks at every voice again: the caller may change it. */
     void wakeSilentVoice (int i) const noexcept;
     void stopSkippingSilentVoices() noexcept;
-    void updateSkippingVoices() noexcept;
+    void updateSkippingVoices (bool canSkip) noexcept;
     void setLfoTriggerMode (int lfo, float v) noexcept;
     void setLfoSharedPhase (int lfo, bool on) noexcept;
     void setLfoNoteRate (int lfo, int choice) noexcept;
@@ -438,7 +439,16 @@ private:
     int skippingCount = 0;
     mutable bool voicesResting = false;  ///< every allocated voice skips; cleared by any change
     uint64_t skippedBlocks = 0;     ///< blocks begun while voices could skip
-    int skippedLength = 0;          ///< the length of each of those blocks
+
+    /** Skipped blocks of one length from firstBlock up to the next run (or skippedBlocks). */
+    struct SkippedRun
+    {
+        int length = 0;
+        uint64_t firstBlock = 0;
+    };
+    static constexpr int maxSkippedRuns = 16;
+    SkippedRun skippedRuns[maxSkippedRuns];
+    int skippedRunCount = 0;
     uint32_t blockCounter = 0;      ///< for the regular catch-up that bounds what a voice owes
     int voiceGroupOrder[numVoices] {};  ///< voice indices, sounding ones first, four per group
 

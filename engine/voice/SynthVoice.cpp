@@ -513,10 +513,12 @@ void SynthVoice::advanceSilent (float* out, int n) noexcept
     advanceKnobs (n);
 }
 
-void SynthVoice::advanceSkippedBlocks (int length, uint64_t blocks, SilentLfoRun* runs) noexcept
+void SynthVoice::advanceSkippedBlocks (const SkippedBlocks* skipped, int count, SilentLfoRun* lfoRuns) noexcept
 {
-    length = std::clamp (length, 0, output.getSize());
-    if (blocks == 0 || length == 0 || ! allocated)
+    uint64_t samples = 0;
+    for (int r = 0; r < count; ++r)
+        samples += skipped[r].blocks * (uint64_t) std::clamp (skipped[r].length, 0, output.getSize());
+    if (samples == 0 || ! allocated)
         return;
     juce::ScopedNoDenormals noDenormals;
 
@@ -525,16 +527,20 @@ void SynthVoice::advanceSkippedBlocks (int length, uint64_t blocks, SilentLfoRun
     // the glide of the knobs goes block by block until a block no longer moves it.
     beginSubBlock();
     for (int l = 0; l < 2; ++l)
-        advanceLfoSilently (l, blocks * (uint64_t) length, runs != nullptr ? runs + l : nullptr);
+        advanceLfoSilently (l, samples, lfoRuns != nullptr ? lfoRuns + l : nullptr);
     if (std::memcmp (knobs, knobTargets, sizeof knobs) == 0)
         return;
-    for (uint64_t b = 0; b < blocks; ++b)
+    for (int r = 0; r < count; ++r)
     {
-        float before[knobCount];
-        std::copy (std::begin (knobs), std::end (knobs), before);
-        advanceKnobs (length);
-        if (std::memcmp (knobs, before, sizeof knobs) == 0)
-            break;
+        const int length = std::clamp (skipped[r].length, 0, output.getSize());
+        for (uint64_t b = 0; b < skipped[r].blocks; ++b)
+        {
+            float before[knobCount];
+            std::copy (std::begin (knobs), std::end (knobs), before);
+            advanceKnobs (length);
+            if (std::memcmp (knobs, before, sizeof knobs) == 0)
+                break;
+        }
     }
 }
 

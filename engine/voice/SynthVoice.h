@@ -177,12 +177,19 @@ public:
         bool valid = false;
     };
 
-    /** Brings a silent voice through `blocks` blocks of `length` samples that its layer did not
-        render, to the very state rendering them one by one would leave: the LFOs with their wrap
-        events and the knobs' glide (the output stays as it is: silent). For a header of one
-        sub-block without LFO hand-over, while nothing changes the voice's settings, modulation
-        or allocation. runs (two, or null) carries the LFO runs from one voice to the next. */
-    void advanceSkippedBlocks (int length, uint64_t blocks, SilentLfoRun* runs) noexcept;
+    /** Some blocks of one length that a layer did not render. */
+    struct SkippedBlocks
+    {
+        int length = 0;
+        uint64_t blocks = 0;
+    };
+
+    /** Brings a silent voice through the blocks its layer did not render, in order, to the very
+        state rendering them one by one would leave: the LFOs with their wrap events and the
+        knobs' glide (the output stays as it is: silent). For headers of one sub-block without
+        LFO hand-over, while nothing changes the voice's settings, modulation or allocation.
+        lfoRuns (two, or null) carries the LFO runs from one voice to the next. */
+    void advanceSkippedBlocks (const SkippedBlocks* skipped, int count, SilentLfoRun* lfoRuns) noexcept;
     /** Zeroes the work buffer, for a voice whose blocks will be skipped. */
     void clearOutput() noexcept { output.clear(); }
 
