@@ -27,6 +27,40 @@ void LayerInsertEffects::prepare (int blockSize, double sampleRate)
     decimatorEffect.prepare (context.sampleRate);
     // The tremolo's increments follow the rate as well.
     tremoloEffect.prepare (context.sampleRate);
+
+    restingPhaser = PhaserEffect();
+    restingPhaser.prepare (context.sampleRate);
+    restingVowelFilter = VowelFilterEffect();
+    restingVowelFilter.prepare (context.sampleRate);
+    restingDistortion = DistortionEffect();
+    restingDistortion.prepare (context.sampleRate);
+    restingDecimator = DecimatorEffect();
+    restingDecimator.prepare (context.sampleRate);
+    restingTremolo = TremoloEffect();
+    restingTremolo.prepare (context.sampleRate);
+}
+
+void LayerInsertEffects::clearState() noexcept
+{
+    chorusEffect.reset();
+    phaserEffect = restingPhaser;
+    vowelFilterEffect = restingVowelFilter;
+    distortionEffect = restingDistortion;
+    decimatorEffect = restingDecimator;
+    tremoloEffect = restingTremolo;
+
+    if (ensembleSettings.active)
+        setStringEnsembleActive (true);
+    if (phaserSettings.active)
+        setPhaserActive (true);
+    if (vowelSettings.active)
+        setVowelFilterActive (true);
+    if (distortionSettings.active)
+        setDistortionActive (true);
+    if (decimatorSettings.active)
+        setDecimatorActive (true);
+    if (tremoloSettings.active)
+        setTremoloActive (true);
 }
 
 void LayerInsertEffects::setType (int newType) noexcept

@@ -121,6 +121,7 @@ void SynthLayer::silence() noexcept
 {
     catchUpSilentVoices();
     reset();
+    inserts.clearState();
     for (auto& voice : voices)
         voice->silence();
     std::fill (std::begin (voiceActivity), std::end (voiceActivity), (uint8_t) 0);
