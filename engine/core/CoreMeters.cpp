@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/dsp/Float4.h"
+
 CoreMeters::CoreMeters() noexcept
 {
     for (auto& v : publishedLevels) v.store (0.0f);
@@ -40,7 +42,11 @@ void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcep
     const float c = peakDecay, d = holdDecrement;
 
     // Each value on its own; one at the fixed point of its decay with its hold run down only
-    // holds its clip at -d, which a run of samples would leave as it is.
+    // holds its clip at -d, which a run of samples would leave as it is. A value whose hold
+    // rests and whose peak cannot reach the clip level only falls: those decay four at a time
+    // in the lanes of a vector, the same arithmetic per lane.
+    int falling[numLayerValues];
+    int numFalling = 0;
     for (int j = 0; j < numLayerValues; ++j)
     {
         if (layerValueSettled (j))
@@ -51,22 +57,36 @@ void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcep
         float peak = peaks[j], hold = layerHolds[j];
         if (hold <= 0.0f && ! (peak - c * peak + 1.0e-20f > 1.5f))
         {
-            // The peak only falls from here and the hold sits at -d from the first sample.
-            for (int i = 0; i < count; ++i)
-                peak = peak - c * peak + 1.0e-20f;
-            hold = count > 0 ? -d : hold;
+            falling[numFalling++] = j;
+            continue;
         }
-        else
+        for (int i = 0; i < count; ++i)
         {
-            for (int i = 0; i < count; ++i)
-            {
-                peak = peak - c * peak + 1.0e-20f;
-                // Held at 0 from below, so a long silence cannot push a hold out of float reach.
-                hold = std::max (peak > 1.5f ? 1.0f : hold, 0.0f) - d;
-            }
+            peak = peak - c * peak + 1.0e-20f;
+            // Held at 0 from below, so a long silence cannot push a hold out of float reach.
+            hold = std::max (peak > 1.5f ? 1.0f : hold, 0.0f) - d;
         }
         peaks[j] = peak;
         layerHolds[j] = hold;
+    }
+
+    const Float4 decay = Float4::broadcast (c), tiny = Float4::broadcast (1.0e-20f);
+    for (int g = 0; g < numFalling; g += Float4::lanes)
+    {
+        const int lanes = std::min (Float4::lanes, numFalling - g);
+        alignas (16) float values[Float4::lanes] {};
+        for (int k = 0; k < lanes; ++k)
+            values[k] = peaks[falling[g + k]];
+        Float4 peak = Float4::load (values);
+        for (int i = 0; i < count; ++i)
+            peak = peak - decay * peak + tiny;
+        peak.store (values);
+        for (int k = 0; k < lanes; ++k)
+        {
+            peaks[falling[g + k]] = values[k];
+            if (count > 0)
+                layerHolds[falling[g + k]] = -d;
+        }
     }
 
     // Each effect channel on its own: a short scalar chain, no gather across the six.
