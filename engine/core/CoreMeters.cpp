@@ -27,13 +27,22 @@ void CoreMeters::takeLayerPeak (int layer, float left, float right) noexcept
 
 namespace
 {
-    /** Whether a sample is above 1.0 (NaN is not): no clip to hold. A run of lanes, not a chain. */
+    /** Whether a sample is above 1.0 (NaN is not): no clip to hold. The largest of each lane,
+        where a NaN sample leaves the lane as it was. */
     bool anyAboveOne (const float* x, int count) noexcept
     {
-        int above = 0;
-        for (int i = 0; i < count; ++i)
-            above |= x[i] > 1.0f ? 1 : 0;
-        return above != 0;
+        Float4 largest = Float4::broadcast (0.0f);
+        int i = 0;
+        for (; i + Float4::lanes <= count; i += Float4::lanes)
+            largest = Float4::max (Float4::loadUnaligned (x + i), largest);
+        alignas (16) float lanes[Float4::lanes];
+        largest.store (lanes);
+        bool above = false;
+        for (float v : lanes)
+            above = above || v > 1.0f;
+        for (; i < count; ++i)
+            above = above || x[i] > 1.0f;
+        return above;
     }
 }
 

@@ -274,13 +274,12 @@ void SynthLayer::beginBlock (int count) noexcept
 
     if (canSkip)
     {
-        ++skippedBlocks;
+        skippedRuns.countBlock();
         // Caught up every 64 blocks: what a note start may have to catch up stays small.
         if ((++blockCounter & 63u) == 0)
         {
             advanceSkippingVoices();
-            skippedRuns[0] = skippedRuns[skippedRunCount - 1];
-            skippedRunCount = 1;
+            skippedRuns.keepLast();
         }
     }
 }
@@ -292,14 +291,12 @@ bool SynthLayer::canSkipSilentVoices (int count) const noexcept
 
 void SynthLayer::noteSkippedBlockLength (int count) noexcept
 {
-    if (skippedRunCount > 0 && skippedRuns[skippedRunCount - 1].length == count)
-        return;
-    if (skippedRunCount == maxSkippedRuns)
+    if (skippedRuns.isFullFor (count))
     {
         advanceSkippingVoices();   // nobody owes the older runs any more
-        skippedRunCount = 0;
+        skippedRuns.clear();
     }
-    skippedRuns[skippedRunCount++] = { count, skippedBlocks };
+    skippedRuns.begin (count);
 }
 
 void SynthLayer::updateSkippingVoices (bool canSkip) noexcept
@@ -311,7 +308,7 @@ void SynthLayer::updateSkippingVoices (bool canSkip) noexcept
         const bool skip = canSkip && voices[i]->isAllocated() && ! voices[i]->isSounding();
         if (skip && ! skipping[i])
         {
-            skippedFrom[i] = skippedBlocks;
+            skippedFrom[i] = skippedRuns.now();
             voices[i]->clearOutput();
         }
         else if (! skip && skipping[i])
@@ -326,18 +323,10 @@ void SynthLayer::catchUpSilentVoice (int i, SynthVoice::SilentLfoRun* runs) cons
 {
     if (i < 0 || i >= numVoices || ! skipping[i])
         return;
-    const uint64_t from = skippedFrom[i];
-    SynthVoice::SkippedBlocks owed[maxSkippedRuns];
-    int n = 0;
-    for (int r = 0; r < skippedRunCount; ++r)
-    {
-        const uint64_t begin = std::max (skippedRuns[r].firstBlock, from);
-        const uint64_t end = r + 1 < skippedRunCount ? skippedRuns[r + 1].firstBlock : skippedBlocks;
-        if (end > begin)
-            owed[n++] = { skippedRuns[r].length, end - begin };
-    }
+    SynthVoice::SkippedBlocks owed[SkippedBlockRuns::maxRuns];
+    const int n = skippedRuns.owedSince (skippedFrom[i], owed);
     voices[i]->advanceSkippedBlocks (owed, n, runs);
-    skippedFrom[i] = skippedBlocks;
+    skippedFrom[i] = skippedRuns.now();
 }
 
 void SynthLayer::advanceSkippingVoices() const noexcept
@@ -361,7 +350,7 @@ void SynthLayer::stopSkippingSilentVoices() noexcept
     catchUpSilentVoices();
     std::fill (std::begin (skipping), std::end (skipping), (uint8_t) 0);
     skippingCount = 0;
-    skippedRunCount = 0;
+    skippedRuns.clear();
 }
 
 void SynthLayer::wakeSilentVoice (int i) const noexcept
@@ -373,8 +362,7 @@ void SynthLayer::wakeSilentVoice (int i) const noexcept
 float SynthLayer::getDisplayLfoPhase (int lfo) const noexcept
 {
     // A light that blinks with the LFO needs no fresher phase than the editor's tick.
-    if (skipping[0] && skippedRunCount > 0
-        && (skippedBlocks - skippedFrom[0]) * (uint64_t) skippedRuns[skippedRunCount - 1].length >= 1024)
+    if (skipping[0] && (skippedRuns.now() - skippedFrom[0]) * (uint64_t) skippedRuns.lastLength() >= 1024)
         catchUpSilentVoice (0);
     return voices[0]->getLfoPhase (lfo);
 }

@@ -10,6 +10,7 @@
 #include "engine/dsp/SampleRateContext.h"
 #include "engine/layer/LayerInsertEffects.h"
 #include "engine/layer/LayerStrip.h"
+#include "engine/layer/SkippedBlockRuns.h"
 #include "engine/voice/SynthVoice.h"
 #include "engine/voice/VoiceBlockHeader.h"
 #include "engine/voice/VoiceSettings.h"
@@ -438,17 +439,7 @@ private:
     uint8_t skipping[numVoices] {};
     int skippingCount = 0;
     mutable bool voicesResting = false;  ///< every allocated voice skips; cleared by any change
-    uint64_t skippedBlocks = 0;     ///< blocks begun while voices could skip
-
-    /** Skipped blocks of one length from firstBlock up to the next run (or skippedBlocks). */
-    struct SkippedRun
-    {
-        int length = 0;
-        uint64_t firstBlock = 0;
-    };
-    static constexpr int maxSkippedRuns = 16;
-    SkippedRun skippedRuns[maxSkippedRuns];
-    int skippedRunCount = 0;
+    SkippedBlockRuns skippedRuns;
     uint32_t blockCounter = 0;      ///< for the regular catch-up that bounds what a voice owes
     int voiceGroupOrder[numVoices] {};  ///< voice indices, sounding ones first, four per group
 
