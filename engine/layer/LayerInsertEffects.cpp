@@ -1,5 +1,7 @@
 #include "engine/layer/LayerInsertEffects.h"
 
+#include <type_traits>
+
 #include "engine/effects/ChorusRoles.h"
 
 namespace
@@ -28,16 +30,17 @@ void LayerInsertEffects::prepare (int blockSize, double sampleRate)
     // The tremolo's increments follow the rate as well.
     tremoloEffect.prepare (context.sampleRate);
 
-    restingPhaser = PhaserEffect();
-    restingPhaser.prepare (context.sampleRate);
-    restingVowelFilter = VowelFilterEffect();
-    restingVowelFilter.prepare (context.sampleRate);
-    restingDistortion = DistortionEffect();
-    restingDistortion.prepare (context.sampleRate);
-    restingDecimator = DecimatorEffect();
-    restingDecimator.prepare (context.sampleRate);
-    restingTremolo = TremoloEffect();
-    restingTremolo.prepare (context.sampleRate);
+    // Fresh objects prepared for the rate, off the audio thread.
+    const auto freshAtRate = [rate = context.sampleRate] (auto& effect)
+    {
+        effect = std::decay_t<decltype (effect)>();
+        effect.prepare (rate);
+    };
+    freshAtRate (restingPhaser);
+    freshAtRate (restingVowelFilter);
+    freshAtRate (restingDistortion);
+    freshAtRate (restingDecimator);
+    freshAtRate (restingTremolo);
 }
 
 void LayerInsertEffects::clearState() noexcept
@@ -49,6 +52,7 @@ void LayerInsertEffects::clearState() noexcept
     decimatorEffect = restingDecimator;
     tremoloEffect = restingTremolo;
 
+    // The active kind takes its settings again, as when it was chosen.
     if (ensembleSettings.active)
         setStringEnsembleActive (true);
     if (phaserSettings.active)
