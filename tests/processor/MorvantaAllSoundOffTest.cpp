@@ -103,8 +103,16 @@ TEST_F (MorvantaAllSoundOff, AllSoundOffFadesEverythingOutWithin10MsWithoutAClic
     holdChord();
     process (juce::MidiMessage::controllerEvent (1, 64, 127), 0);   // the pedal cannot hold it either
     const float held = peak();
-    const float steadyStep = largestStep (0, blockSize);
     ASSERT_GT (held, 0.05f);
+
+    // The chord's own largest step over a few blocks (its voices start at random phases,
+    // so one block alone may happen to miss its steepest edges).
+    float steadyStep = largestStep (0, blockSize);
+    for (int b = 0; b < 8; ++b)
+    {
+        process();
+        steadyStep = std::max (steadyStep, largestStep (0, blockSize));
+    }
 
     constexpr int at = 100;
     process (juce::MidiMessage::allSoundOff (1), at);
