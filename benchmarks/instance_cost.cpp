@@ -112,6 +112,14 @@ namespace
         return result;
     }
 
+    /** The measured blocks, apart so that callgrind can count them alone
+        (--toggle-collect='*renderMeasuredBlocks*'). */
+    [[gnu::noinline]] void renderMeasuredBlocks (Instance& instance, int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+            instance.plugin->processBlock (instance.buffer, instance.none);
+    }
+
     void InstanceCost (benchmark::State& state)
     {
         const int notes = (int) state.range (0);
@@ -128,8 +136,7 @@ namespace
         for (auto _ : state)
         {
             const double t0 = now (CLOCK_THREAD_CPUTIME_ID), p0 = now (CLOCK_PROCESS_CPUTIME_ID), w0 = now (CLOCK_MONOTONIC);
-            for (int b = 0; b < blocks; ++b)
-                instance.plugin->processBlock (instance.buffer, instance.none);
+            renderMeasuredBlocks (instance, blocks);
             thread += now (CLOCK_THREAD_CPUTIME_ID) - t0;
             process += now (CLOCK_PROCESS_CPUTIME_ID) - p0;
             wall += now (CLOCK_MONOTONIC) - w0;

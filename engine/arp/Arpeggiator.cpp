@@ -1,6 +1,7 @@
 #include "engine/arp/Arpeggiator.h"
 
 #include "engine/arp/ArpeggiatorSyncGroup.h"
+#include "engine/dsp/RepeatedAddition.h"
 
 #include <algorithm>
 #include <limits>
@@ -443,9 +444,9 @@ int Arpeggiator::getQuietSamples() const noexcept
 void Arpeggiator::keepTime (int samples) noexcept
 {
     clock.skipQuietSamples (running ? samples : 0);
-    // The position adds up sample by sample, as processBlock adds it.
-    for (int i = 0; i < samples; ++i)
-        position += beatsPerSample;
+    // The same double as processBlock's additions, one per sample.
+    if (samples > 0)
+        addRepeatedly (position, beatsPerSample, samples);
     publishStep();
 }
 

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/dsp/RepeatedAddition.h"
+
 Clock::Clock()
 {
     setGateLength (0.5);
@@ -190,9 +192,8 @@ void Clock::skipQuietSamples (int samples) noexcept
         return;
     changedNow = false;
     countdown -= samples;
-    // Sample by sample, as processSample adds it.
-    for (int i = 0; i < samples; ++i)
-        position += advance;
+    // The same double as processSample's additions, one per sample.
+    addRepeatedly (position, advance, samples);
 }
 
 bool Clock::isNearerPreviousTick() const noexcept

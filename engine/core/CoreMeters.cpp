@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/dsp/Float4.h"
+
 CoreMeters::CoreMeters() noexcept
 {
     for (auto& v : publishedLevels) v.store (0.0f);
@@ -23,12 +25,37 @@ void CoreMeters::takeLayerPeak (int layer, float left, float right) noexcept
     peaks[layer + 8] = std::max (peaks[layer + 8], right + 1.0e-20f);
 }
 
+namespace
+{
+    /** Whether a sample is above 1.0 (NaN is not): no clip to hold. The largest of each lane,
+        where a NaN sample leaves the lane as it was. */
+    bool anyAboveOne (const float* x, int count) noexcept
+    {
+        Float4 largest = Float4::broadcast (0.0f);
+        int i = 0;
+        for (; i + Float4::lanes <= count; i += Float4::lanes)
+            largest = Float4::max (Float4::loadUnaligned (x + i), largest);
+        alignas (16) float lanes[Float4::lanes];
+        largest.store (lanes);
+        bool above = false;
+        for (float v : lanes)
+            above = above || v > 1.0f;
+        for (; i < count; ++i)
+            above = above || x[i] > 1.0f;
+        return above;
+    }
+}
+
 void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcept
 {
     const float c = peakDecay, d = holdDecrement;
 
     // Each value on its own; one at the fixed point of its decay with its hold run down only
-    // holds its clip at -d, which a run of samples would leave as it is.
+    // holds its clip at -d, which a run of samples would leave as it is. A value whose hold
+    // rests and whose peak cannot reach the clip level only falls: those decay four at a time
+    // in the lanes of a vector, the same arithmetic per lane.
+    int falling[numLayerValues];
+    int numFalling = 0;
     for (int j = 0; j < numLayerValues; ++j)
     {
         if (layerValueSettled (j))
@@ -37,6 +64,11 @@ void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcep
             continue;
         }
         float peak = peaks[j], hold = layerHolds[j];
+        if (hold <= 0.0f && ! (peak - c * peak + 1.0e-20f > 1.5f))
+        {
+            falling[numFalling++] = j;
+            continue;
+        }
         for (int i = 0; i < count; ++i)
         {
             peak = peak - c * peak + 1.0e-20f;
@@ -47,14 +79,33 @@ void CoreMeters::advance (const float* const fx[numFxValues], int count) noexcep
         layerHolds[j] = hold;
     }
 
+    const Float4 decay = Float4::broadcast (c), tiny = Float4::broadcast (1.0e-20f);
+    for (int g = 0; g < numFalling; g += Float4::lanes)
+    {
+        const int lanes = std::min (Float4::lanes, numFalling - g);
+        alignas (16) float values[Float4::lanes] {};
+        for (int k = 0; k < lanes; ++k)
+            values[k] = peaks[falling[g + k]];
+        Float4 peak = Float4::load (values);
+        for (int i = 0; i < count; ++i)
+            peak = peak - decay * peak + tiny;
+        peak.store (values);
+        for (int k = 0; k < lanes; ++k)
+        {
+            peaks[falling[g + k]] = values[k];
+            if (count > 0)
+                layerHolds[falling[g + k]] = -d;
+        }
+    }
+
     // Each effect channel on its own: a short scalar chain, no gather across the six.
     // A stopped effect (no channel given) only lets its holds run down.
     for (int j = 0; j < numFxValues; ++j)
     {
         const float* x = fx[j];
         float hold = fxHolds[j];
-        if (x == nullptr && hold <= 0.0f)
-            hold = -d;
+        if (hold <= 0.0f && (x == nullptr || ! anyAboveOne (x, count)))
+            hold = x == nullptr || count > 0 ? -d : hold;
         else if (x == nullptr)
             for (int i = 0; i < count; ++i)
                 hold = std::max (hold, 0.0f) - d;

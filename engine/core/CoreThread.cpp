@@ -55,10 +55,11 @@ void CoreThread::run()
     bool anotherRunComing = false;
     while (! threadShouldExit())
     {
-        // Spin only when the last run said another follows at once; otherwise the next run is
-        // the next block's, milliseconds away, and spinning would only take a CPU from others.
+        // The run after the layers is small and the next block's is milliseconds away: a
+        // spin would mostly take a CPU from the host's other tracks.
         auto newRun = [&] { return queue.getRunNumber() != seen || threadShouldExit(); };
-        if (! newRun() && ! (anotherRunComing && ThreadWorkQueue::spinUntil (newRun, spinMicroseconds)))
+        const double spin = anotherRunComing ? queue.getSpinLimits().worker : 0.0;
+        if (! newRun() && ! (spin > 0.0 && ThreadWorkQueue::spinUntil (newRun, spin)))
         {
             anotherRunComing = false;
             queue.waitForRun (seen);

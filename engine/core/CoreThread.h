@@ -10,9 +10,9 @@ namespace MORVANTA
 class ThreadWorkQueue;
 
 /** A worker of the engine's pool: takes elements from the pool's work queue whenever a run
-    is set out. After a run that announced another (the global effects after the layers) it
-    spins for a short while, so that run starts at once; otherwise, and when the spin runs
-    out, it sleeps until the queue sets out the next run.
+    is set out for it. When it runs out of elements it sleeps until the queue wakes it for a
+    later run; only after a run that announced another, and only when the queue's spin limits
+    allow, it first looks for that run for a while.
 
     The name is "Plix Thread No." followed by the number from 1, as getThreadName() reports it.
     Linux keeps at most 15 characters of a thread's name, so the system sees the shorter
@@ -34,9 +34,6 @@ public:
     const char* getSystemThreadName() const noexcept { return systemName; }
 
     void run() override;
-
-    /** How long a worker looks for an announced run before it sleeps. */
-    static constexpr double spinMicroseconds = 50.0;
 
 private:
     ThreadWorkQueue& queue;

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#if JUCE_LINUX
+ #include <pthread.h>
+ #include <time.h>
+#endif
+
 namespace MORVANTA
 {
 
@@ -47,15 +52,30 @@ CoreThreadPool::~CoreThreadPool()
 
 void CoreThreadPool::run (ThreadProcessingElement* const* elements, int numElements,
                           const int* rangeStarts, int numRanges,
-                          bool wakeSleepingWorkers, bool anotherRunFollows) noexcept
+                          int participantsToWake, bool anotherRunFollows) noexcept
 {
     if (numElements <= 0)
         return;
 
     queue.publish (elements, numElements, rangeStarts, std::min (numRanges, numParticipants),
-                   juce::FloatVectorOperations::areDenormalsDisabled(), wakeSleepingWorkers, anotherRunFollows);
+                   juce::FloatVectorOperations::areDenormalsDisabled(), participantsToWake, anotherRunFollows);
     queue.processAvailable (0);
     queue.waitUntilFinished();
+}
+
+double CoreThreadPool::getWorkersCpuNanoseconds() const noexcept
+{
+    double total = 0.0;
+   #if JUCE_LINUX
+    for (auto* worker : workers)
+    {
+        clockid_t clock {};
+        timespec t {};
+        if (pthread_getcpuclockid ((pthread_t) worker->getThreadId(), &clock) == 0 && clock_gettime (clock, &t) == 0)
+            total += (double) t.tv_sec * 1.0e9 + (double) t.tv_nsec;
+    }
+   #endif
+    return total;
 }
 
 } // namespace MORVANTA

@@ -31,12 +31,13 @@ public:
     /** Takes the block's wet output; true when the effect has just gone idle (reset it now). */
     bool follow (const float* left, const float* right, int count, bool fed) noexcept
     {
-        float peak = 0.0f;
-        for (int i = 0; i < count; ++i)
-            peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
-
-        // A NaN peak counts as loud.
-        if (fed || ! (peak < outputLimit))
+        // Fed, the output does not matter. Quiet means no sample at or above the limit (a NaN
+        // sample is neither): counted across the block in lanes, not as a running peak.
+        int loud = 0;
+        if (! fed)
+            for (int i = 0; i < count; ++i)
+                loud |= (std::abs (left[i]) >= outputLimit ? 1 : 0) | (std::abs (right[i]) >= outputLimit ? 1 : 0);
+        if (fed || loud != 0)
         {
             quiet = 0;
             return false;

@@ -120,10 +120,7 @@ void MorvantaCore::fillFadeRamp (int count) noexcept
 void MorvantaCore::silenceEverything() noexcept
 {
     for (auto& layer : layers)
-    {
         layer->silence();
-        layer->getInsertEffects().getChorusEffect().reset();
-    }
     for (int j = 0; j < CoreMixer::numEffects; ++j)
     {
         resetEffect (j);

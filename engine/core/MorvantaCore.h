@@ -142,6 +142,7 @@ public:
     bool isEffectIdle (int effect) const noexcept { return effectGates[effect].isIdle(); }
     int getThreadCount() const noexcept { return threadCount.load(); }
     const CoreThreadPool& getThreadPool() const noexcept { return *threadPool; }
+    CoreThreadPool& getThreadPool() noexcept { return *threadPool; }
     /** Tests and benchmarks: hand every multi-threaded piece to the workers, paying or not. */
     void setAlwaysHandOff (bool on) noexcept { alwaysHandOff = on; }
     /** Pieces rendered by renderMultiThreaded, and how many of them went to the workers. */

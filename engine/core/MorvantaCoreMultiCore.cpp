@@ -15,6 +15,13 @@ namespace
     // entry) of about 16 samples' worth.
     constexpr double fixedSamplesPerPiece = 16.0;
 
+    /** The threads a piece of this work is spread over: the caller and as many workers as
+        the work keeps busy, never more than the layers (each participant owns whole layers). */
+    int participantsForPiece (const WorkerHandOff& handOff, const CoreThreadPool& pool, double units, int maxParticipants) noexcept
+    {
+        return handOff.participantsFor (units, std::min (pool.getNumParticipants(), maxParticipants));
+    }
+
     /** Insertion sort: a handful of items, and std::stable_sort may allocate. */
     template <typename T, typename Before>
     void sortStably (T* items, int n, Before before) noexcept
@@ -54,7 +61,8 @@ void MorvantaCore::countWork (int count, double& units, double& criticalUnits) n
 
     const double samples = count + fixedSamplesPerPiece;
     units = samples * total;
-    criticalUnits = samples * std::max (total / threadPool->getNumParticipants(), longestChain);
+    const int participants = participantsForPiece (handOff, *threadPool, units, maxParticipants);
+    criticalUnits = samples * std::max (total / participants, longestChain);
 }
 
 bool MorvantaCore::renderVoicesAndLayersWherePaying (int count) noexcept
@@ -123,7 +131,8 @@ void MorvantaCore::renderVoicesAndLayersOnWorkers() noexcept
     // Whole layers go to the participants, the heaviest first to the least loaded (the
     // calling thread first on a tie): a thread then renders the same voices and mixes the
     // same layer block after block, and participants left idle take groups from the others.
-    const int participants = std::min (threadPool->getNumParticipants(), (int) maxParticipants);
+    const double units = unitsPerSample * (layerElements[0].numSamples + fixedSamplesPerPiece);
+    const int participants = participantsForPiece (handOff, *threadPool, units, maxParticipants);
     sortStably (layerOrder, numLayers, [&] (int a, int b) { return layerWork[a] > layerWork[b]; });
     double load[maxParticipants] {};
     int owner[numLayers] {};
@@ -152,8 +161,9 @@ void MorvantaCore::renderVoicesAndLayersOnWorkers() noexcept
                         [] (const ThreadProcessingElement* a, const ThreadProcessingElement* b) { return a->cost > b->cost; });
         }
     }
-    // The effects follow at once: workers done early wait for them a little before sleeping.
-    threadPool->run (voiceElementOrder, n, rangeStarts, participants, true, true);
+    // Only the workers that own layers are woken. The effects follow at once: workers may
+    // look for them before they sleep where the pool's spin limits allow.
+    threadPool->run (voiceElementOrder, n, rangeStarts, participants, participants, true);
 }
 
 void MorvantaCore::processEffectsOnWorkers (int count) noexcept
@@ -163,7 +173,7 @@ void MorvantaCore::processEffectsOnWorkers (int count) noexcept
     // work after the layers join in; the calling thread does the rest.
     for (auto& element : effectElements)
         element.numSamples = count;
-    threadPool->run (effectElementOrder, CoreMixer::numEffects, nullptr, 0, false);
+    threadPool->run (effectElementOrder, CoreMixer::numEffects, nullptr, 0, 0);
 }
 
 } // namespace MORVANTA

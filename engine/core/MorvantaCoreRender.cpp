@@ -224,9 +224,8 @@ void MorvantaCore::publishSignalFlags() noexcept
     constexpr float pi = 3.14159265358979f;
     for (int l = 0; l < numLayers; ++l)
     {
-        const SynthVoice& voice = layers[l]->getVoice (0);
         for (int lfo = 0; lfo < 2; ++lfo)
-            publishedSignalFlags[2 * l + lfo].store (voice.getLfoPhase (lfo) < pi ? 1 : 0, std::memory_order_relaxed);
+            publishedSignalFlags[2 * l + lfo].store (layers[l]->getDisplayLfoPhase (lfo) < pi ? 1 : 0, std::memory_order_relaxed);
     }
 }
 

@@ -19,9 +19,6 @@ namespace MORVANTA
 
 namespace
 {
-    // How long the audio thread spins for elements still under way before it sleeps.
-    constexpr double callerSpinMicroseconds = 200.0;
-
     constexpr uint64_t field = 0xffff;
 }
 
@@ -29,6 +26,12 @@ ThreadWorkQueue::ThreadWorkQueue (int participants)
     : numParticipants (std::max (1, participants)),
       ranges (new Range[(size_t) std::max (1, participants)])
 {
+}
+
+void ThreadWorkQueue::setSpinLimits (SpinLimits limits) noexcept
+{
+    callerSpin.store (std::max (0.0, limits.caller), std::memory_order_relaxed);
+    workerSpin.store (std::max (0.0, limits.worker), std::memory_order_relaxed);
 }
 
 void ThreadWorkQueue::pause() noexcept
@@ -42,7 +45,7 @@ void ThreadWorkQueue::pause() noexcept
 
 void ThreadWorkQueue::publish (ThreadProcessingElement* const* elementsToRun, int numElements,
                                const int* rangeStarts, int numRanges, bool denormalsDisabled,
-                               bool wakeSleepingWorkers, bool anotherRunComes) noexcept
+                               int participantsToWake, bool anotherRunComes) noexcept
 {
     numElements = std::clamp (numElements, 0, maxElements);
     elements = elementsToRun;
@@ -70,8 +73,7 @@ void ThreadWorkQueue::publish (ThreadProcessingElement* const* elementsToRun, in
 
     // seq_cst: a worker that goes to sleep after this store sees it, or is seen sleeping and woken.
     runNumber.store (run, std::memory_order_seq_cst);
-    if (wakeSleepingWorkers)
-        wakeSleepers();
+    wakeSleepers (std::min (participantsToWake, numParticipants));
 }
 
 #if JUCE_LINUX
@@ -84,10 +86,14 @@ namespace
     }
 }
 
-void ThreadWorkQueue::wakeSleepers() noexcept
+void ThreadWorkQueue::wakeSleepers (int participantsToWake) noexcept
 {
-    if (sleepers.load (std::memory_order_seq_cst) > 0)
-        syscall (SYS_futex, futexWord (runNumber), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    // One system call wakes as many sleeping workers as the run has work for (which ones the
+    // kernel picks; a worker without a range of its own takes from the others). One call per
+    // worker would cost more each and start the last ones later, as would workers waking
+    // each other. A worker going to sleep sees the new run first.
+    if (participantsToWake > 1 && sleepers.load (std::memory_order_seq_cst) > 0)
+        syscall (SYS_futex, futexWord (runNumber), FUTEX_WAKE_PRIVATE, participantsToWake - 1, nullptr, nullptr, 0);
 }
 
 void ThreadWorkQueue::wakeAll() noexcept
@@ -105,9 +111,10 @@ void ThreadWorkQueue::waitForRun (uint32_t seen) noexcept
     sleepers.fetch_sub (1, std::memory_order_seq_cst);
 }
 #else
-void ThreadWorkQueue::wakeSleepers() noexcept
+void ThreadWorkQueue::wakeSleepers (int participantsToWake) noexcept
 {
-    if (sleepers.load (std::memory_order_seq_cst) > 0)
+    // One condition variable: every sleeper wakes and joins in, taking from the others' ranges.
+    if (participantsToWake > 1 && sleepers.load (std::memory_order_seq_cst) > 0)
     {
         { const std::lock_guard<std::mutex> sl (sleepLock); }
         wakeUp.notify_all();
@@ -171,10 +178,16 @@ void ThreadWorkQueue::processAvailable (int participant) noexcept
     }
 }
 
+int ThreadWorkQueue::getNumSleepingWorkers() const noexcept
+{
+    return sleepers.load (std::memory_order_seq_cst);
+}
+
 void ThreadWorkQueue::waitUntilFinished() noexcept
 {
     auto allDone = [this] { return finished.load (std::memory_order_acquire) >= count; };
-    if (spinUntil (allDone, callerSpinMicroseconds))
+    const double spin = callerSpin.load (std::memory_order_relaxed);
+    if (spin > 0.0 && spinUntil (allDone, spin))
         return;
     while (! allDone())
         allFinished.wait (-1);

@@ -38,17 +38,40 @@ public:
 
     int getNumParticipants() const noexcept { return numParticipants; }
 
+    /** How long the threads of a run spin before they sleep, in microseconds. A spinning
+        thread reacts at once but burns a CPU that the host's other tracks could use; a
+        sleeping one costs a system call and a wake-up of some tens of microseconds. */
+    struct SpinLimits
+    {
+        double caller = 0.0;   ///< the audio thread, for elements still under way
+        double worker = 0.0;   ///< a worker, for a run the last one announced
+    };
+    /** Spin only while the wait is likely shorter than waking up. The audio thread waits for
+        the elements already under way, each some tens of microseconds, and sleeping would
+        cost about as much CPU in system calls and add a late wake on top; a worker waits for
+        the small run after the layers or for the next block, milliseconds away: it never spins. */
+    static constexpr SpinLimits sleepEarly { 100.0, 0.0 };
+    /** Spin long enough to catch the next run without sleeping (benchmarks compare it). */
+    static constexpr SpinLimits spinLong { 200.0, 50.0 };
+
+    void setSpinLimits (SpinLimits limits) noexcept;
+    SpinLimits getSpinLimits() const noexcept
+    {
+        return { callerSpin.load (std::memory_order_relaxed), workerSpin.load (std::memory_order_relaxed) };
+    }
+
     /** Audio thread: sets out a run. Participant p's home range is the elements from
         rangeStarts[p] up to rangeStarts[p + 1] (the last range ends at numElements);
         participants beyond numRanges own nothing. With no ranges, all elements are the
         audio thread's, and the others take what it has not reached. The array and its
         elements must stay untouched until waitUntilFinished returns. Workers run in the
-        caller's denormal mode. Sleeping workers are woken only when asked: a short run may
-        be left to the audio thread and the workers still looking for work. anotherRunFollows
-        tells the workers to look for the next run for a while before they sleep. */
+        caller's denormal mode. At most participantsToWake - 1 sleeping workers are woken: a
+        short run may be left to the audio thread and the workers still awake.
+        anotherRunFollows tells the workers to look for the next run for a while
+        (SpinLimits::worker) before they sleep. */
     void publish (ThreadProcessingElement* const* elements, int numElements,
                   const int* rangeStarts, int numRanges, bool denormalsDisabled,
-                  bool wakeSleepingWorkers = true, bool anotherRunFollows = false) noexcept;
+                  int participantsToWake, bool anotherRunFollows = false) noexcept;
 
     /** Whether the run last set out announced another right after it. */
     bool isAnotherRunComing() const noexcept { return anotherRunFollows.load (std::memory_order_relaxed); }
@@ -58,12 +81,15 @@ public:
     void processAvailable (int participant) noexcept;
 
     /** Audio thread: returns once every element of the run, successors included, is done.
-        It spins first (the last elements are normally a few tens of microseconds away) and
-        then sleeps, so that a worker on the same CPU is never kept from finishing. */
+        It spins for a short while (SpinLimits::caller) and then sleeps, so that a worker on
+        the same CPU is never kept from finishing. */
     void waitUntilFinished() noexcept;
 
-    /** Worker: sleeps until a run after `seen` is set out, or wakeAll; may return early. */
+    /** Worker: sleeps until it is woken for a run after `seen`, or by wakeAll; may return
+        early. */
     void waitForRun (uint32_t seen) noexcept;
+    /** Workers asleep at this moment (tests). */
+    int getNumSleepingWorkers() const noexcept;
     /** Wakes every sleeping worker (when they are to stop). */
     void wakeAll() noexcept;
 
@@ -100,7 +126,7 @@ private:
     };
 
     bool takeFrom (Range& range, uint32_t run) noexcept;
-    void wakeSleepers() noexcept;
+    void wakeSleepers (int participantsToWake) noexcept;
 
     int numParticipants = 1;
     std::unique_ptr<Range[]> ranges;
@@ -108,12 +134,13 @@ private:
     std::atomic<int> finished { 0 };
     std::atomic<bool> workersFlushDenormals { false };
     std::atomic<bool> anotherRunFollows { false };
+    std::atomic<double> callerSpin { sleepEarly.caller }, workerSpin { sleepEarly.worker };
     ThreadProcessingElement* const* elements = nullptr;
     int count = 0;
     juce::WaitableEvent allFinished;   // auto-reset; signalled by whoever finishes the last element
 
     // Sleeping workers. On Linux they wait on the run number itself (one system call wakes
-    // them all); elsewhere on a condition variable.
+    // as many as a run needs); elsewhere on a condition variable.
     std::atomic<int> sleepers { 0 };
    #if ! JUCE_LINUX
     std::mutex sleepLock;

@@ -26,6 +26,13 @@ bool WorkerHandOff::shouldHandOff (double units, double criticalUnits) noexcept
     return false;
 }
 
+int WorkerHandOff::participantsFor (double units, int available) const noexcept
+{
+    if (available < 2 || nanosecondsPerUnit <= 0.0)
+        return std::max (1, available);
+    return (int) std::clamp (nanosecondsPerUnit * units / minimumShareNanoseconds, 2.0, (double) available);
+}
+
 double WorkerHandOff::follow (double estimate, double sample) noexcept
 {
     // One slow piece (the thread descheduled) moves the estimate a little, not by its size.

@@ -29,6 +29,13 @@ public:
         return nanosecondsPerUnit > 0.0 && 4.0 * nanosecondsPerUnit * units < handOffNanoseconds;
     }
 
+    /** How many threads, the caller included, a piece of this much work should be spread
+        over (at most `available`, at least 2): a worker is woken only for a share of at least
+        minimumShareNanoseconds, since its waking, cold caches and going back to sleep cost CPU
+        that the calling thread alone would not spend. All of them while the calling thread is
+        unmeasured. */
+    int participantsFor (double units, int available) const noexcept;
+
     void recordCallingThread (double nanoseconds, double units) noexcept;
     void recordWorkers (double nanoseconds, double criticalUnits) noexcept;
 
@@ -37,6 +44,10 @@ public:
 
     /** Workers must be estimated this much faster than the calling thread. */
     static constexpr double margin = 0.75;
+    /** A woken worker's share of a piece, at least, in the calling thread's nanoseconds.
+        Not the measured hand-off: that grows when workers wake late, and fewer workers
+        would then make each later hand-off look slower still. */
+    static constexpr double minimumShareNanoseconds = 50000.0;
     /** The smallest hand-off the estimate may reach. */
     static constexpr double minimumHandOffNanoseconds = 10000.0;
     /** Pieces between two hand-outs on trial. */

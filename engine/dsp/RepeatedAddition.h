@@ -64,3 +64,40 @@ inline int addRepeatedly (float& phase, float increment, int n, float limit) noe
     phase = p;
     return done;
 }
+
+/** value += increment, n times over, for the same double as the additions one by one: the
+    same binade argument, counted in units of the binade's spacing (a beat position that keeps
+    time through silence). */
+inline void addRepeatedly (double& value, double increment, int64_t n) noexcept
+{
+    double p = value;
+    while (n > 0)
+    {
+        if (p >= std::numeric_limits<double>::min() && p <= 1.0e300 && increment >= 0.0 && increment <= 1.0e300)
+        {
+            int e = 0;
+            std::frexp (p, &e);                                      // p in [2^(e-1), 2^e)
+            const double spacing = std::ldexp (1.0, e - 53);
+            const double q = increment / spacing;                    // exact: a power-of-two scale
+            const double whole = std::floor (q);
+            if (q < 9.0e15 && q - whole != 0.5)
+            {
+                const auto m = (uint64_t) (q - whole < 0.5 ? whole : whole + 1.0);
+                if (m == 0)
+                    break;                                           // every sum rounds back to p
+                const auto units = (uint64_t) (p / spacing);         // in [2^52, 2^53)
+                const uint64_t room = ((uint64_t) 1 << 53) - 1 - units;
+                const uint64_t k = std::min ((uint64_t) n, room / m);
+                if (k > 0)
+                {
+                    p = (double) (units + k * m) * spacing;          // below 2^53 units: exact
+                    n -= (int64_t) k;
+                    continue;
+                }
+            }
+        }
+        p += increment;
+        --n;
+    }
+    value = p;
+}

@@ -1,5 +1,7 @@
 #include "engine/layer/LayerInsertEffects.h"
 
+#include <type_traits>
+
 #include "engine/effects/ChorusRoles.h"
 
 namespace
@@ -30,6 +32,42 @@ void LayerInsertEffects::prepare (int blockSize, double sampleRate)
     // The first note starts at the set mix rather than fading in from dry.
     chorusSettings.smoothedDryWet = chorusSettings.dryWet;
     flangerSettings.smoothedMix = flangerSettings.mix;
+
+    // Fresh objects prepared for the rate, off the audio thread.
+    const auto freshAtRate = [rate = context.sampleRate] (auto& effect)
+    {
+        effect = std::decay_t<decltype (effect)>();
+        effect.prepare (rate);
+    };
+    freshAtRate (restingPhaser);
+    freshAtRate (restingVowelFilter);
+    freshAtRate (restingDistortion);
+    freshAtRate (restingDecimator);
+    freshAtRate (restingTremolo);
+}
+
+void LayerInsertEffects::clearState() noexcept
+{
+    chorusEffect.reset();
+    phaserEffect = restingPhaser;
+    vowelFilterEffect = restingVowelFilter;
+    distortionEffect = restingDistortion;
+    decimatorEffect = restingDecimator;
+    tremoloEffect = restingTremolo;
+
+    // The active kind takes its settings again, as when it was chosen.
+    if (ensembleSettings.active)
+        setStringEnsembleActive (true);
+    if (phaserSettings.active)
+        setPhaserActive (true);
+    if (vowelSettings.active)
+        setVowelFilterActive (true);
+    if (distortionSettings.active)
+        setDistortionActive (true);
+    if (decimatorSettings.active)
+        setDecimatorActive (true);
+    if (tremoloSettings.active)
+        setTremoloActive (true);
 }
 
 void LayerInsertEffects::setType (int newType) noexcept

@@ -83,6 +83,10 @@ public:
         back by the smoothed dry/wet), then the tremolo when it is active. */
     void process (float* left, float* right, float* copyLeft, float* copyRight, int count) noexcept;
 
+    /** Every kind's signal state cleared, as freshly prepared; the settings stay, and the
+        active kinds take them again as when they were chosen. Allocates nothing. */
+    void clearState() noexcept;
+
     struct ChorusSettings { bool active = false; int speed = 0, mode = 0; float stereo = 0.0f, dryWet = 0.0f, smoothedDryWet = 0.0f; };
     struct EnsembleSettings { bool active = false; int mode = 0; double stereo = 0.0; bool phaserOn = false; double phaserRate = 0.0; bool colour = false; };
     struct PhaserSettings { bool active = false; double speed = 0.0; int mode = 0; double stereo = 0.0, feedback = 0.0; };
@@ -128,4 +132,11 @@ private:
     DistortionEffect distortionEffect;
     DecimatorEffect decimatorEffect;
     TremoloEffect tremoloEffect;
+
+    // Copies as freshly prepared, which clearState copies back without allocating.
+    PhaserEffect restingPhaser;
+    VowelFilterEffect restingVowelFilter;
+    DistortionEffect restingDistortion;
+    DecimatorEffect restingDecimator;
+    TremoloEffect restingTremolo;
 };

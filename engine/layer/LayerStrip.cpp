@@ -1,5 +1,7 @@
 #include "engine/layer/LayerStrip.h"
 
+#include "engine/dsp/Float4.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -150,38 +152,83 @@ void LayerStrip::setEqMidFrequency (float v) noexcept
 void LayerStrip::processLayerFilter (float* left, float* right, float* copyLeft, float* copyRight, int count) noexcept
 {
     const float c = context.slowSmoothingF;
-    float* const io[2] = { left, right };
-    float* const copies[2] = { copyLeft, copyRight };
+    float value = filterSmoothed, coefficient = filterCoefficient;
+    // With both glides at their fixed point the value and the coefficient stay all block.
+    const bool settled = glide (value, filterTarget, c) == value && glide (coefficient, filterCoefficientTarget, c) == coefficient;
 
-    for (int n = 0; n < count; ++n)
+    // The two channels side by side in the first two lanes of one vector, the same arithmetic
+    // lane by lane: the pairs are interleaved; a sample's load also reads the next pair, its
+    // store writes two lanes of no use where the next sample's store goes.
+    alignas (16) float state[4][4] {};
+    for (int k = 0; k < 4; ++k)
     {
-        filterSmoothed = filterSmoothed - ((filterSmoothed - filterTarget) * c + 1.0e-20f);
-        // The stage coefficient glides beside the value, already converted, so the corner holds at any rate.
-        filterCoefficient = filterCoefficient - ((filterCoefficient - filterCoefficientTarget) * c + 1.0e-20f);
-        const float f = filterCoefficient;
-        const float g = 2.0f * filterSmoothed + 1.0f;
-        for (int ch = 0; ch < 2; ++ch)
+        state[k][0] = filterStates[0][k];
+        state[k][1] = filterStates[1][k];
+    }
+    Float4 y0 = Float4::load (state[0]), y1 = Float4::load (state[1]), y2 = Float4::load (state[2]), y3 = Float4::load (state[3]);
+    const Float4 tiny = Float4::broadcast (1.0e-20f), pointSeven = Float4::broadcast (0.7f);
+
+    constexpr int chunk = 64;
+    float pairs[2 * chunk + 2] {}, filtered[2 * chunk + 2];
+    for (int start = 0; start < count; start += chunk)
+    {
+        const int n = std::min (chunk, count - start);
+        for (int i = 0; i < n; ++i)
         {
-            float* y = filterStates[ch];
-            const float x = io[ch][n];
-            const float y1 = y[0] - (y[0] - x) * f + 1.0e-20f;
-            const float y2 = y[1] - (y[1] - (x - y[0])) * f + 1.0e-20f;
-            const float y3 = y[2] - (y[2] - y[1]) * f + 1.0e-20f;
-            const float y4 = y[3] - (y[3] - y[2]) * f + 1.0e-20f;
-            y[0] = y1;
-            y[1] = y2;
-            y[2] = y3;
-            y[3] = y4;
-            const float out = ((x - y1) * 0.7f - y2 - y3 + y4) * g + 1.0e-20f;
-            io[ch][n] = out;
-            copies[ch][n] = out;
+            pairs[2 * i] = left[start + i];
+            pairs[2 * i + 1] = right[start + i];
         }
+        for (int i = 0; i < n; ++i)
+        {
+            if (! settled)
+            {
+                value = value - ((value - filterTarget) * c + 1.0e-20f);
+                // The stage coefficient glides beside the value, already converted, so the corner holds at any rate.
+                coefficient = coefficient - ((coefficient - filterCoefficientTarget) * c + 1.0e-20f);
+            }
+            const Float4 f = Float4::broadcast (coefficient);
+            const Float4 g = Float4::broadcast (2.0f * value + 1.0f);
+            const Float4 x = Float4::loadUnaligned (pairs + 2 * i);
+            const Float4 s1 = y0 - (y0 - x) * f + tiny;
+            const Float4 s2 = y1 - (y1 - (x - y0)) * f + tiny;
+            const Float4 s3 = y2 - (y2 - y1) * f + tiny;
+            const Float4 s4 = y3 - (y3 - y2) * f + tiny;
+            y0 = s1;
+            y1 = s2;
+            y2 = s3;
+            y3 = s4;
+            (((x - s1) * pointSeven - s2 - s3 + s4) * g + tiny).storeUnaligned (filtered + 2 * i);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            left[start + i] = copyLeft[start + i] = filtered[2 * i];
+            right[start + i] = copyRight[start + i] = filtered[2 * i + 1];
+        }
+    }
+
+    filterSmoothed = value;
+    filterCoefficient = coefficient;
+    y0.store (state[0]);
+    y1.store (state[1]);
+    y2.store (state[2]);
+    y3.store (state[3]);
+    for (int k = 0; k < 4; ++k)
+    {
+        filterStates[0][k] = state[k][0];
+        filterStates[1][k] = state[k][1];
     }
 }
 
 void LayerStrip::processStrip (float* left, float* right, int count) noexcept
 {
     const float c = context.slowSmoothingF;
+    if (! dynamicsEnabled && ! testTone && glide (volumeSmoothed, volumeTarget * layerGain, c) == volumeSmoothed
+        && glide (panSmoothed, panTarget, c) == panSmoothed)
+    {
+        processSettledStrip (left, right, count);
+        return;
+    }
+
     const int length = delayLength;
     float* const dl = delayLeft.get();
     float* const dr = delayRight.get();
@@ -231,6 +278,49 @@ void LayerStrip::processStrip (float* left, float* right, int count) noexcept
         right[n] = outRight;
         if (++writeIndex >= length)
             writeIndex = 0;
+    }
+}
+
+void LayerStrip::processSettledStrip (float* left, float* right, int count) noexcept
+{
+    // Pan and volume at rest, no dynamics: each output is its fixed mix of the pair one sample
+    // earlier, the same arithmetic as the general loop without its per-sample state.
+    const int length = delayLength;
+    float* const dl = delayLeft.get();
+    float* const dr = delayRight.get();
+    const float a = std::min (panSmoothed, 1.0f);
+    const float b = std::min (2.0f - panSmoothed, 1.0f);
+    const float gain = 1.0f * volumeSmoothed;
+    float previousLeft = dl[writeIndex + length - 1], previousRight = dr[writeIndex + length - 1];
+
+    // Only the last `length` inputs stay in the delay pairs.
+    for (int n = std::max (0, count - length), w = (writeIndex + std::max (0, count - length)) % length; n < count; ++n)
+    {
+        dl[w] = dl[w + length] = left[n];
+        dr[w] = dr[w + length] = right[n];
+        if (++w >= length)
+            w = 0;
+    }
+    writeIndex = (writeIndex + count) % length;
+
+    constexpr int chunk = 64;
+    for (int start = 0; start < count; start += chunk)
+    {
+        const int n = std::min (chunk, count - start);
+        float* const x = left + start;
+        float* const y = right + start;
+        float delayedLeft[chunk], delayedRight[chunk];
+        delayedLeft[0] = previousLeft;
+        delayedRight[0] = previousRight;
+        std::copy (x, x + n - 1, delayedLeft + 1);
+        std::copy (y, y + n - 1, delayedRight + 1);
+        previousLeft = x[n - 1];
+        previousRight = y[n - 1];
+        for (int i = 0; i < n; ++i)
+        {
+            x[i] = ((1.0f - a) * delayedRight[i] + b * delayedLeft[i]) * gain + 1.0e-20f;
+            y[i] = ((1.0f - b) * delayedLeft[i] + a * delayedRight[i]) * gain + 1.0e-20f;
+        }
     }
 }
 

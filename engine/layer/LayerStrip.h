@@ -98,6 +98,7 @@ private:
     };
 
     static int tableIndex (float x) noexcept;
+    void processSettledStrip (float* left, float* right, int count) noexcept;
     void updateMakeUp() noexcept;
     void clearEqualiser() noexcept;
 

@@ -48,6 +48,7 @@ SynthLayer::~SynthLayer()
 
 void SynthLayer::setSharedTables (const LookupTables& tables)
 {
+    catchUpSilentVoices();
     sharedTables = &tables;
     envelopeCurveA = tables.envelopeRateA.data();
     envelopeCurveB = tables.envelopeRateB.data();
@@ -61,6 +62,7 @@ void SynthLayer::setSharedTables (const LookupTables& tables)
 
 void SynthLayer::setVoiceSettings (VoiceSettings* newSettings) noexcept
 {
+    catchUpSilentVoices();
     settings = newSettings != nullptr ? newSettings : &ownSettings;
     for (auto& voice : voices)
         voice->setSettings (settings);
@@ -68,6 +70,7 @@ void SynthLayer::setVoiceSettings (VoiceSettings* newSettings) noexcept
 
 void SynthLayer::prepare (int blockSize, double sampleRate)
 {
+    stopSkippingSilentVoices();
     blockSize = std::max (1, blockSize);
     context.setSampleRate (sampleRate);
     const double rate = context.sampleRate;   // an unusable rate keeps the previous one
@@ -107,6 +110,7 @@ void SynthLayer::prepare (int blockSize, double sampleRate)
 
 void SynthLayer::reset() noexcept
 {
+    catchUpSilentVoices();
     effectCopy.clear();
     output.clear();
     strip.reset();
@@ -115,7 +119,9 @@ void SynthLayer::reset() noexcept
 
 void SynthLayer::silence() noexcept
 {
+    catchUpSilentVoices();
     reset();
+    inserts.clearState();
     for (auto& voice : voices)
         voice->silence();
     std::fill (std::begin (voiceActivity), std::end (voiceActivity), (uint8_t) 0);
@@ -124,6 +130,7 @@ void SynthLayer::silence() noexcept
 
 void SynthLayer::resetNotes() noexcept
 {
+    catchUpSilentVoices();
     std::fill (std::begin (keyDown), std::end (keyDown), (uint8_t) 0);
     heldKeyCount = 0;
     activeVoiceCount = 0;
@@ -135,6 +142,7 @@ void SynthLayer::resetNotes() noexcept
 
 void SynthLayer::resetVoices() noexcept
 {
+    catchUpSilentVoices();
     for (auto& voice : voices)
     {
         auto& m = voice->modulation;
@@ -151,6 +159,7 @@ void SynthLayer::resetVoices() noexcept
 
 void SynthLayer::setFilterMode (int mode) noexcept
 {
+    catchUpSilentVoices();
     filterMode = mode;
     // Mode 0 runs the ladder with its input and output gain compensation.
     for (auto& voice : voices)
@@ -159,6 +168,7 @@ void SynthLayer::setFilterMode (int mode) noexcept
 
 void SynthLayer::setTempo (double bpm) noexcept
 {
+    catchUpSilentVoices();
     tempo = bpm;
     clock1.setBpm (bpm);
     clock2.setBpm (bpm);
@@ -169,6 +179,7 @@ void SynthLayer::setTempo (double bpm) noexcept
 
 void SynthLayer::syncLfoPhases (double fromPpq, double toPpq) noexcept
 {
+    catchUpSilentVoices();
     for (int lfo = 0; lfo < 2; ++lfo)
     {
         if (lfoSettings (lfo).triggerMode != 2)
@@ -193,13 +204,8 @@ void SynthLayer::beginBlock (int count) noexcept
 {
     count = std::clamp (count, 0, preparedBlockSize);
 
-    const SynthVoice& source = *voices[(size_t) std::clamp (currentVoice, 0, numVoices - 1)];
     header.handOverLfo1 = settings->lfo1.sharedPhase;
     header.handOverLfo2 = settings->lfo2.sharedPhase;
-    header.lfo1Phase = source.getLfoPhase (0);
-    header.lfo1Increment = source.getLfoIncrement (0);
-    header.lfo2Phase = source.getLfoPhase (1);
-    header.lfo2Increment = source.getLfoIncrement (1);
     header.syncVariant = settings->hardSync;
 
     const bool synced = settings->lfo1.tempoSync || settings->lfo2.tempoSync;
@@ -232,20 +238,133 @@ void SynthLayer::beginBlock (int count) noexcept
     }
     header.subBlockCount = blocks;
 
-    for (int i = 0; i < numVoices; ++i)
+    const bool canSkip = canSkipSilentVoices (count);
+    if (canSkip)
+        noteSkippedBlockLength (count);
+    else
+        stopSkippingSilentVoices();
+
+    // Read after any catch-up: the voices take the phases over only when no voice skips.
+    const SynthVoice& source = *voices[(size_t) std::clamp (currentVoice, 0, numVoices - 1)];
+    header.lfo1Phase = source.getLfoPhase (0);
+    header.lfo1Increment = source.getLfoIncrement (0);
+    header.lfo2Phase = source.getLfoPhase (1);
+    header.lfo2Increment = source.getLfoIncrement (1);
+
+    // Resting, every allocated voice skipping and nothing changed: order and activity stay.
+    if (! voicesResting)
     {
-        voiceActivity[i] = 0;
-        voices[i]->setAllocated (i < voicesInUse);
+        for (int i = 0; i < numVoices; ++i)
+        {
+            voiceActivity[i] = 0;
+            voices[i]->setAllocated (i < voicesInUse);
+        }
+        updateSkippingVoices (canSkip);
+        voicesResting = skippingCount == voicesInUse;
+
+        // Sounding voices first, so that they fill whole groups and share the vector lanes.
+        int next = 0;
+        for (int i = 0; i < numVoices; ++i)
+            if (voices[i]->isAllocated() && voices[i]->isSounding())
+                voiceGroupOrder[next++] = i;
+        for (int i = 0; i < numVoices; ++i)
+            if (! (voices[i]->isAllocated() && voices[i]->isSounding()))
+                voiceGroupOrder[next++] = i;
     }
 
-    // Sounding voices first, so that they fill whole groups and share the vector lanes.
-    int next = 0;
+    if (canSkip)
+    {
+        skippedRuns.countBlock();
+        // Caught up every 64 blocks: what a note start may have to catch up stays small.
+        if ((++blockCounter & 63u) == 0)
+        {
+            advanceSkippingVoices();
+            skippedRuns.keepLast();
+        }
+    }
+}
+
+bool SynthLayer::canSkipSilentVoices (int count) const noexcept
+{
+    return silenceSkipping && count > 0 && header.subBlockCount == 1 && ! header.handOverLfo1 && ! header.handOverLfo2;
+}
+
+void SynthLayer::noteSkippedBlockLength (int count) noexcept
+{
+    if (skippedRuns.isFullFor (count))
+    {
+        advanceSkippingVoices();   // nobody owes the older runs any more
+        skippedRuns.clear();
+    }
+    skippedRuns.begin (count);
+}
+
+void SynthLayer::updateSkippingVoices (bool canSkip) noexcept
+{
+    // Before the block is counted: a voice that sounds again owes only the blocks before it.
+    int n = 0;
     for (int i = 0; i < numVoices; ++i)
-        if (voices[i]->isAllocated() && voices[i]->isSounding())
-            voiceGroupOrder[next++] = i;
+    {
+        const bool skip = canSkip && voices[i]->isAllocated() && ! voices[i]->isSounding();
+        if (skip && ! skipping[i])
+        {
+            skippedFrom[i] = skippedRuns.now();
+            voices[i]->clearOutput();
+        }
+        else if (! skip && skipping[i])
+            catchUpSilentVoice (i);
+        skipping[i] = skip ? 1 : 0;
+        n += skip ? 1 : 0;
+    }
+    skippingCount = n;
+}
+
+void SynthLayer::catchUpSilentVoice (int i, SynthVoice::SilentLfoRun* runs) const noexcept
+{
+    if (i < 0 || i >= numVoices || ! skipping[i])
+        return;
+    SynthVoice::SkippedBlocks owed[SkippedBlockRuns::maxRuns];
+    const int n = skippedRuns.owedSince (skippedFrom[i], owed);
+    voices[i]->advanceSkippedBlocks (owed, n, runs);
+    skippedFrom[i] = skippedRuns.now();
+}
+
+void SynthLayer::advanceSkippingVoices() const noexcept
+{
+    if (skippingCount == 0)
+        return;
+    // Free-running LFOs of voices never restarted stay in step: one computes, the rest copy.
+    SynthVoice::SilentLfoRun runs[2];
     for (int i = 0; i < numVoices; ++i)
-        if (! (voices[i]->isAllocated() && voices[i]->isSounding()))
-            voiceGroupOrder[next++] = i;
+        catchUpSilentVoice (i, runs);
+}
+
+void SynthLayer::catchUpSilentVoices() const noexcept
+{
+    voicesResting = false;
+    advanceSkippingVoices();
+}
+
+void SynthLayer::stopSkippingSilentVoices() noexcept
+{
+    catchUpSilentVoices();
+    std::fill (std::begin (skipping), std::end (skipping), (uint8_t) 0);
+    skippingCount = 0;
+    skippedRuns.clear();
+}
+
+void SynthLayer::wakeSilentVoice (int i) const noexcept
+{
+    catchUpSilentVoice (i);
+    voicesResting = false;
+}
+
+float SynthLayer::getDisplayLfoPhase (int lfo) const noexcept
+{
+    // A light that blinks with the LFO needs no fresher phase than the editor's tick.
+    if (skipping[0] && (skippedRuns.now() - skippedFrom[0]) * (uint64_t) skippedRuns.lastLength() >= 1024)
+        catchUpSilentVoice (0);
+    return voices[0]->getLfoPhase (lfo);
 }
 
 void SynthLayer::renderVoiceGroup (int g) noexcept
@@ -255,16 +374,26 @@ void SynthLayer::renderVoiceGroup (int g) noexcept
         return;
     const int* const order = voiceGroupOrder + g * size;
     SynthVoice* group[size];
+    int members[size];
     uint8_t results[size] {};
+    int count = 0;
     for (int k = 0; k < size; ++k)
-        group[k] = voices[order[k]].get();
-    SynthVoice::renderGroup (group, size, &header, results);
-    for (int k = 0; k < size; ++k)
-        voiceActivity[order[k]] = results[k];
+        if (! skipping[order[k]])
+        {
+            members[count] = order[k];
+            group[count++] = voices[order[k]].get();
+        }
+    if (count == 0)
+        return;
+    SynthVoice::renderGroup (group, count, &header, results);
+    for (int k = 0; k < count; ++k)
+        voiceActivity[members[k]] = results[k];
 }
 
 void SynthLayer::renderVoices() noexcept
 {
+    if (voicesResting)
+        return;
     for (int g = 0; g < numVoiceGroups; ++g)
         renderVoiceGroup (g);
 }
@@ -274,14 +403,18 @@ int SynthLayer::getVoiceGroupCost (int g) const noexcept
     int cost = 0;
     if (g >= 0 && g < numVoiceGroups)
         for (int k = 0; k < SynthVoice::maxGroupSize; ++k)
-            cost += voices[voiceGroupOrder[g * SynthVoice::maxGroupSize + k]]->getRenderCost (&header);
+        {
+            const int i = voiceGroupOrder[g * SynthVoice::maxGroupSize + k];
+            cost += skipping[i] ? 0 : voices[i]->getRenderCost (&header);
+        }
     return cost;
 }
 
 void SynthLayer::updateOutputActive() noexcept
 {
     bool any = false;
-    for (int i = 0; i < voicesInUse; ++i)
-        any = any || voiceActivity[i] != 0;
+    if (! voicesResting)
+        for (int i = 0; i < voicesInUse; ++i)
+            any = any || voiceActivity[i] != 0;
     outputActive = any;
 }

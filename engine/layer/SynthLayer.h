@@ -10,6 +10,7 @@
 #include "engine/dsp/SampleRateContext.h"
 #include "engine/layer/LayerInsertEffects.h"
 #include "engine/layer/LayerStrip.h"
+#include "engine/layer/SkippedBlockRuns.h"
 #include "engine/voice/SynthVoice.h"
 #include "engine/voice/VoiceBlockHeader.h"
 #include "engine/voice/VoiceSettings.h"
@@ -165,8 +166,8 @@ public:
     void setLfo2Rate (float v) noexcept;
     void setLfo2NoteRate (int choice) noexcept;
     void setTune (float v) noexcept;
-    void setPitchBend (float value) noexcept { settings->pitchBend = value; }
-    void setModWheel (float value) noexcept { settings->modWheel = 9.0f * value; }
+    void setPitchBend (float value) noexcept { changedSettings().pitchBend = value; }
+    void setModWheel (float value) noexcept { changedSettings().modWheel = 9.0f * value; }
 
     //==============================================================================
     // Modulation-matrix offsets: modulate writes the active voices (not during legato),
@@ -293,8 +294,12 @@ public:
 
     //==============================================================================
     // State the core, the render drivers and the tests read
-    SynthVoice& getVoice (int i) noexcept { return *voices[i]; }
-    const SynthVoice& getVoice (int i) const noexcept { return *voices[i]; }
+    SynthVoice& getVoice (int i) noexcept { wakeSilentVoice (i); return *voices[i]; }
+    const SynthVoice& getVoice (int i) const noexcept { wakeSilentVoice (i); return *voices[i]; }
+    /** Voice 0's LFO phase for display: a silent voice's may lag by up to a few blocks. */
+    float getDisplayLfoPhase (int lfo) const noexcept;
+    /** How many voices skip whole blocks while silent. */
+    int getSkippingVoiceCount() const noexcept { return skippingCount; }
     const VoiceBlockHeader& getBlockHeader() const noexcept { return header; }
     uint8_t getVoiceActivity (int i) const noexcept { return voiceActivity[i]; }
     float getVoicePan (int i) const noexcept { return voicePan[i]; }
@@ -344,8 +349,28 @@ private:
 
     // Parameters
     void applyLfoRate (int lfo) noexcept;
-    LfoSettings& lfoSettings (int lfo) noexcept { return lfo == 0 ? settings->lfo1 : settings->lfo2; }
-    EnvelopeSettings& envelopeSettings (int e) noexcept { return e == 0 ? settings->envelope1 : settings->envelope2; }
+    LfoSettings& lfoSettings (int lfo) noexcept { return lfo == 0 ? changedSettings().lfo1 : changedSettings().lfo2; }
+    EnvelopeSettings& envelopeSettings (int e) noexcept { return e == 0 ? changedSettings().envelope1 : changedSettings().envelope2; }
+    /** The voice settings, for a change: the skipped blocks ran under the old values. */
+    VoiceSettings& changedSettings() noexcept
+    {
+        catchUpSilentVoices();
+        return *settings;
+    }
+
+    // Silent voices skipping whole blocks: a silent allocated voice is not rendered while the
+    // header is one sub-block without LFO hand-over; it owes the blocks since skippedFrom, whose
+    // lengths the runs keep, and catches up before anything reads or changes it.
+    bool canSkipSilentVoices (int count) const noexcept;
+    void noteSkippedBlockLength (int count) noexcept;
+    void catchUpSilentVoice (int i, SynthVoice::SilentLfoRun* runs = nullptr) const noexcept;
+    void catchUpSilentVoices() const noexcept;
+    /** Every skipping voice caught up, those in step sharing their LFO runs. */
+    void advanceSkippingVoices() const noexcept;
+    /** Caught up, and the next block looks at every voice again: the caller may change it. */
+    void wakeSilentVoice (int i) const noexcept;
+    void stopSkippingSilentVoices() noexcept;
+    void updateSkippingVoices (bool canSkip) noexcept;
     void setLfoTriggerMode (int lfo, float v) noexcept;
     void setLfoSharedPhase (int lfo, bool on) noexcept;
     void setLfoNoteRate (int lfo, int choice) noexcept;
@@ -410,6 +435,12 @@ private:
     uint8_t keyDown[numKeys] {};
     bool sustain = false;
     uint8_t voiceActivity[numVoices] {};
+    mutable uint64_t skippedFrom[numVoices] {};
+    uint8_t skipping[numVoices] {};
+    int skippingCount = 0;
+    mutable bool voicesResting = false;  ///< every allocated voice skips; cleared by any change
+    SkippedBlockRuns skippedRuns;
+    uint32_t blockCounter = 0;      ///< for the regular catch-up that bounds what a voice owes
     int voiceGroupOrder[numVoices] {};  ///< voice indices, sounding ones first, four per group
 
     VoiceBlockHeader header;

@@ -7,6 +7,7 @@
 
 bool SynthLayer::noteOn (int key, float velocity) noexcept
 {
+    catchUpSilentVoices();
     // The arpeggiator can produce keys past 127; they have no key flag to set.
     if (key < 0 || key >= numKeys || keyDown[key] != 0)
         return false;
@@ -22,6 +23,7 @@ bool SynthLayer::noteOn (int key, float velocity) noexcept
 
 void SynthLayer::noteOff (int key) noexcept
 {
+    catchUpSilentVoices();
     if (key < 0 || key >= numKeys)
         return;
     noteOffSeen = true;
@@ -37,6 +39,7 @@ void SynthLayer::noteOff (int key) noexcept
 
 void SynthLayer::setSustain (bool down) noexcept
 {
+    catchUpSilentVoices();
     if (down == sustain)
         return;
     sustain = down;
@@ -287,24 +290,28 @@ bool SynthLayer::removeHeldKey (int key) noexcept
 //==============================================================================
 void SynthLayer::setVoiceCount (int n) noexcept
 {
+    catchUpSilentVoices();
     voicesInUse = std::clamp (n, 1, numVoices);
     updateUnison();
 }
 
 void SynthLayer::setUnisonVoices (int n) noexcept
 {
+    catchUpSilentVoices();
     unisonVoices = std::clamp (n, 1, 16);
     updateUnison();
 }
 
 void SynthLayer::setMonoMode (bool on) noexcept
 {
+    catchUpSilentVoices();
     monoMode = on;
     updateUnison();
 }
 
 void SynthLayer::setPolyphonyMode (int mode) noexcept
 {
+    catchUpSilentVoices();
     polyphonyMode = mode;
     resetNotes();
 }
@@ -316,6 +323,7 @@ namespace
 
 void SynthLayer::updateUnison() noexcept
 {
+    catchUpSilentVoices();
     resetNotes();
     layOutUnison (detuneTarget);
     layOutUnison (panTarget);
@@ -329,18 +337,21 @@ void SynthLayer::updateUnison() noexcept
 
 void SynthLayer::setUnisonDetune (float amount) noexcept
 {
+    catchUpSilentVoices();
     unisonDetune = amount;
     layOutUnison (detuneTarget);
 }
 
 void SynthLayer::setUnisonStereoSpread (float amount) noexcept
 {
+    catchUpSilentVoices();
     unisonStereoSpread = amount;
     layOutUnison (panTarget);
 }
 
 void SynthLayer::setUnisonCutoffSpread (float amount) noexcept
 {
+    catchUpSilentVoices();
     unisonCutoffSpread = amount;
     layOutUnison (cutoffTarget);
 }

@@ -34,6 +34,7 @@ namespace
 template <typename Write>
 void SynthLayer::forAllVoices (Write&& write) noexcept
 {
+    catchUpSilentVoices();
     for (auto& voice : voices)
         write (*voice);
 }
@@ -44,6 +45,7 @@ void SynthLayer::forActiveVoices (Write&& write) noexcept
     // Offsets follow the note: only the voices of the latest note, and never inside a legato phrase.
     if (legato)
         return;
+    catchUpSilentVoices();
     for (int i = 0; i < activeVoiceCount; ++i)
         write (*voices[activeVoices[i]]);
 }
@@ -57,49 +59,49 @@ void SynthLayer::setPortamentoTime (float v) noexcept
     forAllVoices ([this] (SynthVoice& voice) { voice.setPortamentoCoefficient (portamentoCoefficient); });
 }
 
-void SynthLayer::setPortamentoMode (int mode) noexcept { settings->portamentoMode = mode; }
+void SynthLayer::setPortamentoMode (int mode) noexcept { changedSettings().portamentoMode = mode; }
 
 void SynthLayer::setPitchSync59 (float v, bool immediate) noexcept
 {
-    settings->pitchModDepth = v;
+    changedSettings().pitchModDepth = v;
     writeKnob (immediate, SynthVoice::pitchModDepthKnob, v);
 }
 
-void SynthLayer::setPitchSync60 (int choice) noexcept { settings->pitchModSource = 3 - choice; }
-void SynthLayer::setPitchSync61 (bool on) noexcept { settings->keyboardTracking = on ? 1 : 0; }
-void SynthLayer::setPitchSync62 (int choice) noexcept { settings->transpose = (float) (choice * 12); }
+void SynthLayer::setPitchSync60 (int choice) noexcept { changedSettings().pitchModSource = 3 - choice; }
+void SynthLayer::setPitchSync61 (bool on) noexcept { changedSettings().keyboardTracking = on ? 1 : 0; }
+void SynthLayer::setPitchSync62 (int choice) noexcept { changedSettings().transpose = (float) (choice * 12); }
 
 void SynthLayer::setPitchSync63 (float v, bool immediate) noexcept
 {
     const float pitch = 103.724f * v + 15.49f;
-    settings->fixedPitch = pitch;
+    changedSettings().fixedPitch = pitch;
     writeKnob (immediate, SynthVoice::fixedPitchKnob, pitch);
 }
 
-void SynthLayer::setPitchSync64 (bool on) noexcept { settings->transposeMovesCutoff = on ? 1 : 0; }
+void SynthLayer::setPitchSync64 (bool on) noexcept { changedSettings().transposeMovesCutoff = on ? 1 : 0; }
 
 void SynthLayer::setPitchSync65 (bool on) noexcept
 {
-    settings->hardSync = on ? 1 : 0;
+    changedSettings().hardSync = on ? 1 : 0;
     forAllVoices ([] (SynthVoice& voice) { voice.randomizePhases(); });
 }
 
 void SynthLayer::setPitchSync66 (float v, bool immediate) noexcept
 {
     const float pitch = 48.0f * v;
-    settings->syncPitch = pitch;
+    changedSettings().syncPitch = pitch;
     writeKnob (immediate, SynthVoice::syncPitchKnob, pitch);
 }
 
 void SynthLayer::setPitchSync67 (float v) noexcept
 {
-    settings->syncMix = v;
+    changedSettings().syncMix = v;
     forAllVoices ([v] (SynthVoice& voice) { voice.modulation.syncMixEffective = min1 (voice.modulation.syncMix + v) * 0.5f; });
 }
 
 void SynthLayer::setPulse68 (float v, bool immediate) noexcept
 {
-    settings->pulseWidth = v;
+    changedSettings().pulseWidth = v;
     forAllVoices ([v, immediate] (SynthVoice& voice)
     {
         const float effective = min1 (voice.modulation.pulseWidth + v) * 0.926368f;
@@ -112,11 +114,11 @@ void SynthLayer::setPulse68 (float v, bool immediate) noexcept
 void SynthLayer::setPulse69 (float v, bool immediate) noexcept
 {
     const float depth = 0.936745f * v;
-    settings->pulseWidthModDepth = depth;
+    changedSettings().pulseWidthModDepth = depth;
     writeKnob (immediate, SynthVoice::pulseWidthModDepthKnob, depth);
 }
 
-void SynthLayer::setPulse70 (int choice) noexcept { settings->pulseWidthModSource = 3 - choice; }
+void SynthLayer::setPulse70 (int choice) noexcept { changedSettings().pulseWidthModSource = 3 - choice; }
 
 //==============================================================================
 namespace
@@ -195,15 +197,15 @@ void SynthLayer::setSourceMixer74 (int choice) noexcept
     forAllVoices ([choice] (SynthVoice& voice) { voice.setSubOscillatorMode (choice); });
 }
 
-void SynthLayer::setSourceMixer76 (int choice) noexcept { settings->noiseColour = 2 - choice; }
-void SynthLayer::setSourceMixer77 (bool on) noexcept { settings->pulseFollowsEnvelope1 = on ? 1 : 0; }
-void SynthLayer::setSourceMixer78 (bool on) noexcept { settings->sawFollowsEnvelope1 = on ? 1 : 0; }
-void SynthLayer::setSourceMixer79 (bool on) noexcept { settings->subFollowsEnvelope1 = on ? 1 : 0; }
-void SynthLayer::setSourceMixer80 (bool on) noexcept { settings->noiseFollowsEnvelope1 = on ? 1 : 0; }
-void SynthLayer::setSourceMixer81 (bool on) noexcept { settings->setStackOn (on); }
-void SynthLayer::setSourceMixer82 (float v) noexcept { settings->setStackDetune (v); }
-void SynthLayer::setSourceMixer83 (float v) noexcept { settings->setStackMix (v); }
-void SynthLayer::setSourceMixer100 (int choice) noexcept { settings->amplitudeSource = 3 - choice; }
+void SynthLayer::setSourceMixer76 (int choice) noexcept { changedSettings().noiseColour = 2 - choice; }
+void SynthLayer::setSourceMixer77 (bool on) noexcept { changedSettings().pulseFollowsEnvelope1 = on ? 1 : 0; }
+void SynthLayer::setSourceMixer78 (bool on) noexcept { changedSettings().sawFollowsEnvelope1 = on ? 1 : 0; }
+void SynthLayer::setSourceMixer79 (bool on) noexcept { changedSettings().subFollowsEnvelope1 = on ? 1 : 0; }
+void SynthLayer::setSourceMixer80 (bool on) noexcept { changedSettings().noiseFollowsEnvelope1 = on ? 1 : 0; }
+void SynthLayer::setSourceMixer81 (bool on) noexcept { changedSettings().setStackOn (on); }
+void SynthLayer::setSourceMixer82 (float v) noexcept { changedSettings().setStackDetune (v); }
+void SynthLayer::setSourceMixer83 (float v) noexcept { changedSettings().setStackMix (v); }
+void SynthLayer::setSourceMixer100 (int choice) noexcept { changedSettings().amplitudeSource = 3 - choice; }
 
 //==============================================================================
 void SynthLayer::writeKnob (bool immediate, SynthVoice::Knob knob, float value) noexcept
@@ -216,70 +218,70 @@ void SynthLayer::writeKnob (bool immediate, SynthVoice::Knob knob, float value) 
 void SynthLayer::setFilter84 (int choice) noexcept
 {
     const int type = 2 - choice;
-    if (type == settings->filterType)
+    if (type == changedSettings().filterType)
         return;
-    settings->filterType = type;
+    changedSettings().filterType = type;
     forAllVoices ([] (SynthVoice& voice) { voice.clearFilterTypeState(); });
 }
 
 void SynthLayer::setFilter86 (float v, bool immediate) noexcept
 {
-    settings->cutoff = (float) (((0.304 * v + 0.696) * v + 1.3699231247234472e-16) * 250.0 * 0.522196);
-    writeKnob (immediate, SynthVoice::cutoffKnob, settings->cutoff);
+    changedSettings().cutoff = (float) (((0.304 * v + 0.696) * v + 1.3699231247234472e-16) * 250.0 * 0.522196);
+    writeKnob (immediate, SynthVoice::cutoffKnob, changedSettings().cutoff);
 }
 
 void SynthLayer::setFilter87 (float v, bool immediate) noexcept
 {
-    settings->envelope1CutoffDepth = (float) (((0.256 * v + 0.744) * v + 2.752678519977774e-16) * 250.0 * 0.354742);
-    writeKnob (immediate, SynthVoice::envelope1CutoffKnob, settings->envelope1CutoffDepth);
+    changedSettings().envelope1CutoffDepth = (float) (((0.256 * v + 0.744) * v + 2.752678519977774e-16) * 250.0 * 0.354742);
+    writeKnob (immediate, SynthVoice::envelope1CutoffKnob, changedSettings().envelope1CutoffDepth);
 }
 
 void SynthLayer::setFilter88 (float v, bool immediate) noexcept
 {
-    settings->envelope2CutoffDepth = (float) (((0.256 * v + 0.744) * v + 2.752678519977774e-16) * 250.0 * 0.354742);
-    writeKnob (immediate, SynthVoice::envelope2CutoffKnob, settings->envelope2CutoffDepth);
+    changedSettings().envelope2CutoffDepth = (float) (((0.256 * v + 0.744) * v + 2.752678519977774e-16) * 250.0 * 0.354742);
+    writeKnob (immediate, SynthVoice::envelope2CutoffKnob, changedSettings().envelope2CutoffDepth);
 }
 
 void SynthLayer::setFilter89 (float v, bool immediate) noexcept
 {
-    settings->lfo1CutoffDepth = v;
+    changedSettings().lfo1CutoffDepth = v;
     writeKnob (immediate, SynthVoice::lfo1CutoffKnob, v);
 }
 
 void SynthLayer::setFilter90 (float v, bool immediate) noexcept
 {
-    settings->lfo2CutoffDepth = v;
+    changedSettings().lfo2CutoffDepth = v;
     writeKnob (immediate, SynthVoice::lfo2CutoffKnob, v);
 }
 
 void SynthLayer::setFilter91 (float v) noexcept
 {
-    settings->keyFollow = v;
-    settings->keyFollowOffset = 24.0f * v;
+    changedSettings().keyFollow = v;
+    changedSettings().keyFollowOffset = 24.0f * v;
 }
 
 void SynthLayer::setFilter92 (float v, bool immediate) noexcept
 {
-    settings->resonance = v;
+    changedSettings().resonance = v;
     writeKnob (immediate, SynthVoice::resonanceKnob, v);
 }
 
 void SynthLayer::setFilter93 (float v, bool immediate) noexcept
 {
-    settings->envelope2ResonanceDepth = v;
+    changedSettings().envelope2ResonanceDepth = v;
     writeKnob (immediate, SynthVoice::envelope2ResonanceKnob, v);
 }
 
 void SynthLayer::setFilter94 (float v, bool immediate) noexcept
 {
-    settings->lfo2ResonanceDepth = v;
+    changedSettings().lfo2ResonanceDepth = v;
     writeKnob (immediate, SynthVoice::lfo2ResonanceKnob, v);
 }
 
-void SynthLayer::setBenderWheel96 (float v) noexcept { settings->bendPitchRange = 12.0f * v; }
-void SynthLayer::setBenderWheel97 (float v) noexcept { settings->bendCutoffRange = 24.0f * v; }
-void SynthLayer::setBenderWheel98 (float v) noexcept { settings->wheelVibratoDepth = (0.5f * v + 0.5f) * v * v; }
-void SynthLayer::setBenderWheel99 (float v) noexcept { settings->wheelCutoffDepth = v; }
+void SynthLayer::setBenderWheel96 (float v) noexcept { changedSettings().bendPitchRange = 12.0f * v; }
+void SynthLayer::setBenderWheel97 (float v) noexcept { changedSettings().bendCutoffRange = 24.0f * v; }
+void SynthLayer::setBenderWheel98 (float v) noexcept { changedSettings().wheelVibratoDepth = (0.5f * v + 0.5f) * v * v; }
+void SynthLayer::setBenderWheel99 (float v) noexcept { changedSettings().wheelCutoffDepth = v; }
 
 //==============================================================================
 namespace
@@ -362,14 +364,14 @@ void SynthLayer::resetEnvelopeModulation (int envelope, int stage) noexcept
     });
 }
 
-void SynthLayer::setEnvelope101 (bool on) noexcept { settings->envelope1.positive = on ? 1 : 0; }
-void SynthLayer::setEnvelope102 (int choice) noexcept { settings->envelope1.triggerMode = 3 - choice; }
+void SynthLayer::setEnvelope101 (bool on) noexcept { changedSettings().envelope1.positive = on ? 1 : 0; }
+void SynthLayer::setEnvelope102 (int choice) noexcept { changedSettings().envelope1.triggerMode = 3 - choice; }
 void SynthLayer::setEnvelope103 (float v) noexcept { setEnvelopeTime (0, attackStage, v); }
 void SynthLayer::setEnvelope104 (float v) noexcept { setEnvelopeTime (0, decayStage, v); }
 void SynthLayer::setEnvelope105 (float v) noexcept { setEnvelopeTime (0, sustainStage, v); }
 void SynthLayer::setEnvelope106 (float v) noexcept { setEnvelopeTime (0, releaseStage, v); }
-void SynthLayer::setEnvelope107 (bool on) noexcept { settings->envelope2.positive = on ? 1 : 0; }
-void SynthLayer::setEnvelope108 (int choice) noexcept { settings->envelope2.triggerMode = 3 - choice; }
+void SynthLayer::setEnvelope107 (bool on) noexcept { changedSettings().envelope2.positive = on ? 1 : 0; }
+void SynthLayer::setEnvelope108 (int choice) noexcept { changedSettings().envelope2.triggerMode = 3 - choice; }
 void SynthLayer::setEnvelope109 (float v) noexcept { setEnvelopeTime (1, attackStage, v); }
 void SynthLayer::setEnvelope110 (float v) noexcept { setEnvelopeTime (1, decayStage, v); }
 void SynthLayer::setEnvelope111 (float v) noexcept { setEnvelopeTime (1, sustainStage, v); }
@@ -424,19 +426,19 @@ void SynthLayer::setLfoNoteRate (int lfo, int choice) noexcept
     (lfo == 0 ? clock1 : clock2).setTicksPerBeat (noteRateMultiplier[lfo]);
 }
 
-void SynthLayer::setLfo1Waveform (int choice) noexcept { settings->lfo1.waveform = choice; }
+void SynthLayer::setLfo1Waveform (int choice) noexcept { changedSettings().lfo1.waveform = choice; }
 void SynthLayer::setLfo1TriggerMode (float v) noexcept { setLfoTriggerMode (0, v); }
-void SynthLayer::setLfo1TempoSync (bool on) noexcept { settings->lfo1.tempoSync = on ? 1 : 0; applyLfoRate (0); }
+void SynthLayer::setLfo1TempoSync (bool on) noexcept { changedSettings().lfo1.tempoSync = on ? 1 : 0; applyLfoRate (0); }
 void SynthLayer::setLfo1SharedPhase (bool on) noexcept { setLfoSharedPhase (0, on); }
-void SynthLayer::setLfo1RateRange (bool on) noexcept { settings->lfo1.slowRange = on ? 1 : 0; if (! settings->lfo1.tempoSync) applyLfoRate (0); }
-void SynthLayer::setLfo1Rate (float v) noexcept { settings->lfo1.rateValue = v; applyLfoRate (0); }
+void SynthLayer::setLfo1RateRange (bool on) noexcept { changedSettings().lfo1.slowRange = on ? 1 : 0; if (! changedSettings().lfo1.tempoSync) applyLfoRate (0); }
+void SynthLayer::setLfo1Rate (float v) noexcept { changedSettings().lfo1.rateValue = v; applyLfoRate (0); }
 void SynthLayer::setLfo1NoteRate (int choice) noexcept { setLfoNoteRate (0, choice); }
-void SynthLayer::setLfo2Waveform (int choice) noexcept { settings->lfo2.waveform = choice; }
+void SynthLayer::setLfo2Waveform (int choice) noexcept { changedSettings().lfo2.waveform = choice; }
 void SynthLayer::setLfo2TriggerMode (float v) noexcept { setLfoTriggerMode (1, v); }
-void SynthLayer::setLfo2TempoSync (bool on) noexcept { settings->lfo2.tempoSync = on ? 1 : 0; applyLfoRate (1); }
+void SynthLayer::setLfo2TempoSync (bool on) noexcept { changedSettings().lfo2.tempoSync = on ? 1 : 0; applyLfoRate (1); }
 void SynthLayer::setLfo2SharedPhase (bool on) noexcept { setLfoSharedPhase (1, on); }
-void SynthLayer::setLfo2RateRange (bool on) noexcept { settings->lfo2.slowRange = on ? 1 : 0; if (! settings->lfo2.tempoSync) applyLfoRate (1); }
-void SynthLayer::setLfo2Rate (float v) noexcept { settings->lfo2.rateValue = v; applyLfoRate (1); }
+void SynthLayer::setLfo2RateRange (bool on) noexcept { changedSettings().lfo2.slowRange = on ? 1 : 0; if (! changedSettings().lfo2.tempoSync) applyLfoRate (1); }
+void SynthLayer::setLfo2Rate (float v) noexcept { changedSettings().lfo2.rateValue = v; applyLfoRate (1); }
 void SynthLayer::setLfo2NoteRate (int choice) noexcept { setLfoNoteRate (1, choice); }
 
 void SynthLayer::setTune (float v) noexcept
@@ -455,7 +457,7 @@ void SynthLayer::modulatePitchSync66 (float amount) noexcept { forActiveVoices (
 
 void SynthLayer::modulatePitchSync67 (float amount) noexcept
 {
-    const float v = settings->syncMix;
+    const float v = changedSettings().syncMix;
     forActiveVoices ([v, amount] (SynthVoice& voice)
     {
         voice.modulation.syncMix = amount;
@@ -465,7 +467,7 @@ void SynthLayer::modulatePitchSync67 (float amount) noexcept
 
 void SynthLayer::modulatePulse68 (float amount) noexcept
 {
-    const float v = settings->pulseWidth;
+    const float v = changedSettings().pulseWidth;
     forActiveVoices ([v, amount] (SynthVoice& voice)
     {
         voice.modulation.pulseWidth = amount;
@@ -501,7 +503,7 @@ void SynthLayer::resetModulationPitchSync66() noexcept { forAllVoices ([] (Synth
 
 void SynthLayer::resetModulationPitchSync67() noexcept
 {
-    const float v = settings->syncMix;
+    const float v = changedSettings().syncMix;
     forAllVoices ([v] (SynthVoice& voice)
     {
         voice.modulation.syncMix = 0.0f;
@@ -511,7 +513,7 @@ void SynthLayer::resetModulationPitchSync67() noexcept
 
 void SynthLayer::resetModulationPulse68() noexcept
 {
-    const float v = settings->pulseWidth;
+    const float v = changedSettings().pulseWidth;
     forAllVoices ([v] (SynthVoice& voice)
     {
         // The setter's own form: a removed assignment leaves exactly the unmodulated width.

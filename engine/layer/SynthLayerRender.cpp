@@ -14,9 +14,10 @@ void SynthLayer::render (int count) noexcept
     float* left = output.getLeft();
     float* right = output.getRight();
 
-    // Voice mix through the unison pan table; the first sounding voice writes.
+    // Voice mix through the unison pan table; the first sounding voice writes. Resting, no
+    // voice rendered.
     bool first = true;
-    for (int i = 0; i < voicesInUse; ++i)
+    for (int i = 0; i < (voicesResting ? 0 : voicesInUse); ++i)
     {
         if (voiceActivity[i] == 0)
             continue;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -467,15 +468,25 @@ void SynthVoice::silentLfoWrapped (int l) noexcept
         startEnvelope (1);
 }
 
-void SynthVoice::advanceSilent (float* out, int n) noexcept
+void SynthVoice::advanceLfoSilently (int l, uint64_t samples, SilentLfoRun* run) noexcept
 {
-    std::fill (out, out + n, 0.0f);
-    // A silent voice keeps its LFOs running, with their wrap events; the two never
-    // interact, so each runs through the whole stretch on its own, wrap to wrap.
-    for (int l = 0; l < 2; ++l)
+    followSilentLfoRate (l);
+    Lfo& lfo = lfos[l];
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    if (run != nullptr && run->valid && run->samples == samples && sameBits (run->phase, lfo.phase)
+        && sameBits (run->increment, lfo.increment))
     {
-        followSilentLfoRate (l);
-        Lfo& lfo = lfos[l];
+        lfo.phase = run->endPhase;
+        for (uint64_t w = 0; w < run->wraps; ++w)
+            silentLfoWrapped (l);
+        return;
+    }
+
+    const float start = lfo.phase;
+    uint64_t wraps = 0;
+    for (uint64_t left = samples; left > 0;)
+    {
+        const int n = (int) std::min<uint64_t> (left, 1u << 30);
         for (int i = 0; i < n;)
         {
             i += addRepeatedly (lfo.phase, lfo.increment, n - i, twoPiF);
@@ -483,10 +494,54 @@ void SynthVoice::advanceSilent (float* out, int n) noexcept
             {
                 lfo.phase -= twoPiF;
                 silentLfoWrapped (l);
+                ++wraps;
             }
         }
+        left -= (uint64_t) n;
     }
+    if (run != nullptr)
+        *run = { start, lfo.increment, lfo.phase, samples, wraps, true };
+}
+
+void SynthVoice::advanceSilent (float* out, int n) noexcept
+{
+    std::fill (out, out + n, 0.0f);
+    // A silent voice keeps its LFOs running, with their wrap events; the two never
+    // interact, so each runs through the whole stretch on its own, wrap to wrap.
+    for (int l = 0; l < 2; ++l)
+        advanceLfoSilently (l, (uint64_t) n, nullptr);
     advanceKnobs (n);
+}
+
+void SynthVoice::advanceSkippedBlocks (const SkippedBlocks* skipped, int count, SilentLfoRun* lfoRuns) noexcept
+{
+    uint64_t samples = 0;
+    for (int r = 0; r < count; ++r)
+        samples += skipped[r].blocks * (uint64_t) std::clamp (skipped[r].length, 0, output.getSize());
+    if (samples == 0 || ! allocated)
+        return;
+    juce::ScopedNoDenormals noDenormals;
+
+    // Every skipped block would start the same way: after the first, the block start only
+    // rewrites what it wrote before. The LFO additions run on across block boundaries and
+    // the glide of the knobs goes block by block until a block no longer moves it.
+    beginSubBlock();
+    for (int l = 0; l < 2; ++l)
+        advanceLfoSilently (l, samples, lfoRuns != nullptr ? lfoRuns + l : nullptr);
+    if (std::memcmp (knobs, knobTargets, sizeof knobs) == 0)
+        return;
+    for (int r = 0; r < count; ++r)
+    {
+        const int length = std::clamp (skipped[r].length, 0, output.getSize());
+        for (uint64_t b = 0; b < skipped[r].blocks; ++b)
+        {
+            float before[knobCount];
+            std::copy (std::begin (knobs), std::end (knobs), before);
+            advanceKnobs (length);
+            if (std::memcmp (knobs, before, sizeof knobs) == 0)
+                break;
+        }
+    }
 }
 
 void SynthVoice::renderChunkSources (bool syncVariant, int count) noexcept

@@ -168,6 +168,31 @@ public:
     static void renderGroup (SynthVoice* const* voices, int count, const VoiceBlockHeader* header, uint8_t* results) noexcept;
     int getRenderCost (const VoiceBlockHeader* header) const noexcept;
 
+    /** A silent LFO's run over some samples, for the voices of a layer that start it alike:
+        the same phase, increment and length end in the same phase after the same wraps. */
+    struct SilentLfoRun
+    {
+        float phase = 0.0f, increment = 0.0f, endPhase = 0.0f;
+        uint64_t samples = 0, wraps = 0;
+        bool valid = false;
+    };
+
+    /** Some blocks of one length that a layer did not render. */
+    struct SkippedBlocks
+    {
+        int length = 0;
+        uint64_t blocks = 0;
+    };
+
+    /** Brings a silent voice through the blocks its layer did not render, in order, to the very
+        state rendering them one by one would leave: the LFOs with their wrap events and the
+        knobs' glide (the output stays as it is: silent). For headers of one sub-block without
+        LFO hand-over, while nothing changes the voice's settings, modulation or allocation.
+        lfoRuns (two, or null) carries the LFO runs from one voice to the next. */
+    void advanceSkippedBlocks (const SkippedBlocks* skipped, int count, SilentLfoRun* lfoRuns) noexcept;
+    /** Zeroes the work buffer, for a voice whose blocks will be skipped. */
+    void clearOutput() noexcept { output.clear(); }
+
     const float* getOutput() const noexcept { return output.get(); }
     const SampleRateContext& getRateContext() const noexcept { return rate; }
 
@@ -221,6 +246,7 @@ private:
     void followSilentLfoRate (int lfo) noexcept;
     void silentLfoWrapped (int lfo) noexcept;
     void advanceKnobs (int n) noexcept;
+    void advanceLfoSilently (int lfo, uint64_t samples, SilentLfoRun* run) noexcept;
     void smoothKnobs() noexcept;
     bool knobsSettled() const noexcept;
     void takeOverLfos (const VoiceBlockHeader* header) noexcept;

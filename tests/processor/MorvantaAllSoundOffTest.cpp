@@ -2,6 +2,7 @@
 
 #include "engine/core/MorvantaCore.h"
 #include "processor/Morvanta.h"
+#include "tests/common/AllocationCounter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,8 +103,16 @@ TEST_F (MorvantaAllSoundOff, AllSoundOffFadesEverythingOutWithin10MsWithoutAClic
     holdChord();
     process (juce::MidiMessage::controllerEvent (1, 64, 127), 0);   // the pedal cannot hold it either
     const float held = peak();
-    const float steadyStep = largestStep (0, blockSize);
     ASSERT_GT (held, 0.05f);
+
+    // The chord's own largest step over a few blocks (its voices start at random phases,
+    // so one block alone may happen to miss its steepest edges).
+    float steadyStep = largestStep (0, blockSize);
+    for (int b = 0; b < 8; ++b)
+    {
+        process();
+        steadyStep = std::max (steadyStep, largestStep (0, blockSize));
+    }
 
     constexpr int at = 100;
     process (juce::MidiMessage::allSoundOff (1), at);
@@ -127,6 +136,42 @@ TEST_F (MorvantaAllSoundOff, AllSoundOffFadesEverythingOutWithin10MsWithoutAClic
     for (int b = 0; b < 8; ++b)
         process();
     EXPECT_GT (peak(), 0.05f);
+}
+
+TEST_F (MorvantaAllSoundOff, AllSoundOffLeavesNoInsertEffectWithStaleState)
+{
+    // Whatever insert the layer ran, after the fade it holds nothing of the chord: fed
+    // silence, it gives silence, so the next note starts from a clean insert.
+    const char* names[] = { "chorus", "flanger", "string ensemble", "phaser", "vowel filter", "distortion", "decimator", "tremolo" };
+    for (int type = 1; type <= 8; ++type)
+    {
+        SCOPED_TRACE (names[type - 1]);
+        manager.getParameter (Morvanta::getLayerParameterBase (0) + 18)->setNormalisedValue ((float) type / 8.0f);
+        holdChord();
+        {
+            plixtest::ScopedAllocationCounter allocations;
+            process (juce::MidiMessage::allSoundOff (1), 0);
+            for (int b = 0; b < 4; ++b)
+                process();
+            EXPECT_EQ (allocations.count(), 0u);
+        }
+        ASSERT_LT (peak(), 1.0e-6f);
+
+        auto& inserts = plugin->getCore()->getLayer (0).getInsertEffects();
+        ASSERT_EQ (inserts.getType(), type);
+        float left[blockSize] {}, right[blockSize] {}, copyLeft[blockSize] {}, copyRight[blockSize] {};
+        float loudest = 0.0f;
+        for (int b = 0; b < 4; ++b)
+        {
+            std::fill (std::begin (left), std::end (left), 0.0f);
+            std::fill (std::begin (right), std::end (right), 0.0f);
+            inserts.process (left, right, copyLeft, copyRight, blockSize);
+            for (int i = 0; i < blockSize; ++i)
+                loudest = std::max ({ loudest, std::abs (left[i]), std::abs (right[i]) });
+        }
+        EXPECT_LT (loudest, 1.0e-12f);
+        plugin->getCore()->resetLayerNotes (0);
+    }
 }
 
 TEST_F (MorvantaAllSoundOff, AllNotesOffReleasesTheHeldNotesAndTheSustainPedalStillHoldsThem)

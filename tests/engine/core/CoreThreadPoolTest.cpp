@@ -67,7 +67,7 @@ std::unique_ptr<CoreThread> startWorkerOnItsOwnElement (ThreadWorkQueue& queue, 
     if (! worker->start())
         return nullptr;
     const int ranges[] = { 0, 0 };
-    queue.publish (order, 1, ranges, 2, false);
+    queue.publish (order, 1, ranges, 2, false, 2);
     return worker;
 }
 } // namespace
@@ -234,6 +234,31 @@ TEST (CoreThreadPool, ASuccessorRunsOnceAfterAllItsPredecessors)
     }
 }
 
+TEST (CoreThreadPool, EveryWorkerSleepsAgainAfterARunHoweverManyItWoke)
+{
+    // Between blocks no worker may spin: after every kind of run all of them are asleep again.
+    CoreThreadPool pool (4);
+    ASSERT_EQ (pool.getNumWorkers(), 4);   // the fourth stands by, outside the runs
+    auto waitForSleepers = [&] (int n) {
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (pool.getNumSleepingWorkers() < n && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
+        return pool.getNumSleepingWorkers();
+    };
+    ASSERT_EQ (waitForSleepers (3), 3);
+
+    ElementSet elements (64);
+    const int ranges[] = { 0, 16, 32, 48 };
+    for (int round = 0; round < 10; ++round)
+    {
+        const int woken = round % 5;   // none, one worker ... all three and beyond
+        pool.run (elements.order.data(), 64, ranges, 4, woken, round % 2 == 0);
+        EXPECT_EQ (waitForSleepers (3), 3) << round;
+    }
+    for (auto& e : elements.elements)
+        EXPECT_EQ (e.timesProcessed.load(), 10);
+}
+
 TEST (CoreThreadPool, WithoutWorkersTheCallerDoesTheWorkInOrder)
 {
     CoreThreadPool pool (1);
@@ -261,7 +286,7 @@ TEST (CoreThread, ARunFinishesOnTheCallerWhenNoWorkerEverWakes)
 
     ElementSet elements (16);
     const int ranges[] = { 0, 6, 11 };
-    queue.publish (elements.order.data(), 16, ranges, 3, false);
+    queue.publish (elements.order.data(), 16, ranges, 3, false, 3);
     queue.processAvailable (0);
     queue.waitUntilFinished();
     for (auto& e : elements.elements)
@@ -315,8 +340,8 @@ TEST (CoreThread, DeletedAsItGoesToSleepStopsWithoutBeingKilled)
         ASSERT_NE (worker, nullptr);
         queue.waitUntilFinished();
 
-        // The worker now looks for the next run, then sleeps: delete it around that moment.
-        const double delay = CoreThread::spinMicroseconds * (0.7 + 0.6 * (i % 200) / 200.0);
+        // The worker now goes to sleep: delete it around that moment.
+        const double delay = 60.0 * (i % 200) / 200.0;
         ThreadWorkQueue::spinUntil ([] { return false; }, delay);
         worker.reset();
     }

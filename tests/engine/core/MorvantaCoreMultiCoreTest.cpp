@@ -243,6 +243,22 @@ TEST (MorvantaCoreMultiCore, TheWorkerCountFollowsTheCpusTheProcessMayUse)
     EXPECT_EQ (MORVANTA::getAvailableProcessorCores(), CPU_COUNT (&original));
 }
 
+TEST (WorkerHandOff, WorkersAreWokenOnlyForAShareWorthWaking)
+{
+    MORVANTA::WorkerHandOff decision;
+    EXPECT_EQ (decision.participantsFor (1.0e5, 8), 8) << "nothing measured yet";
+    EXPECT_EQ (decision.participantsFor (1.0e6, 1), 1) << "no worker";
+
+    decision.recordCallingThread (1.0e6, 1.0e6);      // 1 ns per unit
+    struct Case { double units; int available, participants; };
+    for (const Case c : { Case { 2.7e6, 8, 8 },     // eight layers' block: every core
+                          Case { 2.7e6, 4, 4 },     // never more than there are
+                          Case { 2.0e5, 8, 4 },     // 200 us: four shares of 50 us
+                          Case { 1.2e5, 8, 2 },     // one worker at least
+                          Case { 1.0e4, 8, 2 } })
+        EXPECT_EQ (decision.participantsFor (c.units, c.available), c.participants) << c.units;
+}
+
 TEST (WorkerHandOff, SmallPiecesStayOnTheCallingThreadLargeOnesGoOnceTheyPay)
 {
     MORVANTA::WorkerHandOff decision;

@@ -44,13 +44,15 @@ namespace
 
         template <typename Fn> void both (Fn&& fn) { fn (*skipping); fn (*reference); }
 
-        /** One block on each; the largest difference between them over all 22 channels. */
-        float render()
+        /** One block on each (of the pair's size, or shorter); the largest difference between
+            them over all 22 channels. */
+        float render (int count = 0)
         {
             a.clear();
             b.clear();
-            skipping->renderSingleThreaded (a.pointers, blockSize);
-            reference->renderSingleThreaded (b.pointers, blockSize);
+            count = count > 0 ? std::min (count, blockSize) : blockSize;
+            skipping->renderSingleThreaded (a.pointers, count);
+            reference->renderSingleThreaded (b.pointers, count);
             float worst = 0.0f;
             for (size_t c = 0; c < a.channels.size(); ++c)
                 for (int i = 0; i < blockSize; ++i)
@@ -205,5 +207,62 @@ TEST (SilenceSkipping, AnIdleEffectStartsAgainAsSoonAsALayerSendsIntoIt)
     {
         EXPECT_FALSE (pair.skipping->isEffectIdle (j)) << j;
         EXPECT_GT (returnPeak[j], 1.0e-3f) << j;
+    }
+}
+
+TEST (SilenceSkipping, SilentVoicesThatSkipBlocksCatchUpToTheStateRenderingLeaves)
+{
+    for (const auto& setting : settings)
+    {
+        Pair pair (setting.rate, setting.blockSize);
+        const int second = (int) setting.rate / setting.blockSize;
+
+        // Layer 1 stays silent with busy LFOs: a fast random LFO 1 that restarts envelope 1 at
+        // every wrap, a slower LFO 2, and a cutoff that glides. Layer 0 keeps the effects fed.
+        pair.both ([] (MorvantaCore& c)
+        {
+            plixtest::holdChord (c, 0, 3);
+            c.setLayerParameter (1, 113, false, 0.8f);          // LFO 1 random
+            c.setLayerParameter (1, 118, false, 1.0f);          // fastest
+            c.setLayerParameter (1, 102, false, 1.0f / 3.0f);   // envelope 1 triggered by LFO 1
+            c.setLayerParameter (1, 125, false, 0.6f);
+        });
+        for (int block = 0; block < 3 * second; ++block)
+        {
+            if (block == second)
+                pair.both ([] (MorvantaCore& c) { c.setLayerParameter (1, 86, false, 0.3f); });
+            // A stretch of shorter blocks in the middle, as a host may send.
+            pair.render (block >= second + 10 && block < second + 30 ? setting.blockSize / 2 + 1 : 0);
+            ASSERT_TRUE (pair.identicalBlock()) << setting.rate << " Hz, block " << block;
+        }
+
+        const SynthLayer& skipped = pair.skipping->getLayer (1);
+        EXPECT_EQ (skipped.getSkippingVoiceCount(), skipped.getVoiceCount()) << setting.rate;
+        for (int v = 0; v < SynthLayer::numVoices; ++v)
+        {
+            const SynthVoice& x = skipped.getVoice (v);
+            const SynthVoice& y = pair.reference->getLayer (1).getVoice (v);
+            for (int lfo = 0; lfo < 2; ++lfo)
+            {
+                EXPECT_EQ (x.getLfoPhase (lfo), y.getLfoPhase (lfo)) << setting.rate << " voice " << v;
+                EXPECT_EQ (x.getLfoRandomValue (lfo), y.getLfoRandomValue (lfo)) << setting.rate << " voice " << v;
+                EXPECT_EQ (x.getEnvelopeStage (lfo), y.getEnvelopeStage (lfo)) << setting.rate << " voice " << v;
+            }
+            for (int k = 0; k < SynthVoice::knobCount; ++k)
+                EXPECT_EQ (x.getKnobValue ((SynthVoice::Knob) k), y.getKnobValue ((SynthVoice::Knob) k))
+                    << setting.rate << " voice " << v << " knob " << k;
+        }
+
+        // Played after the silence, the layer sounds sample for sample as the reference.
+        pair.both ([] (MorvantaCore& c) { plixtest::holdChord (c, 1, 6, 1.0f); });
+        float peak = 0.0f;
+        for (int block = 0; block < second; ++block)
+        {
+            pair.render();
+            ASSERT_TRUE (pair.identicalBlock()) << setting.rate << " Hz, block " << block << " after the chord";
+            for (float s : pair.a.channels[2])
+                peak = std::max (peak, std::abs (s));
+        }
+        EXPECT_GT (peak, 0.01f) << setting.rate;
     }
 }

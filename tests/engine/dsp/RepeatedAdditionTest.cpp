@@ -65,3 +65,35 @@ TEST (RepeatedAddition, RunsGiveTheSameFloatsAndWrapsAsOneAdditionAtATime)
         ASSERT_EQ (run (p, increment, 4096, true), run (p, increment, 4096, false)) << p << " + " << increment;
     }
 }
+
+TEST (RepeatedAddition, DoublePositionsAddUpAsOneAdditionAtATime)
+{
+    struct Case { double value, increment; int n; };
+    const double halfway = std::ldexp (1.5, -52);   // every sum from [1, 2) rounds halfway
+    const Case cases[] = {
+        { 0.0, 120.0 / (48000.0 * 60.0), 200000 },  // a beat position from the start
+        { 3.999, 1.0e-3, 5000 },                    // across binades
+        { 1.0, halfway, 5000 },                     // ties to even
+        { 1.0e6, 1.0e-12, 100000 },                 // too small to move it
+        { -2.0, 0.25, 100 },                        // from below zero
+        { 5.0, 0.0, 100 },
+    };
+    auto oneByOne = [] (double v, double increment, int n) { for (int i = 0; i < n; ++i) v += increment; return v; };
+    auto bits = [] (double x) { uint64_t b; std::memcpy (&b, &x, sizeof b); return b; };
+    for (const auto& c : cases)
+    {
+        double v = c.value;
+        addRepeatedly (v, c.increment, c.n);
+        EXPECT_EQ (bits (v), bits (oneByOne (c.value, c.increment, c.n))) << c.value << " + " << c.increment;
+    }
+
+    std::mt19937 random (9);
+    std::uniform_real_distribution<double> start (0.0, 5000.0), exponent (-9.0, -2.0);
+    for (int i = 0; i < 2000; ++i)
+    {
+        const double v0 = start (random), increment = std::pow (10.0, exponent (random));
+        double v = v0;
+        addRepeatedly (v, increment, 4096);
+        ASSERT_EQ (bits (v), bits (oneByOne (v0, increment, 4096))) << v0 << " + " << increment;
+    }
+}

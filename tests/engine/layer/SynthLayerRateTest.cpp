@@ -138,9 +138,9 @@ namespace
         rig.renderBlock (1);
         rig.layer->setFilter86 (0.9f, false);
         const float target = rig.settings.cutoff;
-        const SynthVoice& voice = rig.layer->getVoice (0);
+        // Read through the layer each time: a silent voice that skips blocks catches up then.
         return ninetyPercentSeconds (sampleRate, 1, target, [&] { rig.renderBlock (1); },
-                                    [&] { return voice.getKnobValue (SynthVoice::cutoffKnob); });
+                                    [&] { return rig.layer->getVoice (0).getKnobValue (SynthVoice::cutoffKnob); });
     }
 
     /** The layer's mixer strip with a steady input of 1: volume 1 -> 0.2, or pan centre -> left
