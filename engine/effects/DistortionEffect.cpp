@@ -84,6 +84,11 @@ void DistortionEffect::prepare (double sampleRate) noexcept
         side.dcBlocker.prepare (sampleRate, dcBlockerCornerHz);
     // Before the first sound the settings apply at once: a glide from the constructed zeros
     // would fade the first note in.
+    settle();
+}
+
+void DistortionEffect::settle() noexcept
+{
     smoothedMakeupGain = makeupGain;
     smoothedPreamp = preamp;
     smoothedThreshold = threshold;

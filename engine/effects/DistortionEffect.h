@@ -21,6 +21,8 @@ public:
 
     /** Recomputes the rate-dependent coefficients only; nothing is cleared. */
     void prepare (double sampleRate) noexcept;
+    /** The smoothed settings jump to their targets (nothing fades in from older values). */
+    void settle() noexcept;
 
     void setDynamics (float v) noexcept;
     void setPreamp (float v) noexcept;

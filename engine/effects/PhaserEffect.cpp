@@ -80,6 +80,11 @@ void PhaserEffect::prepare (double sampleRate) noexcept
     }
     sweepSmoothing = context.timeConstantCoefficient (0.01);
     // Its states are cleared, so the settings apply at once rather than fading in from zero.
+    settle();
+}
+
+void PhaserEffect::settle() noexcept
+{
     smoothedOffset = (float) stereoOffset;
     smoothedGain = (float) outputGain;
     smoothedDepth1 = (float) lfoDepth;

@@ -14,6 +14,8 @@ public:
     PhaserEffect();
 
     void prepare (double sampleRate) noexcept;
+    /** The smoothed settings jump to their targets (nothing fades in from older values). */
+    void settle() noexcept;
 
     void setLfoRate (double v) noexcept;
     void setLfoRate2 (double v) noexcept;

@@ -44,6 +44,11 @@ void VowelFilterEffect::prepare (double sampleRate)
     cosineTable = tables.cosine.data();
     updateIncrement();
     // The formants start where the position puts them, not swept up from zero frequencies.
+    settle();
+}
+
+void VowelFilterEffect::settle() noexcept
+{
     computeTargets (position * 5.0f, smoothedFrequency, smoothedQ, smoothedAmplitude);
 }
 

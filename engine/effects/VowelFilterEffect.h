@@ -18,6 +18,8 @@ public:
     VowelFilterEffect();
 
     void prepare (double sampleRate);
+    /** The smoothed formants jump to the position's values (without the LFO). */
+    void settle() noexcept;
 
     /** Loads the five slots with the vowels a, e, i, o, u of type t (0..5); other t are ignored. */
     void setVocalType (int t) noexcept;

@@ -68,6 +68,10 @@ void LayerInsertEffects::clearState() noexcept
         setDecimatorActive (true);
     if (tremoloSettings.active)
         setTremoloActive (true);
+    // From the resting copies' zeros the settings would fade the next note in.
+    phaserEffect.settle();
+    vowelFilterEffect.settle();
+    distortionEffect.settle();
 }
 
 void LayerInsertEffects::setType (int newType) noexcept

@@ -162,27 +162,41 @@ INSTANTIATE_TEST_SUITE_P (Rates, MorvantaFirstEcho,
                                      + (info.param.afterStateLoad ? "AfterStateLoad" : "NewInstance");
                           });
 
-// A layer insert whose settings glided from the constructed zeros faded the first note in
-// (distortion with make-up gain: 7.5 dB quieter over its first 20 ms than the same note later).
+// A layer insert whose settings glided from zero faded the first note in (distortion with
+// make-up gain: 7.5 dB quieter over its first 20 ms than the same note later), on a new
+// instance and after All Sound Off, which restores the inserts from resting copies.
 TEST (MorvantaFirstNote, SoundsThroughTheInsertAsLaterNotesDo)
 {
     constexpr double rate = 48000.0;
     constexpr int distortion = 6;
-    auto plugin = makePlugin();
-    auto& manager = plugin->getParameterManager();
-    for (int fx : { 215, 227, 242 })
-        manager.setBoolValue (fx, false);
-    const int base = Morvanta::getLayerParameterBase (0);
-    manager.setIntValue (base + 18, distortion);
-    manager.getParameter (base + 47)->setNormalisedValue (0.6f);   // make-up gain
-    plugin->prepareToPlay (rate, blockSize);
-
-    const double seconds = 2.0;   // the first note's release has died away before the second
-    const auto audio = playNoteTwice (*plugin, rate, seconds);
-    const int second = (int) (seconds * rate);
-    for (double window : { 0.02, 0.05 })
+    const double seconds = 2.0;   // each note's release has died away before the next
+    for (bool afterAllSoundOff : { false, true })
     {
-        const int n = (int) (window * rate);
-        EXPECT_NEAR (powerDb (audio, 0, n), powerDb (audio, second, n), 1.5) << window << " s";
+        auto plugin = makePlugin();
+        auto& manager = plugin->getParameterManager();
+        for (int fx : { 215, 227, 242 })
+            manager.setBoolValue (fx, false);
+        const int base = Morvanta::getLayerParameterBase (0);
+        manager.setIntValue (base + 18, distortion);
+        manager.getParameter (base + 47)->setNormalisedValue (0.6f);   // make-up gain
+        plugin->prepareToPlay (rate, blockSize);
+
+        if (afterAllSoundOff)
+        {
+            playNote (*plugin, rate, 0.04);    // still sounding when the controller comes
+            juce::AudioBuffer<float> block (Morvanta::numOutputChannels, blockSize);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+            plugin->processBlock (block, midi);
+        }
+
+        const auto audio = playNoteTwice (*plugin, rate, seconds);
+        const int second = (int) (seconds * rate);
+        for (double window : { 0.02, 0.05 })
+        {
+            const int n = (int) (window * rate);
+            EXPECT_NEAR (powerDb (audio, 0, n), powerDb (audio, second, n), 1.5)
+                << (afterAllSoundOff ? "after All Sound Off, " : "new instance, ") << window << " s";
+        }
     }
 }
