@@ -293,7 +293,7 @@ TEST (DelayEffect, TimesSetWhileSilentApplyAtOnceButGlideWhileEchoing)
     DelayFixture f;
     auto& d = *f.delay;
     d.setFeedback (0.0f);
-    d.setTime (0.25f);    // never reset: a new delay starts from lengths of 0
+    d.setTime (0.25f);    // no reset after the change
     std::vector<float> right;
     auto out = f.impulse (4 * 44100, 256, &right);    // until the delay has fallen silent
     const double quarter = 0.25 * 44092.65 + 16.0;
