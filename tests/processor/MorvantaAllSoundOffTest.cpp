@@ -105,10 +105,10 @@ TEST_F (MorvantaAllSoundOff, AllSoundOffFadesEverythingOutWithin10MsWithoutAClic
     const float held = peak();
     ASSERT_GT (held, 0.05f);
 
-    // The chord's own largest step over a few blocks (its voices start at random phases,
-    // so one block alone may happen to miss its steepest edges).
+    // The chord's own largest step over half a second (its voices start at random phases, so
+    // a few blocks alone may miss the moment when the edges of several voices coincide).
     float steadyStep = largestStep (0, blockSize);
-    for (int b = 0; b < 8; ++b)
+    for (int b = 0; b < (int) rate / blockSize / 2; ++b)
     {
         process();
         steadyStep = std::max (steadyStep, largestStep (0, blockSize));
