@@ -8,14 +8,15 @@
     JUCE's Linux windows repaint from a timer at the display's refresh rate, and it
     wakes the message loop at that rate for as long as the window exists, also when
     nothing changes: 100 times a second on a display that states no rate (virtual
-    and remote X servers), 144 on a fast monitor. An editor needs no more than 60
-    pictures a second, so its displays are given that rate at most. A window reads
-    the rate when it is made or moved; displays JUCE rereads later are capped again
-    at the next call.
+    and remote X servers), 60 or 144 on a monitor. The editor's live display changes
+    at most 40 times a second (its 25 ms tick), so its displays are given that rate at
+    most: a knob dragged with the mouse follows at 40 pictures a second. A window
+    reads the rate when it is made or moved; displays JUCE rereads later are capped
+    again at the next call.
 */
 namespace DisplayRefreshCap
 {
-    constexpr double maxRepaintsPerSecond = 60.0;
+    constexpr double maxRepaintsPerSecond = 40.0;
 
     inline void apply()
     {

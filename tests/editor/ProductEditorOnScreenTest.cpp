@@ -380,7 +380,7 @@ TEST_F (ProductEditorOnScreenTest, TheTooltipWindowLivesOnlyWhileThePointerIsOnS
     EXPECT_EQ (editor->getTooltips().getWindow(), nullptr);
 }
 
-TEST_F (ProductEditorOnScreenTest, TheWindowRepaintsAtMostSixtyTimesASecondWhateverTheDisplaySays)
+TEST_F (ProductEditorOnScreenTest, TheWindowRepaintsNoMoreOftenThanTheTickWhateverTheDisplaySays)
 {
     // Xvfb states no refresh rate, for which JUCE's windows would wake 100 times a second.
     const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
@@ -389,6 +389,6 @@ TEST_F (ProductEditorOnScreenTest, TheWindowRepaintsAtMostSixtyTimesASecondWhate
     {
         ASSERT_TRUE (display.verticalFrequencyHz.has_value());
         EXPECT_GE (*display.verticalFrequencyHz, 1.0);
-        EXPECT_LE (*display.verticalFrequencyHz, 60.0);
+        EXPECT_LE (*display.verticalFrequencyHz, 1000.0 / 25.0);
     }
 }
