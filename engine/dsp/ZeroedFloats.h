@@ -51,3 +51,26 @@ inline ZeroedFloats makeZeroedFloats (size_t count)
         throw std::bad_alloc();
     return ZeroedFloats (p, ZeroedFloatsRelease { bytes });
 }
+
+/** Maps every page of the array in now, leaving its values as they are: called where an effect
+    is prepared, so that the audio thread never stops for the kernel while a fresh line first
+    fills (a page fault each 1024 samples of each line, for seconds after the first note). */
+inline void mapAllPages (float* data, size_t count) noexcept
+{
+    if (data == nullptr || count == 0)
+        return;
+   #if defined (MADV_POPULATE_WRITE)
+    // Mapped blocks start on a page; the kernel fills them in one call.
+    if (count * sizeof (float) >= ZeroedFloatsRelease::mappedFrom
+        && madvise (data, count * sizeof (float), MADV_POPULATE_WRITE) == 0)
+        return;
+   #endif
+    constexpr size_t floatsPerPage = 4096 / sizeof (float);
+    for (size_t i = 0; i < count; i += floatsPerPage)
+    {
+        volatile float* value = data + i;
+        *value = *value;
+    }
+    volatile float* last = data + count - 1;
+    *last = *last;
+}

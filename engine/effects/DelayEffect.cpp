@@ -43,9 +43,12 @@ void DelayEffect::prepare (int blockSize, double requestedRate)
     feedbackTarget = 0.9f * feedbackValue;
     recalculateTimes();
     settle();    // the lines are cleared: nothing left to glide over
-    if (linesWritten)
-        for (auto* line : { leftLine.get(), rightLine.get(), offsetLine.get() })
+    for (auto* line : { leftLine.get(), rightLine.get(), offsetLine.get() })
+    {
+        if (linesWritten)
             std::fill (line, line + 2 * lineSize, 0.0f);
+        mapAllPages (line, 2 * lineSize);
+    }
     linesWritten = false;
     readLimit = offsetReadLimit = (float) maxLength;
     writeIndex = 0;

@@ -282,6 +282,7 @@ void ReverbDelayLine::setSampleRate (float sampleRate)
     }
     size = newSize;
     clear();
+    mapAllPages (storage.get(), 2 * (size_t) capacity);
     rateFactor = (float) (2.0 * (1.0 - std::pow (0.5, 44100.0 / rate)));
     // The glide of 10000 samples at 44100 Hz takes as long in seconds at any rate (0.0001 x rateFactor ran fast above 44100 Hz and slow below).
     SampleRateContext context;

@@ -8,8 +8,8 @@
 using MORVANTA::MorvantaCore;
 
 // The first big chord after a preset change touches no memory for the first time: every
-// page of the voices and layers was touched when the engine was prepared. (The effects' long
-// lines are mapped as they first fill, so that an instance costs no more memory than it uses.)
+// page of the voices, the layers and the effects' long lines was touched when the engine was
+// prepared, also on an instance that has never played.
 namespace
 {
     long minorFaultsOfThisThread()
@@ -49,4 +49,20 @@ TEST (FirstChord, SixtyFourVoicesAfterAPresetChangeNeitherAllocateNorPageFault)
         EXPECT_EQ (allocations.count(), 0u) << rate;
         EXPECT_LE (faults, 8) << rate;
     }
+}
+
+TEST (FirstChord, AFreshInstancesFirstSecondsWithItsEffectsFillingTakeNoPageFault)
+{
+    MorvantaCore core (1);
+    core.prepare (256, 48000.0);
+    plixtest::applyFullLoadPatch (core);
+    for (int fx : { 215, 227, 242 })
+        core.setGlobalParameter (fx, 1.0f);
+
+    plixtest::CoreOutputs outputs (256);
+    plixtest::holdChord (core, 0, 32);
+    const long faultsBefore = minorFaultsOfThisThread();
+    for (int block = 0; block < DelayEffect::lineSize / 256 + 50; ++block)   // every line round once
+        core.renderSingleThreaded (outputs.pointers, 256);
+    EXPECT_LE (minorFaultsOfThisThread() - faultsBefore, 8);
 }
