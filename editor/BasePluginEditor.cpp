@@ -473,10 +473,13 @@ void BasePluginEditor::timerCallback()
 {
     bool busy = updateDrain != nullptr && LockFreeAsyncUpdater::dispatchAllPendingUpdates();
 
+    // Keyboards have no timers of their own while a tick runs: each tick polls every keyboard
+    // in view, in whichever window, also while this editor itself is hidden.
+    KeyboardPollingHold::pollKeyboardsInView();
+
     if (initialised && isVisible())
     {
         busy = plugin.getMidiInputFlag().load() != 0 || pendingSkin.load() != 0 || busy;
-        KeyboardPollingHold::pollKeyboardsInView();
         timerTick();
         busy = liveDisplayMoved() || busy;
     }
