@@ -53,6 +53,9 @@ TEST (FirstChord, SixtyFourVoicesAfterAPresetChangeNeitherAllocateNorPageFault)
 
 TEST (FirstChord, AFreshInstancesFirstSecondsWithItsEffectsFillingTakeNoPageFault)
 {
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer maps its shadow of the lines as they first fill";
+   #endif
     MorvantaCore core (1);
     core.prepare (256, 48000.0);
     plixtest::applyFullLoadPatch (core);
