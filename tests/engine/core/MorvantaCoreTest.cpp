@@ -39,10 +39,12 @@ namespace
         return core;
     }
 
-    /** Renders until every layer's output is inactive; false if that takes over two seconds. */
+    /** Renders until every layer's output is inactive; false if that takes over five seconds.
+        The shipped patch's chord falls below the voices' cut-off in about 2.2 s at 44.1 kHz,
+        a little later or sooner with the voices' random start phases. */
     bool renderUntilSilent (MorvantaCore& core, plixtest::CoreOutputs& out)
     {
-        for (int block = 0; block < 200; ++block)
+        for (int block = 0; block < 430; ++block)
         {
             bool active = false;
             for (int l = 0; l < MorvantaCore::numLayers; ++l)
