@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -52,25 +53,19 @@ inline ZeroedFloats makeZeroedFloats (size_t count)
     return ZeroedFloats (p, ZeroedFloatsRelease { bytes });
 }
 
-/** Maps every page of the array in now, leaving its values as they are: called where an effect
-    is prepared, so that the audio thread never stops for the kernel while a fresh line first
-    fills (a page fault each 1024 samples of each line, for seconds after the first note). */
-inline void mapAllPages (float* data, size_t count) noexcept
+/** Writes zeros into every float of the array now, on the thread that prepares an effect, so
+    that the audio thread never stops for the kernel while a fresh line first fills (a page
+    fault each 1024 samples of each line, for seconds after the first note). Mapping the pages
+    in alone is not enough: a fresh instance's first pass through pages that no program had
+    written yet cost about twice what every later pass costs. */
+inline void writeZerosNow (float* data, size_t count) noexcept
 {
     if (data == nullptr || count == 0)
         return;
    #if defined (MADV_POPULATE_WRITE)
-    // Mapped blocks start on a page; the kernel fills them in one call.
-    if (count * sizeof (float) >= ZeroedFloatsRelease::mappedFrom
-        && madvise (data, count * sizeof (float), MADV_POPULATE_WRITE) == 0)
-        return;
+    // Mapped blocks start on a page; the kernel maps them in one call, faster than a fault per page.
+    if (count * sizeof (float) >= ZeroedFloatsRelease::mappedFrom)
+        madvise (data, count * sizeof (float), MADV_POPULATE_WRITE);
    #endif
-    constexpr size_t floatsPerPage = 4096 / sizeof (float);
-    for (size_t i = 0; i < count; i += floatsPerPage)
-    {
-        volatile float* value = data + i;
-        *value = *value;
-    }
-    volatile float* last = data + count - 1;
-    *last = *last;
+    std::memset (data, 0, count * sizeof (float));
 }

@@ -44,11 +44,7 @@ void DelayEffect::prepare (int blockSize, double requestedRate)
     recalculateTimes();
     settle();    // the lines are cleared: nothing left to glide over
     for (auto* line : { leftLine.get(), rightLine.get(), offsetLine.get() })
-    {
-        if (linesWritten)
-            std::fill (line, line + 2 * lineSize, 0.0f);
-        mapAllPages (line, 2 * lineSize);
-    }
+        writeZerosNow (line, 2 * lineSize);
     linesWritten = false;
     readLimit = offsetReadLimit = (float) maxLength;
     writeIndex = 0;

@@ -3,6 +3,7 @@
 #include "engine/dsp/CpuFeatures.h"
 #include "engine/dsp/DoubledRing.h"
 #include "engine/dsp/Float4.h"
+#include "engine/dsp/Prefetch.h"
 #include "engine/dsp/SampleRateContext.h"
 
 #include <algorithm>
@@ -281,8 +282,9 @@ void ReverbDelayLine::setSampleRate (float sampleRate)
         written = false;
     }
     size = newSize;
-    clear();
-    mapAllPages (storage.get(), 2 * (size_t) capacity);
+    writeZerosNow (storage.get(), 2 * (size_t) capacity);
+    written = false;
+    readLimit = (float) (size - 1);
     rateFactor = (float) (2.0 * (1.0 - std::pow (0.5, 44100.0 / rate)));
     // The glide of 10000 samples at 44100 Hz takes as long in seconds at any rate (0.0001 x rateFactor ran fast above 44100 Hz and slow below).
     SampleRateContext context;
@@ -342,6 +344,18 @@ void ReverbDelayLine::clearReachable() noexcept
 void ReverbDelayLine::allowLongerReads (int samplesWritten) noexcept
 {
     readLimit = std::min ((float) (size - 1), readLimit + (float) samplesWritten);
+}
+
+void ReverbDelayLine::prefetchNextCall (int count) const noexcept
+{
+    // Between two calls of one line the reverb runs its 31 others: time enough for the trips.
+    const float* const s = storage.get();
+    const int span = std::min (count, size - writePos);
+    Prefetch::forWriting (s + writePos, span);
+    Prefetch::forWriting (s + writePos + size, span);
+    const float reach = std::min (smoothedLength * (1.0f + smoothedDepth * randomStage2), readLimit);
+    const int readFrom = std::max (0, writePos + size - (int) reach - 2);
+    Prefetch::forReading (s + readFrom, std::min (count + 3, 2 * size - readFrom));
 }
 
 inline float ReverbDelayLine::allpassSample (float x, float effectiveLength, float g, float* s, int n2, int& w) noexcept
@@ -424,6 +438,7 @@ void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
     randomStage1 = stage1;
     writePos = w;
     allowLongerReads (count);
+    prefetchNextCall (count);
 }
 
 void ReverbDelayLine::drawRandomTarget() noexcept
@@ -477,6 +492,7 @@ void ReverbDelayLine::processAllpassStepwise (float* samples, int count) noexcep
     countdown = left;
     writePos = w;
     allowLongerReads (count);
+    prefetchNextCall (count);
 }
 
 void ReverbDelayLine::processInPlace (float* samples, int count) noexcept
@@ -524,4 +540,5 @@ void ReverbDelayLine::process (const float* input, float* output, int count) noe
     smoothedLength = lengthZ;
     writePos = w;
     allowLongerReads (count);
+    prefetchNextCall (count);
 }
