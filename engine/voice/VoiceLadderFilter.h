@@ -221,82 +221,69 @@ public:
         at warped cutoff c, for cutoff s in semitones and resonance r. */
     static forcedinline Factors economyFactors (float c, float s, float r, int type, int rateIndex, const VoiceLookupTables& t) noexcept;
 
-    /** The 4x path over a chunk, in three passes (up, ladder, down) so that each pass
-        keeps its few state values in registers. With `steady` the coefficients of entry 0
-        hold for the whole chunk and only the inputs are read per sample. */
+    /** The 4x path over a chunk, one input sample at a time through up-sampling, ladder and
+        down-sampling. The ladder is one long chain of dependent steps; the two half-band
+        chains beside it are independent of it within a sample, so the processor runs them
+        in the ladder's waiting time instead of in passes of their own. With `steady` the
+        coefficients of entry 0 hold for the whole chunk and only the inputs are read per
+        sample. */
     template <int type, bool steady = false>
     void processFine (const Control& c, float* out, int n, const float* saturation) noexcept
     {
-        float over[4 * Control::size];
-
+        constexpr float tiny = 1.0e-20f;
+        float u1x = halfBand[0].x1, u1a = halfBand[0].a, u1b = halfBand[0].b;
+        float u2x = halfBand[1].x1, u2a = halfBand[1].a, u2b = halfBand[1].b;
+        float d1x = halfBand[2].x1, d1a = halfBand[2].a, d1b = halfBand[2].b;
+        float d2x = halfBand[3].x1, d2a = halfBand[3].a, d2b = halfBand[3].b;
+        float s0 = stage[0], s1 = stage[1], s2 = stage[2], s3 = stage[3], prev = previousStage4;
+        float hy0 = hpY[0], hy1 = hpY[1], hy2 = hpY[2], hx0 = hpX[0], hx1 = hpX[1], hx2 = hpX[2];
+        for (int i = 0; i < n; ++i)
         {
-            float u1x = halfBand[0].x1, u1a = halfBand[0].a, u1b = halfBand[0].b;
-            float u2x = halfBand[1].x1, u2a = halfBand[1].a, u2b = halfBand[1].b;
-            for (int i = 0; i < n; ++i)
-            {
-                const float x = c.input[i] * c.inputScale[steady ? 0 : i] + 0.016f * 0.25f;
-                float* w = over + 4 * i;
-                w[0] = halfBandStep (halfBandStep (x, u1x, u1a, u1b), u2x, u2a, u2b);
-                w[1] = halfBandStepOnZero (u2x, u2a, u2b);
-                w[2] = halfBandStep (halfBandStep (x, u1x, u1a, u1b), u2x, u2a, u2b);
-                w[3] = halfBandStepOnZero (u2x, u2a, u2b);
-            }
-            halfBand[0] = { u1x, u1a, u1b };
-            halfBand[1] = { u2x, u2a, u2b };
-        }
+            const float x = c.input[i] * c.inputScale[steady ? 0 : i] + 0.016f * 0.25f;
+            float w[4];
+            w[0] = halfBandStep (halfBandStep (x, u1x, u1a, u1b), u2x, u2a, u2b);
+            w[1] = halfBandStepOnZero (u2x, u2a, u2b);
+            w[2] = halfBandStep (halfBandStep (x, u1x, u1a, u1b), u2x, u2a, u2b);
+            w[3] = halfBandStepOnZero (u2x, u2a, u2b);
 
-        {
-            constexpr float tiny = 1.0e-20f;
-            float s0 = stage[0], s1 = stage[1], s2 = stage[2], s3 = stage[3], prev = previousStage4;
-            float hy0 = hpY[0], hy1 = hpY[1], hy2 = hpY[2], hx0 = hpX[0], hx1 = hpX[1], hx2 = hpX[2];
-            for (int i = 0; i < n; ++i)
+            const float k = c.feedback[steady ? 0 : i], gHp = c.highPass[steady ? 0 : i];
+            const float h = 1.0f - c.ladder[steady ? 0 : i], g = 1.0f - h, kIndex = k * 3276.7f;
+            for (int j = 0; j < 4; ++j)
             {
-                const float k = c.feedback[steady ? 0 : i], gHp = c.highPass[steady ? 0 : i];
-                const float h = 1.0f - c.ladder[steady ? 0 : i], g = 1.0f - h, kIndex = k * 3276.7f;
-                float* w = over + 4 * i;
-                for (int j = 0; j < 4; ++j)
-                {
-                    const float b = s3 + prev;
-                    prev = s3;
-                    // Saturation table index (k b + 5) x 3276.7, folded.
-                    const float in = w[j] - saturation[clampedTableIndex (b * kIndex + 16383.5f, 32767)];
-                    // s + (in - s) h, written so that each stage waits on its input for one
-                    // multiply and one add only: the ladder is one long chain of dependent steps.
-                    s0 = (s0 * g + tiny) + in * h;
-                    s1 = (s1 * g + tiny) + s0 * h;
-                    s2 = (s2 * g + tiny) + s1 * h;
-                    s3 = (s3 * g + tiny) + s2 * h;
-                    if constexpr (type == lowPass)
-                        w[j] = s3;
-                    else if constexpr (type == bandPass)
-                        w[j] = highPassStep (s3, gHp, hy0, hy1, hy2, hx0, hx1, hx2);
-                    else
-                        w[j] = highPassStep (((w[j] - 0.333f * k * b) - s3) * 0.85f, gHp, hy0, hy1, hy2, hx0, hx1, hx2);
-                }
-            }
-            stage[0] = s0; stage[1] = s1; stage[2] = s2; stage[3] = s3; previousStage4 = prev;
-            hpY[0] = hy0; hpY[1] = hy1; hpY[2] = hy2; hpX[0] = hx0; hpX[1] = hx1; hpX[2] = hx2;
-        }
-
-        {
-            float d1x = halfBand[2].x1, d1a = halfBand[2].a, d1b = halfBand[2].b;
-            float d2x = halfBand[3].x1, d2a = halfBand[3].a, d2b = halfBand[3].b;
-            for (int i = 0; i < n; ++i)
-            {
-                const float* y = over + 4 * i;
-                halfBandStep (y[0], d1x, d1a, d1b);
-                halfBandStep (halfBandStep (y[1], d1x, d1a, d1b), d2x, d2a, d2b);
-                halfBandStep (y[2], d1x, d1a, d1b);
-                const float y3 = halfBandStep (halfBandStep (y[3], d1x, d1a, d1b), d2x, d2a, d2b);
-                // Only the band-pass scales its output; the others' scale is 1.
-                if constexpr (type == bandPass)
-                    out[i] = y3 * c.outputScale[steady ? 0 : i];
+                const float b = s3 + prev;
+                prev = s3;
+                // Saturation table index (k b + 5) x 3276.7, folded.
+                const float in = w[j] - saturation[clampedTableIndex (b * kIndex + 16383.5f, 32767)];
+                // s + (in - s) h, written so that each stage waits on its input for one
+                // multiply and one add only.
+                s0 = (s0 * g + tiny) + in * h;
+                s1 = (s1 * g + tiny) + s0 * h;
+                s2 = (s2 * g + tiny) + s1 * h;
+                s3 = (s3 * g + tiny) + s2 * h;
+                if constexpr (type == lowPass)
+                    w[j] = s3;
+                else if constexpr (type == bandPass)
+                    w[j] = highPassStep (s3, gHp, hy0, hy1, hy2, hx0, hx1, hx2);
                 else
-                    out[i] = y3;
+                    w[j] = highPassStep (((w[j] - 0.333f * k * b) - s3) * 0.85f, gHp, hy0, hy1, hy2, hx0, hx1, hx2);
             }
-            halfBand[2] = { d1x, d1a, d1b };
-            halfBand[3] = { d2x, d2a, d2b };
+
+            halfBandStep (w[0], d1x, d1a, d1b);
+            halfBandStep (halfBandStep (w[1], d1x, d1a, d1b), d2x, d2a, d2b);
+            halfBandStep (w[2], d1x, d1a, d1b);
+            const float y3 = halfBandStep (halfBandStep (w[3], d1x, d1a, d1b), d2x, d2a, d2b);
+            // Only the band-pass scales its output; the others' scale is 1.
+            if constexpr (type == bandPass)
+                out[i] = y3 * c.outputScale[steady ? 0 : i];
+            else
+                out[i] = y3;
         }
+        halfBand[0] = { u1x, u1a, u1b };
+        halfBand[1] = { u2x, u2a, u2b };
+        halfBand[2] = { d1x, d1a, d1b };
+        halfBand[3] = { d2x, d2a, d2b };
+        stage[0] = s0; stage[1] = s1; stage[2] = s2; stage[3] = s3; previousStage4 = prev;
+        hpY[0] = hy0; hpY[1] = hy1; hpY[2] = hy2; hpX[0] = hx0; hpX[1] = hx1; hpX[2] = hx2;
     }
 
     /** The 4x path for V::lanes voices at once, one per vector lane, with the arithmetic of
