@@ -43,8 +43,10 @@ void DelayEffect::prepare (int blockSize, double requestedRate)
     feedbackTarget = 0.9f * feedbackValue;
     recalculateTimes();
     settle();    // the lines are cleared: nothing left to glide over
-    for (auto* line : { leftLine.get(), rightLine.get(), offsetLine.get() })
-        writeZerosNow (line, 2 * lineSize);
+    if (linesWritten || ! linesWarm)
+        for (auto* line : { leftLine.get(), rightLine.get(), offsetLine.get() })
+            writeZerosNow (line, 2 * lineSize);
+    linesWarm = true;
     linesWritten = false;
     readLimit = offsetReadLimit = (float) maxLength;
     writeIndex = 0;

@@ -119,6 +119,7 @@ private:
     const float* filterCosine = nullptr;
     ZeroedFloats leftLine, rightLine, offsetLine;
     bool linesWritten = false;   ///< false while the lines hold only zeros (nothing to clear)
+    bool linesWarm = false;      ///< every page of the lines written by this program since they were mapped
     int writeIndex = 0;
 
     float smoothedOffset = 0.0f, smoothedLeftLength = 0.0f, smoothedRightLength = 0.0f, smoothedFeedback = 0.0f;

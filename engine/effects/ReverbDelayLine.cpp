@@ -280,9 +280,13 @@ void ReverbDelayLine::setSampleRate (float sampleRate)
         capacity = std::max (newSize, 48000);
         storage = makeZeroedFloats (2 * (size_t) capacity);
         written = false;
+        warm = false;
     }
     size = newSize;
-    writeZerosNow (storage.get(), 2 * (size_t) capacity);
+    // Once for a new storage, then again only where the audio thread wrote.
+    if (written || ! warm)
+        writeZerosNow (storage.get(), 2 * (size_t) capacity);
+    warm = true;
     written = false;
     readLimit = (float) (size - 1);
     rateFactor = (float) (2.0 * (1.0 - std::pow (0.5, 44100.0 / rate)));

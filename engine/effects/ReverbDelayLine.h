@@ -52,6 +52,7 @@ private:
 
     ZeroedFloats storage;
     bool written = false;       ///< false while the storage holds only zeros (nothing to clear)
+    bool warm = false;          ///< every page written by this program since the storage was mapped
     std::int32_t capacity = 0;  ///< samples per half of the storage; the ring uses size of them
     std::int32_t writePos = 0;
     std::int32_t size = 0;
