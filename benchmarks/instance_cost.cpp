@@ -12,17 +12,19 @@
 #include <memory>
 
 // What an instance costs as a host sees it: processBlock at 48 kHz in 256-sample blocks, the
-// initial patch, with nothing sounding (tails long gone), 1, 4 and 16 held notes, and eight
-// layers of 32 voices, each single-threaded and multi-core. Counters, per output sample:
-// cpu_ns (the calling thread), process_cpu_ns (every thread of the process), wall_ns.
-// When synthv1's LV2 and the offline host lv2render are found (LV2RENDER, or lv2render/ beside
-// this program's folder), the row also gives synthv1's figure through that host for the same
-// scenario and the ratio cpu_ns / synthv1_ns.
+// initial patch, with nothing sounding, 1, 4 and 16 held notes, and eight layers of 32 voices,
+// each single-threaded and multi-core. As the offline host lv2render plays it: a fresh
+// instance, the notes at the first sample, ten seconds. Counters, per output sample: cpu_ns
+// (the calling thread), first_second_cpu_ns (the same over the first second alone, where a
+// fresh instance's memory shows), process_cpu_ns (every thread of the process), wall_ns.
+// When synthv1's LV2 and lv2render are found (LV2RENDER, or lv2render/ beside this program's
+// folder), the row also gives synthv1's figure through that host for the same scenario and
+// the ratio cpu_ns / synthv1_ns (process_cpu_ns for the multi-core rows).
 namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
-    constexpr int seconds = 5;
+    constexpr int seconds = 10;
     constexpr int eightLayers = -1;
 
     double now (clockid_t clock)
@@ -59,21 +61,14 @@ namespace
                 }
             manager.setBoolValue (252, multiCore);
             plugin->prepareToPlay (rate, blockSize);
-
-            // The initial patch's tails and smoothers come to rest first.
-            for (int b = 0; b < (int) (10.0 * rate) / blockSize; ++b)
-                plugin->processBlock (buffer, none);
-
-            juce::MidiBuffer chord;
             for (int note : chordNotes (notes == eightLayers ? 32 : notes))
                 chord.addEvent (juce::MidiMessage::noteOn (1, note, 100 / 127.0f), 0);
-            plugin->processBlock (buffer, chord);
         }
 
         juce::ScopedJuceInitialiser_GUI juce;
         std::unique_ptr<MORVANTA::Morvanta> plugin;
         juce::AudioBuffer<float> buffer { MORVANTA::Morvanta::numOutputChannels, blockSize };
-        juce::MidiBuffer none;
+        juce::MidiBuffer none, chord;
     };
 
     juce::File lv2renderProgram()
@@ -114,10 +109,10 @@ namespace
 
     /** The measured blocks, apart so that callgrind can count them alone
         (--toggle-collect='*renderMeasuredBlocks*'). */
-    [[gnu::noinline]] void renderMeasuredBlocks (Instance& instance, int blocks)
+    [[gnu::noinline]] void renderMeasuredBlocks (Instance& instance, int from, int to)
     {
-        for (int b = 0; b < blocks; ++b)
-            instance.plugin->processBlock (instance.buffer, instance.none);
+        for (int b = from; b < to; ++b)
+            instance.plugin->processBlock (instance.buffer, b == 0 ? instance.chord : instance.none);
     }
 
     void InstanceCost (benchmark::State& state)
@@ -131,12 +126,14 @@ namespace
             return;
         }
 
-        const int blocks = seconds * (int) rate / blockSize;
-        double thread = 0.0, process = 0.0, wall = 0.0;
+        const int blocks = seconds * (int) rate / blockSize, firstSecond = (int) rate / blockSize;
+        double thread = 0.0, firstThread = 0.0, process = 0.0, wall = 0.0;
         for (auto _ : state)
         {
             const double t0 = now (CLOCK_THREAD_CPUTIME_ID), p0 = now (CLOCK_PROCESS_CPUTIME_ID), w0 = now (CLOCK_MONOTONIC);
-            renderMeasuredBlocks (instance, blocks);
+            renderMeasuredBlocks (instance, 0, firstSecond);
+            firstThread += now (CLOCK_THREAD_CPUTIME_ID) - t0;
+            renderMeasuredBlocks (instance, firstSecond, blocks);
             thread += now (CLOCK_THREAD_CPUTIME_ID) - t0;
             process += now (CLOCK_PROCESS_CPUTIME_ID) - p0;
             wall += now (CLOCK_MONOTONIC) - w0;
@@ -145,6 +142,7 @@ namespace
 
         const double samples = (double) state.iterations() * blocks * blockSize;
         state.counters["cpu_ns"] = thread / samples;
+        state.counters["first_second_cpu_ns"] = firstThread / ((double) state.iterations() * firstSecond * blockSize);
         state.counters["process_cpu_ns"] = process / samples;
         state.counters["wall_ns"] = wall / samples;
         if (const double peer = synthv1NsPerSample (notes); peer > 0.0)
