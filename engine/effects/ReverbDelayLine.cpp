@@ -3,7 +3,6 @@
 #include "engine/dsp/CpuFeatures.h"
 #include "engine/dsp/DoubledRing.h"
 #include "engine/dsp/Float4.h"
-#include "engine/dsp/Prefetch.h"
 #include "engine/dsp/SampleRateContext.h"
 
 #include <algorithm>
@@ -350,18 +349,6 @@ void ReverbDelayLine::allowLongerReads (int samplesWritten) noexcept
     readLimit = std::min ((float) (size - 1), readLimit + (float) samplesWritten);
 }
 
-void ReverbDelayLine::prefetchNextCall (int count) const noexcept
-{
-    // Between two calls of one line the reverb runs its 31 others: time enough for the trips.
-    const float* const s = storage.get();
-    const int span = std::min (count, size - writePos);
-    Prefetch::forWriting (s + writePos, span);
-    Prefetch::forWriting (s + writePos + size, span);
-    const float reach = std::min (smoothedLength * (1.0f + smoothedDepth * randomStage2), readLimit);
-    const int readFrom = std::max (0, writePos + size - (int) reach - 2);
-    Prefetch::forReading (s + readFrom, std::min (count + 3, 2 * size - readFrom));
-}
-
 inline float ReverbDelayLine::allpassSample (float x, float effectiveLength, float g, float* s, int n2, int& w) noexcept
 {
     // Read before write; the result is -(g + z^-E) / (1 + g z^-E) applied to x.
@@ -442,7 +429,6 @@ void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
     randomStage1 = stage1;
     writePos = w;
     allowLongerReads (count);
-    prefetchNextCall (count);
 }
 
 void ReverbDelayLine::drawRandomTarget() noexcept
@@ -496,7 +482,6 @@ void ReverbDelayLine::processAllpassStepwise (float* samples, int count) noexcep
     countdown = left;
     writePos = w;
     allowLongerReads (count);
-    prefetchNextCall (count);
 }
 
 void ReverbDelayLine::processInPlace (float* samples, int count) noexcept
@@ -544,5 +529,4 @@ void ReverbDelayLine::process (const float* input, float* output, int count) noe
     smoothedLength = lengthZ;
     writePos = w;
     allowLongerReads (count);
-    prefetchNextCall (count);
 }

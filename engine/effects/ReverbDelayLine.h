@@ -47,8 +47,6 @@ private:
     void drawRandomTarget() noexcept;
     static float allpassSample (float x, float effectiveLength, float g, float* s, int n2, int& w) noexcept;
     void allowLongerReads (int samplesWritten) noexcept;
-    /** Hints the cache lines that the next call of count samples writes and reads. */
-    void prefetchNextCall (int count) const noexcept;
 
     ZeroedFloats storage;
     bool written = false;       ///< false while the storage holds only zeros (nothing to clear)
