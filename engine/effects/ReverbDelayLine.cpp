@@ -137,7 +137,7 @@ namespace
         length the call reaches is below 8 samples: the closed forms stay between their start
         and target values and the modulation only lengthens, so no group needs checking. */
     template <bool gliding>
-    __attribute__ ((target ("avx2"))) int allpassEightAtATime (const AllpassRun& r, int n, int& writePosition) noexcept
+    __attribute__ ((target ("avx2"))) inline int allpassEightAtATime (const AllpassRun& r, int n, int& writePosition) noexcept
     {
         const __m256 tiny = _mm256_set1_ps (1.0e-20f), one = _mm256_set1_ps (1.0f), eight = _mm256_set1_ps (8.0f);
         const __m256 lengthT = _mm256_set1_ps (r.lengthTarget), lengthD = _mm256_set1_ps (r.lengthStart - r.lengthTarget);
@@ -189,7 +189,7 @@ namespace
         return n;
     }
 
-    int allpassEightAtATime (const AllpassRun& r, int n, int& writePosition) noexcept
+    __attribute__ ((target ("avx2"))) inline int allpassEightAtATime (const AllpassRun& r, int n, int& writePosition) noexcept
     {
         if (! (std::min (r.lengthStart, r.lengthTarget) >= 9.0f && r.limit >= 8.0f))
             return n;
@@ -365,18 +365,9 @@ inline float ReverbDelayLine::allpassSample (float x, float effectiveLength, flo
     return -y;
 }
 
-void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
+template <bool wide>
+__attribute__ ((always_inline)) inline void ReverbDelayLine::processAllpassClosedForm (float* samples, int count) noexcept
 {
-    written = true;
-    // With at most one random draw in the call, every smoothed value has a closed form
-    // z_n = target + (z_0 - target) (1 - c)^(n + 1), so no sample waits for the one before.
-    const float shortest = std::min (length, smoothedLength);
-    if (count > maxClosedFormCount || 2.0f * shortest < (float) count + 2.0f)
-    {
-        processAllpassStepwise (samples, count);
-        return;
-    }
-
     const float g = allpassGain, limit = readLimit;
     const float length0 = smoothedLength, depth0 = smoothedDepth, stage2_0 = randomStage2;
     const float lengthTarget = length, depthTarget = modulationDepth, stage2Target = randomStage1;
@@ -388,7 +379,7 @@ void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
    #if PLIX_HAS_SSE2
     const AllpassRun run { samples, count, smoothingDecay, lengthTarget, length0, depthTarget, depth0,
                            stage2Target, stage2_0, g, limit, s, n2 };
-    if (cpuHasAvx2())
+    if constexpr (wide)
         n = allpassEightAtATime (run, n, w);
     if (n + 4 <= count)
         n = allpassFourAtATime (run, n, w);
@@ -430,6 +421,36 @@ void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
     writePos = w;
     allowLongerReads (count);
 }
+
+void ReverbDelayLine::processAllpass (float* samples, int count) noexcept
+{
+    written = true;
+    // With at most one random draw in the call, every smoothed value has a closed form
+    // z_n = target + (z_0 - target) (1 - c)^(n + 1), so no sample waits for the one before.
+    const float shortest = std::min (length, smoothedLength);
+    if (count > maxClosedFormCount || 2.0f * shortest < (float) count + 2.0f)
+    {
+        processAllpassStepwise (samples, count);
+        return;
+    }
+   #if PLIX_HAS_SSE2
+    if (cpuHasAvx2())
+    {
+        processAllpassWide (samples, count);
+        return;
+    }
+   #endif
+    processAllpassClosedForm<false> (samples, count);
+}
+
+#if PLIX_HAS_SSE2
+// The whole call compiled for AVX2, the eight-lane loop inlined: the reverb makes 28 of these
+// calls every 32 samples, so what a call costs around its loop counts as much as the loop.
+__attribute__ ((target ("avx2"), flatten)) void ReverbDelayLine::processAllpassWide (float* samples, int count) noexcept
+{
+    processAllpassClosedForm<true> (samples, count);
+}
+#endif
 
 void ReverbDelayLine::drawRandomTarget() noexcept
 {

@@ -45,6 +45,10 @@ public:
 
 private:
     void drawRandomTarget() noexcept;
+    /** processAllpass in closed form, with the eight-lane loop when wide (AVX2). */
+    template <bool wide>
+    void processAllpassClosedForm (float* samples, int count) noexcept;
+    void processAllpassWide (float* samples, int count) noexcept;
     static float allpassSample (float x, float effectiveLength, float g, float* s, int n2, int& w) noexcept;
     void allowLongerReads (int samplesWritten) noexcept;
 
