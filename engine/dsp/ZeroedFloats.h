@@ -11,9 +11,10 @@
 #endif
 
 /** A float array that starts at zero without being cleared: large blocks are mapped straight
-    from the system as untouched zero pages, so a long delay line costs neither clearing time
-    nor resident memory until it is written. (The allocator would hand back blocks that an
-    earlier instance freed, and clear them, once its threshold for mapping has grown.) */
+    from the system as untouched zero pages, so creating a long delay line costs no clearing
+    time (writeZerosNow brings the pages in where the effect is prepared). (The allocator would
+    hand back blocks that an earlier instance freed, and clear them, once its threshold for
+    mapping has grown.) */
 struct ZeroedFloatsRelease
 {
     static constexpr size_t mappedFrom = 64 * 1024;   // bytes; smaller blocks come from calloc
