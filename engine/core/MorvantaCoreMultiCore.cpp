@@ -72,6 +72,7 @@ bool MorvantaCore::renderVoicesAndLayersWherePaying (int count) noexcept
     double units = 0.0, criticalUnits = 0.0;
     const double samples = count + fixedSamplesPerPiece;
     bool toWorkers = alwaysHandOff;
+    bool counted = false;
     if (! toWorkers && piecesSinceWorkCount < 8 && handOff.isFarTooSmall (unitsPerSample * samples))
     {
         units = unitsPerSample * samples;
@@ -82,7 +83,18 @@ bool MorvantaCore::renderVoicesAndLayersWherePaying (int count) noexcept
         countWork (count, units, criticalUnits);
         unitsPerSample = units / samples;
         piecesSinceWorkCount = 0;
+        counted = true;
         toWorkers = toWorkers || handOff.shouldHandOff (units, criticalUnits);
+    }
+
+    ++multiThreadedPieces;
+    if (! counted && ! toWorkers)
+    {
+        // Far too small to pay: timed only with its next count. Two clock reads are a system
+        // call each where the clock cannot be read in user space (some virtual machines), a few
+        // microseconds a piece, as much as a held note's voice costs in 64 samples.
+        renderVoicesAndLayersHere (count);
+        return false;
     }
 
     using Clock = std::chrono::steady_clock;
@@ -93,7 +105,6 @@ bool MorvantaCore::renderVoicesAndLayersWherePaying (int count) noexcept
         renderVoicesAndLayersHere (count);
     const double nanoseconds = std::chrono::duration<double, std::nano> (Clock::now() - start).count();
 
-    ++multiThreadedPieces;
     if (toWorkers)
     {
         ++handedOutPieces;
