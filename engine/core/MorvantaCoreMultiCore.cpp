@@ -90,9 +90,8 @@ bool MorvantaCore::renderVoicesAndLayersWherePaying (int count) noexcept
     ++multiThreadedPieces;
     if (! counted && ! toWorkers)
     {
-        // Far too small to pay: timed only with its next count. Two clock reads are a system
-        // call each where the clock cannot be read in user space (some virtual machines), a few
-        // microseconds a piece, as much as a held note's voice costs in 64 samples.
+        // Far too small to pay: rendered here untimed, like the count it skipped; the estimate
+        // follows the pieces that are counted, one in nine.
         renderVoicesAndLayersHere (count);
         return false;
     }
