@@ -157,10 +157,17 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
     FactoryPlayer player;
     player.prepare (44100.0);
 
-    // Spectrum of the chord's first 1.5 s in third-octave bands, in dB.
+    // Spectrum of the chord's first 1.5 s in third-octave bands, in dB. The
+    // voices start at random phases, and partials that two keys share (an
+    // octave's) add up differently each time, so one play's bands vary by a dB
+    // or two: the power is averaged over two plays, through a Hann window so
+    // that no strong partial leaks into the quiet bands.
     constexpr int order = 16, size = 1 << order;
-    constexpr int numBands = 30;
+    constexpr int numBands = 30, numPlays = 2;
     juce::dsp::FFT fft (order);
+    std::vector<float> window ((size_t) size);
+    juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), (size_t) size,
+                                                              juce::dsp::WindowingFunction<float>::hann, false);
     std::vector<std::array<float, numBands>> spectra;
     int multiLayerSplits = 0;
     auto& manager = player.plugin->getParameterManager();
@@ -187,23 +194,30 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
             zonedLayers += (manager.getText (base + 7) != "C-0" || manager.getText (base + 8) != "G-H") ? 1 : 0;
         }
         multiLayerSplits += (activeLayers >= 4 && zonedLayers >= 2) ? 1 : 0;
-        const auto render = player.play (chord, 4, false, 1.5, 0.0);
-        player.plugin->resetAllLayerNotes();   // the keys are still down
 
-        std::vector<float> data ((size_t) size * 2, 0.0f);
-        for (int i = 0; i < size && i < render.audio.getNumSamples(); ++i)
-            data[(size_t) i] = render.audio.getSample (0, i) + render.audio.getSample (1, i);
-        fft.performFrequencyOnlyForwardTransform (data.data());
+        std::array<double, numBands> energies {};
+        for (int play = 0; play < numPlays; ++play)
+        {
+            player.prepare (44100.0);   // no tail of the last play
+            const auto render = player.play (chord, 4, false, 1.5, 0.0);
+            player.plugin->resetAllLayerNotes();   // the keys are still down
+
+            std::vector<float> data ((size_t) size * 2, 0.0f);
+            for (int i = 0; i < size && i < render.audio.getNumSamples(); ++i)
+                data[(size_t) i] = (render.audio.getSample (0, i) + render.audio.getSample (1, i)) * window[(size_t) i];
+            fft.performFrequencyOnlyForwardTransform (data.data());
+
+            for (int b = 0; b < numBands; ++b)
+            {
+                const double low = 25.0 * std::pow (2.0, b / 3.0), high = low * std::pow (2.0, 1.0 / 3.0);
+                for (int bin = (int) (low * size / 44100.0); bin < (int) (high * size / 44100.0) && bin < size / 2; ++bin)
+                    energies[(size_t) b] += (double) data[(size_t) bin] * data[(size_t) bin] / numPlays;
+            }
+        }
 
         std::array<float, numBands> bands {};
         for (int b = 0; b < numBands; ++b)
-        {
-            const double low = 25.0 * std::pow (2.0, b / 3.0), high = low * std::pow (2.0, 1.0 / 3.0);
-            double energy = 1.0e-12;
-            for (int bin = (int) (low * size / 44100.0); bin < (int) (high * size / 44100.0) && bin < size / 2; ++bin)
-                energy += (double) data[(size_t) bin] * data[(size_t) bin];
-            bands[(size_t) b] = (float) (10.0 * std::log10 (energy));
-        }
+            bands[(size_t) b] = (float) (10.0 * std::log10 (energies[(size_t) b] + 1.0e-12));
 
         spectra.push_back (bands);
     }
