@@ -55,6 +55,22 @@ namespace
         return loud != 0;
     }
 
+    // The settings' lengths. Each line's ring is sized for the longest of them, so these are
+    // the one place that says how long a size or pre-delay setting makes a line.
+    float earlyFrequencyFor (float sizeValue) noexcept { return 8.175799f * std::pow (2.0f, (1.0f - sizeValue) * 50.0f / 12.0f); }
+    float lateExponentFor (float sizeValue) noexcept { return (1.0f - sizeValue) * 50.0f - 10.0f; }
+    float lateFrequencyFor (float exponent) noexcept { return 8.175799f * std::pow (2.0f, exponent / 12.0f); }
+    double feedbackLengthFor (double sampleRate, float exponent, double offset) noexcept
+    {
+        return sampleRate / (8.1757989156 * std::pow (2.0, ((double) exponent - offset) / 12.0));
+    }
+    float preDelaySecondsFor (float v) noexcept { return 0.3f * std::pow (v, 1.74f); }
+    constexpr double feedbackLeftOffset = 8.234, feedbackRightOffset = 7.123;
+    constexpr float deepestModulation = 0.1f;   // the modulation setting at 1
+
+    /** The longest effective length, in seconds, of a line whose setting reaches `seconds`. */
+    float withDeepestModulation (double seconds) noexcept { return (float) (seconds * (1.0 + deepestModulation)); }
+
     // Seeds of the lines' modulation generators come from a fixed sequence so renders repeat.
     void seedLine (ReverbDelayLine& line, FastRandom& seeds)
     {
@@ -67,14 +83,27 @@ ReverbCore::ReverbCore (const float* eqGainTable, const float* inverseEqGainTabl
                         const float* filterCosineTable, const float* filterBandwidthTable)
 {
     FastRandom seeds (562);
-    preDelayLeft = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f);
-    preDelayRight = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f);
-    feedbackLeft = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f);
-    feedbackRight = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f);
+    // The longest settings: sizes and pre-delay at 1.
+    const float longestPreDelay = withDeepestModulation (preDelaySecondsFor (1.0f));
+    preDelayLeft = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f, longestPreDelay);
+    preDelayRight = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f, longestPreDelay);
+    const float longestExponent = lateExponentFor (1.0f);
+    feedbackLeft = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f,
+        withDeepestModulation (feedbackLengthFor (1.0, longestExponent, feedbackLeftOffset)));
+    feedbackRight = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.0f,
+        withDeepestModulation (feedbackLengthFor (1.0, longestExponent, feedbackRightOffset)));
+    double longest = 1.0 / earlyFrequencyFor (1.0f);
     for (auto& stage : earlyStages)
-        stage = std::make_unique<ReverbDelayLine> (100.0f, 0.0f, 0.5f);
+    {
+        stage = std::make_unique<ReverbDelayLine> (100.0f, 0.0f, 0.5f, withDeepestModulation (longest));
+        longest *= stageRatio;
+    }
+    longest = 1.0 / lateFrequencyFor (longestExponent);
     for (auto& stage : lateStages)
-        stage = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.5f);
+    {
+        stage = std::make_unique<ReverbDelayLine> (1000.0f, 0.0f, 0.5f, withDeepestModulation (longest));
+        longest *= stageRatio;
+    }
     forEachAllpass ([&seeds] (ReverbDelayLine& line) { seedLine (line, seeds); });
 
     equaliser.setTables (eqGainTable, inverseEqGainTable, filterCosineTable, filterBandwidthTable);
@@ -153,7 +182,7 @@ void ReverbCore::reset() noexcept
 
 void ReverbCore::applyEarlySize (bool immediate) noexcept
 {
-    earlyFrequency = 8.175799f * std::pow (2.0f, (1.0f - earlySizeValue) * 50.0f / 12.0f);
+    earlyFrequency = earlyFrequencyFor (earlySizeValue);
     const float sr = context.sampleRateF;
     float length = sr / earlyFrequency;
     for (auto& stage : earlyStages)
@@ -170,10 +199,10 @@ void ReverbCore::applyEarlySize (bool immediate) noexcept
 void ReverbCore::applyLateSize (bool immediate) noexcept
 {
     const double sr = context.sampleRate;
-    const float x = (1.0f - lateSizeValue) * 50.0f - 10.0f;
-    const double feedbackLeftLength = sr / (8.1757989156 * std::pow (2.0, ((double) x - 8.234) / 12.0));
-    const double feedbackRightLength = sr / (8.1757989156 * std::pow (2.0, ((double) x - 7.123) / 12.0));
-    lateFrequency = 8.175799f * std::pow (2.0f, x / 12.0f);
+    const float x = lateExponentFor (lateSizeValue);
+    const double feedbackLeftLength = feedbackLengthFor (sr, x, feedbackLeftOffset);
+    const double feedbackRightLength = feedbackLengthFor (sr, x, feedbackRightOffset);
+    lateFrequency = lateFrequencyFor (x);
     float length = context.sampleRateF / lateFrequency;
     publish (222, length / context.sampleRateF);
 
@@ -195,7 +224,7 @@ void ReverbCore::applyLateSize (bool immediate) noexcept
 
 void ReverbCore::applyPreDelay (bool immediate) noexcept
 {
-    const float seconds = 0.3f * std::pow (preDelayValue, 1.74f);
+    const float seconds = preDelaySecondsFor (preDelayValue);
     preDelayLength = seconds * context.sampleRateF;
     for (auto* line : { preDelayLeft.get(), preDelayRight.get() })
     {
@@ -251,9 +280,9 @@ void ReverbCore::setValue220 (float v) noexcept
 {
     if (! isNormalisedValue (v))
         return;
-    forEachAllpass ([v] (ReverbDelayLine& line) { line.setModulationDepth (0.1f * v); });
-    feedbackLeft->setModulationDepth (0.1f * v);
-    feedbackRight->setModulationDepth (0.1f * v);
+    forEachAllpass ([v] (ReverbDelayLine& line) { line.setModulationDepth (deepestModulation * v); });
+    feedbackLeft->setModulationDepth (deepestModulation * v);
+    feedbackRight->setModulationDepth (deepestModulation * v);
     publish (220, v);
 }
 

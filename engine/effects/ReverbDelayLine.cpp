@@ -250,7 +250,8 @@ namespace
 }
 #endif
 
-ReverbDelayLine::ReverbDelayLine (float initialLength, float depth, float gain)
+ReverbDelayLine::ReverbDelayLine (float initialLength, float depth, float gain, float longest)
+    : longestSeconds (longest)
 {
     setSampleRate (44100.0f);
     init (initialLength, depth, gain);
@@ -270,13 +271,15 @@ void ReverbDelayLine::init (float newLength, float depth, float gain) noexcept
 
 void ReverbDelayLine::setSampleRate (float sampleRate)
 {
+    // A read at effective length E touches the samples written E and E + 1 samples ago.
+    const auto ringFor = [this] (float rate) { return (int) std::ceil ((double) longestSeconds * rate) + 2; };
     const float rate = std::max (44100.0f, sampleRate);
-    const int newSize = (int) rate;
+    const int newSize = ringFor (rate);
     // Room for 48 kHz from the start: the usual move from the constructor's 44.1 kHz to a
     // host's 48 kHz then reuses the storage instead of allocating every line again.
     if (newSize > capacity || storage == nullptr)
     {
-        capacity = std::max (newSize, 48000);
+        capacity = std::max (newSize, ringFor (48000.0f));
         storage = makeZeroedFloats (2 * (size_t) capacity);
         written = false;
         warm = false;

@@ -7,14 +7,19 @@
 
 /** One delay line of the reverb: a fractional length that glides to each new setting, run
     either as a plain delay or as a Schroeder allpass whose length is modulated by a slow,
-    smoothed random value. Each sample is stored twice (at w and w + N) so reads never wrap. */
+    smoothed random value. Each sample is stored twice (at w and w + N) so reads never wrap.
+
+    The ring holds the longest length the owner will ask for and no more: every line writes
+    a new stretch of its ring each sample, and rings a second long (the reverb has 32 lines)
+    stream megabytes through the caches for a reverb whose lines are a few milliseconds. */
 class ReverbDelayLine
 {
 public:
-    ReverbDelayLine (float length, float depth, float gain);
+    /** longestSeconds: the longest effective length (modulation included) any setting reaches. */
+    ReverbDelayLine (float length, float depth, float gain, float longestSeconds = 1.0f);
 
     void init (float length, float depth, float gain) noexcept;
-    /** Reallocates the storage for at most one second at this rate (at least 44100 samples). */
+    /** Reallocates the storage for the longest length at this rate (taken as at least 44.1 kHz). */
     void setSampleRate (float sampleRate);
     /** Seeds the modulation generator (any values; the same seeds give the same modulation). */
     void seed (std::uint32_t a, std::uint32_t b) noexcept;
@@ -55,6 +60,7 @@ private:
     ZeroedFloats storage;
     bool written = false;       ///< false while the storage holds only zeros (nothing to clear)
     bool warm = false;          ///< every page written by this program since the storage was mapped
+    float longestSeconds = 1.0f;
     std::int32_t capacity = 0;  ///< samples per half of the storage; the ring uses size of them
     std::int32_t writePos = 0;
     std::int32_t size = 0;

@@ -99,6 +99,38 @@ TEST (ReverbCore, LineLengthsAndDampingAt44100)
     EXPECT_EQ (r.getDisplayValue (221), 0.25f);
 }
 
+// Every line's ring holds its longest setting with the deepest modulation, and no more: a
+// ring of a whole second per line streams megabytes through the caches at every sample.
+TEST (ReverbCore, RingsHoldTheLongestSettingsAndLittleMore)
+{
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        ReverbFixture f (rate);
+        auto& r = f.reverb;
+        r.setSize216 (1.0f);
+        r.setSize222 (1.0f);
+        r.setPreDelay (1.0f);
+        r.setValue220 (1.0f);
+
+        std::vector<const ReverbDelayLine*> lines { &r.getPreDelay (0), &r.getPreDelay (1),
+                                                    &r.getFeedbackDelay (0), &r.getFeedbackDelay (1) };
+        for (int s = 0; s < ReverbCore::earlyStageCount; ++s)
+            lines.push_back (&r.getEarlyStage (s));
+        for (int s = 0; s < ReverbCore::lateStageCount; ++s)
+            lines.push_back (&r.getLateStage (s));
+
+        long totalRing = 0;
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            const auto& line = *lines[i];
+            EXPECT_LE (line.getLength() * 1.1f + 1.0f, (float) line.getSize() - 1.0f) << rate << " Hz, line " << i;
+            totalRing += line.getSize();
+        }
+        // The settings' longest lines add up to about 5 s at most: a sixth of 32 seconds.
+        EXPECT_LT (totalRing, (long) (6.0 * std::max (rate, 44100.0))) << rate;
+    }
+}
+
 TEST (ReverbCore, ImpulseAfterResetWaitsForFifoAndPreDelay)
 {
     ReverbFixture f;

@@ -9,14 +9,16 @@
 
 TEST (ReverbDelayLine, LengthLimitsAndPlainDelay)
 {
+    // The ring holds the longest length (one second unless told) and the two samples a read spans.
     ReverbDelayLine line (100.0f, 0.0f, 0.0f);
-    EXPECT_EQ (line.getSize(), 44100);
+    EXPECT_EQ (line.getSize(), 44102);
+    EXPECT_EQ (ReverbDelayLine (100.0f, 0.0f, 0.0f, 0.01f).getSize(), 443);
     line.setLength (0.2f);
     EXPECT_EQ (line.getLength(), 1.0f);
     line.setLength (std::nanf (""));
     EXPECT_EQ (line.getLength(), 1.0f);
-    line.setLength (44100.0f);
-    EXPECT_EQ (line.getLength(), 44099.0f);
+    line.setLength (44200.0f);
+    EXPECT_EQ (line.getLength(), 44101.0f);
 
     // A plain delay of length L reads the sample written L + 1 samples before (linear read).
     line.setLengthImmediate (10.0f);
@@ -28,11 +30,11 @@ TEST (ReverbDelayLine, LengthLimitsAndPlainDelay)
 
     // A lower rate shrinks the line but never below one second at 44.1 kHz; a higher one grows it.
     line.setSampleRate (192000.0f);
-    EXPECT_EQ (line.getSize(), 192000);
+    EXPECT_EQ (line.getSize(), 192002);
     line.setLength (150000.0f);
     line.setSampleRate (22050.0f);
-    EXPECT_EQ (line.getSize(), 44100);
-    EXPECT_LE (line.getSmoothedLength(), 44099.0f);
+    EXPECT_EQ (line.getSize(), 44102);
+    EXPECT_LE (line.getSmoothedLength(), 44101.0f);
     line.processInPlace (x.data(), 64);    // must stay inside the shrunk line
     for (float v : x)
         EXPECT_TRUE (std::isfinite (v));
