@@ -179,6 +179,11 @@ TEST_F (ProductEditorOnScreenTest, ALinkedRightDelayTimeShowsTheLeftTimeDimmed)
 
 TEST_F (ProductEditorOnScreenTest, MemoryStaysFlatOverBrowsersPagesAndSkinSwitches)
 {
+   #if defined (__SANITIZE_ADDRESS__)
+    // Its quarantine keeps freed blocks resident (up to 256 MB) to catch late uses; the leak
+    // checker covers this build, and the measurement is the plain build's.
+    GTEST_SKIP() << "the address sanitizer keeps freed memory resident";
+   #endif
     // Every browser, settings window, the about box and each options page opened and closed,
     // then the other skin: one round. Resident memory after ten more rounds stays within a
     // fifth of what it was after the first.
