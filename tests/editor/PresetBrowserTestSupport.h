@@ -26,7 +26,13 @@ namespace browsertest
     using Column = PresetBrowser::PresetDirectoryColumn;
     using Info = PresetBrowser::PresetInfoColumn;
 
-    inline void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    /** Runs the message loop, then what the processor's flags ask for: their shared 20 ms timer
+        can be held up past `ms` on a loaded machine. */
+    inline void pump (int ms = 30)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+        LockFreeAsyncUpdater::dispatchAllPendingUpdates();
+    }
 
     /** Sends one mouse event at a point of target through its window. */
     inline void mouseAt (juce::Component& target, juce::Point<int> where, bool buttonDown)

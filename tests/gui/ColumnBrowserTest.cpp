@@ -33,6 +33,15 @@ namespace
     {
         return { juce::var ("ListColumn"), &source.getListBox(), at };
     }
+
+    /** Runs the message loop until the condition holds, for at most 5 s: the hover timer's
+        500 ms can run late on a loaded machine. */
+    template <typename Condition>
+    void runUntil (Condition&& condition)
+    {
+        for (int i = 0; i < 500 && ! condition(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
 }
 
 TEST (ColumnBrowser, ChoosingOpensTheItemsColumnAndClosesTheRest)
@@ -304,7 +313,7 @@ TEST (ColumnBrowser, HoldingADragOverARowOpensItOnTheMessageLoop)
     column.itemDragEnter (overKeys);
     EXPECT_EQ (b.names(), chain ({ "root" }));
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
+    runUntil ([&] { return b.names() == chain ({ "root", "Keys" }); });
     EXPECT_EQ (b.names(), chain ({ "root", "Keys" }));
     EXPECT_EQ (b.indexOfActive(), 0);
     EXPECT_TRUE (column.getListBox().isRowSelected (1));
@@ -323,7 +332,7 @@ TEST (ColumnBrowser, HandlersStopWhenAHookClosesTheirColumn)
         juce::Component::SafePointer<ColumnBrowser::ListColumn> root (b.tree (0));
         b.rebuildOnSelect = true;
         root->itemDragEnter (dragFrom (*root, rowPoint (*root, 1, 10)));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
+        runUntil ([&] { return root == nullptr; });
         EXPECT_EQ (root, nullptr);
         EXPECT_EQ (b.names(), chain ({ "root" }));
         EXPECT_EQ (b.indexOfActive(), 0);
@@ -384,7 +393,7 @@ TEST (ColumnBrowser, TheDragSourceColumnIsHeldBackUntilTheDrop)
     mouse (bassList, overKeys + juce::Point<int> (5, 0), true);
     mouse (bassList, overKeys, true);
     EXPECT_EQ (rootColumn.getDropMode(), Mode::dropIntoItem);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
+    runUntil ([&] { return b.names() == chain ({ "root", "Keys" }); });
 
     EXPECT_EQ (b.names(), chain ({ "root", "Keys" }));
     ASSERT_NE (bass, nullptr);
@@ -398,7 +407,7 @@ TEST (ColumnBrowser, TheDragSourceColumnIsHeldBackUntilTheDrop)
     mouse (bassList, overPads, false);
     EXPECT_EQ (b.log[b.log.size() - 1], "dropped from Bass into Pads");
     EXPECT_EQ (b.getHeldColumn(), nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    runUntil ([&] { return bass == nullptr && ! b.isDragAndDropActive(); });
     EXPECT_EQ (bass, nullptr);
     EXPECT_FALSE (b.isDragAndDropActive());
 }

@@ -269,7 +269,9 @@ TEST (Clock, ListenersHearOnTheMessageThread)
     clock.start (0.0);
     run (clock, 3000);   // on, then off: one coalesced notification
     EXPECT_TRUE (clock.isUpdatePending());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // The shared 20 ms timer drains it; a loaded machine can hold that timer up.
+    for (int i = 0; i < 500 && clock.isUpdatePending(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     EXPECT_EQ (listener.running, 1);
     EXPECT_EQ (listener.gate, 1);
 
