@@ -407,7 +407,8 @@ TEST (ColumnBrowser, TheDragSourceColumnIsHeldBackUntilTheDrop)
     mouse (bassList, overPads, false);
     EXPECT_EQ (b.log[b.log.size() - 1], "dropped from Bass into Pads");
     EXPECT_EQ (b.getHeldColumn(), nullptr);
-    runUntil ([&] { return bass == nullptr && ! b.isDragAndDropActive(); });
+    // Also until the drag image's 120 ms fade has ended: the desktop's animator would outlive the test with it.
+    runUntil ([&] { return bass == nullptr && ! b.isDragAndDropActive() && ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
     EXPECT_EQ (bass, nullptr);
     EXPECT_FALSE (b.isDragAndDropActive());
 }
