@@ -11,7 +11,7 @@
 
     The ring holds the longest length the owner will ask for and no more: every line writes
     a new stretch of its ring each sample, and rings a second long (the reverb has 32 lines)
-    stream megabytes through the caches for a reverb whose lines are a few milliseconds. */
+    stream megabytes through the caches for lines that are tens of milliseconds long. */
 class ReverbDelayLine
 {
 public:
