@@ -351,6 +351,9 @@ TEST_F (ProductEditorOnScreenTest, TheTooltipWindowLivesOnlyWhileThePointerIsOnS
                                 juce::Time::currentTimeMillis());
     };
 
+    // The test program keeps the X server's own pointer off every window (PrepareXDisplay.h).
+    ASSERT_FALSE (peer->getBounds().contains (juce::Desktop::getMousePosition()));
+
     // A control that explains itself when the pointer comes to it.
     auto& explained = element<GFXButton> ("AboutButton");
     ASSERT_TRUE (explained.isShowing());

@@ -32,7 +32,14 @@ if ! kill -0 "$pid" 2>/dev/null; then
 fi
 if [ -n "$shot" ]; then
     mkdir -p "$(dirname "$shot")"
-    import -window root "$shot" || { echo "FAIL: no screenshot (ImageMagick's import)"; kill -KILL "$pid"; exit 1; }
+    # A loaded machine may take longer than 3 s to paint the first editor: look again
+    # each second, for up to 30 s, until the screen shows as many colours as a skinned page.
+    for _ in $(seq 1 30); do
+        import -window root "$shot" || { echo "FAIL: no screenshot (ImageMagick's import)"; kill -KILL "$pid"; exit 1; }
+        [ "$(convert "$shot" -format "%k" info:)" -ge 500 ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 1
+    done
 fi
 kill -INT "$pid"
 for _ in $(seq 1 100); do
