@@ -314,6 +314,8 @@ TEST (ColumnBrowser, HoldingADragOverARowOpensItOnTheMessageLoop)
     EXPECT_EQ (b.names(), chain ({ "root" }));
 
     runUntil ([&] { return b.names() == chain ({ "root", "Keys" }); });
+    // Held on for another hover time: a timer that fired again would choose Keys twice.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ColumnBrowser::ListColumn::hoverOpenMs + 100);
     EXPECT_EQ (b.names(), chain ({ "root", "Keys" }));
     EXPECT_EQ (b.indexOfActive(), 0);
     EXPECT_TRUE (column.getListBox().isRowSelected (1));
