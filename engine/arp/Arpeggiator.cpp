@@ -1,12 +1,12 @@
 #include "engine/arp/Arpeggiator.h"
 
 #include "engine/arp/ArpeggiatorSyncGroup.h"
+#include "engine/dsp/FastRandom.h"
 #include "engine/dsp/RepeatedAddition.h"
 
 #include <algorithm>
 #include <limits>
 #include <cmath>
-#include <ctime>
 
 namespace
 {
@@ -28,7 +28,7 @@ Arpeggiator::Arpeggiator()
     const juce::ScopedLock sl (lock);
     clock.setGateLength (0.5);
     updateClockRate();
-    random.seed ((std::uint32_t) std::time (nullptr));
+    random.seed ((std::uint32_t) FastRandom::freshSeed());
 }
 
 Arpeggiator::~Arpeggiator()

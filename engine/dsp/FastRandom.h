@@ -48,14 +48,29 @@ public:
         return (int) (((uint64_t) nextUInt32() * (uint64_t) maxExclusive) >> 32);
     }
 
-    /** A seed that differs between calls and runs, for generators that need no repeatability. */
+    /** A seed that differs between calls and runs, for generators that need no repeatability;
+        after repeatFreshSeeds() it follows that call's fixed sequence instead. */
     static uint64_t freshSeed() noexcept
     {
-        static std::atomic<uint64_t> counter { 0 };
+        const auto step = freshSeedCounter.fetch_add (0x9e3779b97f4a7c15ull);
+        if (freshSeedsRepeat.load())
+            return FastRandom (step).nextUInt64();
         const auto ticks = (uint64_t) juce::Time::getHighResolutionTicks();
-        return ticks ^ (counter.fetch_add (0x9e3779b97f4a7c15ull) + 0x632be59bd9b4e019ull);
+        return ticks ^ (step + 0x632be59bd9b4e019ull);
+    }
+
+    /** Makes every later freshSeed() in the process come from a fixed sequence that starts
+        again at each call, so that whatever is built afterwards renders the same on every
+        run. For tests that measure sound: call it before creating the engine or processor. */
+    static void repeatFreshSeeds (uint64_t seed) noexcept
+    {
+        freshSeedCounter.store (seed);
+        freshSeedsRepeat.store (true);
     }
 
 private:
     uint64_t state = 1;
+
+    inline static std::atomic<uint64_t> freshSeedCounter { 0 };
+    inline static std::atomic<bool> freshSeedsRepeat { false };
 };

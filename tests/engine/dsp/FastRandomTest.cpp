@@ -59,3 +59,17 @@ TEST (FastRandom, RangesAndDistribution)
     EXPECT_EQ (r.nextInt (-3), 0);
     EXPECT_NE (FastRandom::freshSeed(), FastRandom::freshSeed());
 }
+
+TEST (FastRandom, RepeatedFreshSeedsStartAgainAtEachCall)
+{
+    FastRandom::repeatFreshSeeds (11);
+    const auto first = FastRandom::freshSeed(), second = FastRandom::freshSeed();
+    EXPECT_NE (first, second);
+
+    FastRandom::repeatFreshSeeds (11);
+    EXPECT_EQ (FastRandom::freshSeed(), first);
+    EXPECT_EQ (FastRandom::freshSeed(), second);
+
+    FastRandom::repeatFreshSeeds (12);
+    EXPECT_NE (FastRandom::freshSeed(), first);
+}
