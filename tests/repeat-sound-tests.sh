@@ -48,10 +48,10 @@ filterFor() {
 runOnce() {
     local program="$1" run="$2" folder="$3" filter="$4" seed="$5"
     local command=("$build/tests/plix_tests_$program")
-    [ "$program" = hosting ] && command=("$build/tests/hosting/plix_tests_hosting_artefacts/plix_tests_hosting")
+    [ "$program" = hosting ] && command=("$build/tests/hosting/plix_tests_hosting_artefacts/Release/plix_tests_hosting")
     # The hosted editors need a display: a private one, as under CTest.
     [ "$program" = hosting ] && command=("$here/common/run-with-display.sh" "${command[@]}")
-    if [ -n "$seed" ]; then
+    if [ "$seed" != - ]; then
         PLIX_TEST_SEED="$seed" nice -n 10 "${command[@]}" --gtest_filter="$filter" > "$folder/run$run.log" 2>&1
     else
         nice -n 10 "${command[@]}" --gtest_filter="$filter" > "$folder/run$run.log" 2>&1
@@ -76,17 +76,18 @@ for program in "${programs[@]}"; do
     echo "== plix_tests_$program, $runs runs, $parallel at a time, filter $filter"
 
     results="$(for ((i = 1; i <= runs; ++i)); do
-                   seed=""
+                   seed=-
                    [ "$varySeed" -eq 1 ] && seed="$i"
                    echo "$program $i $folder $filter $seed"
-               done | xargs -P "$parallel" -L 1 bash -c 'runOnce "$1" "$2" "$3" "$4" "${5:-}"' _)"
+               done | xargs -P "$parallel" -L 1 bash -c 'runOnce "$@"' _)"
     failures=$(awk '$2 != 0' <<<"$results" | wc -l)
     seconds=$(( $(date +%s) - started ))
 
     # Which tests failed, and how often.
     failedTests="$(grep -h '^\[  FAILED  \] [A-Za-z]' "$folder"/run*.log 2>/dev/null \
                    | grep -v ' listed below' | sed 's/ (.*//; s/, where .*//' | sort | uniq -c | sort -rn)"
-    line="plix_tests_$program: $failures of $runs runs failed ($seconds s)"
+    ran="$(grep -h '^\[==========\] .* ran' "$folder/run1.log" | sed 's/^\[==========\] //; s/ (.*//')"
+    line="plix_tests_$program: $failures of $runs runs failed ($seconds s; each run: ${ran:-no tests})"
     summary+=("$line")
     echo "$line"
     [ -n "$failedTests" ] && echo "$failedTests"

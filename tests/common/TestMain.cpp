@@ -1,5 +1,10 @@
 #include "common/PrepareXDisplay.h"
-#include "engine/dsp/FastRandom.h"
+
+// The programs that build the engine in (not the one that hosts the built plug-ins).
+#if __has_include ("engine/dsp/FastRandom.h")
+ #include "engine/dsp/FastRandom.h"
+ #define PLIX_TESTS_REPEATABLE_SEEDS 1
+#endif
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,6 +32,7 @@ namespace
         int count = 0;
     };
 
+   #if PLIX_TESTS_REPEATABLE_SEEDS
     // Voices start at random phases, which move measured levels and spectra from
     // run to run: every suite and every test starts from the same seeds, so a
     // test renders the same whatever ran before it. PLIX_TEST_SEED picks other
@@ -41,6 +47,7 @@ namespace
         const uint64_t seed = std::getenv ("PLIX_TEST_SEED") != nullptr
                                 ? (uint64_t) std::strtoull (std::getenv ("PLIX_TEST_SEED"), nullptr, 10) : 562;
     };
+   #endif
 }
 
 // Every suite runs with JUCE initialised, so the message thread exists for
@@ -55,7 +62,9 @@ int main (int argc, char** argv)
     dataFolder.createDirectory();
     ::setenv ("PLIX_DATA_DIR", dataFolder.getFullPathName().toRawUTF8(), 1);
     ::testing::UnitTest::GetInstance()->listeners().Append (new FreshDataFolderPerTest (dataFolder));
+   #if PLIX_TESTS_REPEATABLE_SEEDS
     ::testing::UnitTest::GetInstance()->listeners().Append (new RepeatableSeedsPerTest());
+   #endif
 
    #if PLIX_TESTS_WITHOUT_DISPLAY
     // No test here needs a display. Without DISPLAY, JUCE would still open ":0.0"
