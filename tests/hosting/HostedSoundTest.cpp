@@ -122,9 +122,9 @@ namespace
         // Random phases move single windows by a few dB: the held part is compared as a whole.
         // The chord's octave and fifth partials coincide exactly, so their random start
         // phases set one play's held level within about 2 dB for the whole note (the two
-        // formats' single plays differ by 0.7 dB RMS). Averaged over three plays each, the
-        // formats differ by 0.4 dB RMS, so 2.5 dB is six of those and still catches a
-        // format that drops a channel (3 dB) or doubles the level.
+        // formats' single plays differ by 0.7 dB RMS). Averaged over three plays each, they
+        // differ by 0.5 dB RMS (1.4 dB at most in 250 cases), so 2.5 dB is five of those
+        // and still catches a format that drops a channel (3 dB) or doubles the level.
         auto heldLevel = [held] (const std::vector<float>& levels)
         {
             double power = 0.0;
