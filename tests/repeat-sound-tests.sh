@@ -93,9 +93,9 @@ for program in "${programs[@]}"; do
     failures=$(awk '$2 != "skipped" && $2 != 0' <<<"$results" | wc -l)
     seconds=$(( $(date +%s) - started ))
 
-    # Which tests failed, and how often.
+    # Which tests failed, and in how many runs (from each run's closing list of failures).
     failedTests="$(grep -h '^\[  FAILED  \] [A-Za-z]' "$folder"/run*.log 2>/dev/null \
-                   | grep -v ' listed below' | sed 's/ (.*//; s/, where .*//' | sort | uniq -c | sort -rn)"
+                   | grep -v -e ' listed below' -e ' ms)$' | sed 's/, where .*//' | sort | uniq -c | sort -rn)"
     ran="$(grep -h '^\[==========\] .* ran' "$folder/run1.log" | sed 's/^\[==========\] //; s/ (.*//')"
     line="plix_tests_$program: $failures of $made runs failed ($seconds s; each run: ${ran:-no tests})"
     [ "$made" -lt "$runs" ] && line="$line; $((runs - made)) of $runs runs not started (time limit)"
