@@ -56,7 +56,7 @@ runOnce() {
     fi
     local command=("$build/tests/plix_tests_$program")
     [ "$program" = hosting ] && command=("$build/tests/hosting/plix_tests_hosting_artefacts/Release/plix_tests_hosting")
-    # The hosted editors need a display: a private one, as under CTest.
+    # The hosting program runs under a private X server, as under CTest.
     [ "$program" = hosting ] && command=("$here/common/run-with-display.sh" "${command[@]}")
     if [ "$seed" != - ]; then
         PLIX_TEST_SEED="$seed" nice -n 10 "${command[@]}" --gtest_filter="$filter" > "$folder/run$run.log" 2>&1
