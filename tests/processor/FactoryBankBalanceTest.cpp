@@ -178,6 +178,32 @@ namespace
         }
     }
 
+    /** Every pair at least minDistance dB apart per third-octave band; prints the closest. */
+    void expectNoTwoAlike (const std::vector<Sound>& sounds, double minDistance, const char* label)
+    {
+        double closest = 1.0e9;
+        juce::String closestPair;
+
+        for (size_t a = 0; a < sounds.size(); ++a)
+        {
+            for (size_t b = a + 1; b < sounds.size(); ++b)
+            {
+                const double distance = listening::bandDistance (sounds[a].bands, sounds[b].bands);
+                const auto pair = sounds[a].name + " and " + sounds[b].name;
+                EXPECT_GE (distance, minDistance) << pair << " differ too little per third-octave band";
+
+                if (distance < closest)
+                {
+                    closest = distance;
+                    closestPair = pair;
+                }
+            }
+        }
+
+        std::cout << "    " << label << ": " << closestPair << ", " << juce::String (closest, 1)
+                  << " dB apart per band" << std::endl;
+    }
+
     juce::StringArray factoryFolders()
     {
         juce::StringArray folders;
@@ -223,26 +249,7 @@ TEST_P (FactoryFolder, SitsAtOneLevelCleanAndVaried)
         expectItKeepsItsName (s);
     }
 
-    double closest = 1.0e9;
-    juce::String closestPair;
-
-    for (size_t a = 0; a < sounds.size(); ++a)
-    {
-        for (size_t b = a + 1; b < sounds.size(); ++b)
-        {
-            const double distance = listening::bandDistance (sounds[a].bands, sounds[b].bands);
-            const auto pair = sounds[a].name + " and " + sounds[b].name;
-            EXPECT_GE (distance, minBandDistanceDb) << pair << " differ too little per third-octave band";
-
-            if (distance < closest)
-            {
-                closest = distance;
-                closestPair = pair;
-            }
-        }
-    }
-
-    std::cout << "    closest: " << closestPair << ", " << juce::String (closest, 1) << " dB apart per band" << std::endl;
+    expectNoTwoAlike (sounds, minBandDistanceDb, "closest");
 }
 
 INSTANTIATE_TEST_SUITE_P (Bank, FactoryFolder, ::testing::Range (0, juce::jmax (1, factoryFolders().size())),
@@ -308,19 +315,5 @@ TEST (FactoryTimbres, StayBelowFullScaleKeepTheirNamesAndDiffer)
     std::printf ("    timbres: %.1f to %.1f LUFS, SD %.1f dB\n", lowest, highest,
                  std::sqrt (juce::jmax (0.0, squares / timbres.size() - mean * mean)));
 
-    double closest = 1.0e9;
-    juce::String closestPair;
-    for (size_t a = 0; a < sounds.size(); ++a)
-        for (size_t b = a + 1; b < sounds.size(); ++b)
-        {
-            const double distance = listening::bandDistance (sounds[a].bands, sounds[b].bands);
-            const auto pair = sounds[a].name + " and " + sounds[b].name;
-            EXPECT_GE (distance, minTimbreBandDistanceDb) << pair << " differ too little per third-octave band";
-            if (distance < closest)
-            {
-                closest = distance;
-                closestPair = pair;
-            }
-        }
-    std::printf ("    closest timbres: %s, %.1f dB apart per band\n", closestPair.toRawUTF8(), closest);
+    expectNoTwoAlike (sounds, minTimbreBandDistanceDb, "closest timbres");
 }

@@ -115,10 +115,8 @@ namespace factorybank
         static constexpr float silentPeak = 0.001f;      // -60 dBFS
         static constexpr double maxRingSeconds = 10.0;
 
-        /** Every player renders the same: its voices' start phases and the arpeggiator's
-            random steps follow the seed's fixed sequence. */
         explicit FactoryPlayer (uint64_t seed = 1)
-            : plugin ((FastRandom::repeatFreshSeeds (seed), dynamic_cast<Morvanta*> (createPluginFilter())))
+            : plugin (createSeeded (seed))
         {
             juce::ZipFile archive (juce::File (PLIX_FACTORY_ARCHIVE));
             archiveEntries = archive.getNumEntries();
@@ -241,6 +239,14 @@ namespace factorybank
             }
 
             return render;
+        }
+
+        /** A processor that renders the same on every run: its voices' start phases and the
+            arpeggiator's random steps follow the seed's fixed sequence. */
+        static Morvanta* createSeeded (uint64_t seed)
+        {
+            FastRandom::repeatFreshSeeds (seed);
+            return dynamic_cast<Morvanta*> (createPluginFilter());
         }
 
         StoppedHost host;
