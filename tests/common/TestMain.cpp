@@ -1,5 +1,11 @@
 #include "common/PrepareXDisplay.h"
 
+// The programs that build the engine in (not the one that hosts the built plug-ins).
+#if __has_include ("engine/dsp/FastRandom.h")
+ #include "engine/dsp/FastRandom.h"
+ #define PLIX_TESTS_REPEATABLE_SEEDS 1
+#endif
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,6 +31,23 @@ namespace
         juce::File root;
         int count = 0;
     };
+
+   #if PLIX_TESTS_REPEATABLE_SEEDS
+    // Voices start at random phases, which move measured levels and spectra from
+    // run to run: every suite and every test starts from the same seeds, so a
+    // test renders the same whatever ran before it. PLIX_TEST_SEED picks other
+    // seeds, to see how far a figure moves with the phases.
+    class RepeatableSeedsPerTest : public ::testing::EmptyTestEventListener
+    {
+    public:
+        void OnTestSuiteStart (const ::testing::TestSuite&) override { FastRandom::repeatFreshSeeds (seed); }
+        void OnTestStart (const ::testing::TestInfo&) override { FastRandom::repeatFreshSeeds (seed); }
+
+    private:
+        const uint64_t seed = std::getenv ("PLIX_TEST_SEED") != nullptr
+                                ? (uint64_t) std::strtoull (std::getenv ("PLIX_TEST_SEED"), nullptr, 10) : 562;
+    };
+   #endif
 }
 
 // Every suite runs with JUCE initialised, so the message thread exists for
@@ -39,6 +62,16 @@ int main (int argc, char** argv)
     dataFolder.createDirectory();
     ::setenv ("PLIX_DATA_DIR", dataFolder.getFullPathName().toRawUTF8(), 1);
     ::testing::UnitTest::GetInstance()->listeners().Append (new FreshDataFolderPerTest (dataFolder));
+   #if PLIX_TESTS_REPEATABLE_SEEDS
+    ::testing::UnitTest::GetInstance()->listeners().Append (new RepeatableSeedsPerTest());
+   #endif
+
+   #if PLIX_TESTS_WITHOUT_DISPLAY
+    // No test here needs a display. Without DISPLAY, JUCE would still open ":0.0"
+    // the first time something asks for the desktop, and end with whatever
+    // server holds it: a name that names no display keeps the program off X.
+    ::setenv ("DISPLAY", "none", 1);
+   #endif
 
     int result = 0;
     prepareXDisplayForWindows();

@@ -3,6 +3,8 @@
 #include "hosting/PluginHost.h"
 
 #include <cmath>
+#include <iostream>
+#include <vector>
 
 using plixtest::PluginFormatKind;
 using plixtest::PluginHost;
@@ -12,7 +14,7 @@ using plixtest::PluginHost;
 // The global effects' returns are turned down through host parameters so that "silent
 // after the release" does not wait for a reverb tail; the voices' oscillators
 // start at random phases per instance, so the formats are compared by their
-// level (50 ms windows), not sample by sample.
+// level (50 ms windows, averaged over a few plays), not sample by sample.
 namespace
 {
     constexpr float silentPeak = 1.0e-4f;   // -80 dBFS
@@ -92,17 +94,37 @@ namespace
         return peak;
     }
 
+    // Each format plays the chord on this many instances, each with its own start phases.
+    constexpr int plays = 3;
+
+    /** Levels per window in dB, from the power averaged over the plays. */
+    std::vector<float> averageLevels (const std::vector<Rendered>& renders)
+    {
+        std::vector<float> levels (renders.front().levels.size());
+        for (size_t w = 0; w < levels.size(); ++w)
+        {
+            double power = 0.0;
+            for (const auto& r : renders)
+                power += std::pow (10.0, r.levels[w] / 10.0) / (double) renders.size();
+            levels[w] = (float) (10.0 * std::log10 (power));
+        }
+        return levels;
+    }
+
     // Held part: the same level. Release: the same moment of falling below
     // -80 dB, within one window.
-    void expectSameLevels (const Rendered& vst3, const Rendered& lv2, const Case& c)
+    void expectSameLevels (const std::vector<Rendered>& vst3Plays, const std::vector<Rendered>& lv2Plays, const Case& c)
     {
-        ASSERT_EQ (vst3.levels.size(), lv2.levels.size());
+        const auto vst3 = averageLevels (vst3Plays), lv2 = averageLevels (lv2Plays);
+        ASSERT_EQ (vst3.size(), lv2.size());
         const auto held = (size_t) (c.releaseAt * 20.0);
 
         // Random phases move single windows by a few dB: the held part is compared as a whole.
         // The chord's octave and fifth partials coincide exactly, so their random start
-        // phases set the held level within about 2 dB for the whole note: 2.5 dB still
-        // catches a format that drops a channel (3 dB) or doubles the level.
+        // phases set one play's held level within about 2 dB for the whole note (the two
+        // formats' single plays differ by 0.7 dB RMS). Averaged over three plays each, the
+        // formats differ by 0.4 dB RMS, so 2.5 dB is six of those and still catches a
+        // format that drops a channel (3 dB) or doubles the level.
         auto heldLevel = [held] (const std::vector<float>& levels)
         {
             double power = 0.0;
@@ -111,7 +133,8 @@ namespace
                 power += std::pow (10.0, levels[w] / 10.0);
             return 10.0 * std::log10 (power / (double) juce::jmax ((size_t) 1, n));
         };
-        EXPECT_NEAR (heldLevel (vst3.levels), heldLevel (lv2.levels), 2.5);
+        const double vst3Held = heldLevel (vst3), lv2Held = heldLevel (lv2);
+        EXPECT_NEAR (vst3Held, lv2Held, 2.5);
 
         auto fallsSilent = [] (const std::vector<float>& levels)
         {
@@ -121,9 +144,13 @@ namespace
             return -1;
         };
 
-        if (held < vst3.levels.size())
+        std::cout << "    " << c.rate << " Hz, blocks of " << c.block << ": held " << vst3Held << " dB (VST3), "
+                  << lv2Held << " dB (LV2); silent from window " << fallsSilent (vst3) << " (VST3), "
+                  << fallsSilent (lv2) << " (LV2)" << std::endl;
+
+        if (held < vst3.size())
         {
-            EXPECT_NEAR (fallsSilent (vst3.levels), fallsSilent (lv2.levels), 1);
+            EXPECT_NEAR (fallsSilent (vst3), fallsSilent (lv2), 1);
         }
     }
 
@@ -132,21 +159,29 @@ namespace
         SCOPED_TRACE (juce::String (c.rate) + " Hz, blocks of " + juce::String (c.block));
         PluginHost host;
         juce::String error;
-        const auto vst3 = renderChord (host, PluginFormatKind::vst3, c, error);
-        ASSERT_TRUE (error.isEmpty()) << error;
-        const auto lv2 = renderChord (host, PluginFormatKind::lv2, c, error);
-        ASSERT_TRUE (error.isEmpty()) << error;
+        std::vector<Rendered> vst3, lv2;
 
-        for (const auto* r : { &vst3, &lv2 })
+        for (int play = 0; play < plays; ++play)
         {
-            EXPECT_EQ (r->result.nonFiniteSamples, 0);
-            EXPECT_GT (r->result.peak, 0.01f);   // clearly audible: above -40 dBFS
+            vst3.push_back (renderChord (host, PluginFormatKind::vst3, c, error));
+            ASSERT_TRUE (error.isEmpty()) << error;
+            lv2.push_back (renderChord (host, PluginFormatKind::lv2, c, error));
+            ASSERT_TRUE (error.isEmpty()) << error;
+        }
 
-            // Silent once released and decayed.
-            const auto& audio = r->result.audio;
-            if (c.releaseAt < c.seconds)
+        for (const auto* format : { &vst3, &lv2 })
+        {
+            for (const auto& r : *format)
             {
-                EXPECT_LT (peakBetween (audio, audio.getNumSamples() - (int) (c.rate * 0.2), audio.getNumSamples()), silentPeak);
+                EXPECT_EQ (r.result.nonFiniteSamples, 0);
+                EXPECT_GT (r.result.peak, 0.01f);   // clearly audible: above -40 dBFS
+
+                // Silent once released and decayed.
+                const auto& audio = r.result.audio;
+                if (c.releaseAt < c.seconds)
+                {
+                    EXPECT_LT (peakBetween (audio, audio.getNumSamples() - (int) (c.rate * 0.2), audio.getNumSamples()), silentPeak);
+                }
             }
         }
 
