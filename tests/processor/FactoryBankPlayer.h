@@ -1,7 +1,6 @@
 #pragma once
 
 #include "FactoryRecipes.h"
-#include "engine/dsp/FastRandom.h"
 #include "processor/Morvanta.h"
 
 #include <memory>
@@ -115,8 +114,8 @@ namespace factorybank
         static constexpr float silentPeak = 0.001f;      // -60 dBFS
         static constexpr double maxRingSeconds = 10.0;
 
-        explicit FactoryPlayer (uint64_t seed = 1)
-            : plugin (createSeeded (seed))
+        FactoryPlayer()
+            : plugin (dynamic_cast<Morvanta*> (createPluginFilter()))
         {
             juce::ZipFile archive (juce::File (PLIX_FACTORY_ARCHIVE));
             archiveEntries = archive.getNumEntries();
@@ -239,14 +238,6 @@ namespace factorybank
             }
 
             return render;
-        }
-
-        /** A processor that renders the same on every run: its voices' start phases and the
-            arpeggiator's random steps follow the seed's fixed sequence. */
-        static Morvanta* createSeeded (uint64_t seed)
-        {
-            FastRandom::repeatFreshSeeds (seed);
-            return dynamic_cast<Morvanta*> (createPluginFilter());
         }
 
         StoppedHost host;

@@ -151,11 +151,11 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
     player.prepare (44100.0);
 
     // Spectrum of the chord's first 1.5 s in third-octave bands, in dB. The
-    // voices start at scattered phases (the player seeds them, so every run
-    // hears the same), and partials that two keys share (an octave's) add up
-    // differently each play, so one play's bands vary by a dB or two: the power
-    // is averaged over two plays, through a Hann window so that no strong
-    // partial leaks into the quiet bands.
+    // voices start at scattered phases (seeded: every run hears the same), and
+    // partials that two keys share (an octave's) add up differently each play,
+    // so one play's bands vary by a dB or two: the power is averaged over two
+    // plays, through a Hann window so that no strong partial leaks into the
+    // quiet bands.
     constexpr int order = 16, size = 1 << order;
     constexpr int numBands = 30, numPlays = 2;
     juce::dsp::FFT fft (order);
