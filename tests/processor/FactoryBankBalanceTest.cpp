@@ -9,7 +9,10 @@
 // The bank as a musician stepping through it hears it: every global preset
 // played in a part that suits its folder, at 48 kHz on one core. Presets sit
 // around one loudness, never clip, hold no DC, and no two in a folder sound
-// alike. Each folder prints its table: loudness, peak, brightness, onset, tail.
+// alike, nothing is spent below hearing, and the names keep their promise: a
+// struck note has a strike, a gate has gaps, a bell or a metal rings off the
+// harmonic series. Each folder prints its table: loudness, peak, brightness,
+// onset, tail, energy below 20 Hz, strike, gate depth and inharmonic share.
 namespace
 {
     using namespace factorybank;
@@ -19,7 +22,14 @@ namespace
     constexpr double maxPeakDb = -1.0;
     constexpr double maxDc = 0.002;
     constexpr double minBandDistanceDb = 3.0;
+    constexpr double minTimbreBandDistanceDb = 2.5;
     constexpr float quietPeak = FactoryPlayer::silentPeak;   // the tail ends 60 dB below full scale
+    constexpr double maxSubAudibleShare = 0.05;
+    constexpr double minStrikeDb = 6.0;
+    constexpr double minGateDepthDb = 15.0;
+    constexpr double gateStepSeconds = 0.125;                 // a sixteenth at the host's 120 BPM
+    constexpr double minInharmonicShare = 0.2;
+    constexpr int struckNote = 60;
 
     std::vector<NoteEvent> line (std::initializer_list<int> notes, double step, double gate)
     {
@@ -87,8 +97,21 @@ namespace
     {
         juce::String name;
         double lufs = 0.0, peakDb = 0.0, peak8Db = 0.0, centroid = 0.0, attack = 0.0, tail = 0.0, dc = 0.0;
+        double subAudible = 0.0, strike = 0.0, gateDepth = 0.0, inharmonic = 0.0;
+        bool arpeggiated = false;   // its steps strike again: the one note's strike tells nothing
         std::array<double, listening::numBands> bands {};
     };
+
+    /** One key struck from silence and held 0.4 s: its strike and its partials. */
+    void listenToOneNote (FactoryPlayer& player, Sound& sound)
+    {
+        using namespace listening;
+        const auto note = player.perform ({ { struckNote, 0.0, 0.4 } }, 0.1, -1.0, 0.0f);
+        player.plugin->resetAllLayerNotes();
+        sound.strike = strikeDb (note.audio, 0, rate);
+        sound.inharmonic = inharmonicShare (powerSpectrum (note.audio, (int) (0.02 * rate), note.releaseSample), rate,
+                                            juce::MidiMessage::getMidiNoteInHertz (struckNote));
+    }
 
     Sound listen (FactoryPlayer& player, const PresetEntry& entry)
     {
@@ -109,6 +132,11 @@ namespace
         sound.bands = thirdOctaveBands (power, rate);
         sound.attack = attackTime (part.audio, 0, (int) ((events[0].start + events[0].length) * rate), rate);
         sound.tail = tailTime (part.audio, held, quietPeak, rate, part.ringSamples >= 0);
+        sound.subAudible = subAudibleShare (power, rate);
+        sound.gateDepth = gateDepthDb (part.audio, (int) (0.5 * rate), held, rate, gateStepSeconds);
+
+        sound.arpeggiated = player.playsAnArpeggio();
+        listenToOneNote (player, sound);
 
         const auto eight = player.play (eightNotes, 8, false, 1.5, 1.0);
         player.plugin->resetAllLayerNotes();
@@ -118,15 +146,63 @@ namespace
 
     juce::String row (const Sound& s)
     {
-        char text[200];
-        std::snprintf (text, sizeof (text), "    %-26s %7.1f %7.1f %7.1f %8.0f %7.0f %7s %7.4f",
+        char text[240];
+        std::snprintf (text, sizeof (text), "    %-26s %7.1f %7.1f %7.1f %8.0f %7.0f %7s %7.4f %7.1f %7.1f %7.1f %7.0f",
                        s.name.toRawUTF8(), s.lufs, s.peakDb, s.peak8Db, s.centroid, s.attack * 1000.0,
-                       s.tail < 0.0 ? "drone" : juce::String (s.tail, 2).toRawUTF8(), s.dc);
+                       s.tail < 0.0 ? "drone" : juce::String (s.tail, 2).toRawUTF8(), s.dc,
+                       100.0 * s.subAudible, s.strike, s.gateDepth, 100.0 * s.inharmonic);
         return text;
     }
 
-    const char* tableHeading = "    preset                        LUFS  peak dB  8 notes centroid  attack    tail      DC\n"
-                               "                                                             Hz      ms       s";
+    const char* tableHeading = "    preset                        LUFS  peak dB  8 notes centroid  attack    tail      DC"
+                               "  <20 Hz  strike    gate  inharm\n"
+                               "                                                             Hz      ms       s        "
+                               "       %      dB      dB       %";
+
+    /** What the name promises and the sound must hold: a strike, a gate's gaps, partials off
+        the harmonic series; and no preset or timbre spends its energy below hearing. */
+    void expectItKeepsItsName (const Sound& s)
+    {
+        EXPECT_LE (s.subAudible, maxSubAudibleShare) << s.name << ": energy below 20 Hz";
+        if (saysItIsStruck (s.name) && ! s.arpeggiated)
+        {
+            EXPECT_GE (s.strike, minStrikeDb) << s.name << ": no strike in the first 50 ms";
+        }
+        if (saysItIsGated (s.name))
+        {
+            EXPECT_GE (s.gateDepth, minGateDepthDb) << s.name << ": the gate's gaps";
+        }
+        if (saysItRingsLikeMetal (s.name))
+        {
+            EXPECT_GE (s.inharmonic, minInharmonicShare) << s.name << ": partials on the harmonic series";
+        }
+    }
+
+    /** Every pair at least minDistance dB apart per third-octave band; prints the closest. */
+    void expectNoTwoAlike (const std::vector<Sound>& sounds, double minDistance, const char* label)
+    {
+        double closest = 1.0e9;
+        juce::String closestPair;
+
+        for (size_t a = 0; a < sounds.size(); ++a)
+        {
+            for (size_t b = a + 1; b < sounds.size(); ++b)
+            {
+                const double distance = listening::bandDistance (sounds[a].bands, sounds[b].bands);
+                const auto pair = sounds[a].name + " and " + sounds[b].name;
+                EXPECT_GE (distance, minDistance) << pair << " differ too little per third-octave band";
+
+                if (distance < closest)
+                {
+                    closest = distance;
+                    closestPair = pair;
+                }
+            }
+        }
+
+        std::cout << "    " << label << ": " << closestPair << ", " << juce::String (closest, 1)
+                  << " dB apart per band" << std::endl;
+    }
 
     juce::StringArray factoryFolders()
     {
@@ -170,28 +246,10 @@ TEST_P (FactoryFolder, SitsAtOneLevelCleanAndVaried)
         EXPECT_LE (s.peakDb, maxPeakDb) << s.name << ": peak in its part";
         EXPECT_LE (s.peak8Db, maxPeakDb) << s.name << ": peak with eight notes";
         EXPECT_LE (s.dc, maxDc) << s.name << ": DC while the keys are held";
+        expectItKeepsItsName (s);
     }
 
-    double closest = 1.0e9;
-    juce::String closestPair;
-
-    for (size_t a = 0; a < sounds.size(); ++a)
-    {
-        for (size_t b = a + 1; b < sounds.size(); ++b)
-        {
-            const double distance = listening::bandDistance (sounds[a].bands, sounds[b].bands);
-            const auto pair = sounds[a].name + " and " + sounds[b].name;
-            EXPECT_GE (distance, minBandDistanceDb) << pair << " differ too little per third-octave band";
-
-            if (distance < closest)
-            {
-                closest = distance;
-                closestPair = pair;
-            }
-        }
-    }
-
-    std::cout << "    closest: " << closestPair << ", " << juce::String (closest, 1) << " dB apart per band" << std::endl;
+    expectNoTwoAlike (sounds, minBandDistanceDb, "closest");
 }
 
 INSTANTIATE_TEST_SUITE_P (Bank, FactoryFolder, ::testing::Range (0, juce::jmax (1, factoryFolders().size())),
@@ -202,8 +260,10 @@ INSTANTIATE_TEST_SUITE_P (Bank, FactoryFolder, ::testing::Range (0, juce::jmax (
                           });
 
 // A timbre loaded on a fresh instance (one layer, the template's mixer): eight
-// held notes stay below -1 dBFS. Its held-chord loudness is printed beside.
-TEST (FactoryTimbres, EightNotesStayBelowFullScale)
+// held notes stay below -1 dBFS, its folder's part spends little below 20 Hz,
+// its name's promise holds, and no two timbres' held chords sound alike. Its
+// held-chord loudness is printed beside.
+TEST (FactoryTimbres, StayBelowFullScaleKeepTheirNamesAndDiffer)
 {
     static const auto timbres = listFactoryPresets ("Timbres", ".mvtmbr");
     ASSERT_GE (timbres.size(), 48);
@@ -213,6 +273,10 @@ TEST (FactoryTimbres, EightNotesStayBelowFullScale)
     player.prepare (rate);
     const auto chordPart = partFor ("Pad");
     double lowest = 1.0e9, highest = -1.0e9, sum = 0.0, squares = 0.0;
+    std::vector<Sound> sounds;
+
+    std::printf ("    timbre                        LUFS 8 notes  <20 Hz  strike  inharm\n"
+                 "                                          dBFS       %%      dB       %%\n");
 
     for (const auto& entry : timbres)
     {
@@ -223,20 +287,33 @@ TEST (FactoryTimbres, EightNotesStayBelowFullScale)
         player.plugin->resetAllLayerNotes();
         const auto held = player.perform (chordPart, 0.0, -1.0, 0.0f);
         player.plugin->resetAllLayerNotes();
+        const auto part = player.perform (partFor (entry.folder, entry.tags), FactoryPlayer::maxRingSeconds, 0.0, quietPeak);
+        player.plugin->resetAllLayerNotes();
+
+        Sound sound;
+        sound.name = entry.name;
+        sound.subAudible = listening::subAudibleShare (listening::powerSpectrum (part.audio, 0, part.releaseSample), rate);
+        sound.bands = listening::thirdOctaveBands (listening::powerSpectrum (held.audio, 0, held.releaseSample), rate);
+        listenToOneNote (player, sound);
+        expectItKeepsItsName (sound);
 
         const double peakDb = juce::Decibels::gainToDecibels (
             listening::peak (eight.audio, 0, eight.audio.getNumSamples()), -200.0f);
         const double lufs = listening::kWeightedLoudness (held.audio, 0, held.releaseSample);
         EXPECT_LE (peakDb, maxPeakDb) << entry.name;
+        sounds.push_back (sound);
 
         lowest = juce::jmin (lowest, lufs);
         highest = juce::jmax (highest, lufs);
         sum += lufs;
         squares += lufs * lufs;
-        std::printf ("    %-26s %7.1f LUFS %7.1f dBFS with eight notes\n", entry.name.toRawUTF8(), lufs, peakDb);
+        std::printf ("    %-26s %7.1f %7.1f %7.1f %7.1f %7.0f\n", entry.name.toRawUTF8(), lufs, peakDb,
+                     100.0 * sound.subAudible, sound.strike, 100.0 * sound.inharmonic);
     }
 
     const double mean = sum / timbres.size();
     std::printf ("    timbres: %.1f to %.1f LUFS, SD %.1f dB\n", lowest, highest,
                  std::sqrt (juce::jmax (0.0, squares / timbres.size() - mean * mean)));
+
+    expectNoTwoAlike (sounds, minTimbreBandDistanceDb, "closest timbres");
 }

@@ -52,6 +52,34 @@ namespace factorybank
 
     inline bool saysItDrones (const juce::String& name) { return name.containsIgnoreCase ("drone"); }
 
+    /** Whether a word of the name begins with the given one ("Harp" in "Harpsichord", not "hit" in "White"). */
+    inline bool hasWordStartingWith (const juce::String& name, const juce::String& start)
+    {
+        for (int i = name.indexOfIgnoreCase (start); i >= 0; i = name.indexOfIgnoreCase (i + 1, start))
+            if (i == 0 || ! juce::CharacterFunctions::isLetter (name[i - 1]))
+                return true;
+        return false;
+    }
+
+    /** A name that promises a struck or plucked note: its first milliseconds must stand out. */
+    inline bool saysItIsStruck (const juce::String& name)
+    {
+        for (const auto* word : { "Pluck", "Picked", "Piano", "Clav", "Harp", "Kalimba", "Marimba", "Pizzicato",
+                                  "Guitar", "Music Box", "Bell", "Hit", "Kick", "Snare", "Hi-Hat" })
+            if (hasWordStartingWith (name, word))
+                return true;
+        return false;
+    }
+
+    /** A name that promises a gate: the sound must fall silent between its steps. */
+    inline bool saysItIsGated (const juce::String& name) { return hasWordStartingWith (name, "Gate"); }
+
+    /** A name that promises a bell's or a struck metal's partials, off the harmonic series. */
+    inline bool saysItRingsLikeMetal (const juce::String& name)
+    {
+        return hasWordStartingWith (name, "Bell") || (hasWordStartingWith (name, "Metal") && saysItIsStruck (name));
+    }
+
     // A host at 120 BPM with its transport stopped: someone playing live.
     class StoppedHost : public juce::AudioPlayHead
     {
@@ -118,6 +146,19 @@ namespace factorybank
             sampleRate = rate;
             plugin->prepareToPlay (rate, blockSize);
             buffer.setSize (Morvanta::numOutputChannels, blockSize);
+        }
+
+        /** Whether a layer that is on plays its notes through the arpeggiator. */
+        bool playsAnArpeggio()
+        {
+            auto& manager = plugin->getParameterManager();
+            for (int l = 0; l < Morvanta::numLayers; ++l)
+            {
+                const int base = Morvanta::getLayerParameterBase (l);
+                if (manager.getBoolValue (base + 5) && manager.getIntValue (base + 132) != 0)
+                    return true;
+            }
+            return false;
         }
 
         /** Plays the notes for the held time, then releases them and goes on for

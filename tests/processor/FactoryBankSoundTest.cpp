@@ -120,20 +120,13 @@ TEST (FactoryBank, ArpeggioPresetsSoundWithoutAHostTempo)
     FactoryPlayer player;
     player.plugin->setPlayHead (nullptr);
     player.prepare (44100.0);
-    auto& manager = player.plugin->getParameterManager();
     int arpeggiated = 0;
 
     for (const auto& entry : factoryPresets())
     {
         ASSERT_TRUE (player.load (entry)) << entry.path;
 
-        bool hasArpeggio = false;
-        for (int l = 0; l < Morvanta::numLayers; ++l)
-        {
-            const int base = Morvanta::getLayerParameterBase (l);
-            hasArpeggio = hasArpeggio || (manager.getBoolValue (base + 5) && manager.getIntValue (base + 132) != 0);
-        }
-        if (! hasArpeggio)
+        if (! player.playsAnArpeggio())
             continue;
 
         ++arpeggiated;
@@ -158,10 +151,11 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
     player.prepare (44100.0);
 
     // Spectrum of the chord's first 1.5 s in third-octave bands, in dB. The
-    // voices start at random phases, and partials that two keys share (an
-    // octave's) add up differently each time, so one play's bands vary by a dB
-    // or two: the power is averaged over two plays, through a Hann window so
-    // that no strong partial leaks into the quiet bands.
+    // voices start at scattered phases (seeded: every run hears the same), and
+    // partials that two keys share (an octave's) add up differently each play,
+    // so one play's bands vary by a dB or two: the power is averaged over two
+    // plays, through a Hann window so that no strong partial leaks into the
+    // quiet bands.
     constexpr int order = 16, size = 1 << order;
     constexpr int numBands = 30, numPlays = 2;
     juce::dsp::FFT fft (order);
@@ -222,7 +216,8 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
         spectra.push_back (bands);
     }
 
-    // Two presets differ when their band levels differ by 1 dB on average.
+    // Two presets differ when their band levels differ by 3 dB on average: closer,
+    // a musician stepping through the bank hears the same sound twice.
     double closest = 1.0e9;
     juce::String closestPair;
 
@@ -236,7 +231,7 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
             distance /= numBands;
 
             const auto pair = entries[(int) a].name + " and " + entries[(int) b].name;
-            EXPECT_GT (distance, 1.0) << pair;
+            EXPECT_GE (distance, 3.0) << pair;
 
             if (distance < closest)
             {

@@ -3,12 +3,14 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
 // What a listener hears in a stereo render, in the units a sound designer
-// reads: K-weighted loudness, peak, brightness, onset and tail.
+// reads: K-weighted loudness, peak, brightness, onset and tail, energy below
+// hearing, the strike of a note and the gaps of a gate.
 namespace listening
 {
     /** Loudness in LUFS of samples [begin, end), ungated: ITU-R BS.1770 K-weighting
@@ -175,5 +177,103 @@ namespace listening
                     break;
                 }
         return (double) (last - releaseSample) / rate;
+    }
+
+    /** Share (0..1) of the power below 20 Hz: not heard, yet it takes headroom and moves speakers. */
+    inline double subAudibleShare (const std::vector<double>& power, double rate)
+    {
+        const double binHz = rate / (2.0 * (double) power.size());
+        double below = 0.0, total = 1.0e-30;
+        for (size_t bin = 1; bin < power.size(); ++bin)   // bin 0 is the DC offset, measured apart
+        {
+            total += power[bin];
+            if ((double) bin * binHz < 20.0)
+                below += power[bin];
+        }
+        return below / total;
+    }
+
+    /** Mean square of both channels over [begin, end) and of their first difference: the
+        difference weighs each partial by its frequency squared, so their ratio tells brightness. */
+    struct LevelAndBrightness
+    {
+        double level = 0.0, brightness = 0.0;
+    };
+
+    inline LevelAndBrightness levelAndBrightness (const juce::AudioBuffer<float>& audio, int begin, int end)
+    {
+        double squares = 1.0e-30, differences = 1.0e-30;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = juce::jmax (1, begin); i < end; ++i)
+            {
+                const double x = audio.getSample (ch, i), d = x - audio.getSample (ch, i - 1);
+                squares += x * x;
+                differences += d * d;
+            }
+        return { squares / juce::jmax (1, 2 * (end - begin)), differences / squares };
+    }
+
+    /** How much a note struck at noteOn stands out in its first 50 ms against 100..200 ms
+        later, in dB: the larger of the level's fall (loudest 5 ms of the strike against the
+        mean later) and the brightness's fall (a mallet's or a pick's click). A note that
+        starts as it goes on scores near 0. */
+    inline double strikeDb (const juce::AudioBuffer<float>& audio, int noteOn, double rate)
+    {
+        const int strikeEnd = noteOn + (int) (0.05 * rate), window = (int) (0.005 * rate);
+        const auto later = levelAndBrightness (audio, noteOn + (int) (0.1 * rate), noteOn + (int) (0.2 * rate));
+
+        double loudest = 0.0;
+        for (int start = noteOn; start + window <= strikeEnd; start += window)
+            loudest = juce::jmax (loudest, levelAndBrightness (audio, start, start + window).level);
+
+        const auto strike = levelAndBrightness (audio, noteOn, strikeEnd);
+        return 10.0 * std::log10 (juce::jmax (loudest / (later.level + 1.0e-30),
+                                              strike.brightness / later.brightness));
+    }
+
+    /** Depth in dB of a gate's gaps: in every step of stepSeconds within [begin, end), the
+        loudest 10 ms against the quietest; the median over the steps. */
+    inline double gateDepthDb (const juce::AudioBuffer<float>& audio, int begin, int end, double rate,
+                               double stepSeconds)
+    {
+        const int window = (int) (0.01 * rate), step = (int) (stepSeconds * rate);
+        std::vector<double> depths;
+
+        for (int stepStart = begin; stepStart + step <= end; stepStart += step)
+        {
+            double loudest = 1.0e-30, quietest = 1.0e30;
+            for (int start = stepStart; start + window <= stepStart + step; start += window / 2)
+            {
+                const double level = levelAndBrightness (audio, start, start + window).level;
+                loudest = juce::jmax (loudest, level);
+                quietest = juce::jmin (quietest, level);
+            }
+            depths.push_back (10.0 * std::log10 (loudest / (quietest + 1.0e-30)));
+        }
+        if (depths.empty())
+            return 0.0;
+
+        std::nth_element (depths.begin(), depths.begin() + (long) depths.size() / 2, depths.end());
+        return depths[depths.size() / 2];
+    }
+
+    /** Share (0..1) of the power between 20 Hz and 16 kHz that lies away from the harmonics of
+        the fundamental (more than 1.5 % or 8 Hz off every multiple): a bell's or a metal's
+        partials, or noise. A plain oscillator scores near 0. */
+    inline double inharmonicShare (const std::vector<double>& power, double rate, double fundamental)
+    {
+        const double binHz = rate / (2.0 * (double) power.size());
+        double away = 0.0, total = 1.0e-30;
+        for (size_t bin = 1; bin < power.size(); ++bin)
+        {
+            const double f = (double) bin * binHz;
+            if (f < 20.0 || f > 16000.0)
+                continue;
+            const double nearest = juce::jmax (1.0, std::round (f / fundamental)) * fundamental;
+            total += power[bin];
+            if (std::abs (f - nearest) > juce::jmax (8.0, 0.015 * nearest))
+                away += power[bin];
+        }
+        return away / total;
     }
 }
