@@ -14,11 +14,14 @@
 #include <lv2/ui/ui.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <dlfcn.h>
 
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <utility>
 
 namespace
@@ -27,8 +30,17 @@ namespace
 
     constexpr int numSlots = 128;
 
-    // Before the plug-in's JUCE opens the display (its first instance does).
-    const bool displayPrepared = (prepareXDisplayForWindows(), true);
+    /** Before the plug-in's JUCE opens the display (its first instance does):
+        the window-manager atoms, and a fresh data folder whose one preset
+        folder of the user's spares the editor the first-run box. */
+    const bool hostPrepared = []
+    {
+        prepareXDisplayForWindows();
+        const std::filesystem::path dataFolder = PLIX_TEST_DATA_DIR;
+        std::filesystem::remove_all (dataFolder);
+        std::filesystem::create_directories (dataFolder / "user" / "Qir Group" / "Plix-562" / "Presets" / "Mine");
+        return true;
+    }();
 
     struct PortWrite
     {
@@ -127,8 +139,56 @@ namespace
             return false;
         }
 
+        /** A real mouse drag on the X server, as a user makes it: press at (x, y)
+            in the host's window, move up by the given pixels, release. */
+        void drag (int x, int y, int upwards)
+        {
+            XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XFlush (display);
+
+            for (int step = 1; step <= 8; ++step)
+            {
+                idle->idle (handle);
+                XTestFakeMotionEvent (display, -1, x, y - upwards * step / 8, CurrentTime);
+                XFlush (display);
+                runUntil ([n = 0] () mutable { return ++n > 3; });
+            }
+
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XFlush (display);
+        }
+
+        /** What the screen shows in the 32 x 32 pixels around (x, y), as one number (0 while all black). */
+        unsigned long long pictureAround (int x, int y)
+        {
+            auto* image = XGetImage (display, DefaultRootWindow (display), x - 16, y - 16, 32, 32, AllPlanes, ZPixmap);
+
+            if (image == nullptr)
+                return 0;
+
+            unsigned long long sum = 0;
+
+            for (int row = 0; row < 32; ++row)
+                for (int column = 0; column < 32; ++column)
+                    sum += (unsigned long long) XGetPixel (image, column, row) * (unsigned long long) (row * 32 + column + 1);
+
+            XDestroyImage (image);
+            return sum;
+        }
+
+        void click (int x, int y)
+        {
+            XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XFlush (display);
+        }
+
         std::vector<PortWrite> writes;
         std::vector<std::pair<uint32_t, bool>> touches;
+        /** Writes and touches in the order the host got them: 'w' a write, 'g' a grab, 'r' a release. */
+        std::vector<std::pair<char, uint32_t>> sequence;
 
     private:
         static void recordWrite (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
@@ -137,6 +197,7 @@ namespace
             ASSERT_EQ (protocol, 0u) << "a control port is written as a float";
             ASSERT_EQ (size, sizeof (float));
             self.writes.push_back ({ port, *static_cast<const float*> (buffer) });
+            self.sequence.emplace_back ('w', port);
         }
 
         Host& host;
@@ -147,7 +208,10 @@ namespace
         LV2UI_Handle handle = nullptr;
         const LV2UI_Idle_Interface* idle = nullptr;
         LV2UI_Touch touch { this, [] (LV2UI_Feature_Handle h, uint32_t port, bool grabbed)
-                                  { static_cast<HostedUi*> (h)->touches.emplace_back (port, grabbed); } };
+                                  {
+                                      static_cast<HostedUi*> (h)->touches.emplace_back (port, grabbed);
+                                      static_cast<HostedUi*> (h)->sequence.emplace_back (grabbed ? 'g' : 'r', port);
+                                  } };
     };
 
     class LV2UiPortWrite : public ::testing::Test
@@ -335,4 +399,42 @@ TEST_F (LV2UiPortWrite, ValueTheHostWasLastToldIsWrittenAgainAfterTheHostMovedAw
     changeOnAudioThread (9, 0.4f);
     ASSERT_TRUE (ui->runUntil ([&] { return slotWritten (9); }));
     EXPECT_NEAR (writtenSlots()[9], 0.4f, 1.0e-6f);
+}
+
+TEST_F (LV2UiPortWrite, KnobTurnedInTheEditorIsWrittenInsideATouch)
+{
+    // The skin's mixer view (its button at the top right) shows the Master Level knob, which slot 1 drives.
+    const int mixerButtonX = 1235, mixerButtonY = 19, masterKnobX = 1245, masterKnobY = 388;
+    ASSERT_TRUE (ui->runUntil ([&] { return ui->pictureAround (masterKnobX, masterKnobY) != 0; })) << "the editor never showed";
+
+    const auto synthesisView = ui->pictureAround (masterKnobX, masterKnobY);
+    ui->click (mixerButtonX, mixerButtonY);
+    ASSERT_TRUE (ui->runUntil ([&] { return ui->pictureAround (masterKnobX, masterKnobY) != synthesisView; }))
+        << "the mixer view never showed";
+    const auto knobBefore = ui->pictureAround (masterKnobX, masterKnobY);
+
+    const float before = pluginValues()[1];
+    ui->drag (masterKnobX, masterKnobY, 60);
+    ASSERT_TRUE (ui->runUntil ([&] { return ui->touches.size() >= 2; })) << "the knob's drag never ended at the host";
+
+    const float after = pluginValues()[1];
+    EXPECT_NE (after, before) << "the drag did not turn the knob";
+    EXPECT_TRUE (ui->runUntil ([&] { return ui->pictureAround (masterKnobX, masterKnobY) != knobBefore; }))
+        << "the knob does not show its new value";
+
+    // Grab, the moves, release: every write of the drag inside the touch, the last one the value the plug-in holds.
+    const uint32_t port = portIndex (1);
+    ASSERT_GE (ui->sequence.size(), 3u);
+    EXPECT_EQ (ui->sequence.front(), std::make_pair ('g', port));
+    EXPECT_EQ (ui->sequence.back(), std::make_pair ('r', port));
+
+    for (size_t i = 1; i + 1 < ui->sequence.size(); ++i)
+        EXPECT_EQ (ui->sequence[i], std::make_pair ('w', port)) << "event " << i;
+
+    EXPECT_FLOAT_EQ (ui->writes.back().value, after);
+    std::cout << "Master Level " << before << " -> " << after << " in " << ui->writes.size() << " writes of port " << port << '\n';
+
+    // Each write is news: no value written twice in a row.
+    for (size_t i = 1; i < ui->writes.size(); ++i)
+        EXPECT_NE (ui->writes[i].value, ui->writes[i - 1].value) << "write " << i;
 }
