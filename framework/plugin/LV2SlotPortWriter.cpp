@@ -28,7 +28,7 @@ namespace
 LV2SlotPortWriter::LV2SlotPortWriter (BasePlugin& pluginIn, uint32_t firstSlotPort, WritePort writeIn, TouchPort touchIn)
     : plugin (pluginIn), firstPort (firstSlotPort), write (std::move (writeIn)), touch (std::move (touchIn))
 {
-    jassert (BasePlugin::numHostSlots == numSlots);
+    static_assert (BasePlugin::numHostSlots == numSlots);
 
     const auto& parameters = plugin.getParameters();
     parameterSlots.assign ((size_t) parameters.size(), -1);

@@ -8,6 +8,17 @@
 #include "common/AllocationCounter.h"
 #include "hosting/lilv/LilvHost.h"
 
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <unistd.h>
+
 namespace
 {
     using namespace lilvhost;

@@ -20,8 +20,10 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <utility>
 
 namespace
