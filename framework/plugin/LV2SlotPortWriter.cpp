@@ -66,30 +66,27 @@ void LV2SlotPortWriter::audioProcessorParameterChanged (juce::AudioProcessor*, i
 
 void LV2SlotPortWriter::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
 {
-    const int slot = slotOfParameter (parameterIndex);
-
-    if (slot < 0 || slot >= numSlots || ! isMessageThread())
-        return;
-
-    // What changed before the grab is not part of the gesture.
-    writeSlot (slot);
-
-    if (touch)
-        touch (firstPort + (uint32_t) slot, true);
+    touchSlot (slotOfParameter (parameterIndex), true);
 }
 
 void LV2SlotPortWriter::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
-    const int slot = slotOfParameter (parameterIndex);
+    touchSlot (slotOfParameter (parameterIndex), false);
+}
 
+void LV2SlotPortWriter::touchSlot (int slot, bool grabbed)
+{
+    // Gestures come from the editor; one on another thread has no touch to tell.
     if (slot < 0 || slot >= numSlots || ! isMessageThread())
         return;
 
-    // The last value of the gesture reaches the host while the control is still held.
+    // On a grab, what changed before it is not part of the gesture; on a
+    // release, the gesture's last value reaches the host while the control is
+    // still held.
     writeSlot (slot);
 
     if (touch)
-        touch (firstPort + (uint32_t) slot, false);
+        touch (firstPort + (uint32_t) slot, grabbed);
 }
 
 void LV2SlotPortWriter::portChangedByHost (uint32_t port, float value)

@@ -54,6 +54,8 @@ private:
     void timerCallback() override { writeChangedSlots(); }
 
     int slotOfParameter (int parameterIndex) const noexcept;
+    /** Writes the slot's pending change, then tells the host of the grab or release. */
+    void touchSlot (int slot, bool grabbed);
     /** Writes the slot unless the host holds its value already. */
     void writeSlot (int slot);
     bool isRecentWrite (size_t slot, float value) const noexcept;

@@ -59,10 +59,10 @@ namespace lilvhost
     /** The lilv world, the plug-in and the host features shared by every instance. */
     struct Host
     {
-        Host()
+        explicit Host (const char* dataFolder = PLIX_TEST_DATA_DIR)
         {
             ::setenv ("LV2_PATH", PLIX_LV2_PATH, 1);
-            ::setenv ("PLIX_DATA_DIR", PLIX_TEST_DATA_DIR, 1);
+            ::setenv ("PLIX_DATA_DIR", dataFolder, 1);
             world = lilv_world_new();
             lilv_world_load_all (world);
             auto* uri = lilv_new_uri (world, pluginUri.c_str());

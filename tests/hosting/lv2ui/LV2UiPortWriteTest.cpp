@@ -18,12 +18,14 @@
 #include <X11/extensions/XTest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace
@@ -32,17 +34,30 @@ namespace
 
     constexpr int numSlots = 128;
 
-    /** Before the plug-in's JUCE opens the display (its first instance does):
-        the window-manager atoms, and a fresh data folder whose one preset
-        folder of the user's spares the editor the first-run box. */
-    const bool hostPrepared = []
+    /** The plug-in's data folder of this test process (CTest runs several at
+        once): fresh, with one preset folder of the user's, which spares the
+        editor the first-run box. Removed when the process ends. */
+    struct DataFolder
     {
-        prepareXDisplayForWindows();
-        const std::filesystem::path dataFolder = PLIX_TEST_DATA_DIR;
-        std::filesystem::remove_all (dataFolder);
-        std::filesystem::create_directories (dataFolder / "user" / "Qir Group" / "Plix-562" / "Presets" / "Mine");
-        return true;
-    }();
+        DataFolder()
+        {
+            std::filesystem::remove_all (path);
+            std::filesystem::create_directories (path / "user" / "Qir Group" / "Plix-562" / "Presets" / "Mine");
+        }
+
+        ~DataFolder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all (path, ignored);
+        }
+
+        const std::filesystem::path path = std::filesystem::path (PLIX_TEST_DATA_DIR) / ("run-" + std::to_string (::getpid()));
+    };
+
+    const DataFolder dataFolder;
+
+    // Before the plug-in's JUCE opens the display (its first instance does).
+    const bool displayPrepared = (prepareXDisplayForWindows(), true);
 
     struct PortWrite
     {
@@ -292,7 +307,7 @@ namespace
 
         bool slotWritten (int slotNumber) { return writtenSlots().count (slotNumber) != 0; }
 
-        Host host;
+        Host host { dataFolder.path.c_str() };
         Instance instance { host, 48000.0 };
         std::unique_ptr<HostedUi> ui;
         std::map<uint32_t, int> slotPorts;   // port index -> slot number
