@@ -420,38 +420,52 @@ TEST_F (LV2UiPortWrite, ValueTheHostWasLastToldIsWrittenAgainAfterTheHostMovedAw
 
 TEST_F (LV2UiPortWrite, KnobTurnedInTheEditorIsWrittenInsideATouch)
 {
-    // The skin's mixer view (its button at the top right) shows the Master Level knob, which slot 1 drives.
-    const int mixerButtonX = 1235, mixerButtonY = 19, masterKnobX = 1245, masterKnobY = 388;
-    ASSERT_TRUE (ui->runUntil ([&] { return ui->pictureAround (masterKnobX, masterKnobY) != 0; })) << "the editor never showed";
+    // Knobs of the skin's views (opened by their buttons at the top right) and the slots that
+    // hold their parameters: Master Level; the view's Cutoff, which shows Layer 1 Cutoff.
+    const struct { const char* name; int buttonX, buttonY, knobX, knobY, slot; } knobs[] {
+        { "Master Level (mixer view)", 1235, 19, 1245, 388, 1 },
+        { "Cutoff (synthesis view)",   1095, 19,  621, 164, 7 } };
 
-    const auto synthesisView = ui->pictureAround (masterKnobX, masterKnobY);
-    ui->click (mixerButtonX, mixerButtonY);
-    ASSERT_TRUE (ui->runUntil ([&] { return ui->pictureAround (masterKnobX, masterKnobY) != synthesisView; }))
-        << "the mixer view never showed";
-    const auto knobBefore = ui->pictureAround (masterKnobX, masterKnobY);
+    ASSERT_TRUE (ui->runUntil ([&] { return ui->pictureAround (knobs[0].knobX, knobs[0].knobY) != 0; }))
+        << "the editor never showed";
 
-    const float before = pluginValues()[1];
-    ui->drag (masterKnobX, masterKnobY, 60);
-    ASSERT_TRUE (ui->runUntil ([&] { return ui->touches.size() >= 2; })) << "the knob's drag never ended at the host";
+    for (const auto& knob : knobs)
+    {
+        SCOPED_TRACE (knob.name);
+        const auto otherView = ui->pictureAround (knob.knobX, knob.knobY);
+        ui->click (knob.buttonX, knob.buttonY);
+        ASSERT_TRUE (ui->runUntil ([&] { return ui->pictureAround (knob.knobX, knob.knobY) != otherView; }))
+            << "the knob's view never showed";
 
-    const float after = pluginValues()[1];
-    EXPECT_NE (after, before) << "the drag did not turn the knob";
-    EXPECT_TRUE (ui->runUntil ([&] { return ui->pictureAround (masterKnobX, masterKnobY) != knobBefore; }))
-        << "the knob does not show its new value";
+        const auto knobBefore = ui->pictureAround (knob.knobX, knob.knobY);
+        const float before = pluginValues()[knob.slot];
+        ui->writes.clear();
+        ui->touches.clear();
+        ui->sequence.clear();
+        ui->drag (knob.knobX, knob.knobY, 60);
+        ASSERT_TRUE (ui->runUntil ([&] { return ui->touches.size() >= 2; })) << "the knob's drag never ended at the host";
 
-    // Grab, the moves, release: every write of the drag inside the touch, the last one the value the plug-in holds.
-    const uint32_t port = portIndex (1);
-    ASSERT_GE (ui->sequence.size(), 3u);
-    EXPECT_EQ (ui->sequence.front(), std::make_pair ('g', port));
-    EXPECT_EQ (ui->sequence.back(), std::make_pair ('r', port));
+        const float after = pluginValues()[knob.slot];
+        EXPECT_NE (after, before) << "the drag did not turn the knob";
+        EXPECT_TRUE (ui->runUntil ([&] { return ui->pictureAround (knob.knobX, knob.knobY) != knobBefore; }))
+            << "the knob does not show its new value";
 
-    for (size_t i = 1; i + 1 < ui->sequence.size(); ++i)
-        EXPECT_EQ (ui->sequence[i], std::make_pair ('w', port)) << "event " << i;
+        // Grab, the moves, release: every write of the drag inside the touch, the last one the value the plug-in holds.
+        const uint32_t port = portIndex (knob.slot);
+        ASSERT_GE (ui->sequence.size(), 3u);
+        EXPECT_EQ (ui->sequence.front(), std::make_pair ('g', port));
+        EXPECT_EQ (ui->sequence.back(), std::make_pair ('r', port));
 
-    EXPECT_FLOAT_EQ (ui->writes.back().value, after);
-    std::cout << "Master Level " << before << " -> " << after << " in " << ui->writes.size() << " writes of port " << port << '\n';
+        for (size_t i = 1; i + 1 < ui->sequence.size(); ++i)
+            EXPECT_EQ (ui->sequence[i], std::make_pair ('w', port)) << "event " << i;
 
-    // Each write is news: no value written twice in a row.
-    for (size_t i = 1; i < ui->writes.size(); ++i)
-        EXPECT_NE (ui->writes[i].value, ui->writes[i - 1].value) << "write " << i;
+        ASSERT_FALSE (ui->writes.empty());
+        EXPECT_FLOAT_EQ (ui->writes.back().value, after);
+        std::cout << knob.name << ": " << before << " -> " << after << " in " << ui->writes.size()
+                  << " writes of port " << port << '\n';
+
+        // Each write is news: no value written twice in a row.
+        for (size_t i = 1; i < ui->writes.size(); ++i)
+            EXPECT_NE (ui->writes[i].value, ui->writes[i - 1].value) << "write " << i;
+    }
 }
