@@ -19,6 +19,7 @@
 // The instance handle stays JUCE's own (its UI reaches the instance through the
 // host's instance-access feature), so what this entry keeps per instance lives
 // in a fixed table keyed by the handle, read lock-free on the audio thread.
+// The plug-in's own UI (LV2UiEntry.cpp) finds the plug-in of a handle there too.
 
 #include "framework/plugin/BasePlugin.h"
 #include "framework/plugin/DataFolders.h"
