@@ -38,21 +38,22 @@ file(GLOB_RECURSE PLIX_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/processor/*.cpp ${PROJECT_SOURCE_DIR}/processor/*.h
     ${PROJECT_SOURCE_DIR}/gui/*.cpp       ${PROJECT_SOURCE_DIR}/gui/*.h
     ${PROJECT_SOURCE_DIR}/editor/*.cpp    ${PROJECT_SOURCE_DIR}/editor/*.h)
-# The LV2 entry point goes into the LV2 module only (it stands in front of JUCE's).
-set(PLIX_LV2_ENTRY ${PROJECT_SOURCE_DIR}/framework/plugin/LV2Entry.cpp)
+# The LV2 entry points (plug-in and UI) go into the LV2 module only (they stand in front of JUCE's).
+set(PLIX_LV2_ENTRY ${PROJECT_SOURCE_DIR}/framework/plugin/LV2Entry.cpp ${PROJECT_SOURCE_DIR}/framework/plugin/LV2UiEntry.cpp)
 list(REMOVE_ITEM PLIX_SOURCES ${PLIX_LV2_ENTRY})
 target_sources(Plix562 PRIVATE ${PLIX_SOURCES})
 set(PLIX_OWN_COMPILE_OPTIONS -Wall -Wextra -Wimplicit-fallthrough ${PLIX_SANITIZE_FLAGS})
 set_source_files_properties(${PLIX_SOURCES} PROPERTIES COMPILE_OPTIONS "${PLIX_OWN_COMPILE_OPTIONS}")
 include(cmake/PlixConstantTables.cmake)
 
-# JUCE's LV2 wrapper is compiled with its entry point renamed, so that ours
-# (which answers the host's patch:Get and forwards the rest) is the one exported.
+# JUCE's LV2 wrapper is compiled with its entry points renamed, so that ours
+# are the ones exported: the plug-in's answers the host's patch:Get and runs the
+# slot ports, the UI's writes the plug-in's slot changes to the host's ports.
 target_sources(Plix562_LV2 PRIVATE ${PLIX_LV2_ENTRY})
 set_source_files_properties(${PLIX_LV2_ENTRY} PROPERTIES COMPILE_OPTIONS "${PLIX_OWN_COMPILE_OPTIONS}")
 set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
     TARGET_DIRECTORY Plix562_LV2
-    PROPERTIES COMPILE_DEFINITIONS "lv2_descriptor=juceLv2Descriptor")
+    PROPERTIES COMPILE_DEFINITIONS "lv2_descriptor=juceLv2Descriptor;lv2ui_descriptor=juceLv2UiDescriptor")
 
 target_include_directories(Plix562 PUBLIC ${PROJECT_SOURCE_DIR})
 

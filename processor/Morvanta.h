@@ -122,6 +122,11 @@ namespace MORVANTA
         //==============================================================================
         // Parameter dispatch (any thread)
         void parameterValueChanged (Parameter* parameter) override;
+        /** A gesture on a view parameter is also one on its twin in the current
+            layer: the host's slots hold the layers' parameters, and a host
+            records automation only while it knows the control is held. */
+        void parameterChangeGestureBegin (Parameter* parameter) override;
+        void parameterChangeGestureEnd (Parameter* parameter) override;
         void setCurrentLayer (int layer);
         void setArpeggioSyncMode (int mode);
         void setKeyRangeLearnMode (int mode);
@@ -298,6 +303,8 @@ namespace MORVANTA
         void dispatchLayerParameter (Parameter* parameter, int layer, int k);
         void dispatchGlobalParameter (Parameter* parameter, int index);
         void markLayerKind (int layer, int k) noexcept;
+        /** The current layer's parameter that a view parameter shows; none for any other parameter. */
+        Parameter* getViewTwin (const Parameter* parameter);
         void markGlobalKind (int index) noexcept;
         void setRoute (int source, int parameterValue);
         void updateVoiceCount (int layer);

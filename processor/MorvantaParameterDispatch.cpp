@@ -49,6 +49,33 @@ namespace MORVANTA
         BasePlugin::parameterValueChanged (parameter);
     }
 
+    Parameter* Morvanta::getViewTwin (const Parameter* parameter)
+    {
+        if (parameter == nullptr)
+            return nullptr;
+
+        const int index = parameter->getIndex();
+        return index >= firstLayerK && index <= lastLayerK
+                   ? getParameterManager().getParameter (getCurrentLayerParameterBase() + index)
+                   : nullptr;
+    }
+
+    void Morvanta::parameterChangeGestureBegin (Parameter* parameter)
+    {
+        BasePlugin::parameterChangeGestureBegin (parameter);
+
+        if (auto* twin = getViewTwin (parameter))
+            BasePlugin::parameterChangeGestureBegin (twin);
+    }
+
+    void Morvanta::parameterChangeGestureEnd (Parameter* parameter)
+    {
+        BasePlugin::parameterChangeGestureEnd (parameter);
+
+        if (auto* twin = getViewTwin (parameter))
+            BasePlugin::parameterChangeGestureEnd (twin);
+    }
+
     void Morvanta::markLayerKind (int layer, int k) noexcept
     {
         if (k >= 131 && k <= 173)

@@ -19,9 +19,11 @@
 // The instance handle stays JUCE's own (its UI reaches the instance through the
 // host's instance-access feature), so what this entry keeps per instance lives
 // in a fixed table keyed by the handle, read lock-free on the audio thread.
+// The plug-in's own UI (LV2UiEntry.cpp) finds the plug-in of a handle there too.
 
 #include "framework/plugin/BasePlugin.h"
 #include "framework/plugin/DataFolders.h"
+#include "framework/plugin/LV2Instances.h"
 #include "framework/plugin/LV2SlotPorts.h"
 
 // The LV2 headers' iteration macros trip -Wparentheses in C++.
@@ -425,6 +427,14 @@ namespace
 
         return juceDescriptor().extension_data (uri);
     }
+}
+
+LV2Instances::Instance LV2Instances::find (const void* handle) noexcept
+{
+    if (auto* entry = findEntry (const_cast<void*> (handle)))
+        return { entry->plugin, entry->firstSlotPort };
+
+    return {};
 }
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)

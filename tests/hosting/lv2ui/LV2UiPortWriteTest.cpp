@@ -1,0 +1,471 @@
+// The built LV2's UI hosted as Ardour and jalv host it: the plug-in through
+// lilv, the UI from the bundle's library with instance access, embedded in an
+// X window of the host's, its port events sent and its idle interface called
+// on the host's main thread. The host records every port the UI writes: what
+// the plug-in changes itself must reach the slots' ports, and what the host
+// writes must not come back.
+
+#include <gtest/gtest.h>
+
+#include "common/PrepareXDisplay.h"
+#include "hosting/lilv/LilvHost.h"
+
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace
+{
+    using namespace lilvhost;
+
+    constexpr int numSlots = 128;
+
+    /** The plug-in's data folder of this test process (CTest runs several at
+        once): fresh, with one preset folder of the user's, which spares the
+        editor the first-run box. Removed when the process ends. */
+    struct DataFolder
+    {
+        DataFolder()
+        {
+            std::filesystem::remove_all (path);
+            std::filesystem::create_directories (path / "user" / "Qir Group" / "Plix-562" / "Presets" / "Mine");
+        }
+
+        ~DataFolder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all (path, ignored);
+        }
+
+        const std::filesystem::path path = std::filesystem::path (PLIX_TEST_DATA_DIR) / ("run-" + std::to_string (::getpid()));
+    };
+
+    const DataFolder dataFolder;
+
+    // Before the plug-in's JUCE opens the display (its first instance does).
+    const bool displayPrepared = (prepareXDisplayForWindows(), true);
+
+    struct PortWrite
+    {
+        uint32_t port;
+        float value;
+    };
+
+    /** The plug-in's UI in a window of the host's, and what it wrote. */
+    class HostedUi
+    {
+    public:
+        HostedUi (Host& h, Instance& instance) : host (h)
+        {
+            display = XOpenDisplay (nullptr);
+
+            if (display == nullptr)
+                return;
+
+            parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1400, 900, 0, 0, 0);
+            XMapWindow (display, parent);
+            XSync (display, False);
+
+            // The UI's library is the plug-in's: the host finds it through the bundle's UI description.
+            auto* uis = lilv_plugin_get_uis (host.plugin);
+            const LilvUI* ui = nullptr;
+            LILV_FOREACH (uis, i, uis)
+                ui = lilv_uis_get (uis, i);
+
+            if (ui == nullptr)
+            {
+                lilv_uis_free (uis);
+                return;
+            }
+
+            char* binaryPath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+            char* bundlePath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
+            library = dlopen (binaryPath, RTLD_NOW | RTLD_LOCAL);
+            using GetDescriptor = const LV2UI_Descriptor* (*) (uint32_t);
+            auto getDescriptor = library != nullptr ? reinterpret_cast<GetDescriptor> (dlsym (library, "lv2ui_descriptor")) : nullptr;
+            descriptor = getDescriptor != nullptr ? getDescriptor (0) : nullptr;
+
+            if (descriptor != nullptr)
+            {
+                LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance.get()) };
+                LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> ((uintptr_t) parent) };
+                LV2_Feature touchFeature { LV2_UI__touch, &touch };
+                const LV2_Feature* features[] { &host.mapFeature, &host.unmapFeature, &instanceAccess,
+                                                &parentFeature, &touchFeature, nullptr };
+                LV2UI_Widget widget = nullptr;
+                handle = descriptor->instantiate (descriptor, pluginUri.c_str(), bundlePath, recordWrite, this,
+                                                  &widget, features);
+
+                if (descriptor->extension_data != nullptr)
+                    idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+            }
+
+            lilv_free (binaryPath);
+            lilv_free (bundlePath);
+            lilv_uis_free (uis);
+        }
+
+        ~HostedUi()
+        {
+            if (handle != nullptr)
+                descriptor->cleanup (handle);
+
+            if (display != nullptr)
+            {
+                XDestroyWindow (display, parent);
+                XCloseDisplay (display);
+            }
+            // The library stays loaded: the plug-in's instance still runs from it.
+        }
+
+        bool valid() const { return handle != nullptr && idle != nullptr; }
+
+        /** The host tells the UI of a control port's value, as hosts do for every port after instantiation. */
+        void sendPortEvent (uint32_t port, float value)
+        {
+            descriptor->port_event (handle, port, sizeof (float), 0, &value);
+        }
+
+        /** Lets the UI run (its timers and messages) until the condition holds, for at most 20 s. */
+        bool runUntil (const std::function<bool()>& condition)
+        {
+            for (int i = 0; i < 4000; ++i)
+            {
+                idle->idle (handle);
+
+                if (condition())
+                    return true;
+
+                ::usleep (5000);
+            }
+
+            return false;
+        }
+
+        /** A real mouse drag on the X server, as a user makes it: press at (x, y)
+            in the host's window, move up by the given pixels, release. */
+        void drag (int x, int y, int upwards)
+        {
+            XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XFlush (display);
+
+            for (int step = 1; step <= 8; ++step)
+            {
+                idle->idle (handle);
+                XTestFakeMotionEvent (display, -1, x, y - upwards * step / 8, CurrentTime);
+                XFlush (display);
+                runUntil ([n = 0] () mutable { return ++n > 3; });
+            }
+
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XFlush (display);
+        }
+
+        /** What the screen shows in the 32 x 32 pixels around (x, y), as one number (0 while all black). */
+        unsigned long long pictureAround (int x, int y)
+        {
+            auto* image = XGetImage (display, DefaultRootWindow (display), x - 16, y - 16, 32, 32, AllPlanes, ZPixmap);
+
+            if (image == nullptr)
+                return 0;
+
+            unsigned long long sum = 0;
+
+            for (int row = 0; row < 32; ++row)
+                for (int column = 0; column < 32; ++column)
+                    sum += (unsigned long long) XGetPixel (image, column, row) * (unsigned long long) (row * 32 + column + 1);
+
+            XDestroyImage (image);
+            return sum;
+        }
+
+        void click (int x, int y)
+        {
+            XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XFlush (display);
+        }
+
+        std::vector<PortWrite> writes;
+        std::vector<std::pair<uint32_t, bool>> touches;
+        /** Writes and touches in the order the host got them: 'w' a write, 'g' a grab, 'r' a release. */
+        std::vector<std::pair<char, uint32_t>> sequence;
+
+    private:
+        static void recordWrite (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+        {
+            auto& self = *static_cast<HostedUi*> (const_cast<void*> (controller));
+            ASSERT_EQ (protocol, 0u) << "a control port is written as a float";
+            ASSERT_EQ (size, sizeof (float));
+            self.writes.push_back ({ port, *static_cast<const float*> (buffer) });
+            self.sequence.emplace_back ('w', port);
+        }
+
+        Host& host;
+        Display* display = nullptr;
+        Window parent = 0;
+        void* library = nullptr;
+        const LV2UI_Descriptor* descriptor = nullptr;
+        LV2UI_Handle handle = nullptr;
+        const LV2UI_Idle_Interface* idle = nullptr;
+        LV2UI_Touch touch { this, [] (LV2UI_Feature_Handle h, uint32_t port, bool grabbed)
+                                  {
+                                      static_cast<HostedUi*> (h)->touches.emplace_back (port, grabbed);
+                                      static_cast<HostedUi*> (h)->sequence.emplace_back (grabbed ? 'g' : 'r', port);
+                                  } };
+    };
+
+    class LV2UiPortWrite : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (std::getenv ("DISPLAY") == nullptr)
+                GTEST_SKIP() << "no X display: the plug-in's UI needs one";
+
+            ASSERT_NE (host.plugin, nullptr);
+            ASSERT_TRUE (instance.valid());
+            instance.runBlock();
+
+            for (int slot = 1; slot <= numSlots; ++slot)
+            {
+                ASSERT_NE (instance.controlPort (Instance::slotSymbol (slot)), nullptr);
+                slotPorts[portIndex (slot)] = slot;
+            }
+
+            ui = std::make_unique<HostedUi> (host, instance);
+            ASSERT_TRUE (ui->valid());
+
+            // As hosts do: the value of every control port once the UI exists.
+            for (int slot = 1; slot <= numSlots; ++slot)
+                ui->sendPortEvent (portIndex (slot), *instance.controlPort (Instance::slotSymbol (slot)));
+        }
+
+        void TearDown() override { ui.reset(); }
+
+        uint32_t portIndex (int slotNumber)
+        {
+            auto* symbol = lilv_new_string (host.world, Instance::slotSymbol (slotNumber).c_str());
+            const auto index = lilv_port_get_index (host.plugin, lilv_plugin_get_port_by_symbol (host.plugin, symbol));
+            lilv_node_free (symbol);
+            return index;
+        }
+
+        /** The plug-in's value of every slot, as it reports them when asked (slot number -> value). */
+        std::map<int, float> pluginValues()
+        {
+            std::map<int, float> values;
+
+            for (const auto& [uri, value] : instance.runBlock ({}, true))
+                for (int slot = 1; slot <= numSlots; ++slot)
+                    if (uri == Instance::slotUri (slot))
+                        values[slot] = value;
+
+            return values;
+        }
+
+        /** The writes recorded so far, as slot number -> last value written, and how many there were per slot. */
+        std::map<int, float> writtenSlots (std::map<int, int>* counts = nullptr)
+        {
+            std::map<int, float> slots;
+
+            for (const auto& write : ui->writes)
+            {
+                const auto found = slotPorts.find (write.port);
+                EXPECT_NE (found, slotPorts.end()) << "the UI wrote port " << write.port << ", which is no slot's";
+
+                if (found != slotPorts.end())
+                {
+                    slots[found->second] = write.value;
+
+                    if (counts != nullptr)
+                        ++(*counts)[found->second];
+                }
+            }
+
+            return slots;
+        }
+
+        /** A change the plug-in makes on its audio thread (as MIDI learn does): a patch:Set in a block. */
+        void changeOnAudioThread (int slotNumber, float value) { instance.runBlock ({ { slotNumber, value } }); }
+
+        bool slotWritten (int slotNumber) { return writtenSlots().count (slotNumber) != 0; }
+
+        Host host { dataFolder.path.c_str() };
+        Instance instance { host, 48000.0 };
+        std::unique_ptr<HostedUi> ui;
+        std::map<uint32_t, int> slotPorts;   // port index -> slot number
+    };
+}
+
+TEST_F (LV2UiPortWrite, PresetLoadedInThePluginWritesEveryChangedSlotOnce)
+{
+    // The preset: another instance's state with three slots changed, without port values.
+    std::map<int, float> preset { { 1, 0.25f }, { 7, 0.6f }, { 12, 0.9f } };
+    LilvState* state = nullptr;
+    {
+        Instance other { host, 48000.0 };
+        ASSERT_TRUE (other.valid());
+        other.runBlock (preset);
+        state = lilv_state_new_from_instance (host.plugin, other.get(), &host.urids.mapFeature, nullptr, nullptr,
+                                              nullptr, nullptr, noPortValue, nullptr, 0, host.features);
+    }
+    ASSERT_NE (state, nullptr);
+
+    const auto before = pluginValues();
+    lilv_state_restore (state, instance.get(), nullptr, nullptr, 0, host.features);
+    const auto after = pluginValues();
+    ASSERT_EQ (after.size(), (size_t) numSlots);
+
+    std::map<int, float> changed;
+    for (const auto& [slot, value] : after)
+        if (value != before.at (slot))
+            changed[slot] = value;
+
+    ASSERT_GE (changed.size(), preset.size());
+    for (const auto& [slot, value] : preset)
+        EXPECT_NEAR (changed[slot], value, 1.0e-6f) << "slot " << slot;
+
+    ASSERT_TRUE (ui->runUntil ([&] { return writtenSlots().size() >= changed.size(); }));
+
+    // A marker change after the preset: once it is written, every write of the preset has been made.
+    changeOnAudioThread (100, 0.5f);
+    ASSERT_TRUE (ui->runUntil ([&] { return slotWritten (100); }));
+
+    std::map<int, int> counts;
+    auto written = writtenSlots (&counts);
+    written.erase (100);
+    EXPECT_EQ (written, changed) << "every slot the preset changed, with the plug-in's value; no other";
+
+    for (const auto& [slot, count] : counts)
+        EXPECT_EQ (count, 1) << "slot " << slot << " written more than once";
+
+    lilv_state_free (state);
+}
+
+TEST_F (LV2UiPortWrite, AudioThreadChangeIsWrittenOnceAndAnUnchangedValueNever)
+{
+    changeOnAudioThread (3, 0.75f);
+    ASSERT_TRUE (ui->runUntil ([&] { return slotWritten (3); }));
+    EXPECT_FLOAT_EQ (writtenSlots()[3], pluginValues()[3]);
+
+    // The host echoes the write to the UI, as Ardour does; then the plug-in
+    // sets the same value again and announces every slot: nothing is news.
+    ui->sendPortEvent (portIndex (3), writtenSlots()[3]);
+    changeOnAudioThread (3, 0.75f);
+    pluginValues();
+
+    changeOnAudioThread (101, 0.125f);
+    ASSERT_TRUE (ui->runUntil ([&] { return slotWritten (101); }));
+
+    std::map<int, int> counts;
+    const auto written = writtenSlots (&counts);
+    EXPECT_EQ (counts[3], 1);
+    EXPECT_EQ (written.size(), 2u) << "only slots 3 and 101 were written";
+}
+
+TEST_F (LV2UiPortWrite, ValueTheHostWritesToAPortIsNotWrittenBack)
+{
+    // The host writes the port (its control moved, or its automation plays):
+    // the plug-in takes the value in its next block, the UI hears of it.
+    const float hostValue = 0.3f;
+    *instance.controlPort ("slot005") = hostValue;
+    ui->sendPortEvent (portIndex (5), hostValue);
+    instance.runBlock();
+    EXPECT_NEAR (pluginValues()[5], hostValue, 1.0e-5f) << "the host's port value reaches the plug-in";
+
+    // Then a change of the plug-in's own, on another slot: once it is written,
+    // an echo of the host's value would have been written too.
+    changeOnAudioThread (102, 0.5f);
+    ASSERT_TRUE (ui->runUntil ([&] { return slotWritten (102); }));
+    EXPECT_EQ (writtenSlots().count (5), 0u) << "the host's own value came back to it";
+
+    // A change of the plug-in's own to that slot afterwards is the host's news.
+    changeOnAudioThread (5, 0.8f);
+    ASSERT_TRUE (ui->runUntil ([&] { return slotWritten (5); }));
+    EXPECT_FLOAT_EQ (writtenSlots()[5], pluginValues()[5]);
+}
+
+TEST_F (LV2UiPortWrite, ValueTheHostWasLastToldIsWrittenAgainAfterTheHostMovedAway)
+{
+    changeOnAudioThread (9, 0.4f);
+    ASSERT_TRUE (ui->runUntil ([&] { return slotWritten (9); }));
+
+    // The host moves the control elsewhere, then the plug-in goes back to the value it wrote.
+    *instance.controlPort ("slot009") = 0.9f;
+    ui->sendPortEvent (portIndex (9), 0.9f);
+    instance.runBlock();
+    ui->writes.clear();
+
+    changeOnAudioThread (9, 0.4f);
+    ASSERT_TRUE (ui->runUntil ([&] { return slotWritten (9); }));
+    EXPECT_NEAR (writtenSlots()[9], 0.4f, 1.0e-6f);
+}
+
+TEST_F (LV2UiPortWrite, KnobTurnedInTheEditorIsWrittenInsideATouch)
+{
+    // Knobs of the skin's views (opened by their buttons at the top right) and the slots that
+    // hold their parameters: Master Level; the view's Cutoff, which shows Layer 1 Cutoff.
+    const struct { const char* name; int buttonX, buttonY, knobX, knobY, slot; } knobs[] {
+        { "Master Level (mixer view)", 1235, 19, 1245, 388, 1 },
+        { "Cutoff (synthesis view)",   1095, 19,  621, 164, 7 } };
+
+    ASSERT_TRUE (ui->runUntil ([&] { return ui->pictureAround (knobs[0].knobX, knobs[0].knobY) != 0; }))
+        << "the editor never showed";
+
+    for (const auto& knob : knobs)
+    {
+        SCOPED_TRACE (knob.name);
+        const auto otherView = ui->pictureAround (knob.knobX, knob.knobY);
+        ui->click (knob.buttonX, knob.buttonY);
+        ASSERT_TRUE (ui->runUntil ([&] { return ui->pictureAround (knob.knobX, knob.knobY) != otherView; }))
+            << "the knob's view never showed";
+
+        const auto knobBefore = ui->pictureAround (knob.knobX, knob.knobY);
+        const float before = pluginValues()[knob.slot];
+        ui->writes.clear();
+        ui->touches.clear();
+        ui->sequence.clear();
+        ui->drag (knob.knobX, knob.knobY, 60);
+        ASSERT_TRUE (ui->runUntil ([&] { return ui->touches.size() >= 2; })) << "the knob's drag never ended at the host";
+
+        const float after = pluginValues()[knob.slot];
+        EXPECT_NE (after, before) << "the drag did not turn the knob";
+        EXPECT_TRUE (ui->runUntil ([&] { return ui->pictureAround (knob.knobX, knob.knobY) != knobBefore; }))
+            << "the knob does not show its new value";
+
+        // Grab, the moves, release: every write of the drag inside the touch, the last one the value the plug-in holds.
+        const uint32_t port = portIndex (knob.slot);
+        ASSERT_GE (ui->sequence.size(), 3u);
+        EXPECT_EQ (ui->sequence.front(), std::make_pair ('g', port));
+        EXPECT_EQ (ui->sequence.back(), std::make_pair ('r', port));
+
+        for (size_t i = 1; i + 1 < ui->sequence.size(); ++i)
+            EXPECT_EQ (ui->sequence[i], std::make_pair ('w', port)) << "event " << i;
+
+        ASSERT_FALSE (ui->writes.empty());
+        EXPECT_FLOAT_EQ (ui->writes.back().value, after);
+        std::cout << knob.name << ": " << before << " -> " << after << " in " << ui->writes.size()
+                  << " writes of port " << port << '\n';
+
+        // Each write is news: no value written twice in a row.
+        for (size_t i = 1; i < ui->writes.size(); ++i)
+            EXPECT_NE (ui->writes[i].value, ui->writes[i - 1].value) << "write " << i;
+    }
+}
