@@ -1,9 +1,12 @@
 #include "common/PrepareXDisplay.h"
+#include "common/StrictXErrors.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -25,6 +28,23 @@ namespace
         juce::File root;
         int count = 0;
     };
+
+    std::atomic<int> xErrorsOutsideTests { 0 };
+
+    // An X error fails the test that caused it, as a GTK host would end.
+    void failTheRunningTest (const std::string& description)
+    {
+        if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr)
+            ADD_FAILURE() << description;
+        else
+            ++xErrorsOutsideTests;
+    }
+
+    /** Installs the strict handler again before each test, in case something replaced it. */
+    class StrictXErrorsPerTest : public ::testing::EmptyTestEventListener
+    {
+        void OnTestStart (const ::testing::TestInfo&) override { strictxerrors::install (failTheRunningTest); }
+    };
 }
 
 // Every suite runs with JUCE initialised, so the message thread exists for
@@ -42,11 +62,16 @@ int main (int argc, char** argv)
 
     int result = 0;
     prepareXDisplayForWindows();
+    strictxerrors::install (failTheRunningTest);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new StrictXErrorsPerTest());
 
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
         result = RUN_ALL_TESTS();
     }
+
+    if (xErrorsOutsideTests > 0)
+        result = 1;
 
     dataFolder.deleteRecursively();
     return result;
