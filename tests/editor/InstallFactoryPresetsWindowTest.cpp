@@ -231,8 +231,20 @@ TEST_F (InstallerWindowTest, TheShippedBankFillsEveryCollectionAndIsNoLongerOffe
     EXPECT_NE (veiled.getPixelAt (5, 5), skinColour);
     EXPECT_GT (veiled.getPixelAt (5, 5).getBrightness(), skinColour.getBrightness());
 
+    // Neither button takes the keyboard focus, and a click on them hands it to
+    // nothing else in the editor: the editor's window never takes the X input
+    // focus from the host for it (in a host, that focus falls back on the
+    // host's and the window manager's windows when the window closes).
+    const auto expectNoFocusTaken = [&] (const char* after)
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_EQ (focused, nullptr) << after << " gave the keyboard focus to " << (focused != nullptr ? focused->getName() : "");
+        EXPECT_FALSE (editor->getPeer()->isFocused()) << after << " gave the editor's window the X input focus";
+    };
+
     GuiTest::ScreenMouse mouse (*editor);
     mouse.clickAt (w->getStartButton(), w->getStartButton().getLocalBounds().getCentre());
+    expectNoFocusTaken ("\"Start\"");
     ASSERT_TRUE (installertest::dispatchUntil ([&] { return w->getOkButton().isVisible(); }));
     EXPECT_EQ (w->getStatusLabel().getText(), completed);
     editortest::writeRender (GuiTest::render (*editor), "installer-over-editor-completed.png");
@@ -242,6 +254,7 @@ TEST_F (InstallerWindowTest, TheShippedBankFillsEveryCollectionAndIsNoLongerOffe
     mouse.clickAt (w->getOkButton(), w->getOkButton().getLocalBounds().getCentre());
     EXPECT_FALSE (w->isVisible());
     EXPECT_EQ (GuiTest::render (*editor).getPixelAt (5, 5), skinColour);
+    expectNoFocusTaken ("\"OK\"");
 
     editor->removeFromDesktop();
     editor.reset();
