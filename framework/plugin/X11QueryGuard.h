@@ -7,7 +7,8 @@
     its window holds the keyboard focus: it takes the focused window, which
     may be the host's or the window manager's, and walks up from it. Those
     windows belong to other programs, which destroy them when they like: when
-    a window closes, the focus falls back on the window manager's frame, which
+    the host hides a window that holds the focus, the focus falls back on its
+    nearest ancestor still shown, such as the window manager's frame, which
     the window manager destroys a moment later. A query that arrives after
     that fails with BadWindow, and a plug-in's JUCE installs no X error handler
     of its own, so the host's handler hears of it; GTK's ends the host.

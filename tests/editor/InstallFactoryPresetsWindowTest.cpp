@@ -232,9 +232,7 @@ TEST_F (InstallerWindowTest, TheShippedBankFillsEveryCollectionAndIsNoLongerOffe
     EXPECT_GT (veiled.getPixelAt (5, 5).getBrightness(), skinColour.getBrightness());
 
     // Neither button takes the keyboard focus, and a click on them hands it to
-    // nothing else in the editor: the editor's window never takes the X input
-    // focus from the host for it (in a host, that focus falls back on the
-    // host's and the window manager's windows when the window closes).
+    // nothing else in the editor, so the editor asks for no X input focus.
     const auto expectNoFocusTaken = [&] (const char* after)
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();

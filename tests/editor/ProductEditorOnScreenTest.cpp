@@ -406,9 +406,9 @@ TEST_F (ProductEditorOnScreenTest, TheWindowRepaintsNoMoreOftenThanTheTickWhatev
 
 // The first start's box on the shipped skin, "Start" and then "OK" clicked as a
 // user does: neither click gives the keyboard focus to anything (it went to
-// the skin's first text field, and the editor's window took the X input focus
-// from the host with it). A click on the preset name still takes it for
-// typing; closing the window gives it back.
+// the skin's first text field, which had the editor's window ask for the X
+// input focus). A click on the preset name still takes it for typing; closing
+// the window gives it back.
 TEST_F (ProductEditorOnScreenTest, OnlyTextFieldsTakeTheKeyboardFocusAndAClosingWindowGivesItBack)
 {
     auto* box = dynamic_cast<MORVANTA::MorvantaEditor::InstallFactoryPresetsWindow*> (editor->getInstallerWindow());
