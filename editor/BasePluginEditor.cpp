@@ -36,6 +36,7 @@ BasePluginEditor::BasePluginEditor (BasePlugin& owner, bool skinsOn)
     makerLogo = getBundleResourceAsImage ("QirLogo.png");
     pluginLogo = getBundleResourceAsImage ("PluginLogo.png");
     setLookAndFeel (&lookAndFeel);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
 
     addMouseListener (&tooltips, true);
     DisplayRefreshCap::apply();   // before the host puts the editor in a window
@@ -412,6 +413,16 @@ void BasePluginEditor::childBoundsChanged (juce::Component* child)
     // The status bar's height follows the look-and-feel.
     if (child != nullptr && child == statusBar.get())
         updateSize (getWidth(), panelHeight);
+}
+
+std::unique_ptr<juce::ComponentTraverser> BasePluginEditor::createKeyboardFocusTraverser()
+{
+    struct NoDefaultFocus : public juce::KeyboardFocusTraverser
+    {
+        juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
+    };
+
+    return std::make_unique<NoDefaultFocus>();
 }
 
 void BasePluginEditor::paint (juce::Graphics& g)

@@ -126,6 +126,14 @@ public:
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
 
+    /** Tab moves the keyboard focus through the editor's widgets, but a click
+        on something that takes no focus (a knob, a button), or the host giving
+        the window the focus, hands it to nothing: no text field starts taking
+        the keys, and the editor asks for no X input focus on its behalf. The
+        editor is a focus container of its own, so the host window's traverser
+        does not pick a widget inside it either. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
     //==============================================================================
     // Settings and state.
     virtual juce::String getSettingsTagName() const { return elementTagName; }

@@ -95,6 +95,11 @@ void ModalComponent::showAt (juce::Point<int> position, juce::Component* relativ
 
 void ModalComponent::hide()
 {
+    // Give the keyboard focus back first: hiding a component that holds it
+    // would hand it to another widget, and the window the X input focus.
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
+
     if (isInCoveringLayer() && coveringWindow.isVisible())
     {
         coveringWindow.setVisible (false);

@@ -7,7 +7,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     liblilv-dev lilv-utils lv2-dev
-    xvfb xauth imagemagick libx11-dev
+    xvfb xauth imagemagick libx11-dev libxtst-dev
     fonts-dejavu-extra
 )
 missing=()

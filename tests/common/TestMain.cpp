@@ -1,4 +1,5 @@
 #include "common/PrepareXDisplay.h"
+#include "common/StrictXErrors.h"
 
 // The programs that build the engine in (not the one that hosts the built plug-ins).
 #if __has_include ("engine/dsp/FastRandom.h")
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -48,6 +51,23 @@ namespace
                                 ? (uint64_t) std::strtoull (std::getenv ("PLIX_TEST_SEED"), nullptr, 10) : 562;
     };
    #endif
+
+    std::atomic<int> xErrorsOutsideTests { 0 };
+
+    // An X error fails the test that caused it, as a GTK host would end.
+    void failTheRunningTest (const std::string& description)
+    {
+        if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr)
+            ADD_FAILURE() << description;
+        else
+            ++xErrorsOutsideTests;
+    }
+
+    /** Installs the strict handler again before each test, in case something replaced it. */
+    class StrictXErrorsPerTest : public ::testing::EmptyTestEventListener
+    {
+        void OnTestStart (const ::testing::TestInfo&) override { strictxerrors::install (failTheRunningTest); }
+    };
 }
 
 // Every suite runs with JUCE initialised, so the message thread exists for
@@ -75,11 +95,16 @@ int main (int argc, char** argv)
 
     int result = 0;
     prepareXDisplayForWindows();
+    strictxerrors::install (failTheRunningTest);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new StrictXErrorsPerTest());
 
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
         result = RUN_ALL_TESTS();
     }
+
+    if (xErrorsOutsideTests > 0)
+        result = 1;
 
     dataFolder.deleteRecursively();
     return result;

@@ -231,8 +231,18 @@ TEST_F (InstallerWindowTest, TheShippedBankFillsEveryCollectionAndIsNoLongerOffe
     EXPECT_NE (veiled.getPixelAt (5, 5), skinColour);
     EXPECT_GT (veiled.getPixelAt (5, 5).getBrightness(), skinColour.getBrightness());
 
+    // Neither button takes the keyboard focus, and a click on them hands it to
+    // nothing else in the editor, so the editor asks for no X input focus.
+    const auto expectNoFocusTaken = [&] (const char* after)
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_EQ (focused, nullptr) << after << " gave the keyboard focus to " << (focused != nullptr ? focused->getName() : "");
+        EXPECT_FALSE (editor->getPeer()->isFocused()) << after << " gave the editor's window the X input focus";
+    };
+
     GuiTest::ScreenMouse mouse (*editor);
     mouse.clickAt (w->getStartButton(), w->getStartButton().getLocalBounds().getCentre());
+    expectNoFocusTaken ("\"Start\"");
     ASSERT_TRUE (installertest::dispatchUntil ([&] { return w->getOkButton().isVisible(); }));
     EXPECT_EQ (w->getStatusLabel().getText(), completed);
     editortest::writeRender (GuiTest::render (*editor), "installer-over-editor-completed.png");
@@ -242,6 +252,7 @@ TEST_F (InstallerWindowTest, TheShippedBankFillsEveryCollectionAndIsNoLongerOffe
     mouse.clickAt (w->getOkButton(), w->getOkButton().getLocalBounds().getCentre());
     EXPECT_FALSE (w->isVisible());
     EXPECT_EQ (GuiTest::render (*editor).getPixelAt (5, 5), skinColour);
+    expectNoFocusTaken ("\"OK\"");
 
     editor->removeFromDesktop();
     editor.reset();

@@ -4,9 +4,12 @@
 // wakes an idle editor (its keyboard, its tooltips).
 // Pictures go to "skin-screenshots" beside the test program.
 
+#include "gui/ControlTestSupport.h"
 #include "gui/GuiTestSupport.h"
 
+#include "editor/InstallFactoryPresetsWindow.h"
 #include "editor/MorvantaEditor.h"
+#include "gui/skin/GFXDisplay.h"
 #include "gui/ColourContrast.h"
 #include "gui/ModulationMatrixComponent.h"
 #include "gui/TabbedComponentEx.h"
@@ -399,4 +402,42 @@ TEST_F (ProductEditorOnScreenTest, TheWindowRepaintsNoMoreOftenThanTheTickWhatev
         EXPECT_GE (*display.verticalFrequencyHz, 1.0);
         EXPECT_LE (*display.verticalFrequencyHz, 1000.0 / 25.0);
     }
+}
+
+// The first start's box on the shipped skin, "Start" and then "OK" clicked as a
+// user does: neither click gives the keyboard focus to anything (it went to
+// the skin's first text field, which had the editor's window ask for the X
+// input focus). A click on the preset name still takes it for typing; closing
+// the window gives it back.
+TEST_F (ProductEditorOnScreenTest, OnlyTextFieldsTakeTheKeyboardFocusAndAClosingWindowGivesItBack)
+{
+    auto* box = dynamic_cast<MORVANTA::MorvantaEditor::InstallFactoryPresetsWindow*> (editor->getInstallerWindow());
+    ASSERT_NE (box, nullptr);
+    box->show();
+    GuiTest::ScreenMouse mouse (*window);
+
+    const auto focused = []
+    {
+        auto* c = juce::Component::getCurrentlyFocusedComponent();
+        return c == nullptr ? juce::String ("nothing") : c->getName() + " (" + typeid (*c).name() + ")";
+    };
+
+    mouse.clickAt (box->getStartButton(), box->getStartButton().getLocalBounds().getCentre());
+    EXPECT_EQ (focused(), "nothing") << "after \"Start\"";
+
+    for (int i = 0; i < 100 && ! box->getOkButton().isVisible(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    ASSERT_TRUE (box->getOkButton().isVisible());
+    mouse.clickAt (box->getOkButton(), box->getOkButton().getLocalBounds().getCentre());
+    EXPECT_FALSE (box->isVisible());
+    EXPECT_EQ (focused(), "nothing") << "after \"OK\"";
+    EXPECT_FALSE (window->getPeer()->isFocused()) << "the window took the X input focus";
+
+    auto& presetName = element<GFXDisplay> ("GlobalPresetNameDisplay");
+    mouse.clickAt (presetName, presetName.getLocalBounds().getCentre());
+    EXPECT_TRUE (presetName.hasKeyboardFocus (true)) << focused();
+
+    window.reset();
+    EXPECT_EQ (focused(), "nothing") << "after the window closed";
 }

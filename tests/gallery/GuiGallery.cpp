@@ -4,6 +4,7 @@
 #include "gallery/GalleryScenes.h"
 
 #include "common/PrepareXDisplay.h"
+#include "common/StrictXErrors.h"
 
 #include <iostream>
 
@@ -35,6 +36,7 @@ int main (int argc, char** argv)
     }
 
     prepareXDisplayForWindows();
+    strictxerrors::install();
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
 
@@ -72,5 +74,6 @@ int main (int argc, char** argv)
         ok &= writePng (Gallery::renderIconSheet (scene.getLookAndFeel()), folder.getChildFile ("icons.png"));
     }
 
-    return ok ? 0 : 1;
+    // Any X error fails the gallery, as it would end a GTK host.
+    return ok && strictxerrors::errorCount() == 0 ? 0 : 1;
 }

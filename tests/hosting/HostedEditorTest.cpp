@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "hosting/PluginHost.h"
+#include "hosting/ServerPointer.h"
 #include "hosting/WindowCapture.h"
 
 #include <algorithm>
@@ -197,35 +198,79 @@ namespace
         std::thread thread;
     };
 
+    /** The height of the shipped skin panel as wide as the window, 0 when none is. */
+    int skinPanelHeight (const juce::Component& window, const std::vector<juce::Rectangle<int>>& skins)
+    {
+        for (const auto& skin : skins)
+            if (skin.getWidth() == window.getWidth())
+                return skin.getHeight();
+
+        return 0;
+    }
+
+    /** The mean of the red, green and blue levels (0 to 255) over an area of a picture. */
+    double meanLevel (const juce::Image& picture, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (picture.getBounds());
+        double sum = 0.0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = picture.getPixelAt (x, y);
+                sum += (c.getRed() + c.getGreen() + c.getBlue()) / 3.0;
+            }
+
+        return area.isEmpty() ? 0.0 : sum / area.getWidth() / area.getHeight();
+    }
+
+    int countFilesBelow (const juce::File& folder)
+    {
+        return folder.isDirectory() ? (int) folder.findChildFiles (juce::File::findFiles, true, "*").size() : 0;
+    }
+
+    /** Opens the host's editor window as a host does. */
+    std::unique_ptr<juce::AudioProcessorEditor> openEditorWindow (juce::AudioPluginInstance& plugin)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> window (plugin.createEditorIfNeeded());
+
+        if (window != nullptr)
+        {
+            window->setVisible (true);
+            window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        }
+
+        return window;
+    }
+
+    /** The window shows the product's editor: a skin's size, and the skin's art on screen. */
+    juce::Image expectShowsTheSkin (juce::Component& window, const std::vector<juce::Rectangle<int>>& skins,
+                                    const juce::String& pictureName)
+    {
+        EXPECT_TRUE (hasASkinSize (window, skins)) << "the window is " << window.getWidth() << "x" << window.getHeight();
+        auto picture = captureOncePainted (window, pictureName);
+        const auto spread = plixtest::measureColourSpread (picture);
+        EXPECT_TRUE (showsASkin (spread)) << pictureName << ": " << spread.distinctColours << " colours, the commonest over "
+                                          << juce::roundToInt (spread.commonestShare * 100.0) << " % of it";
+        return picture;
+    }
+
     using Scenario = std::tuple<PluginFormatKind, int>;
 
     class HostedEditor : public ::testing::TestWithParam<Scenario>
     {
     protected:
-        /** Opens the host's editor window as a host does. */
         static std::unique_ptr<juce::AudioProcessorEditor> open (juce::AudioPluginInstance& plugin)
         {
-            std::unique_ptr<juce::AudioProcessorEditor> window (plugin.createEditorIfNeeded());
-
-            if (window != nullptr)
-            {
-                window->setVisible (true);
-                window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            }
-
-            return window;
+            return openEditorWindow (plugin);
         }
 
-        /** The window shows the product's editor: a skin's size, and the skin's art on screen. */
-        static void expectShowsTheSkin (juce::Component& window, const std::vector<juce::Rectangle<int>>& skins,
-                                        const juce::String& pictureName)
-        {
-            EXPECT_TRUE (hasASkinSize (window, skins)) << "the window is " << window.getWidth() << "x" << window.getHeight();
-            const auto spread = plixtest::measureColourSpread (captureOncePainted (window, pictureName));
-            EXPECT_TRUE (showsASkin (spread)) << pictureName << ": " << spread.distinctColours << " colours, the commonest over "
-                                              << juce::roundToInt (spread.commonestShare * 100.0) << " % of it";
-        }
+        PluginHost host;
+    };
 
+    class HostedEditorFirstRun : public ::testing::TestWithParam<PluginFormatKind>
+    {
+    protected:
         PluginHost host;
     };
 }
@@ -310,3 +355,106 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor,
                               return (plixtest::toString (std::get<0> (info.param)) + "_"
                                       + juce::String (std::get<1> (info.param))).toStdString();
                           });
+
+// A first run as a new user meets it: in a fresh data folder (each test has its
+// own) the editor opens with the "Presets initialization" box over the skin.
+// Its "Start" and then its "OK" are clicked with the X server's own pointer,
+// then the window is closed and opened again 20 times while audio renders,
+// the host giving each window the keyboard focus as a DAW does. Any X error
+// fails the test, as a GTK host ends on one (tests/common/StrictXErrors.h);
+// every window shows the skin.
+TEST_P (HostedEditorFirstRun, StartOkThenTwentyReopensWithoutAnXError)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X display: the editor needs one";
+
+    constexpr int reopenings = 20;
+    const auto format = GetParam();
+    const auto skins = shippedSkinSizes();
+    ASSERT_FALSE (skins.empty()) << "no skins in the built bundle";
+    const auto userFolder = juce::File (juce::SystemStats::getEnvironmentVariable ("PLIX_DATA_DIR", {})).getChildFile ("user");
+
+    juce::String error;
+    auto plugin = host.load (format, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    PluginHost::prepare (*plugin, 48000.0, 256);
+    const auto picture = "hosted-editor-first-run-" + plixtest::toString (format);
+
+    AudioThread audio (*plugin);
+    auto window = openEditorWindow (*plugin);
+    ASSERT_NE (window, nullptr);
+    waitForSizeToSettle (*window);
+    window->toFront (true);
+    const auto withBox = expectShowsTheSkin (*window, skins, picture + "-box");
+    const int panelHeight = skinPanelHeight (*window, skins);
+    ASSERT_GT (panelHeight, 0);
+
+    // The box (420 x 200) sits centred over the skin panel, its button centred
+    // at its foot; "OK" takes the place of "Start" once the box has its result.
+    const auto buttonOnScreen = window->getScreenPosition() + juce::Point<int> (window->getWidth() / 2, panelHeight / 2 + 100 - 22);
+    const int filesBefore = countFilesBelow (userFolder);
+    ASSERT_TRUE (plixtest::clickWithServerPointer (buttonOnScreen)) << "no X test extension to click with";
+
+    // The factory presets are unpacked on a thread of the plug-in's: wait,
+    // bounded, until files have arrived and stopped arriving for a second.
+    int files = filesBefore;
+
+    for (int turn = 0, unchanged = 0; turn < 1200 && unchanged < 10; ++turn)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        const int now = countFilesBelow (userFolder);
+        unchanged = now > filesBefore && now == files ? unchanged + 1 : 0;
+        files = now;
+    }
+
+    ASSERT_GT (files, filesBefore) << "\"Start\" unpacked no factory presets into " << userFolder.getFullPathName();
+
+    // "OK" hides the box and the dimming over the skin with it: the top of the
+    // panel, far from the box, turns darker. The box shows "OK" once the
+    // installer's thread has ended; a click before that lands on the disabled
+    // "Start" and does nothing, so the click is repeated until the box goes.
+    const juce::Rectangle<int> topStrip (0, 0, window->getWidth(), 40);
+    const double dimmedLevel = meanLevel (withBox, topStrip);
+    bool boxGone = false;
+    int okClicks = 0;
+
+    while (! boxGone && okClicks < 20)
+    {
+        ASSERT_TRUE (plixtest::clickWithServerPointer (buttonOnScreen));
+        ++okClicks;
+
+        for (int turn = 0; turn < 10 && ! boxGone; ++turn)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            boxGone = meanLevel (plixtest::captureDesktopWindow (*window), topStrip) < dimmedLevel - 10.0;
+        }
+    }
+
+    ASSERT_TRUE (boxGone) << "the box still dims the skin after " << okClicks << " clicks on \"OK\" (top strip at "
+                          << dimmedLevel << ")";
+
+    for (int i = 1; i <= reopenings; ++i)
+    {
+        waitForSizeToSettle (*window);
+        window.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        window = openEditorWindow (*plugin);
+        ASSERT_NE (window, nullptr) << "reopening " << i;
+        waitForSizeToSettle (*window);
+        window->toFront (true);
+        expectShowsTheSkin (*window, skins, picture + "-reopened-" + juce::String (i));
+    }
+
+    waitForSizeToSettle (*window);
+    window.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_GT (audio.blocks.load(), 0);
+
+    std::cout << plixtest::toString (format) << ": " << files - filesBefore << " preset files installed, \"OK\" took "
+              << okClicks << " click(s), " << reopenings << " windows reopened" << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditorFirstRun,
+                          ::testing::Values (PluginFormatKind::vst3, PluginFormatKind::lv2),
+                          [] (const auto& info) { return plixtest::toString (info.param).toStdString(); });
