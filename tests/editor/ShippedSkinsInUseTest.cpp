@@ -10,6 +10,7 @@
 #include "editor/AboutWindow.h"
 #include "editor/MorvantaEditor.h"
 #include "editor/presets/GlobalPresetBrowserComponent.h"
+#include "editor/presets/TimbrePresetSettingsComponent.h"
 #include "gui/skin/GFXButton.h"
 #include "gui/skin/GFXDisplay.h"
 #include "gui/skin/GFXToggleButton.h"
@@ -329,6 +330,71 @@ TEST_P (ShippedSkinInUse, ThePresetBrowserOpensAtTheCurrentPresetWithEveryTextIn
         EXPECT_TRUE (window.getLocalBounds().contains (window.getLocalArea (&legend, legend.getLocalBounds()))) << layer;
         EXPECT_EQ (legend.getDisplayText(), "Layer Preset Name " + juce::String (layer + 1));
     }
+}
+
+TEST_P (ShippedSkinInUse, LayerNamesTooLongForTheMixerEndInAnEllipsis)
+{
+    const juce::StringArray names { "Electric Piano", "String Ensemble", "Whistle Lead", "Bass", "Pad", "Choir Aahs", "Brass", "Lead" };
+    for (int layer = 0; layer < Morvanta::numLayers; ++layer)
+        plugin->getParameterManager().getParameter (Morvanta::getLayerParameterBase (layer) + 9)->setText (names[layer], true);
+
+    auto& e = open();
+    click (element ("SelectViewMixerButton"));
+    ASSERT_TRUE (element ("MixerPanel").isShowing());
+
+    int cut = 0;
+    for (int layer = 1; layer <= Morvanta::numLayers; ++layer)
+    {
+        auto& display = dynamic_cast<GFXDisplay&> (element ("Layer" + juce::String (layer) + "PresetName"));
+        const auto& name = names[layer - 1];
+        const auto visible = display.getVisibleText();
+        EXPECT_LE (visible.length(), display.getNumCells()) << name;
+        if (name.length() <= display.getNumCells())
+        {
+            EXPECT_EQ (visible, name);
+            continue;
+        }
+        ++cut;
+        EXPECT_TRUE (visible.endsWithChar ((juce::juce_wchar) 0x2026)) << visible;
+        EXPECT_TRUE (name.startsWith (visible.dropLastCharacters (1))) << visible;
+
+        // The ellipsis as drawn after the last letter: three dots, apart.
+        const auto picture = GuiTest::render (display);
+        const int glyph = display.getGlyphWidth();
+        const int cellX = (display.getWidth() - display.getNumCells() * glyph) / 2 + (visible.length() - 1) * glyph;
+        int runs = 0;
+        bool inRun = false;
+        for (int x = cellX; x < juce::jmin (picture.getWidth(), cellX + 2 * glyph); ++x)
+        {
+            bool ink = false;
+            for (int y = 0; y < picture.getHeight(); ++y)
+                ink = ink || picture.getPixelAt (x, y).getBrightness() > 0.5f;
+            runs += ink && ! inRun ? 1 : 0;
+            inRun = ink;
+        }
+        EXPECT_EQ (runs, 3) << name << " as " << visible;
+    }
+    EXPECT_GE (cut, 2) << "the long names are cut in this skin";
+
+    const auto& mixer = element ("MixerPanel");
+    const auto strips = e.getLocalArea (&mixer, mixer.getLocalBounds().withWidth (mixer.getWidth() / 2).withHeight (mixer.getHeight() / 3));
+    writeRender (e.createComponentSnapshot (strips, true, 1.0f), "mixer-names - " + juce::String (GetParam()) + ".png");
+
+    // Pictures of the other places full of text: the vowel filter insert and the pitch tracking page.
+    click (element ("SelectViewSynthButton"));
+    plugin->getParameterManager().getParameter (18)->setIntValue (5, true);
+    GuiTest::pumpMessages();
+    auto& vowel = element ("VowelFilterPanel");
+    ASSERT_TRUE (vowel.isShowing());
+    writeRender (e.createComponentSnapshot (e.getLocalArea (&vowel, vowel.getLocalBounds().expanded (8, 50)).getIntersection (e.getLocalBounds()),
+                                            true, 1.0f),
+                 "vowel-insert - " + juce::String (GetParam()) + ".png");
+
+    click (element ("TimbreSettingsButton"));
+    auto* dialog = dynamic_cast<MORVANTA::TimbrePresetSettingsComponent*> (e.getPresetSettingsDialog (1));
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (dialog->getPitchTracking().isShowing());
+    writePicture (*dialog, "pitch-tracking");
 }
 
 INSTANTIATE_TEST_SUITE_P (BothSkins, ShippedSkinInUse, ::testing::Values ("Plix-562 Compact", "Plix-562 Large"),
