@@ -128,6 +128,20 @@ juce::String SkinPackageWriter::addImage (const juce::String& key, const std::fu
     return name;
 }
 
+void SkinPackageWriter::addTexts (const std::vector<PrintedText>& painted, juce::Point<int> offset,
+                                  const juce::StringArray& panels, const juce::String& widget)
+{
+    for (const auto& t : painted)
+    {
+        PlacedText placed;
+        static_cast<PrintedText&> (placed) = t;
+        placed.box = t.box + offset.toFloat();
+        placed.panels = panels;
+        placed.widget = widget;
+        texts.push_back (placed);
+    }
+}
+
 void SkinPackageWriter::writePanel (const Panel& panel, juce::XmlElement& parent, juce::Point<int> origin, juce::StringArray panels)
 {
     const bool isMain = panels.isEmpty();
@@ -143,14 +157,7 @@ void SkinPackageWriter::writePanel (const Panel& panel, juce::XmlElement& parent
 
     origin += bounds.getPosition();
     panels.add (panel.name);
-    for (const auto& t : painted.texts)
-    {
-        PlacedText placed;
-        static_cast<PrintedText&> (placed) = t;
-        placed.box = t.box + origin.toFloat();
-        placed.panels = panels;
-        texts.push_back (placed);
-    }
+    addTexts (painted.texts, origin, panels, {});
     for (const auto& b : painted.boxes)
         boxes.push_back ({ b + origin.toFloat(), panels });
 
@@ -282,15 +289,7 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
             // A strip shared by several widgets is painted for the first of them only.
             if (! painted.texts.empty())
                 stripTexts[resource] = painted.texts;
-            for (const auto& t : stripTexts[resource])
-            {
-                PlacedText placed;
-                static_cast<PrintedText&> (placed) = t;
-                placed.box = t.box + (origin + r.getPosition()).toFloat();
-                placed.panels = panels;
-                placed.widget = w.name;
-                texts.push_back (placed);
-            }
+            addTexts (stripTexts[resource], origin + r.getPosition(), panels, w.name);
             gfx->setAttribute ("resource", resource);
             gfx->setAttribute ("framesNum", SkinArt::frameCount (w));
             setRect (*e, r);

@@ -52,6 +52,9 @@ namespace skingen
         juce::Rectangle<int> place (juce::Rectangle<int> r) const;
         /** The resource name of the image drawn for a key; drawn once, shared by every widget of that key. */
         juce::String addImage (const juce::String& key, const std::function<juce::Image()>& paint);
+        /** Records painted texts where the skin shows them. */
+        void addTexts (const std::vector<PrintedText>& painted, juce::Point<int> offset, const juce::StringArray& panels,
+                       const juce::String& widget);
         void writePanel (const Panel& panel, juce::XmlElement& parent, juce::Point<int> origin, juce::StringArray panels);
         void writeWidget (const Widget& w, juce::XmlElement& controls, juce::Point<int> origin, const juce::StringArray& panels);
         void composePanel (juce::Graphics& g, const Panel& panel, juce::Point<int> origin, int view, bool keyboard) const;
