@@ -264,7 +264,7 @@ TEST_P (ShippedSkinInUse, ThePresetBrowserOpensAtTheCurrentPresetWithEveryTextIn
     {
         auto preset = plugin->createPreset (presets);
         preset->name = "Stage Split";
-        preset->author = "Plix Sound Team";
+        preset->author = "Plix-562 Factory";
         preset->setRating (4);
         ASSERT_TRUE (preset->saveToFile (file, &plugin->getParameterManager()));
     }
@@ -287,7 +287,7 @@ TEST_P (ShippedSkinInUse, ThePresetBrowserOpensAtTheCurrentPresetWithEveryTextIn
     ASSERT_NE (folder, nullptr);
     EXPECT_EQ (folder->getFolder(), file.getParentDirectory());
     EXPECT_EQ (folder->getListBox().getNumSelectedRows(), 1);
-    EXPECT_EQ (info->getAuthorLabel().getText(), "Plix Sound Team");
+    EXPECT_EQ (info->getAuthorLabel().getText(), "Plix-562 Factory");
     writePicture (window, "global-browser");
 
     // Every text of the card lies inside the card, clear of the others and of the
@@ -299,16 +299,23 @@ TEST_P (ShippedSkinInUse, ThePresetBrowserOpensAtTheCurrentPresetWithEveryTextIn
         ASSERT_NE (card, nullptr);
         const auto inside = juce::Rectangle<int> (card->getInnerWidth(), card->getHeight());
         juce::Array<juce::Rectangle<int>> taken { card->getRating().getBounds() };
+        const auto picture = GuiTest::render (*card);
         EXPECT_TRUE (inside.contains (card->getRating().getBounds())) << size;
         EXPECT_FALSE (card->getRating().getBounds().intersects (card->getPictureArea())) << size;
 
         for (auto* label : card->getLabels())
         {
             const auto box = label->getBounds();
+            // The label draws its text inside its border: the descenders too.
+            const auto textArea = label->getBorderSize().subtractedFrom (box);
             EXPECT_TRUE (inside.contains (box)) << size << ": " << label->getText() << " " << box.toString();
-            EXPECT_LE (textBoxOf (*label).getWidth(), box.getWidth()) << size << ": " << label->getText();
-            EXPECT_LE (textBoxOf (*label).getHeight(), box.getHeight()) << size << ": " << label->getText();
+            EXPECT_LE (textBoxOf (*label).getWidth(), textArea.getWidth()) << size << ": " << label->getText();
+            EXPECT_LE (textBoxOf (*label).getHeight(), textArea.getHeight()) << size << ": " << label->getText();
             EXPECT_FALSE (box.intersects (card->getPictureArea())) << size << ": " << label->getText();
+            // As drawn: no letter reaches the label's top or bottom row, where it would be cut.
+            const auto isInk = [] (juce::Colour c) { return c.getBrightness() < 0.5f; };
+            EXPECT_EQ (GuiTest::countPixels (picture, box.withHeight (1), isInk), 0) << size << ": " << label->getText();
+            EXPECT_EQ (GuiTest::countPixels (picture, box.withTrimmedTop (box.getHeight() - 1), isInk), 0) << size << ": " << label->getText();
             for (const auto& other : taken)
                 EXPECT_FALSE (box.intersects (other)) << size << ": " << label->getText();
             taken.add (box);
