@@ -11,6 +11,7 @@
 #include "editor/MorvantaEditor.h"
 #include "editor/presets/GlobalPresetBrowserComponent.h"
 #include "editor/presets/TimbrePresetSettingsComponent.h"
+#include "gui/ColourContrast.h"
 #include "gui/skin/GFXButton.h"
 #include "gui/skin/GFXDisplay.h"
 #include "gui/skin/GFXToggleButton.h"
@@ -402,6 +403,72 @@ TEST_P (ShippedSkinInUse, LayerNamesTooLongForTheMixerEndInAnEllipsis)
     ASSERT_NE (dialog, nullptr);
     ASSERT_TRUE (dialog->getPitchTracking().isShowing());
     writePicture (*dialog, "pitch-tracking");
+}
+
+TEST_P (ShippedSkinInUse, TheSaveAsDialogShowsSizesAndDatesReadably)
+{
+    auto* presets = plugin->getPresetCollectionByKind ("Presets");
+    ASSERT_NE (presets, nullptr);
+    const auto file = presets->getRootFolder().getChildFile ("Stage Split" + presets->getExtension());
+    {
+        auto preset = plugin->createPreset (presets);
+        preset->name = "Stage Split";
+        ASSERT_TRUE (preset->saveToFile (file, &plugin->getParameterManager()));
+    }
+    presets->rescan();
+
+    auto& e = open();
+    e.savePresetAs ("Presets");
+    juce::FileChooserDialogBox* dialog = nullptr;
+    juce::FileListComponent* list = nullptr;
+    ASSERT_TRUE (dispatchUntil ([&]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+                dialog = box;
+        if (dialog == nullptr)
+            return false;
+        std::function<juce::FileListComponent* (juce::Component&)> findList = [&] (juce::Component& c) -> juce::FileListComponent*
+        {
+            if (auto* l = dynamic_cast<juce::FileListComponent*> (&c))
+                return l;
+            for (auto* child : c.getChildren())
+                if (auto* l = findList (*child))
+                    return l;
+            return nullptr;
+        };
+        list = findList (*dialog);
+        return list != nullptr && list->getWidth() > 450;
+    }));
+
+    // A row of a file (the dialog opens at the current preset's folder): its size and date at
+    // 4.5 : 1 or more against the list under them.
+    int row = -1;
+    ASSERT_TRUE (dispatchUntil ([&]
+    {
+        for (int r = 0; r < list->getModel()->getNumRows() && row < 0; ++r)
+        {
+            list->selectRow (r);
+            row = list->getSelectedFile().existsAsFile() ? r : row;
+        }
+        return row >= 0;
+    })) << dialog->getName();
+    list->deselectAllRows();
+    GuiTest::pumpMessages();
+    const auto picture = GuiTest::render (*list);
+    writeRender (GuiTest::render (*dialog), "save-as-dialog - " + juce::String (GetParam()) + ".png");
+    const auto rowArea = list->getRowPosition (row, true);
+    const auto details = rowArea.withTrimmedLeft (juce::roundToInt ((float) rowArea.getWidth() * 0.7f)).withTrimmedRight (20);
+    const auto surface = picture.getPixelAt (details.getX() + 1, details.getY() + 1);
+    double strongest = 1.0;
+    for (int y = details.getY(); y < details.getBottom(); ++y)
+        for (int x = details.getX(); x < details.getRight(); ++x)
+            strongest = juce::jmax (strongest, contrastRatio (picture.getPixelAt (x, y), surface));
+    EXPECT_GE (strongest, 4.5) << "on " << surface.toString();
+
+    dialog->exitModalState (0);
+    GuiTest::pumpMessages();
 }
 
 INSTANTIATE_TEST_SUITE_P (BothSkins, ShippedSkinInUse, ::testing::Values ("Plix-562 Compact", "Plix-562 Large"),
