@@ -2,9 +2,18 @@
 # layout table in tools/skingen, then installed where the editor looks for them
 # (the folder "Skins" of the plug-in's common data folder).
 
+# The layout and its painters are a library: the GUI tests check the layout they paint.
 file(GLOB PLIX_SKINGEN_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/skingen/*.cpp ${PROJECT_SOURCE_DIR}/tools/skingen/*.h)
-add_executable(plix_skingen ${PLIX_SKINGEN_SOURCES})
-target_link_libraries(plix_skingen PRIVATE plix_juce_usage)
+list(FILTER PLIX_SKINGEN_SOURCES EXCLUDE REGEX "/main[.]cpp$")
+add_library(plix_skingen_layout STATIC ${PLIX_SKINGEN_SOURCES})
+target_link_libraries(plix_skingen_layout PUBLIC plix_juce_usage)
+# The displays' bitmap font: a monospaced face, whose i, l and 1 differ at a glance.
+juce_add_binary_data(PlixSkinFonts NAMESPACE PlixSkinFontData HEADER_NAME PlixSkinFontData.h
+    SOURCES ${PLIX_FONT_DIR}/DejaVuSansMono-Bold.ttf)
+target_link_libraries(plix_skingen_layout PRIVATE PlixSkinFonts)
+target_compile_options(plix_skingen_layout PRIVATE -Wall -Wextra ${PLIX_SANITIZE_FLAGS})
+add_executable(plix_skingen ${PROJECT_SOURCE_DIR}/tools/skingen/main.cpp)
+target_link_libraries(plix_skingen PRIVATE plix_skingen_layout)
 target_compile_options(plix_skingen PRIVATE -Wall -Wextra ${PLIX_SANITIZE_FLAGS})
 
 # The output folder stands in for a common data folder ("<dir>/Skins/*.qirskin"),

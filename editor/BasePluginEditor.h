@@ -7,6 +7,7 @@
 #include "gui/AlertWindow.h"
 #include "gui/DefaultResourceCheckBox.h"
 #include "gui/DefaultLookAndFeel.h"
+#include "gui/FileDialogLookAndFeel.h"
 #include "gui/HoverTooltips.h"
 #include "gui/KeyboardPollingHold.h"
 #include "gui/ModalComponent.h"
@@ -251,6 +252,7 @@ private:
     std::unique_ptr<juce::Component> processingPage;
     std::unique_ptr<GUISettingsPage> guiPage;
     std::unique_ptr<Qir::AlertWindow> overwriteQuestion, saveOrDiscardQuestion;
+    juce::SharedResourcePointer<FileDialogLookAndFeel> fileDialogLook;   // outlives the chooser's dialog
     std::unique_ptr<juce::FileChooser> fileChooser;
     ModalComponent* presetBrowser = nullptr;
 

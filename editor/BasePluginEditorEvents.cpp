@@ -236,6 +236,7 @@ void BasePluginEditor::chooseFileToSave (const juce::String& title, const juce::
     {
         onChosen (chooser.getResult());
     });
+    fileDialogLook->applyToOpenDialogs();
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "gui/FileBrowser.h"
 
+#include "gui/FileDialogLookAndFeel.h"
+
 namespace
 {
     class SystemFileBrowser : public FileBrowser
@@ -31,8 +33,10 @@ namespace
                                       if (callback)
                                           callback (answered.getResult());
                                   });
+            fileDialogLook->applyToOpenDialogs();
         }
 
+        juce::SharedResourcePointer<FileDialogLookAndFeel> fileDialogLook;   // outlives the chooser's dialog
         std::unique_ptr<juce::FileChooser> chooser;
     };
 

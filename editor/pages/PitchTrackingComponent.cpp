@@ -9,6 +9,7 @@
 namespace
 {
     const juce::Colour barColour (0xFFFF8400);
+    const juce::Colour octaveLabelPlate (0xE0141414), octaveLabelText (0xFFE6E6E6);
 }
 
 PitchTrackingComponent::PitchTrackingComponent (juce::MidiKeyboardState& keyboardState)
@@ -52,12 +53,6 @@ juce::Image PitchTrackingComponent::createBackground()
         g.drawHorizontalLine (juce::roundToInt (h * (float) quarter / 4.0f), 0.0f, w);
     }
 
-    g.setColour (juce::Colours::white.withAlpha (0.35f));
-    g.setFont (EmbeddedFonts::makeFont (11.0f));
-    for (int octave = 0; octave * 12 < numNotes; ++octave)
-        g.drawText (noteNumberToName (octave * 12), octave * 12 * barWidth + 3, (int) h - 14, 40, 12,
-                    juce::Justification::centredLeft, false);
-
     return image;
 }
 
@@ -88,6 +83,17 @@ void PitchTrackingComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     if (matrix != nullptr)
         copyFromMatrix();
+}
+
+juce::Font PitchTrackingComponent::getOctaveLabelFont()
+{
+    return EmbeddedFonts::makeFont (11.0f);
+}
+
+juce::Rectangle<int> PitchTrackingComponent::getOctaveLabelArea (int octave) const
+{
+    const int width = (int) std::ceil (getOctaveLabelFont().getStringWidthFloat (noteNumberToName (octave * 12))) + 4;
+    return { octave * 12 * barWidth + 2, area.getBottom() - 15, width, 13 };
 }
 
 int PitchTrackingComponent::noteAtX (int x) const noexcept
@@ -175,6 +181,17 @@ void PitchTrackingComponent::paint (juce::Graphics& g)
         g.drawHorizontalLine (y, (float) (barWidth * n), (float) (barWidth * n + barWidth));
         g.setColour (juce::Colour (0x80FF8400));
         g.fillRect (barWidth * n, y, barWidth, h - y);
+    }
+
+    // The octaves' names over the bars, each on a dark plate so that it reads on any bar.
+    g.setFont (getOctaveLabelFont());
+    for (int octave = 0; octave * 12 < numNotes; ++octave)
+    {
+        const auto plate = getOctaveLabelArea (octave);
+        g.setColour (octaveLabelPlate);
+        g.fillRoundedRectangle (plate.toFloat(), 2.0f);
+        g.setColour (octaveLabelText);
+        g.drawText (noteNumberToName (octave * 12), plate, juce::Justification::centred, false);
     }
 
     if (area.contains (mouse))

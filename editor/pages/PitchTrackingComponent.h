@@ -34,6 +34,9 @@ public:
     juce::Rectangle<int> getGraphArea() const noexcept { return area; }
     bool isInLineMode() const noexcept { return lineMode; }
     ImageMidiKeyboard& getKeyboard() noexcept { return keyboard; }
+    /** Where the graph names the C of an octave (0 to 10), on a plate of its own. */
+    juce::Rectangle<int> getOctaveLabelArea (int octave) const;
+    static juce::Font getOctaveLabelFont();
 
     /** The note a column of the graph falls on, 0..127 (the right edge gives 127). */
     int noteAtX (int x) const noexcept;

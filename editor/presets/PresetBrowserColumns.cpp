@@ -286,16 +286,17 @@ void PresetBrowser::PresetInfoColumn::resized()
     // The texts keep their proportional places over the picture's height, each
     // pushed below the one above when the column is short; the picture takes
     // what is left under them, shrunk to fit, and is left out when too small.
-    constexpr int gap = 4, smallestPicture = 24;
+    // A line is as high as its font's letters with their descenders and the label's border need.
+    constexpr int gap = 4, smallestPicture = 24, line = 19;
     const int innerWidth = getInnerWidth();
     const int w = juce::jmax (0, innerWidth - 20);
     const int h = juce::jmax (0, getHeight() - picture.getHeight() - 20);
 
     nameLabel.setBounds (10, juce::jmax (gap, h / 4 - 20), w, 40);
-    ratingCaption.setBounds (10, juce::jmax (nameLabel.getBottom(), h / 2 - 15), w, 15);
+    ratingCaption.setBounds (10, juce::jmax (nameLabel.getBottom(), h / 2 - line), w, line);
     rating.setTopLeftPosition ((w - rating.getWidth()) / 2 + 10, ratingCaption.getBottom());
-    authorCaption.setBounds (10, juce::jmax (rating.getBottom() + gap, 4 * (h / 5)), w, 15);
-    authorLabel.setBounds (10, authorCaption.getBottom(), w, 15);
+    authorCaption.setBounds (10, juce::jmax (rating.getBottom() + gap, 4 * (h / 5)), w, line);
+    authorLabel.setBounds (10, authorCaption.getBottom(), w, line);
 
     const auto free = juce::Rectangle<int> (0, authorLabel.getBottom() + gap, innerWidth, getHeight() - authorLabel.getBottom() - gap);
     pictureArea = free.getHeight() < smallestPicture || picture.isNull()

@@ -109,6 +109,20 @@ int GFXDisplay::getNumCells() const noexcept
     return juce::jmax (1, getWidth() / juce::jmax (1, glyphWidth));
 }
 
+juce::String GFXDisplay::getVisibleText() const
+{
+    const int cells = getNumCells();
+    const auto shown = shownText.substring (scrollOffset);
+
+    // While editing, the caret scrolls the text instead.
+    if (shown.length() <= cells || hasKeyboardFocus (false) || cells < 2)
+        return shown.substring (0, cells);
+
+    // The ellipsis takes the width of two cells where there is room, so its dots stand apart.
+    const int kept = cells > 2 ? cells - 2 : cells - 1;
+    return shown.substring (0, kept).trimEnd() + juce::String::charToString ((juce::juce_wchar) 0x2026);
+}
+
 void GFXDisplay::mouseDown (const juce::MouseEvent&)
 {
     if (isEnabled() && getWantsKeyboardFocus())
@@ -289,15 +303,34 @@ void GFXDisplay::paint (juce::Graphics& g)
     const int x0 = (getWidth() - cells * glyphWidth) / 2;
     const int y0 = (getHeight() - fontHeight) / 2;
     const bool caretVisible = caretShown && hasKeyboardFocus (false);
+    const auto visible = getVisibleText();
+    auto glyphOf = [this] (juce::juce_wchar c) { return (int) (juce::jlimit (firstASCII, lastASCII, c) - firstASCII); };
+    int ellipsisCell = -1;
 
     for (int k = 0; k < cells; ++k)
     {
         const int index = scrollOffset + k;
-        const auto character = index < shownText.length() ? shownText[index] : (juce::juce_wchar) ' ';
-        const int glyph = (int) (juce::jlimit (firstASCII, lastASCII, character) - firstASCII);
-        const int sourceY = (glyph + (caretVisible && index == caretPosition ? glyphCount : 0)) * fontHeight;
+        auto character = k < visible.length() ? visible[k] : (juce::juce_wchar) ' ';
 
+        if (character == 0x2026 && firstASCII <= '.' && '.' <= lastASCII)
+        {
+            ellipsisCell = k;
+            character = ' ';
+        }
+
+        const int sourceY = (glyphOf (character) + (caretVisible && index == caretPosition ? glyphCount : 0)) * fontHeight;
         g.drawImage (fontStrip, x0 + k * glyphWidth, y0, glyphWidth, fontHeight, 0, sourceY, glyphWidth, fontHeight);
+    }
+
+    if (ellipsisCell >= 0)
+    {
+        // The strip has no ellipsis: three full stops, cut from the middle of its cell, spread
+        // over the ellipsis's cell and the blank one after it.
+        const int width = juce::jmin (2, cells - ellipsisCell) * glyphWidth;
+        const int dot = juce::jmax (1, glyphWidth / 3), sourceX = (glyphWidth - dot) / 2;
+        for (int k = 0; k < 3; ++k)
+            g.drawImage (fontStrip, x0 + ellipsisCell * glyphWidth + width * (2 * k + 1) / 6 - dot / 2, y0, dot, fontHeight,
+                         sourceX, glyphOf ('.') * fontHeight, dot, fontHeight);
     }
 }
 

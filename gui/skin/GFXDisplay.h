@@ -60,10 +60,14 @@ public:
     void setFontStrip (const juce::Image& strip, int fontHeight, juce::juce_wchar firstCharacter);
     bool hasFontStrip() const noexcept { return fontStrip.isValid(); }
     juce::juce_wchar getFirstASCII() const noexcept { return firstASCII; }
+    int getGlyphWidth() const noexcept              { return glyphWidth; }
     juce::juce_wchar getLastASCII() const noexcept  { return lastASCII; }
 
     /** How many glyph cells fit across the widget (at least 1). */
     int getNumCells() const noexcept;
+    /** The characters the cells show; a text longer than the cells ends in an ellipsis
+        (U+2026, drawn as three dots over two cells) while it is not being edited. */
+    juce::String getVisibleText() const;
     int getCaretPosition() const noexcept  { return caretPosition; }
     int getScrollOffset() const noexcept   { return scrollOffset; }
 

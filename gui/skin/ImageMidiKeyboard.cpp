@@ -1,5 +1,8 @@
 #include "gui/skin/ImageMidiKeyboard.h"
 
+#include "framework/notes/NoteNames.h"
+#include "gui/EmbeddedFonts.h"
+
 #include "gui/skin/NoteDisplay.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinGeometry.h"
@@ -195,6 +198,42 @@ void ImageMidiKeyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rectan
         drawKeyImage (g, keys[(size_t) note]);
     else
         juce::MidiKeyboardComponent::drawBlackNote (note, g, area, isDown, isOver, noteFillColour);
+}
+
+juce::String ImageMidiKeyboard::getWhiteNoteText (int)
+{
+    // Named in paintOverChildren: a name may reach over the next key, which is drawn after it.
+    return {};
+}
+
+juce::Rectangle<float> ImageMidiKeyboard::getNoteLabelArea (int note) const
+{
+    if (note % 12 != 0 || note < getRangeStart() || note > getRangeEnd() || hasKeyImage (note)
+        || getOrientation() != horizontalKeyboard)
+        return {};
+
+    const auto key = getRectangleForKey (note);
+    const float height = getNoteLabelFont().getHeight();
+    return juce::Rectangle<float> (key.getX() + 2.0f, key.getBottom() - height - 3.0f, 2.0f * getKeyWidth() - 4.0f, height)
+               .getIntersection (getLocalBounds().toFloat());
+}
+
+juce::Font ImageMidiKeyboard::getNoteLabelFont() const
+{
+    const float room = 2.0f * getKeyWidth() - 4.0f;
+    auto font = EmbeddedFonts::makeFont (juce::jmin (12.0f, getKeyWidth() * 0.9f));
+    while (font.getHeight() > 6.0f && font.getStringWidthFloat (noteNumberToName (120)) > room)
+        font.setHeight (font.getHeight() - 0.5f);
+    return font;
+}
+
+void ImageMidiKeyboard::paintOverChildren (juce::Graphics& g)
+{
+    g.setColour (findColour (textLabelColourId));
+    g.setFont (getNoteLabelFont());
+    for (int note = getRangeStart(); note <= getRangeEnd(); ++note)
+        if (const auto area = getNoteLabelArea (note); ! area.isEmpty())
+            g.drawText (noteNumberToName (note), area, juce::Justification::centredLeft, false);
 }
 
 bool ImageMidiKeyboard::mouseDownOnKey (int note, const juce::MouseEvent&)

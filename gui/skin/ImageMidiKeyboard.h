@@ -73,6 +73,13 @@ public:
     juce::Rectangle<int> getKeyImageArea (int note) const noexcept;
 
     void timerCallback() override;
+    /** Where a key drawn by the framework shows its note name (every C, named as the note
+        names of the whole GUI are), under the C and the D beside it; empty for other keys,
+        keys with a picture and keyboards that are not horizontal. */
+    juce::Rectangle<float> getNoteLabelArea (int note) const;
+    /** The names' font: as tall as the keys allow while the widest name fits its area. */
+    juce::Font getNoteLabelFont() const;
+
     /** False while the keyboard is hidden or an editor's tick polls it. */
     bool isPollingOnItsOwn() { return pollingHold.isPolling(); }
 
@@ -82,6 +89,8 @@ protected:
                         bool isDown, bool isOver, juce::Colour lineColour, juce::Colour textColour) override;
     void drawBlackNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area,
                         bool isDown, bool isOver, juce::Colour noteFillColour) override;
+    juce::String getWhiteNoteText (int midiNoteNumber) override;
+    void paintOverChildren (juce::Graphics& g) override;
     bool mouseDownOnKey (int midiNoteNumber, const juce::MouseEvent& e) override;
     bool mouseDraggedToKey (int midiNoteNumber, const juce::MouseEvent& e) override;
 

@@ -5,6 +5,8 @@
 #include "gui/ControlTestSupport.h"
 
 #include "editor/pages/PitchTrackingComponent.h"
+#include "framework/notes/NoteNames.h"
+#include "gui/ColourContrast.h"
 
 using GuiTest::TestDesktop;
 
@@ -170,4 +172,49 @@ TEST_F (PitchPageFixture, DrawsBarsCrosshairAndTheNoteUnderTheMouse)
     EXPECT_GT (GuiTest::countPixels (image, box.reduced (4), [] (juce::Colour c) { return c.getBrightness() < 0.3f; }), 20);
     // The line being drawn: red between the anchor and the mouse.
     EXPECT_GT (GuiTest::countPixels (image, { 440, 140, 30, 30 }, [] (juce::Colour c) { return c.getRed() > 180 && c.getGreen() < 90; }), 10);
+}
+
+TEST_F (PitchPageFixture, NamesOctavesAlikeOnGraphAndKeyboardInFullAndReadable)
+{
+    PLIX_REQUIRE_DISPLAY();
+    // Every bar full, so the graph's names lie on the bars' colour.
+    mouse.stroke (page, { { 0, -50 }, { 896, -50 } });
+    plixtest::writeRender (page, "pitch_tracking_page_full.png");
+    const auto image = GuiTest::render (page);
+    auto& keyboard = page.getKeyboard();
+    const auto labelFont = keyboard.getNoteLabelFont();
+    juce::Rectangle<float> lastKeyLabel;
+
+    for (int octave = 0; octave * 12 < PitchTrackingComponent::numNotes; ++octave)
+    {
+        const int note = octave * 12;
+        const auto name = noteNumberToName (note);
+
+        // On the graph: the whole name on its plate, at 4.5 : 1 against it.
+        const auto graphLabel = page.getOctaveLabelArea (octave);
+        EXPECT_TRUE (page.getGraphArea().contains (graphLabel)) << name;
+        EXPECT_LE (PitchTrackingComponent::getOctaveLabelFont().getStringWidthFloat (name), (float) graphLabel.getWidth()) << name;
+        const auto plate = image.getPixelAt (graphLabel.getX() + 1, graphLabel.getBottom() - 2);
+        double strongest = 1.0;
+        for (int y = graphLabel.getY(); y < graphLabel.getBottom(); ++y)
+            for (int x = graphLabel.getX(); x < graphLabel.getRight(); ++x)
+                strongest = juce::jmax (strongest, contrastRatio (image.getPixelAt (x, y), plate));
+        EXPECT_GE (strongest, 4.5) << name << " on " << plate.toString();
+
+        // On the keyboard: the same note's name under its C, whole, clear of the next one,
+        // and in the same column as the graph's.
+        const auto keyLabel = keyboard.getNoteLabelArea (note);
+        ASSERT_FALSE (keyLabel.isEmpty()) << name;
+        EXPECT_TRUE (keyboard.getLocalBounds().toFloat().contains (keyLabel)) << name;
+        EXPECT_LE (labelFont.getStringWidthFloat (name), keyLabel.getWidth()) << name;
+        EXPECT_GE (labelFont.getHeight(), 8.0f);
+        EXPECT_FALSE (keyLabel.intersects (lastKeyLabel)) << name;
+        EXPECT_NEAR (keyLabel.getX(), (float) graphLabel.getX(), 6.0f) << name;
+        lastKeyLabel = keyLabel;
+
+        const auto onPage = (keyLabel + keyboard.getPosition().toFloat()).getSmallestIntegerContainer();
+        const int ink = GuiTest::countPixels (image, onPage, [] (juce::Colour c) { return c.getBrightness() < 0.4f; });
+        EXPECT_GT (ink, 10) << name << " is drawn";
+    }
+    EXPECT_TRUE (keyboard.getNoteLabelArea (61).isEmpty()) << "only the Cs are named";
 }

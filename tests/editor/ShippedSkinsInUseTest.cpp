@@ -10,6 +10,8 @@
 #include "editor/AboutWindow.h"
 #include "editor/MorvantaEditor.h"
 #include "editor/presets/GlobalPresetBrowserComponent.h"
+#include "editor/presets/TimbrePresetSettingsComponent.h"
+#include "gui/ColourContrast.h"
 #include "gui/skin/GFXButton.h"
 #include "gui/skin/GFXDisplay.h"
 #include "gui/skin/GFXToggleButton.h"
@@ -263,7 +265,7 @@ TEST_P (ShippedSkinInUse, ThePresetBrowserOpensAtTheCurrentPresetWithEveryTextIn
     {
         auto preset = plugin->createPreset (presets);
         preset->name = "Stage Split";
-        preset->author = "Plix Sound Team";
+        preset->author = "Plix-562 Factory";
         preset->setRating (4);
         ASSERT_TRUE (preset->saveToFile (file, &plugin->getParameterManager()));
     }
@@ -286,7 +288,7 @@ TEST_P (ShippedSkinInUse, ThePresetBrowserOpensAtTheCurrentPresetWithEveryTextIn
     ASSERT_NE (folder, nullptr);
     EXPECT_EQ (folder->getFolder(), file.getParentDirectory());
     EXPECT_EQ (folder->getListBox().getNumSelectedRows(), 1);
-    EXPECT_EQ (info->getAuthorLabel().getText(), "Plix Sound Team");
+    EXPECT_EQ (info->getAuthorLabel().getText(), "Plix-562 Factory");
     writePicture (window, "global-browser");
 
     // Every text of the card lies inside the card, clear of the others and of the
@@ -298,16 +300,23 @@ TEST_P (ShippedSkinInUse, ThePresetBrowserOpensAtTheCurrentPresetWithEveryTextIn
         ASSERT_NE (card, nullptr);
         const auto inside = juce::Rectangle<int> (card->getInnerWidth(), card->getHeight());
         juce::Array<juce::Rectangle<int>> taken { card->getRating().getBounds() };
+        const auto picture = GuiTest::render (*card);
         EXPECT_TRUE (inside.contains (card->getRating().getBounds())) << size;
         EXPECT_FALSE (card->getRating().getBounds().intersects (card->getPictureArea())) << size;
 
         for (auto* label : card->getLabels())
         {
             const auto box = label->getBounds();
+            // The label draws its text inside its border: the descenders too.
+            const auto textArea = label->getBorderSize().subtractedFrom (box);
             EXPECT_TRUE (inside.contains (box)) << size << ": " << label->getText() << " " << box.toString();
-            EXPECT_LE (textBoxOf (*label).getWidth(), box.getWidth()) << size << ": " << label->getText();
-            EXPECT_LE (textBoxOf (*label).getHeight(), box.getHeight()) << size << ": " << label->getText();
+            EXPECT_LE (textBoxOf (*label).getWidth(), textArea.getWidth()) << size << ": " << label->getText();
+            EXPECT_LE (textBoxOf (*label).getHeight(), textArea.getHeight()) << size << ": " << label->getText();
             EXPECT_FALSE (box.intersects (card->getPictureArea())) << size << ": " << label->getText();
+            // As drawn: no letter reaches the label's top or bottom row, where it would be cut.
+            const auto isInk = [] (juce::Colour c) { return c.getBrightness() < 0.5f; };
+            EXPECT_EQ (GuiTest::countPixels (picture, box.withHeight (1), isInk), 0) << size << ": " << label->getText();
+            EXPECT_EQ (GuiTest::countPixels (picture, box.withTrimmedTop (box.getHeight() - 1), isInk), 0) << size << ": " << label->getText();
             for (const auto& other : taken)
                 EXPECT_FALSE (box.intersects (other)) << size << ": " << label->getText();
             taken.add (box);
@@ -329,6 +338,137 @@ TEST_P (ShippedSkinInUse, ThePresetBrowserOpensAtTheCurrentPresetWithEveryTextIn
         EXPECT_TRUE (window.getLocalBounds().contains (window.getLocalArea (&legend, legend.getLocalBounds()))) << layer;
         EXPECT_EQ (legend.getDisplayText(), "Layer Preset Name " + juce::String (layer + 1));
     }
+}
+
+TEST_P (ShippedSkinInUse, LayerNamesTooLongForTheMixerEndInAnEllipsis)
+{
+    const juce::StringArray names { "Electric Piano", "String Ensemble", "Whistle Lead", "Bass", "Pad", "Choir Aahs", "Brass", "Lead" };
+    for (int layer = 0; layer < Morvanta::numLayers; ++layer)
+        plugin->getParameterManager().getParameter (Morvanta::getLayerParameterBase (layer) + 9)->setText (names[layer], true);
+
+    auto& e = open();
+    click (element ("SelectViewMixerButton"));
+    ASSERT_TRUE (element ("MixerPanel").isShowing());
+
+    int cut = 0;
+    for (int layer = 1; layer <= Morvanta::numLayers; ++layer)
+    {
+        auto& display = dynamic_cast<GFXDisplay&> (element ("Layer" + juce::String (layer) + "PresetName"));
+        const auto& name = names[layer - 1];
+        const auto visible = display.getVisibleText();
+        EXPECT_LE (visible.length(), display.getNumCells()) << name;
+        if (name.length() <= display.getNumCells())
+        {
+            EXPECT_EQ (visible, name);
+            continue;
+        }
+        ++cut;
+        EXPECT_TRUE (visible.endsWithChar ((juce::juce_wchar) 0x2026)) << visible;
+        EXPECT_TRUE (name.startsWith (visible.dropLastCharacters (1))) << visible;
+
+        // The ellipsis as drawn after the last letter: three dots, apart.
+        const auto picture = GuiTest::render (display);
+        const int glyph = display.getGlyphWidth();
+        const int cellX = (display.getWidth() - display.getNumCells() * glyph) / 2 + (visible.length() - 1) * glyph;
+        int runs = 0;
+        bool inRun = false;
+        for (int x = cellX; x < juce::jmin (picture.getWidth(), cellX + 2 * glyph); ++x)
+        {
+            bool ink = false;
+            for (int y = 0; y < picture.getHeight(); ++y)
+                ink = ink || picture.getPixelAt (x, y).getBrightness() > 0.5f;
+            runs += ink && ! inRun ? 1 : 0;
+            inRun = ink;
+        }
+        EXPECT_EQ (runs, 3) << name << " as " << visible;
+    }
+    EXPECT_GE (cut, 2) << "the long names are cut in this skin";
+
+    const auto& mixer = element ("MixerPanel");
+    const auto strips = e.getLocalArea (&mixer, mixer.getLocalBounds().withWidth (mixer.getWidth() / 2).withHeight (mixer.getHeight() / 3));
+    writeRender (e.createComponentSnapshot (strips, true, 1.0f), "mixer-names - " + juce::String (GetParam()) + ".png");
+
+    // Pictures of the other places full of text: the vowel filter insert and the pitch tracking page.
+    click (element ("SelectViewSynthButton"));
+    plugin->getParameterManager().getParameter (18)->setIntValue (5, true);
+    GuiTest::pumpMessages();
+    auto& vowel = element ("VowelFilterPanel");
+    ASSERT_TRUE (vowel.isShowing());
+    writeRender (e.createComponentSnapshot (e.getLocalArea (&vowel, vowel.getLocalBounds().expanded (8, 50)).getIntersection (e.getLocalBounds()),
+                                            true, 1.0f),
+                 "vowel-insert - " + juce::String (GetParam()) + ".png");
+
+    click (element ("TimbreSettingsButton"));
+    auto* dialog = dynamic_cast<MORVANTA::TimbrePresetSettingsComponent*> (e.getPresetSettingsDialog (1));
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (dialog->getPitchTracking().isShowing());
+    writePicture (*dialog, "pitch-tracking");
+}
+
+TEST_P (ShippedSkinInUse, TheSaveAsDialogShowsSizesAndDatesReadably)
+{
+    auto* presets = plugin->getPresetCollectionByKind ("Presets");
+    ASSERT_NE (presets, nullptr);
+    const auto file = presets->getRootFolder().getChildFile ("Stage Split" + presets->getExtension());
+    {
+        auto preset = plugin->createPreset (presets);
+        preset->name = "Stage Split";
+        ASSERT_TRUE (preset->saveToFile (file, &plugin->getParameterManager()));
+    }
+    presets->rescan();
+
+    auto& e = open();
+    e.savePresetAs ("Presets");
+    juce::FileChooserDialogBox* dialog = nullptr;
+    juce::FileListComponent* list = nullptr;
+    ASSERT_TRUE (dispatchUntil ([&]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+                dialog = box;
+        if (dialog == nullptr)
+            return false;
+        std::function<juce::FileListComponent* (juce::Component&)> findList = [&] (juce::Component& c) -> juce::FileListComponent*
+        {
+            if (auto* l = dynamic_cast<juce::FileListComponent*> (&c))
+                return l;
+            for (auto* child : c.getChildren())
+                if (auto* l = findList (*child))
+                    return l;
+            return nullptr;
+        };
+        list = findList (*dialog);
+        return list != nullptr && list->getWidth() > 450;
+    }));
+
+    // A row of a file (the dialog opens at the current preset's folder): its size and date at
+    // 4.5 : 1 or more against the list under them.
+    int row = -1;
+    ASSERT_TRUE (dispatchUntil ([&]
+    {
+        for (int r = 0; r < list->getModel()->getNumRows() && row < 0; ++r)
+        {
+            list->selectRow (r);
+            row = list->getSelectedFile().existsAsFile() ? r : row;
+        }
+        return row >= 0;
+    })) << dialog->getName();
+    list->deselectAllRows();
+    GuiTest::pumpMessages();
+    const auto picture = GuiTest::render (*list);
+    writeRender (GuiTest::render (*dialog), "save-as-dialog - " + juce::String (GetParam()) + ".png");
+    const auto rowArea = list->getRowPosition (row, true);
+    const auto details = rowArea.withTrimmedLeft (juce::roundToInt ((float) rowArea.getWidth() * 0.7f)).withTrimmedRight (20);
+    const auto surface = picture.getPixelAt (details.getX() + 1, details.getY() + 1);
+    double strongest = 1.0;
+    for (int y = details.getY(); y < details.getBottom(); ++y)
+        for (int x = details.getX(); x < details.getRight(); ++x)
+            strongest = juce::jmax (strongest, contrastRatio (picture.getPixelAt (x, y), surface));
+    EXPECT_GE (strongest, 4.5) << "on " << surface.toString();
+
+    dialog->exitModalState (0);
+    GuiTest::pumpMessages();
 }
 
 INSTANTIATE_TEST_SUITE_P (BothSkins, ShippedSkinInUse, ::testing::Values ("Plix-562 Compact", "Plix-562 Large"),

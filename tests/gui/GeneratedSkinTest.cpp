@@ -23,6 +23,7 @@
 #include "gui/skin/NumericDisplay.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinHost.h"
+#include "tools/skingen/SkinPackageWriter.h"
 
 #include <map>
 
@@ -595,6 +596,163 @@ TEST_P (GeneratedSkinTest, TheEnvelopeSketchIsAFaintDecoration)
     EXPECT_EQ (coloured, 0);
     EXPECT_GT (drawn, 50) << "the sketch is there";
     EXPECT_LT (strongest, 1.8) << "but faint";
+}
+
+TEST_P (GeneratedSkinTest, TheDisplaysFontTellsNarrowLettersApartAndNumbersKeepTogether)
+{
+    Skin skin (host, GetParam());
+    int displays = 0, numbers = 0;
+    const auto isInk = [] (juce::Colour c) { return c.getBrightness() > 0.45f; };
+
+    for (const auto& e : elements)
+    {
+        // i and l in a name display: at least a third of their ink differs.
+        if (e.tag == "Display")
+        {
+            auto* gfx = e.xml->getChildByName ("gfx");
+            const auto strip = skin.loadImageFromPackage (gfx->getStringAttribute ("resource"));
+            const int height = gfx->getIntAttribute ("fontHeight");
+            const auto cell = [&] (char c) { return juce::Rectangle<int> (0, (c - ' ') * height, strip.getWidth(), height); };
+            const char narrow[] = { 'i', 'l' };
+            for (size_t a = 0; a < 1; ++a)
+                for (size_t b = a + 1; b < 2; ++b)
+                {
+                    int differing = 0, either = 0;
+                    const auto first = cell (narrow[a]), second = cell (narrow[b]);
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < strip.getWidth(); ++x)
+                        {
+                            const bool p = isInk (strip.getPixelAt (x, first.getY() + y)), q = isInk (strip.getPixelAt (x, second.getY() + y));
+                            differing += p != q ? 1 : 0;
+                            either += p || q ? 1 : 0;
+                        }
+                    RecordProperty ((e.name + " " + narrow[a] + narrow[b]).toStdString(), differing * 100 / juce::jmax (1, either));
+                    EXPECT_GE (differing * 3, either) << e.name << ": " << narrow[a] << " and " << narrow[b] << " look alike ("
+                                                      << differing << " of " << either << " pixels differ)";
+                }
+            ++displays;
+        }
+
+        // The digits of a number: apart by no more than a thin gap, as in "16".
+        if (e.tag == "NumericDisplay")
+        {
+            const auto digits = skin.loadImageFromPackage (e.xml->getChildByName ("digits")->getStringAttribute ("resource"));
+            const int h = e.bounds.getHeight(), w = digits.getWidth();
+            auto inkColumns = [&] (int digit)
+            {
+                juce::Range<int> columns;
+                for (int x = 0; x < w; ++x)
+                    if (GuiTest::countPixels (digits, { x, (digit + 1) * h, 1, h }, isInk) > 0)
+                        columns = columns.isEmpty() ? juce::Range<int> (x, x + 1) : columns.getUnionWith ({ x, x + 1 });
+                return columns;
+            };
+            for (int pair : { 16, 10, 77, 41 })
+            {
+                const auto left = inkColumns (pair / 10), right = inkColumns (pair % 10);
+                const int gap = (w - left.getEnd()) + right.getStart();
+                EXPECT_LE (gap, h / 4) << e.name << " draws " << pair << " with a gap of " << gap;
+            }
+            ++numbers;
+        }
+    }
+    EXPECT_EQ (displays, 13);
+    EXPECT_EQ (numbers, 7);
+}
+
+TEST_P (GeneratedSkinTest, EveryTextFitsItsBoxStandsClearOfTheOthersAndReads)
+{
+    // The texts as the generator puts them down: every label, note, title and widget text,
+    // and the frames of the displays. Drawn again here at the package's scale.
+    const skingen::ParameterTable table (juce::File (PLIX_SOURCE_DIR).getChildFile ("resources/parameters.xml"));
+    ASSERT_TRUE (table.isValid());
+    const auto layout = skingen::buildLayout (table);
+    const float scale = (float) background.getWidth() / (float) skingen::designWidth;
+    const skingen::SkinPackageWriter writer (*layout, table, GetParam(), scale);
+    ASSERT_EQ (writer.getSize(), background);
+    const auto& texts = writer.getTexts();
+    ASSERT_GT (texts.size(), 300u);
+
+    // Apart from each other by more than a space between words (on one line) or a line's leading,
+    // from the widgets and frames by a pixel.
+    const float wordGap = 5.0f * scale, lineGap = 2.0f * scale, edgeGap = 1.0f;
+    auto describe = [] (const skingen::SkinPackageWriter::PlacedText& t)
+    {
+        return "\"" + t.text + "\" in " + (t.widget.isNotEmpty() ? t.widget : t.panels.joinIntoString ("/")) + " at "
+             + t.getInkArea().toString() + " in " + t.box.toString();
+    };
+    auto textAsElement = [] (const juce::StringArray& panels) { return Element { nullptr, "Text", {}, {}, {}, panels }; };
+
+    Skin skin (host, GetParam());
+    std::map<juce::String, juce::Image> pictures;
+    auto pictureOf = [&] (const juce::String& resource) -> const juce::Image&
+    {
+        if (! pictures.count (resource))
+            pictures[resource] = skin.loadImageFromPackage (resource);
+        return pictures[resource];
+    };
+
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        const auto& t = texts[i];
+        const auto ink = t.getInkArea();
+
+        // Its letters fit the box at its font: nothing squeezed, nothing cut.
+        EXPECT_TRUE (t.box.expanded (0.01f).contains (ink)) << describe (t);
+
+        if (t.widget.isEmpty())
+        {
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                if (texts[j].widget.isEmpty() && texts[j].panels == t.panels)
+                {
+                    EXPECT_FALSE (ink.expanded (wordGap, lineGap).intersects (texts[j].getInkArea())) << describe (t) << " touches " << describe (texts[j]);
+                }
+
+            const auto self = textAsElement (t.panels);
+            for (const auto& e : elements)
+                if (e.tag != "Panel" && canShowTogether (self, e))
+                {
+                    EXPECT_FALSE (ink.expanded (edgeGap).intersects (e.bounds.toFloat())) << describe (t) << " touches " << e.name;
+                }
+            for (const auto& box : writer.getBoxes())
+                if (canShowTogether (self, textAsElement (box.panels)))
+                {
+                    EXPECT_FALSE (ink.expanded (edgeGap).intersects (box.area)) << describe (t) << " touches the frame at " << box.area.toString();
+                }
+        }
+
+        // In the package's own picture: letters at 4.5 : 1 or more against the surface around them.
+        const Element main { document->getChildByName ("Panel"), "Panel", "MainPanel", background, background, {} };
+        const Element* owner = t.widget.isNotEmpty() ? find (t.widget) : t.panels.size() > 1 ? find (t.panels[t.panels.size() - 1]) : &main;
+        ASSERT_NE (owner, nullptr) << describe (t);
+        auto* gfx = owner->xml->getChildByName ("gfx");
+        ASSERT_NE (gfx, nullptr) << describe (t);
+        const auto& picture = pictureOf (gfx->getStringAttribute ("resource"));
+        ASSERT_TRUE (picture.isValid()) << describe (t);
+        const auto where = (ink - owner->bounds.getPosition().toFloat()).translated (0.0f, (float) (t.frame * owner->bounds.getHeight()))
+                               .getSmallestIntegerContainer().getIntersection (picture.getBounds());
+        // The surface: the commonest colour among the letters (they cover the lesser part).
+        std::map<juce::uint32, int> around;
+        for (int y = where.getY(); y < where.getBottom(); ++y)
+            for (int x = where.getX(); x < where.getRight(); ++x)
+                ++around[picture.getPixelAt (x, y).getARGB()];
+        ASSERT_FALSE (around.empty()) << describe (t);
+        const auto surface = juce::Colour (std::max_element (around.begin(), around.end(), [] (auto& a, auto& b) { return a.second < b.second; })->first);
+        double strongest = 1.0;
+        for (int y = where.getY(); y < where.getBottom(); ++y)
+            for (int x = where.getX(); x < where.getRight(); ++x)
+                strongest = juce::jmax (strongest, contrastRatio (picture.getPixelAt (x, y), surface));
+        EXPECT_GE (strongest, 4.5) << describe (t) << " on " << surface.toString();
+    }
+
+    // The frames of the displays keep apart too.
+    const auto& boxes = writer.getBoxes();
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            if (canShowTogether (textAsElement (boxes[i].panels), textAsElement (boxes[j].panels)))
+            {
+                EXPECT_FALSE (boxes[i].area.expanded (2.0f * scale).intersects (boxes[j].area))
+                    << "display frames " << boxes[i].area.toString() << " and " << boxes[j].area.toString() << " touch";
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P (Packages, GeneratedSkinTest, ::testing::ValuesIn (skinNames.begin(), skinNames.end()),

@@ -3,6 +3,8 @@
 #include "gui/ColourContrast.h"
 #include "gui/EmbeddedFonts.h"
 
+#include <PlixSkinFontData.h>
+
 #include <algorithm>
 
 namespace skingen
@@ -25,14 +27,6 @@ juce::Font labelFont (float scale)
 namespace
 {
     const float arcStart = -2.36f, arcEnd = 2.36f;
-
-    void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Font font,
-                   juce::Colour colour, juce::Justification j = juce::Justification::centred)
-    {
-        g.setColour (colour);
-        g.setFont (font);
-        g.drawFittedText (text, r.toNearestInt(), j, 1, 0.6f);
-    }
 
     void controlBody (juce::Graphics& g, juce::Rectangle<float> r, float corner, bool pressed, float s)
     {
@@ -64,6 +58,23 @@ namespace
             g.fillRect (line.getX() + (float) k * pitch + gap * 0.5f, line.getY(), pitch - gap, line.getHeight());
         }
     }
+}
+
+juce::Rectangle<float> PrintedText::getInkArea() const
+{
+    const auto width = font.getStringWidthFloat (text), height = font.getHeight();
+    return justification.appliedToRectangle (juce::Rectangle<float> (width, height), box);
+}
+
+void SkinArt::text (juce::Graphics& g, const juce::String& t, juce::Rectangle<float> r, juce::Font font, juce::Colour colour,
+                    juce::Justification j, int frame) const
+{
+    // Never squeezed: a text that does not fit its box at its font is a layout fault, and shows one.
+    g.setColour (colour);
+    g.setFont (font);
+    g.drawText (t, r, j, true);
+    if (record != nullptr && t.isNotEmpty())
+        record->texts.push_back ({ t, font, r, j, frame });
 }
 
 int SkinArt::frameCount (const Widget& w)
@@ -152,8 +163,9 @@ void SkinArt::paintFrame (juce::Graphics& g, const Widget& w, juce::Rectangle<fl
             const float arrow = opensMenu ? juce::jmin (8.0f * s, r.getWidth() * 0.2f) : 0.0f;
             const float marks = opensMenu || frames < 2 ? 0.0f : 3.0f * s;
             const auto textArea = r.reduced (2.0f * s, 0).withTrimmedRight (arrow).withTrimmedBottom (marks);
-            drawText (g, w.states[frame].toUpperCase(), textArea,
-                      EmbeddedFonts::makeFont (juce::jmin (12.0f * s, textArea.getHeight() * 0.78f), true), Palette::lcdText);
+            text (g, w.states[frame].toUpperCase(), textArea,
+                  EmbeddedFonts::makeFont (juce::jmin (10.5f * s, textArea.getHeight() * 0.78f), true), Palette::lcdText,
+                  juce::Justification::centred, frame);
 
             if (opensMenu)
             {
@@ -182,8 +194,8 @@ void SkinArt::paintFrame (juce::Graphics& g, const Widget& w, juce::Rectangle<fl
             }
             g.setColour (on ? Palette::accent : juce::Colour (0xFF4A2A14));
             g.fillEllipse (led);
-            drawText (g, w.text, r.withTrimmedLeft (d + 6.0f * s).withTrimmedRight (3.0f * s),
-                      EmbeddedFonts::makeFont (11.0f * s, true), on ? Palette::title : Palette::label);
+            text (g, w.text, r.withTrimmedLeft (d + 5.0f * s).withTrimmedRight (1.0f * s),
+                  EmbeddedFonts::makeFont (10.0f * s, true), on ? Palette::title : Palette::label, juce::Justification::centred, frame);
             break;
         }
 
@@ -202,7 +214,8 @@ void SkinArt::paintFrame (juce::Graphics& g, const Widget& w, juce::Rectangle<fl
 
         case Art::button:
             controlBody (g, r, 3.0f * s, on, s);
-            drawText (g, w.text, r.reduced (3.0f * s, 0), EmbeddedFonts::makeFont (11.0f * s, true), on ? Palette::accent : Palette::title);
+            text (g, w.text, r.reduced (3.0f * s, 0), EmbeddedFonts::makeFont (11.0f * s, true), on ? Palette::accent : Palette::title,
+                  juce::Justification::centred, frame);
             break;
 
         case Art::tabButton:
@@ -214,9 +227,9 @@ void SkinArt::paintFrame (juce::Graphics& g, const Widget& w, juce::Rectangle<fl
             }
             else
                 controlBody (g, r, 3.0f * s, false, s);
-            drawText (g, w.states[frame], r.reduced (3.0f * s, 0),
-                      EmbeddedFonts::makeFont ((w.art == Art::layerButton ? 13.0f : 11.0f) * s, true),
-                      on ? Palette::background : Palette::title);
+            text (g, w.states[frame], r.reduced (3.0f * s, 0),
+                  EmbeddedFonts::makeFont ((w.art == Art::layerButton ? 13.0f : 11.0f) * s, true),
+                  on ? Palette::background : Palette::title, juce::Justification::centred, frame);
             break;
 
         case Art::padlock:
@@ -271,8 +284,8 @@ void SkinArt::paintFrame (juce::Graphics& g, const Widget& w, juce::Rectangle<fl
         case Art::channelDisplay:
             lcdBody (g, r, s);
             if (frame > 0)
-                drawText (g, frame == 1 ? juce::String ("ALL") : juce::String (frame - 1), r,
-                          EmbeddedFonts::makeFont (r.getHeight() * 0.7f, true), Palette::lcdText);
+                text (g, frame == 1 ? juce::String ("ALL") : juce::String (frame - 1), r,
+                      EmbeddedFonts::makeFont (r.getHeight() * 0.7f, true), Palette::lcdText, juce::Justification::centred, frame);
             break;
 
         case Art::bender:
@@ -304,12 +317,19 @@ void SkinArt::paintFrame (juce::Graphics& g, const Widget& w, juce::Rectangle<fl
     }
 }
 
+juce::Font displayFont (float height)
+{
+    static const auto face = juce::Typeface::createSystemTypefaceFor (PlixSkinFontData::DejaVuSansMonoBold_ttf,
+                                                                      (size_t) PlixSkinFontData::DejaVuSansMonoBold_ttfSize);
+    return juce::Font (face).withHeight (height);
+}
+
 juce::Image SkinArt::paintGlyphs (int glyphWidth, int fontHeight) const
 {
     const int count = 126 - 32 + 1;
     juce::Image image (juce::Image::ARGB, glyphWidth, 2 * count * fontHeight, true);
     juce::Graphics g (image);
-    const auto font = EmbeddedFonts::makeFont ((float) fontHeight * 0.86f, true);
+    const auto font = displayFont ((float) fontHeight * 0.86f);
 
     for (int caret = 0; caret < 2; ++caret)
         for (int k = 0; k < count; ++k)
@@ -324,11 +344,27 @@ juce::Image SkinArt::paintGlyphs (int glyphWidth, int fontHeight) const
     return image;
 }
 
+namespace
+{
+    juce::Font characterFont (int height)
+    {
+        return EmbeddedFonts::makeFont ((float) height * 0.78f, true);
+    }
+}
+
+int SkinArt::characterCellWidth (const juce::StringArray& characters, int widest, int height)
+{
+    float width = 0.0f;
+    for (const auto& c : characters)
+        width = juce::jmax (width, characterFont (height).getStringWidthFloat (c));
+    return juce::jmin (widest, (int) std::ceil (width) + 1);
+}
+
 juce::Image SkinArt::paintCharacters (const juce::StringArray& frames, juce::Rectangle<int> frame) const
 {
     juce::Image image (juce::Image::ARGB, frame.getWidth(), frame.getHeight() * frames.size(), true);
     juce::Graphics g (image);
-    const auto font = EmbeddedFonts::makeFont ((float) frame.getHeight() * 0.78f, true);
+    const auto font = characterFont (frame.getHeight());
 
     for (int i = 0; i < frames.size(); ++i)
     {
@@ -449,8 +485,8 @@ juce::Image SkinArt::paintPanel (const Panel& panel, std::function<juce::Rectang
         g.fillRect (bar.withTop (bar.getBottom() - 2.0f * s));
 
         const auto logo = place ({ 14, 10, 136, 28 }).toFloat();
-        drawText (g, "PLIX-562", logo, EmbeddedFonts::makeFont (26.0f * s, true), Palette::title, juce::Justification::centredLeft);
-        drawText (g, "MULTITIMBRAL SYNTHESIZER", place ({ 14, 40, 140, 16 }).toFloat(), EmbeddedFonts::makeFont (11.0f * s),
+        text (g, "PLIX-562", logo, EmbeddedFonts::makeFont (26.0f * s, true), Palette::title, juce::Justification::centredLeft);
+        text (g, "MULTITIMBRAL SYNTHESIZER", place ({ 14, 40, 140, 16 }).toFloat(), EmbeddedFonts::makeFont (11.0f * s),
                   Palette::accent.brighter (0.3f), juce::Justification::centredLeft);
     }
     else if (panel.name == "BottomPanel" || panel.name == "BottomPanelNoKeyboard")
@@ -471,7 +507,7 @@ juce::Image SkinArt::paintPanel (const Panel& panel, std::function<juce::Rectang
         g.fillRect (bar.withTrimmedTop (8.0f * s));
         g.setColour (Palette::accent);
         g.fillRect (bar.getX() + 6.0f * s, bar.getY() + 4.5f * s, 2.5f * s, bar.getHeight() - 9.0f * s);
-        drawText (g, section.title, bar.withTrimmedLeft (13.0f * s).withTrimmedRight (6.0f * s),
+        text (g, section.title, bar.withTrimmedLeft (13.0f * s).withTrimmedRight (6.0f * s),
                   EmbeddedFonts::makeFont (11.5f * s, true), Palette::title, juce::Justification::centredLeft);
         g.setColour (Palette::sectionEdge);
         g.drawRoundedRectangle (r.reduced (0.5f), 4.0f * s, 1.0f);
@@ -480,18 +516,21 @@ juce::Image SkinArt::paintPanel (const Panel& panel, std::function<juce::Rectang
     for (const auto& [area, kind] : panel.pictures)
         paintPicture (g, place (area).toFloat(), kind);
 
-    for (const auto& [area, text] : panel.notes)
-        drawText (g, text, place (area).toFloat(), labelFont (s), Palette::label);
+    for (const auto& [area, note] : panel.notes)
+        text (g, note, place (area).toFloat(), labelFont (s), Palette::label);
 
     for (const auto& w : panel.widgets)
     {
         const auto r = w.art == Art::keyboard ? keyboardArea (place (w.bounds)) : place (w.bounds);
         if (w.art == Art::textDisplay || w.art == Art::numericDisplay || w.art == Art::noteDisplay)
         {
+            const auto frame = r.toFloat().expanded (2.0f * s);
             g.setColour (Palette::lcd);
-            g.fillRoundedRectangle (r.toFloat().expanded (2.0f * s), 3.0f * s);
+            g.fillRoundedRectangle (frame, 3.0f * s);
             g.setColour (Palette::controlEdge);
-            g.drawRoundedRectangle (r.toFloat().expanded (2.0f * s).reduced (0.5f), 3.0f * s, 1.0f);
+            g.drawRoundedRectangle (frame.reduced (0.5f), 3.0f * s, 1.0f);
+            if (record != nullptr)
+                record->boxes.push_back (frame);
         }
         if (w.art == Art::keyboard)
         {
@@ -500,10 +539,15 @@ juce::Image SkinArt::paintPanel (const Panel& panel, std::function<juce::Rectang
         }
         if (w.label.isNotEmpty())
         {
-            const int labelWidth = juce::jmax (r.getWidth() + juce::roundToInt (12 * s), juce::roundToInt (48 * s));
-            const juce::Rectangle<int> area (r.getCentreX() - labelWidth / 2, r.getBottom() + juce::roundToInt (1 * s),
-                                             labelWidth, juce::roundToInt (13 * s));
-            drawText (g, w.label, area.toFloat(), labelFont (s), Palette::label);
+            // As wide as its text needs, centred under the widget (under a display's frame); the
+            // layout keeps neighbours apart. The mixer's small knobs sit closer: a smaller font.
+            const bool display = w.art == Art::textDisplay || w.art == Art::numericDisplay || w.art == Art::noteDisplay;
+            const auto under = display ? r.toFloat().expanded (2.0f * s) : r.toFloat();
+            const auto font = w.art == Art::smallKnob ? labelFont (s).withHeight (10.0f * s) : labelFont (s);
+            const float labelWidth = juce::jmax (under.getWidth(), std::ceil (font.getStringWidthFloat (w.label)) + 2.0f);
+            const juce::Rectangle<float> area (under.getCentreX() - labelWidth * 0.5f, under.getBottom() + 1.0f * s,
+                                               labelWidth, font.getHeight() + 1.5f * s);
+            text (g, w.label, area, font, Palette::label);
         }
     }
     return image;

@@ -299,12 +299,12 @@ namespace
         b.knob (x0 + 4 * cell, r1, "Sync Pitch", "S.PITCH");
         b.knob (x0 + 5 * cell, r1, "Sync Mix", "S.MIX");
 
-        b.knob (x0, r2, "Pitch Mod Depth", "PITCH MOD");
+        b.knob (x0, r2, "Pitch Mod Depth", "MOD");
         b.selector (x0 + cell, r2, 44, "Pitch Mod Source", "MOD SRC");
         b.knob (x0 + 2 * cell, r2, "Bend Range", "BEND");
-        b.knob (x0 + 3 * cell, r2, "Bend Cutoff", "BEND CUT");
+        b.knob (x0 + 3 * cell, r2, "Bend Cutoff", "B.CUT");
         b.knob (x0 + 4 * cell, r2, "Wheel Vibrato", "VIBRATO");
-        b.knob (x0 + 5 * cell, r2, "Wheel Cutoff", "WHL CUT");
+        b.knob (x0 + 5 * cell, r2, "Wheel Cutoff", "W.CUT");
     }
 
     void buildSources (Builder& b, int x0, int y0)
@@ -385,7 +385,7 @@ namespace
         b.section (x0 - 4, y0 - 20, 284, 184, "VOICES  /  KEYS");
         const int r1 = y0 + rowHeight, r2 = y0 + 2 * rowHeight;
         b.numeric ({ x0 + 9, y0 + 6, 28, 20 }, "PolyphonyVoicesDisplay", "Polyphony", 2, "POLY");
-        b.toggle (x0 + cell + 3, y0 + 8, 40, "Mono", "MONO");
+        b.toggle (x0 + cell + 3, y0 + 8, 46, "Mono", "MONO");
         b.knob (x0 + 2 * cell, y0, "Portamento Time", "GLIDE");
         b.selector (x0 + 3 * cell + 2, y0, 64, "Portamento Mode", "GLIDE MODE");
         b.toggle (x0 + 5 * cell - 6, y0 + 8, 52, "Sustain Pedal", "SUSTAIN");
@@ -393,18 +393,18 @@ namespace
         b.numeric ({ x0 + 9, r1 + 6, 28, 20 }, "UnisonoVoicesDisplay", "Unison Voices", 2, "UNISON");
         b.knob (x0 + cell, r1, "Unison Detune", "DETUNE");
         b.knob (x0 + 2 * cell, r1, "Unison Stereo Spread", "SPREAD");
-        b.knob (x0 + 3 * cell, r1, "Unison Cutoff Spread", "CUT SPREAD");
+        b.knob (x0 + 3 * cell, r1, "Unison Cutoff Spread", "CUT SPR");
         b.numeric ({ x0 + 4 * cell + 14, r1 + 6, 48, 20 }, "TransposeDisplay", "Transpose", 2, "TRANSPOSE");
 
         auto note = [&] (int x, const juce::String& name, const juce::String& param, const juce::String& label)
         {
             Widget w;
             w.tag = "NoteDisplay"; w.art = Art::noteDisplay; w.name = name; w.param = param; w.label = label;
-            w.bounds = { x, r2 + 6, 42, 20 };
+            w.bounds = { x, r2 + 6, 38, 20 };
             b.add (w);
         };
-        note (x0 + 2, "ZoneBeginningDisplay", "Low Key", "LOW KEY");
-        note (x0 + cell + 2, "ZoneEndDisplay", "High Key", "HIGH KEY");
+        note (x0 + 2, "ZoneBeginningDisplay", "Low Key", "LO KEY");
+        note (x0 + cell + 2, "ZoneEndDisplay", "High Key", "HI KEY");
 
         Widget channel;
         channel.tag = "MidiChannelDisplay"; channel.art = Art::channelDisplay; channel.name = "MidiChannelDisplay";
@@ -426,7 +426,7 @@ namespace
         {
             p->pictures.push_back ({ { 60, 22, 72, 50 }, "insert" });
             p->notes.push_back ({ { 10, 80, r.getWidth() - 20, 16 }, "NO INSERT EFFECT" });
-            p->notes.push_back ({ { 10, 96, r.getWidth() - 20, 16 }, "CHOOSE ONE WITH THE NAME ABOVE" });
+            p->notes.push_back ({ { 10, 98, r.getWidth() - 20, 16 }, "CHOOSE ONE WITH THE NAME ABOVE" });
         }
         else if (name == "ChorusPanel")
         {
@@ -447,7 +447,7 @@ namespace
         {
             b.selector (6, y0, 80, "String Ensemble Mode", "MODE");
             b.knob (2 * cell, y0, "String Ensemble Stereo", "STEREO");
-            b.knob (3 * cell, y0, "String Ensemble Phaser Rate", "PHASER RATE");
+            b.knob (3 * cell, y0, "String Ensemble Phaser Rate", "PH.RATE");
             b.toggle (6, r1 + 2, 80, "String Ensemble Phaser", "PHASER");
             b.toggle (96, r1 + 2, 80, "String Ensemble Color", "COLOUR");
         }
@@ -455,14 +455,14 @@ namespace
         {
             b.knob (0, y0, "Phaser Speed", "SPEED");
             b.knob (cell, y0, "Phaser Stereo", "STEREO");
-            b.knob (2 * cell, y0, "Phaser Feedback", "FEEDBACK");
+            b.knob (2 * cell, y0, "Phaser Feedback", "FDBK");
             b.selector (6, r1, 70, "Phaser Mode", "MODE");
         }
         else if (name == "VowelFilterPanel")
         {
             b.knob (0, y0, "Vowel Resonance", "RESO");
-            b.knob (cell, y0, "Vowel LFO Rate", "LFO RATE");
-            b.knob (2 * cell, y0, "Vowel LFO Depth", "LFO DEPTH");
+            b.knob (cell, y0, "Vowel LFO Rate", "RATE");
+            b.knob (2 * cell, y0, "Vowel LFO Depth", "DEPTH");
             b.knob (3 * cell, y0, "Vowel Position", "POSITION");
             for (int i = 1; i <= 5; ++i)
             {
@@ -472,13 +472,14 @@ namespace
                 v.param = "Vowel " + n;
             }
             p->notes.push_back ({ { 6, r1 + 15, 126, 14 }, "VOWELS" });
-            b.selector (136, r1 - 11, 46, "Vocal Type", {});
-            b.button (136, r1 + 16, 46, "VowelVocalButton", "VOCAL", "Vocal Type Menu", {}, 16);
+            // The vocal type, wide enough for its longest name, under the button that opens its menu.
+            b.button (136, r1 - 4, 46, "VowelVocalButton", "VOCAL", "Vocal Type Menu");
+            b.selector (6, r1 + 30, 176, "Vocal Type", {});
         }
         else if (name == "DistortionPanel")
         {
             b.knob (0, y0, "Distortion Preamp", "PREAMP");
-            b.knob (cell, y0, "Distortion Threshold", "THRESHOLD");
+            b.knob (cell, y0, "Distortion Threshold", "THRESH");
             b.knob (2 * cell, y0, "Distortion Shape", "SHAPE");
             b.knob (3 * cell, y0, "Distortion Dynamics", "DYNAMICS");
         }
@@ -544,7 +545,7 @@ namespace
         b.multiState (x0 + 2 * cell + 4, r2 + 7, 60, 18, "ArpeLengthButton", Art::tabButton, { "LENGTH", "LENGTH" },
                       "Edit Arpeggio Length");
         b.button (x0 + 2 * cell + 68, r2 + 7, 50, "ArpeResetButton", "RESET", "Reset Arpeggio");
-        b.panel.notes.push_back ({ { x0 + 2 * cell + 122, r2 + 4, 130, 24 }, "DRAG ACROSS STEPS TO PAINT" });
+        b.panel.notes.push_back ({ { x0 + 2 * cell + 122, r2 + 4, 146, 24 }, "DRAG ACROSS STEPS TO PAINT" });
 
         // Sixteen steps: the two rows that set the length while it is edited, under the gate and tie rows.
         const int stepsX = x0 + 28, stepW = 22, gateY = y0 + 124, tieY = y0 + 144;
@@ -616,8 +617,8 @@ namespace
         b.section (x, 4, 80, 374, "LAYER " + n);
         const int x0 = x + 4;
         b.textDisplay ({ x0, 24, 72, 16 }, "Layer" + n + "PresetName", prefix + "Timbre Name");
-        b.toggle (x0, 46, 30, prefix + "Active", "ON", "Layer" + n + "ActiveToggle");
-        b.toggle (x0 + 34, 46, 38, prefix + "Mute", "MUTE", "Layer" + n + "MuteToggle");
+        b.toggle (x0, 46, 28, prefix + "Active", "ON", "Layer" + n + "ActiveToggle");
+        b.toggle (x0 + 32, 46, 40, prefix + "Mute", "MUTE", "Layer" + n + "MuteToggle");
         b.button (x0, 66, 34, "Layer" + n + "SoloButton", "SOLO", "Solo Layer " + n, {}, 16);
 
         Widget channel;
@@ -672,7 +673,7 @@ namespace
             b.toggle (cx + 3 * smallCell + 8, y + 5, 34, p + "EQ", "EQ");
             b.smallKnob (cx + 4 * smallCell + 8, y, p + "EQ Low Gain", "LOW");
             b.smallKnob (cx + 5 * smallCell + 8, y, p + "EQ Mid Gain", "MID");
-            b.smallKnob (cx + 6 * smallCell + 8, y, p + "EQ Mid Frequency", "MID FREQ");
+            b.smallKnob (cx + 6 * smallCell + 8, y, p + "EQ Mid Frequency", "M.FREQ");
             b.smallKnob (cx + 7 * smallCell + 8, y, p + "EQ High Gain", "HIGH");
         };
 
@@ -705,9 +706,9 @@ namespace
         {
             b.panel.notes.push_back ({ { tx, y, 40, 18 }, side.toUpperCase() });
             b.selector (tx + 42, y - 7, 54, "FX 2 " + side + " Scale", {}, scaleName);
-            b.numeric ({ tx + 100, y + 1, 24, 16 }, nom, "FX 2 " + side + " Numerator", 2, {});
+            b.numeric ({ tx + 100, y + 1, 22, 16 }, nom, "FX 2 " + side + " Numerator", 2, {});
             b.panel.notes.push_back ({ { tx + 124, y, 8, 18 }, "/" });
-            b.numeric ({ tx + 132, y + 1, 24, 16 }, den, "FX 2 " + side + " Denominator", 2, {});
+            b.numeric ({ tx + 134, y + 1, 22, 16 }, den, "FX 2 " + side + " Denominator", 2, {});
         };
         timing (dy + 56, "Left", "FX2DelayLeftScaleSwitch", "FX2DelayTimeLeftNominator", "FX2DelayTimeLeftDenominator");
         timing (dy + 78, "Right", "FX2DelayRightScaleSwitch", "FX2DelayTimeRightNominator", "FX2DelayTimeRightDenominator");
@@ -735,7 +736,7 @@ namespace
         b.toggle (cx, ky + 5, 54, "EQ Before Dynamics", "EQ>DYN");  cx += 56;
         b.smallKnob (cx, ky, "EQ Low Gain", "LOW");                  cx += smallCell;
         b.smallKnob (cx, ky, "EQ Mid Gain", "MID");                  cx += smallCell;
-        b.smallKnob (cx, ky, "EQ Mid Frequency", "MID FREQ");        cx += smallCell;
+        b.smallKnob (cx, ky, "EQ Mid Frequency", "M.FREQ");          cx += smallCell;
         b.smallKnob (cx, ky, "EQ High Gain", "HIGH");                cx += smallCell + 6;
         b.selector (cx, ky - 7, 66, "Send Mode", "SENDS");            cx += 72;
         b.knob (x + w - cell - 6, ly + 24, "Master Level", "MASTER");

@@ -68,8 +68,9 @@ namespace
 
     juce::StringArray octaveFrames()
     {
+        // Octave 10 is "H", as note names write it everywhere.
         auto frames = digitFrames();
-        frames.add ("10");
+        frames.add ("H");
         frames.add ("-");
         return frames;
     }
@@ -92,7 +93,7 @@ SkinPackageWriter::SkinPackageWriter (const Panel& l, const ParameterTable& t, j
 {
     juce::XmlElement root ("PluginEditor");
     root.setAttribute ("application", "Plix-562");
-    writePanel (layout, root, true);
+    writePanel (layout, root, {}, {});
 
     // The thumbnails: what the skin shows at start, a tenth of its size each way.
     const auto full = composeView (0, true);
@@ -127,14 +128,38 @@ juce::String SkinPackageWriter::addImage (const juce::String& key, const std::fu
     return name;
 }
 
-void SkinPackageWriter::writePanel (const Panel& panel, juce::XmlElement& parent, bool isMain)
+void SkinPackageWriter::addTexts (const std::vector<PrintedText>& painted, juce::Point<int> offset,
+                                  const juce::StringArray& panels, const juce::String& widget)
 {
+    for (const auto& t : painted)
+    {
+        PlacedText placed;
+        static_cast<PrintedText&> (placed) = t;
+        placed.box = t.box + offset.toFloat();
+        placed.panels = panels;
+        placed.widget = widget;
+        texts.push_back (placed);
+    }
+}
+
+void SkinPackageWriter::writePanel (const Panel& panel, juce::XmlElement& parent, juce::Point<int> origin, juce::StringArray panels)
+{
+    const bool isMain = panels.isEmpty();
     auto* e = child (parent, "Panel");
     e->setAttribute ("name", panel.name);
     const auto bounds = place (panel.bounds);
     const auto resource = isMain ? juce::String ("Background.png") : panel.name + ".png";
+    PaintedLayout painted;
+    art.recordInto (&painted);
     images[resource] = art.paintPanel (panel, [this] (juce::Rectangle<int> r) { return place (r); }, bounds.withZeroOrigin());
+    art.recordInto (nullptr);
     panelImage[&panel] = resource;
+
+    origin += bounds.getPosition();
+    panels.add (panel.name);
+    addTexts (painted.texts, origin, panels, {});
+    for (const auto& b : painted.boxes)
+        boxes.push_back ({ b + origin.toFloat(), panels });
 
     auto* gfx = child (*e, "gfx");
     gfx->setAttribute ("resource", resource);
@@ -143,12 +168,12 @@ void SkinPackageWriter::writePanel (const Panel& panel, juce::XmlElement& parent
 
     auto* controls = child (*e, "controls");
     for (const auto& p : panel.panels)
-        writePanel (*p, *controls, false);
+        writePanel (*p, *controls, origin, panels);
     for (const auto& w : panel.widgets)
-        writeWidget (w, *controls);
+        writeWidget (w, *controls, origin, panels);
 }
 
-void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls)
+void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls, juce::Point<int> origin, const juce::StringArray& panels)
 {
     auto* e = child (controls, w.tag);
     e->setAttribute ("name", w.name);
@@ -185,9 +210,10 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
         {
             const bool negative = w.minValue < 0;
             const int cells = w.digits + (negative ? 1 : 0);
-            const int cellWidth = r.getWidth() / cells;
+            const int cellWidth = SkinArt::characterCellWidth (digitFrames(), r.getWidth() / cells, r.getHeight());
             const juce::Rectangle<int> cellArea (cellWidth, r.getHeight());
-            r.setWidth (cellWidth * cells);   // the display is as wide as its digits
+            // The display is as wide as its digits, which sit side by side at the right of its frame.
+            r = r.withLeft (r.getRight() - juce::roundToInt (2.0f * scale) - cellWidth * cells).withWidth (cellWidth * cells);
             e->setAttribute ("digitsNum", w.digits);
             e->setAttribute ("firstDigitOrder", (int) std::pow (10, w.digits - 1));
             e->setAttribute ("minValue", w.minValue);
@@ -203,8 +229,11 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
 
         case Art::noteDisplay:
         {
-            const juce::Rectangle<int> part (r.getWidth() / 3, r.getHeight());
-            r.setWidth (part.getWidth() * 3);
+            juce::StringArray characters (noteLetters);
+            characters.addArray (accidentals);
+            characters.addArray (octaveFrames());
+            const juce::Rectangle<int> part (SkinArt::characterCellWidth (characters, r.getWidth() / 3, r.getHeight()), r.getHeight());
+            r = r.withSizeKeepingCentre (part.getWidth() * 3, r.getHeight());
             const auto suffix = juce::String (part.getWidth()) + "x" + juce::String (part.getHeight());
             setRect (*e, r);
             auto* gfx = child (*e, "gfx");
@@ -252,8 +281,15 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
         default:
         {
             auto* gfx = child (*e, "gfx");
+            PaintedLayout painted;
+            art.recordInto (&painted);
             const auto resource = addImage (juce::String (artName (w.art)) + "_" + keyOf (w, r), [&] { return art.paintStrip (w, r); });
+            art.recordInto (nullptr);
             resourceOf[&w] = resource;
+            // A strip shared by several widgets is painted for the first of them only.
+            if (! painted.texts.empty())
+                stripTexts[resource] = painted.texts;
+            addTexts (stripTexts[resource], origin + r.getPosition(), panels, w.name);
             gfx->setAttribute ("resource", resource);
             gfx->setAttribute ("framesNum", SkinArt::frameCount (w));
             setRect (*e, r);

@@ -17,6 +17,20 @@ namespace skingen
     class SkinPackageWriter
     {
     public:
+        /** A text or display box as the skin shows it, in the main panel's coordinates: on the
+            picture of the innermost of its panels (outermost first), or, with a widget's name,
+            in that widget's strip. */
+        struct PlacedText : PrintedText
+        {
+            juce::StringArray panels;
+            juce::String widget;
+        };
+        struct PlacedBox
+        {
+            juce::Rectangle<float> area;
+            juce::StringArray panels;
+        };
+
         SkinPackageWriter (const Panel& layout, const ParameterTable& parameters, juce::String skinName, float scale);
 
         juce::String getSkinXml() const { return document; }
@@ -27,6 +41,10 @@ namespace skingen
         /** View 0 synthesis, 1 modulation matrix, 2 mixer. */
         juce::Image composeView (int view, bool keyboard) const;
 
+        /** Every text the pictures and strips hold, and the frames drawn around the displays. */
+        const std::vector<PlacedText>& getTexts() const noexcept { return texts; }
+        const std::vector<PlacedBox>& getBoxes() const noexcept  { return boxes; }
+
         /** Writes the package; false when the file could not be written. */
         bool writePackage (const juce::File& file) const;
 
@@ -34,8 +52,11 @@ namespace skingen
         juce::Rectangle<int> place (juce::Rectangle<int> r) const;
         /** The resource name of the image drawn for a key; drawn once, shared by every widget of that key. */
         juce::String addImage (const juce::String& key, const std::function<juce::Image()>& paint);
-        void writePanel (const Panel& panel, juce::XmlElement& parent, bool isMain);
-        void writeWidget (const Widget& w, juce::XmlElement& controls);
+        /** Records painted texts where the skin shows them. */
+        void addTexts (const std::vector<PrintedText>& painted, juce::Point<int> offset, const juce::StringArray& panels,
+                       const juce::String& widget);
+        void writePanel (const Panel& panel, juce::XmlElement& parent, juce::Point<int> origin, juce::StringArray panels);
+        void writeWidget (const Widget& w, juce::XmlElement& controls, juce::Point<int> origin, const juce::StringArray& panels);
         void composePanel (juce::Graphics& g, const Panel& panel, juce::Point<int> origin, int view, bool keyboard) const;
         void composeWidget (juce::Graphics& g, const Widget& w, juce::Point<int> origin, int view) const;
         juce::MemoryBlock innerArchive() const;
@@ -50,5 +71,8 @@ namespace skingen
         std::map<const Widget*, juce::String> resourceOf;      // widget -> its strip
         std::map<const Panel*, juce::String> panelImage;
         juce::String document;
+        std::map<juce::String, std::vector<PrintedText>> stripTexts;   // resource name -> texts of its frames
+        std::vector<PlacedText> texts;
+        std::vector<PlacedBox> boxes;
     };
 }
