@@ -123,7 +123,7 @@ namespace
         // The chord's octave and fifth partials coincide exactly, so their random start
         // phases set one play's held level within about 2 dB for the whole note (the two
         // formats' single plays differ by 0.7 dB RMS). Averaged over three plays each, they
-        // differ by 0.5 dB RMS (1.4 dB at most in 250 cases), so 2.5 dB is five of those
+        // differ by 0.45 dB RMS (1.4 dB at most in 1000 cases), so 2.5 dB is five of those
         // and still catches a format that drops a channel (3 dB) or doubles the level.
         auto heldLevel = [held] (const std::vector<float>& levels)
         {
