@@ -8,6 +8,7 @@
 #include "gui/DefaultResourceCheckBox.h"
 #include "gui/DefaultLookAndFeel.h"
 #include "gui/HoverTooltips.h"
+#include "gui/KeyboardFocusKeeper.h"
 #include "gui/KeyboardPollingHold.h"
 #include "gui/ModalComponent.h"
 #include "gui/OptionsWindow.h"
@@ -232,6 +233,9 @@ private:
 
     juce::Image makerLogo, pluginLogo;
     HoverTooltips tooltips { *this, tooltipDelayMs };
+    /** The editor holds the keyboard focus when no widget of its own does (a dialog closed,
+        its window got the focus back), never a button of the window around it. */
+    KeyboardFocusKeeper focusKeeper { *this };
     std::unique_ptr<KeyboardPollingHold::TickPacing> keyboardPacing;
     /** While the tick runs, it also drains the process's lock-free updates: one timer, not two. */
     std::unique_ptr<LockFreeAsyncUpdater::ExternalDrain> updateDrain;
