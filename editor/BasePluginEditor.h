@@ -125,6 +125,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void focusOfChildComponentChanged (FocusChangeType) override  { focusKeeper.childFocusChanged(); }
     void childBoundsChanged (juce::Component* child) override;
 
     //==============================================================================
@@ -233,8 +234,8 @@ private:
 
     juce::Image makerLogo, pluginLogo;
     HoverTooltips tooltips { *this, tooltipDelayMs };
-    /** The editor holds the keyboard focus when no widget of its own does (a dialog closed,
-        its window got the focus back), never a button of the window around it. */
+    /** The keyboard focus comes back to the editor after its file dialog and never stays on
+        a button of the window around it. */
     KeyboardFocusKeeper focusKeeper { *this };
     std::unique_ptr<KeyboardPollingHold::TickPacing> keyboardPacing;
     /** While the tick runs, it also drains the process's lock-free updates: one timer, not two. */

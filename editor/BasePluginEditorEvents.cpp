@@ -235,8 +235,8 @@ void BasePluginEditor::chooseFileToSave (const juce::String& title, const juce::
     fileChooser->launchAsync (flags, [onChosen = std::move (onChosen), safeThis = juce::Component::SafePointer<BasePluginEditor> (this)]
                                      (const juce::FileChooser& chooser)
     {
-        if (safeThis != nullptr && safeThis->isShowing())
-            safeThis->grabKeyboardFocus();
+        if (safeThis != nullptr)
+            safeThis->focusKeeper.takeFocus();
 
         onChosen (chooser.getResult());
     });

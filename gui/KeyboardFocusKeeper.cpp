@@ -2,7 +2,6 @@
 
 KeyboardFocusKeeper::KeyboardFocusKeeper (juce::Component& o) : owner (o)
 {
-    owner.setWantsKeyboardFocus (true);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
@@ -11,15 +10,29 @@ KeyboardFocusKeeper::~KeyboardFocusKeeper()
     juce::Desktop::getInstance().removeFocusChangeListener (this);
 }
 
+void KeyboardFocusKeeper::takeFocus()
+{
+    if (! owner.isShowing())
+        return;
+
+    owner.setWantsKeyboardFocus (true);
+    owner.grabKeyboardFocus();
+}
+
+void KeyboardFocusKeeper::childFocusChanged()
+{
+    if (owner.isParentOf (juce::Component::getCurrentlyFocusedComponent()))
+        owner.setWantsKeyboardFocus (false);
+}
+
 void KeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
 {
     // Told asynchronously: the button may have gone or lost the focus meanwhile.
     if (dynamic_cast<juce::Button*> (focused) == nullptr || ! focused->hasKeyboardFocus (false))
         return;
 
-    if (! owner.isShowing() || owner.isParentOf (focused)
-         || focused->getTopLevelComponent() != owner.getTopLevelComponent())
+    if (owner.isParentOf (focused) || focused->getTopLevelComponent() != owner.getTopLevelComponent())
         return;
 
-    owner.grabKeyboardFocus();
+    takeFocus();
 }

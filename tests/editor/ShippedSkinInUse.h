@@ -38,13 +38,15 @@ namespace editortest
                 window->removeFromDesktop();
 
             editor.reset();
+            hostWindow.reset();
         }
 
         /** The editor in a real window, with the default windows and pages and no first-run
-            installer: a window of its own, or inside the given window content (as a host's
-            or the Standalone's window holds it). */
-        MORVANTA::MorvantaEditor& open (juce::Component* windowContent = nullptr)
+            installer: a window of its own, or inside the given window content, as a host's
+            or the Standalone's window holds it (the fixture keeps the content). */
+        MORVANTA::MorvantaEditor& open (std::unique_ptr<juce::Component> windowContent = nullptr)
         {
+            hostWindow = std::move (windowContent);
             auto factories = MORVANTA::MorvantaEditor::defaultWindowFactories();
             factories.installerWindow = nullptr;
             editor = std::make_unique<MORVANTA::MorvantaEditor> (*plugin, std::move (factories));
@@ -52,9 +54,12 @@ namespace editortest
             EXPECT_EQ (editor->getCurrentSkinName(), GetParam());
             editor->setVisible (true);
 
-            window = windowContent != nullptr ? windowContent : editor.get();
-            if (windowContent != nullptr)
-                windowContent->addAndMakeVisible (*editor);
+            window = hostWindow != nullptr ? hostWindow.get() : editor.get();
+            if (hostWindow != nullptr)
+            {
+                hostWindow->addAndMakeVisible (*editor);
+                hostWindow->setSize (editor->getWidth(), editor->getHeight());
+            }
 
             window->setVisible (true);
             window->addToDesktop (0);
@@ -107,6 +112,7 @@ namespace editortest
         }
 
         std::unique_ptr<MORVANTA::Morvanta> plugin { dynamic_cast<MORVANTA::Morvanta*> (createPluginFilter()) };
+        std::unique_ptr<juce::Component> hostWindow;
         std::unique_ptr<MORVANTA::MorvantaEditor> editor;
         juce::Component* window = nullptr;
         std::unique_ptr<GuiTest::ScreenMouse> mouse;

@@ -90,8 +90,12 @@ TEST_P (LearnBrowseFocus, MidiLearnModeLightsItsButton)
     const auto on = picture();
     EXPECT_GT (clearlyDifferentPixels (off, on), pixels / 4) << "learn mode does not show on the button";
     for (const bool dark : { true, false })
+    {
         if (learn.isBlinking() && dispatchUntil ([&] { return learn.isBlinkPhaseDark() == dark; }))
+        {
             EXPECT_GT (clearlyDifferentPixels (off, picture()), pixels / 4) << (dark ? "dark" : "bright") << " half of the blink";
+        }
+    }
     writeRender (off, "midi-learn-off - " + juce::String (GetParam()) + ".png");
     writeRender (on, "midi-learn-on - " + juce::String (GetParam()) + ".png");
 
@@ -106,8 +110,9 @@ TEST_P (LearnBrowseFocus, EveryBrowserOpensAtTheRestoredPresetAndItsListTakesThe
 {
     // A session plays a preset of each kind from a folder; the host saves its state.
     struct Kind { const char* name; const char* browseButton; juce::File first, second; };
-    Kind kinds[] = { { "Presets", "GlobalPresetBrowseButton" }, { "Timbres", "TimbreBrowseButton" },
-                     { "Arpe", "ArpeBrowseButton" }, { "Reverb", "ReverbBrowseButton" }, { "Delay", "DelayBrowseButton" } };
+    Kind kinds[] = { { "Presets", "GlobalPresetBrowseButton", {}, {} }, { "Timbres", "TimbreBrowseButton", {}, {} },
+                     { "Arpe", "ArpeBrowseButton", {}, {} }, { "Reverb", "ReverbBrowseButton", {}, {} },
+                     { "Delay", "DelayBrowseButton", {}, {} } };
 
     for (auto& kind : kinds)
     {
@@ -134,7 +139,7 @@ TEST_P (LearnBrowseFocus, EveryBrowserOpensAtTheRestoredPresetAndItsListTakesThe
     // The next start: a fresh processor restores the state, then the editor opens.
     plugin.reset (dynamic_cast<Morvanta*> (createPluginFilter()));
     plugin->setStateInformation (state.getData(), (int) state.getSize());
-    auto& e = open();
+    auto& e = open (std::make_unique<juce::Component>());   // in a window as the host gives it
     GuiTest::pumpMessages();
 
     for (const auto& kind : kinds)
@@ -146,17 +151,17 @@ TEST_P (LearnBrowseFocus, EveryBrowserOpensAtTheRestoredPresetAndItsListTakesThe
         ASSERT_TRUE (opener.isShowing());
         click (opener);
 
-        auto* window = dynamic_cast<PresetBrowserWindow*> (e.getPresetBrowser ((int) (&kind - kinds)));
-        ASSERT_NE (window, nullptr);
-        ASSERT_TRUE (window->isShowing());
-        auto& browser = window->getBrowser();
+        auto* browserWindow = dynamic_cast<PresetBrowserWindow*> (e.getPresetBrowser ((int) (&kind - kinds)));
+        ASSERT_NE (browserWindow, nullptr);
+        ASSERT_TRUE (browserWindow->isShowing());
+        auto& browser = browserWindow->getBrowser();
         const auto shows = [&] (const juce::File& file)
         {
             auto* info = dynamic_cast<Info*> (browser.getLastColumn());
             return info != nullptr && info->getPresetFile() == file;
         };
         EXPECT_TRUE (dispatchUntil ([&] { return shows (kind.first); }));
-        EXPECT_EQ (window->getTitle(), juce::String (kind.name) + " - " + kind.first.getFileNameWithoutExtension());
+        EXPECT_EQ (browserWindow->getTitle(), juce::String (kind.name) + " - " + kind.first.getFileNameWithoutExtension());
 
         auto* folder = browser.getLastFolderColumn();
         ASSERT_NE (folder, nullptr);
@@ -165,22 +170,22 @@ TEST_P (LearnBrowseFocus, EveryBrowserOpensAtTheRestoredPresetAndItsListTakesThe
         ASSERT_EQ (list.getNumSelectedRows(), 1);
         EXPECT_TRUE (list.hasKeyboardFocus (true)) << "the list of the active column listens to the keys";
         if (&kind == kinds)
-            writePicture (*window, "browser-after-restart");
+            writePicture (*browserWindow, "browser-after-restart");
 
         // Down browses to the next preset of the folder, and loads it.
-        window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+        browserWindow->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
         EXPECT_TRUE (dispatchUntil ([&] { return shows (kind.second); }));
         EXPECT_EQ (plugin->getCurrentPresetPath (plugin->getPresetCollectionByKind (kind.name)), kind.second);
 
-        click (window->getOkButton());
-        ASSERT_FALSE (window->isShowing());
+        click (browserWindow->getOkButton());
+        ASSERT_FALSE (browserWindow->isShowing());
     }
 }
 
 TEST_P (LearnBrowseFocus, ReturnAfterACancelledSaveAsTriggersNoButtonOfTheWindow)
 {
-    WindowWithOptionsButton windowContent;
-    auto& e = open (&windowContent);
+    auto& windowContent = *new WindowWithOptionsButton();
+    auto& e = open (std::unique_ptr<juce::Component> (&windowContent));
     windowContent.placeEditor (e);
     auto* peer = windowContent.getPeer();
     ASSERT_NE (peer, nullptr);
