@@ -9,6 +9,7 @@
 #include "gui/DefaultLookAndFeel.h"
 #include "gui/FileDialogLookAndFeel.h"
 #include "gui/HoverTooltips.h"
+#include "gui/KeyboardFocusKeeper.h"
 #include "gui/KeyboardPollingHold.h"
 #include "gui/ModalComponent.h"
 #include "gui/OptionsWindow.h"
@@ -125,6 +126,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void focusOfChildComponentChanged (FocusChangeType) override  { focusKeeper.childFocusChanged(); }
     void childBoundsChanged (juce::Component* child) override;
 
     /** Tab moves the keyboard focus through the editor's widgets, but a click
@@ -241,6 +243,9 @@ private:
 
     juce::Image makerLogo, pluginLogo;
     HoverTooltips tooltips { *this, tooltipDelayMs };
+    /** The keyboard focus comes back to the editor after its file dialog and never stays on
+        a button of the window around it. */
+    KeyboardFocusKeeper focusKeeper { *this };
     std::unique_ptr<KeyboardPollingHold::TickPacing> keyboardPacing;
     /** While the tick runs, it also drains the process's lock-free updates: one timer, not two. */
     std::unique_ptr<LockFreeAsyncUpdater::ExternalDrain> updateDrain;

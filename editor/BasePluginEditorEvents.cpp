@@ -22,7 +22,6 @@ namespace
     };
 
     constexpr const char* mainKind = "Presets";
-    constexpr int learnBlinkMs = 100;
     constexpr int userValuePriority = 6, midiValuePriority = 5, modePriority = 4, learnPriority = 7;
 }
 
@@ -232,8 +231,13 @@ void BasePluginEditor::chooseFileToSave (const juce::String& title, const juce::
                         | juce::FileBrowserComponent::canSelectFiles
                         | juce::FileBrowserComponent::warnAboutOverwriting;
 
-    fileChooser->launchAsync (flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
+    // The dialog is a window of its own: when it closes, the keys come back to the editor.
+    fileChooser->launchAsync (flags, [onChosen = std::move (onChosen), safeThis = juce::Component::SafePointer<BasePluginEditor> (this)]
+                                     (const juce::FileChooser& chooser)
     {
+        if (safeThis != nullptr)
+            safeThis->focusKeeper.takeFocus();
+
         onChosen (chooser.getResult());
     });
     fileDialogLook->applyToOpenDialogs();
@@ -351,11 +355,10 @@ void BasePluginEditor::midiLearnStateChanged (MidiControl* control)
         statusBar->clearMessage (-1);
     }
 
+    // Lit for as long as learning goes on, without blinking: the dark half of a blink
+    // draws the button's "off" frame, so learn mode looked off half of the time.
     if (midiLearnButton != nullptr)
-    {
         midiLearnButton->setState (learning ? 1 : 0);
-        midiLearnButton->setBlinking (learning, learnBlinkMs);
-    }
 }
 
 void BasePluginEditor::defaultMapStateChanged (DefaultResourceCheckBox* box)

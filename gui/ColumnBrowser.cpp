@@ -892,6 +892,13 @@ void ColumnBrowser::setActiveColumn (Column* column)
         c->setActive (c == column);
 }
 
+void ColumnBrowser::focusActiveColumn()
+{
+    // Activating a column while the browser was hidden could not give it the focus.
+    if (auto* active = getActiveColumn())
+        active->setActive (true);
+}
+
 void ColumnBrowser::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (backgroundColourId));

@@ -204,6 +204,8 @@ public:
     void refreshAllColumns();
     void scrollToColumn (Column* column);
     void setActiveColumn (Column* column);
+    /** The active column takes the keyboard focus again (call when the browser is shown). */
+    void focusActiveColumn();
 
     int getNumColumns() const noexcept { return columns.size(); }
     Column* getColumn (int index) const noexcept { return columns[index]; }

@@ -353,6 +353,9 @@ namespace MORVANTA
         void engineResetDelay();
         float engineReverbDisplayValue (int index);
         int kindOf (const PresetCollection* collection) const { return presetCollections.indexOf (collection); }
+        /** The host state's record of each kind's current preset file. */
+        std::unique_ptr<juce::XmlElement> createCurrentPresetsXml() const;
+        void loadCurrentPresetsXml (const juce::XmlElement* element);
         bool isLockedByAnyPadlock (int index) const;
         void engineReleaseResources();
 

@@ -30,6 +30,7 @@ namespace MORVANTA
 
         root->addChildElement (createHostParametersMapXml().release());
         root->addChildElement (getMidiControl().createXml().release());
+        root->addChildElement (createCurrentPresetsXml().release());
         return root;
     }
 
@@ -76,6 +77,105 @@ namespace MORVANTA
 
         loadHostParametersMap (element->getChildByName ("HostParametersMap"));
         getMidiControl().loadFromXml (element->getChildByName ("MidiControlMap"));
+
+        // A state from before the files were recorded says nothing of them; its sound
+        // replaced the presets that were playing, so their files no longer apply.
+        if (auto* currentPresets = element->getChildByName ("CurrentPresets"); currentPresets != nullptr || soundRestored)
+            loadCurrentPresetsXml (currentPresets);
+    }
+
+    //==============================================================================
+    // The file of each kind's current preset (per layer for timbres and arpeggios), so that
+    // a restored session still knows where its presets came from: the browsers open there
+    // and saving writes back to the same file. Paths are stored relative to the kind's
+    // folder, so they survive a moved data folder.
+    std::unique_ptr<juce::XmlElement> Morvanta::createCurrentPresetsXml() const
+    {
+        auto element = std::make_unique<juce::XmlElement> ("CurrentPresets");
+
+        const auto add = [&] (int kind, int layer, const juce::File& file, bool initial)
+        {
+            const auto* collection = presetCollections[kind];
+
+            if (collection == nullptr || ! collection->isInside (file))
+                return;
+
+            auto* item = element->createNewChildElement ("CurrentPreset");
+            item->setAttribute ("kind", collection->getName());
+
+            if (layer >= 0)
+                item->setAttribute ("layer", layer + 1);
+
+            item->setAttribute ("file", file.getRelativePathFrom (collection->getRootFolder()));
+            item->setAttribute ("initial", initial ? "yes" : "no");
+        };
+
+        for (int kind : { globalKind, reverbKind, delayKind })
+            add (kind, -1, presetPaths[(size_t) kind], initialPresets[(size_t) kind]);
+
+        for (int l = 0; l < numLayers; ++l)
+        {
+            add (timbreKind, l, timbrePaths[(size_t) l], timbreInitial[(size_t) l]);
+            add (arpeKind, l, arpePaths[(size_t) l], arpeInitial[(size_t) l]);
+        }
+
+        return element;
+    }
+
+    void Morvanta::loadCurrentPresetsXml (const juce::XmlElement* element)
+    {
+        // A layer whose padlock kept its sound keeps its preset's file too.
+        for (int kind : { globalKind, reverbKind, delayKind })
+            presetPaths[(size_t) kind] = juce::File();
+
+        for (int l = 0; l < numLayers; ++l)
+        {
+            if (! timbrePadlocks[(size_t) l].isEngaged())
+                timbrePaths[(size_t) l] = juce::File();
+            if (! arpePadlocks[(size_t) l].isEngaged())
+                arpePaths[(size_t) l] = juce::File();
+        }
+
+        if (element == nullptr)
+            return;
+
+        for (const auto* item : element->getChildWithTagNameIterator ("CurrentPreset"))
+        {
+            auto* collection = getPresetCollectionByKind (item->getStringAttribute ("kind"));
+            const int kind = kindOf (collection);
+            const auto stored = item->getStringAttribute ("file");
+
+            if (collection == nullptr || stored.isEmpty())
+                continue;
+
+            // Only a file of the kind's own folder: a state never points saving elsewhere.
+            const auto file = collection->getRootFolder().getChildFile (stored);
+
+            if (! collection->isInside (file))
+                continue;
+
+            const bool initial = item->getBoolAttribute ("initial");
+            const int layer = item->getIntAttribute ("layer") - 1;
+
+            if (kind == timbreKind || kind == arpeKind)
+            {
+                if (! juce::isPositiveAndBelow (layer, numLayers))
+                    continue;
+
+                const bool locked = kind == timbreKind ? timbrePadlocks[(size_t) layer].isEngaged()
+                                                       : arpePadlocks[(size_t) layer].isEngaged();
+                if (locked)
+                    continue;
+
+                (kind == timbreKind ? timbrePaths : arpePaths)[(size_t) layer] = file;
+                (kind == timbreKind ? timbreInitial : arpeInitial)[(size_t) layer] = initial;
+            }
+            else
+            {
+                presetPaths[(size_t) kind] = file;
+                initialPresets[(size_t) kind] = initial;
+            }
+        }
     }
 
     //==============================================================================

@@ -74,7 +74,11 @@ void PresetBrowser::rebuildColumns()
     while (collection->isInside (path))
     {
         if (path.isDirectory() ? openFolder (path) : openPreset (path))
+        {
+            // The keys browse the folder that holds what is shown.
+            setActiveColumn (getLastFolderColumn());
             return;
+        }
 
         path = path.getParentDirectory();
     }

@@ -163,6 +163,14 @@ void PresetBrowserWindow::childBoundsChanged (juce::Component* child)
         resized();
 }
 
+void PresetBrowserWindow::visibilityChanged()
+{
+    WindowComponent::visibilityChanged();
+
+    if (browser != nullptr && isShowing())
+        browser->focusActiveColumn();
+}
+
 void PresetBrowserWindow::paint (juce::Graphics& g)
 {
     WindowComponent::paint (g);

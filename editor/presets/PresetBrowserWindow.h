@@ -41,6 +41,8 @@ public:
     void resized() override;
     void childBoundsChanged (juce::Component*) override;
     void paint (juce::Graphics&) override;
+    /** Shown, the active column's list takes the keys. */
+    void visibilityChanged() override;
 
     virtual void updateTitle();
     void currentPresetChanged (PresetCollection*) override;

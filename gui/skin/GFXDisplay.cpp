@@ -142,7 +142,7 @@ void GFXDisplay::focusGained (FocusChangeType cause)
         // else (a click on a knob, which takes none; a dialog closing, whose
         // parent passes its focus to the first child that wants it) is no
         // edit, and keeping it would catch the keys meant for the host.
-        giveAwayKeyboardFocus();
+        passFocusOutward();
         return;
     }
 
@@ -199,10 +199,27 @@ void GFXDisplay::focusLost (FocusChangeType)
             listeners.getUnchecked (i)->displayTextChanged (this);
 }
 
+void GFXDisplay::passFocusOutward()
+{
+    // To the nearest enclosing component that takes the focus (the editor), so that
+    // its window does not hand the focus to a button of its own later; else to nobody.
+    for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
+    {
+        if (p->getWantsKeyboardFocus() && p->isShowing())
+        {
+            p->grabKeyboardFocus();
+            break;
+        }
+    }
+
+    if (hasKeyboardFocus (false))
+        giveAwayKeyboardFocus();
+}
+
 void GFXDisplay::endEditing()
 {
     if (hasKeyboardFocus (false))
-        giveAwayKeyboardFocus();
+        passFocusOutward();
     else
         focusLost (focusChangedDirectly);
 }

@@ -82,6 +82,8 @@ public:
 private:
     void timerCallback() override;
     void endEditing();
+    /** Hands the focus on without an edit (see focusGained). */
+    void passFocusOutward();
     void setEditedText (const juce::String& newText);
     void keepCaretInView();
 

@@ -4,20 +4,15 @@
 // preset browser opens at the current preset with every text inside its box,
 // and the about box is one click away. Pictures go to the build folder.
 
-#include "EditorTestSupport.h"
-#include "gui/ControlTestSupport.h"
+#include "ShippedSkinInUse.h"
 
 #include "editor/AboutWindow.h"
-#include "editor/MorvantaEditor.h"
 #include "editor/presets/GlobalPresetBrowserComponent.h"
 #include "editor/presets/TimbrePresetSettingsComponent.h"
 #include "gui/ColourContrast.h"
 #include "gui/skin/GFXButton.h"
 #include "gui/skin/GFXDisplay.h"
 #include "gui/skin/GFXToggleButton.h"
-#include "gui/skin/SkinHost.h"
-
-#include <memory>
 
 using namespace editortest;
 using MORVANTA::GlobalPresetBrowserComponent;
@@ -27,95 +22,6 @@ using MORVANTA::MorvantaEditor;
 namespace
 {
     using Info = PresetBrowser::PresetInfoColumn;
-
-    class ShippedSkinInUse : public ::testing::TestWithParam<const char*>
-    {
-    protected:
-        void SetUp() override
-        {
-            PLIX_REQUIRE_DISPLAY();
-
-            // Only the skin under test is installed, so it is the one the editor starts with.
-            const auto skins = skinsFolderOf (*plugin);
-            skins.deleteRecursively();
-            skins.createDirectory();
-            const juce::String name (GetParam());
-            const auto package = SkinHost::packageFileIn (juce::File (PLIX_SKINS_DIR).getChildFile ("Skins"), name);
-            ASSERT_TRUE (package.copyFileTo (SkinHost::packageFileIn (skins, name))) << package.getFullPathName();
-        }
-
-        void TearDown() override
-        {
-            mouse.reset();
-
-            if (editor != nullptr && editor->isOnDesktop())
-                editor->removeFromDesktop();
-
-            editor.reset();
-        }
-
-        /** The editor in a real window, with the default windows and pages and no first-run installer. */
-        MorvantaEditor& open()
-        {
-            auto factories = MorvantaEditor::defaultWindowFactories();
-            factories.installerWindow = nullptr;
-            editor = std::make_unique<MorvantaEditor> (*plugin, std::move (factories));
-            editor->initialise();
-            EXPECT_EQ (editor->getCurrentSkinName(), GetParam());
-            editor->setVisible (true);
-            editor->addToDesktop (0);
-            mouse = std::make_unique<GuiTest::ScreenMouse> (*editor);
-            return *editor;
-        }
-
-        juce::Component& element (const juce::String& name)
-        {
-            auto* found = BasePluginEditor::findChildByName (editor->getMainPanel(), name);
-            EXPECT_NE (found, nullptr) << name;
-            return found != nullptr ? *found : *editor;
-        }
-
-        void click (juce::Component& target)
-        {
-            mouse->clickAt (target, target.getLocalBounds().getCentre());
-            GuiTest::pumpMessages();
-        }
-
-        /** A key typed on the keyboard: the window hands it to whatever has the focus. */
-        void type (juce::juce_wchar character)
-        {
-            editor->getPeer()->handleKeyPress (juce::KeyPress ((int) character, {}, character));
-        }
-
-        /** Press on the first component, drag through the middle of each of the others, release on the last. */
-        void drag (const juce::Array<juce::Component*>& path)
-        {
-            auto* peer = editor->getPeer();
-            auto time = juce::Time::currentTimeMillis();
-            const auto send = [&] (juce::Component* c, juce::ModifierKeys mods)
-            {
-                const auto at = editor->getLocalPoint (c, c->getLocalBounds().getCentre()).toFloat();
-                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time += 50);
-            };
-
-            const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
-            send (path.getFirst(), {});
-            for (auto* c : path)
-                send (c, held);
-            send (path.getLast(), {});
-            GuiTest::pumpMessages();
-        }
-
-        void writePicture (juce::Component& c, const juce::String& what)
-        {
-            writeRender (GuiTest::render (c), what + " - " + juce::String (GetParam()) + ".png");
-        }
-
-        std::unique_ptr<Morvanta> plugin { dynamic_cast<Morvanta*> (createPluginFilter()) };
-        std::unique_ptr<MorvantaEditor> editor;
-        std::unique_ptr<GuiTest::ScreenMouse> mouse;
-    };
 
     juce::Component& buttonOf (Qir::AlertWindow& question, const juce::String& text)
     {
@@ -471,5 +377,4 @@ TEST_P (ShippedSkinInUse, TheSaveAsDialogShowsSizesAndDatesReadably)
     GuiTest::pumpMessages();
 }
 
-INSTANTIATE_TEST_SUITE_P (BothSkins, ShippedSkinInUse, ::testing::Values ("Plix-562 Compact", "Plix-562 Large"),
-                          [] (const auto& info) { return juce::String (info.param).removeCharacters (" -").toStdString(); });
+INSTANTIATE_TEST_SUITE_P (BothSkins, ShippedSkinInUse, ::testing::Values ("Plix-562 Compact", "Plix-562 Large"), skinTestName);

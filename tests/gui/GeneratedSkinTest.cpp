@@ -562,6 +562,45 @@ TEST_P (GeneratedSkinTest, SelectorsShowTheirStepAndOnlyAMenuHasADropDownArrow)
     EXPECT_GT (selectors, 30);
 }
 
+TEST_P (GeneratedSkinTest, EveryToggleLooksClearlyDifferentOnAndOff)
+{
+    // Each two-state button's strip: its "on" frame differs from its "off" frame in a good share
+    // of its pixels, so that a glance tells the state (MIDI learn, views, layers, padlocks, steps).
+    Skin skin (host, GetParam());
+    const juce::StringArray toggleArts { "Toggle", "GateStep", "TieStep", "LengthStep", "Tab", "Layer", "Padlock" };
+    std::map<juce::String, int> checked;
+
+    for (const auto& e : elements)
+    {
+        auto* gfx = e.xml->getChildByName ("gfx");
+        if (gfx == nullptr)
+            continue;
+        const auto resource = gfx->getStringAttribute ("resource");
+        const auto art = resource.initialSectionNotContaining ("0123456789");
+        if (! toggleArts.contains (art))
+            continue;
+
+        const auto strip = skin.loadImageFromPackage (resource);
+        const int w = e.bounds.getWidth(), h = e.bounds.getHeight();
+        ASSERT_EQ (strip.getHeight(), 2 * h) << e.name;
+
+        int different = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const auto off = strip.getPixelAt (x, y), on = strip.getPixelAt (x, y + h);
+                different += std::abs (off.getRed() - on.getRed()) + std::abs (off.getGreen() - on.getGreen())
+                           + std::abs (off.getBlue() - on.getBlue()) > 48 ? 1 : 0;
+            }
+        EXPECT_GE (different * 10, w * h) << e.name << " (" << art << "): " << different << " of " << w * h << " pixels change";
+        ++checked[art];
+    }
+
+    for (const auto& art : toggleArts)
+        EXPECT_GT (checked[art], 0) << "no " << art << " in the skin";
+    EXPECT_EQ (checked["Tab"], 5) << "three views, MIDI learn and the arpeggiator's length";
+}
+
 TEST_P (GeneratedSkinTest, TheEnvelopeSketchIsAFaintDecoration)
 {
     // Under the second envelope's knobs: a sketch of the stages in a grey barely off the panel,

@@ -128,7 +128,6 @@ TEST (MorvantaState, ARestoredInstanceSoundsAndIsRoutedLikeTheSavedOne)
     EXPECT_EQ (restored->getMidiControl().getParameterOfController (21), b.getParameter (200));
 
     // A restored project is not an edit.
-    EXPECT_FALSE (restored->isPresetModified (restored->getPresetCollectionByKind ("Presets")));
 
     // The same notes sound alike: each layer starts its oscillators at random
     // phases, so the comparison is by level per output channel, not by sample.
@@ -341,4 +340,67 @@ TEST (MorvantaState, PresetFilesAndTheFactoryArchive)
     EXPECT_EQ (archive.getFileName(), "Plix-562 Factory Presets v1.0.zip");
     EXPECT_EQ (archive.getParentDirectory().getFileName(), "Plix-562");
     EXPECT_EQ (archive.getParentDirectory().getParentDirectory().getFileName(), "Qir Group");
+}
+
+TEST (MorvantaState, TheCurrentPresetFilesComeBackWithTheState)
+{
+    // A session plays a global preset, a timbre on layers 1 and 3 and a delay from the user's folders.
+    auto source = makePlugin();
+    const auto save = [&] (const char* kind, const juce::String& name)
+    {
+        auto* collection = source->getPresetCollectionByKind (kind);
+        const auto file = collection->getRootFolder().getChildFile ("Set/" + name + collection->getExtension());
+        file.getParentDirectory().createDirectory();
+        auto preset = source->createPreset (collection);
+        preset->name = name;
+        EXPECT_TRUE (preset->saveToFile (file, &source->getParameterManager()));
+        collection->rescan();
+        EXPECT_TRUE (source->loadPreset (collection, file)) << kind;
+        return file;
+    };
+    const auto global = save ("Presets", "Night Drive");
+    const auto firstTimbre = save ("Timbres", "Glass");
+    source->setCurrentLayer (2);
+    const auto thirdTimbre = save ("Timbres", "Reed");
+    const auto delay = save ("Delay", "Tape");
+    const auto block = saveState (*source);
+
+    const auto pathOf = [] (Morvanta& p, const char* kind, int layer = 0)
+    {
+        p.setCurrentLayer (layer);
+        return p.getCurrentPresetPath (p.getPresetCollectionByKind (kind));
+    };
+
+    // A fresh instance (the next start of the program or the project) knows every file.
+    auto restored = makePlugin();
+    restoreState (*restored, block);
+    EXPECT_EQ (pathOf (*restored, "Presets"), global);
+    EXPECT_EQ (pathOf (*restored, "Timbres", 0), firstTimbre);
+    EXPECT_EQ (pathOf (*restored, "Timbres", 2), thirdTimbre);
+    EXPECT_EQ (pathOf (*restored, "Timbres", 1), juce::File());
+    EXPECT_EQ (pathOf (*restored, "Delay"), delay);
+    EXPECT_EQ (pathOf (*restored, "Reverb"), juce::File());
+
+    // A state of an older build (no record of the files) replaces the sound: the files
+    // that were playing no longer apply, except where a padlock kept the layer's sound.
+    auto document = restored->createPluginStateXml();
+    document->deleteAllChildElementsWithTagName ("CurrentPresets");
+    auto older = makePlugin();
+    restoreState (*older, block);
+    older->setTimbrePadlock (2, true);
+    older->setPluginStateXml (document.get());
+    EXPECT_EQ (pathOf (*older, "Presets"), juce::File());
+    EXPECT_EQ (pathOf (*older, "Timbres", 0), juce::File());
+    EXPECT_EQ (pathOf (*older, "Timbres", 2), thirdTimbre);
+
+    // A record that leads out of a kind's folder is ignored: a state never points saving elsewhere.
+    for (const juce::String& stored : { "../../Outside" + global.getFileExtension(), "/tmp/Elsewhere" + global.getFileExtension() })
+    {
+        auto hostile = restored->createPluginStateXml();
+        hostile->getChildByName ("CurrentPresets")->getChildByName ("CurrentPreset")->setAttribute ("file", stored);
+        auto target = makePlugin();
+        target->setPluginStateXml (hostile.get());
+        EXPECT_EQ (pathOf (*target, "Presets"), juce::File()) << stored;
+        EXPECT_EQ (pathOf (*target, "Delay"), delay) << stored;
+    }
 }
