@@ -78,9 +78,14 @@ namespace
 void X11QueryGuard::install()
 {
    #if JUCE_LINUX || JUCE_BSD
+    // The window system loads JUCE's table of X functions when it starts, over
+    // whatever stands there: start it first, so the query below stays ours.
+    if (juce::XWindowSystem::getInstance()->getDisplay() == nullptr)
+        return;
+
     auto* x11 = Symbols::getInstance();
 
-    if (x11->xQueryTree != queryTreeUnderTrap)
+    if (x11->xQueryTree != nullptr && x11->xQueryTree != queryTreeUnderTrap)
     {
         jucesQueryTree = x11->xQueryTree;
         x11->xQueryTree = queryTreeUnderTrap;

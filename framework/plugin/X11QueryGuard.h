@@ -19,8 +19,11 @@
     The host's handler is back in place as soon as the reply is in, and
     errors of other connections still reach it meanwhile.
 
-    Call on the message thread before the plug-in's windows exist (the editor
-    wrapper does); later calls do nothing. Nothing happens off Linux.
+    Call on the message thread before a window of the plug-in opens (the
+    editor wrapper does); it starts JUCE's window system if need be. A call
+    while the guard stands does nothing; one after JUCE's window system was
+    shut down and started again puts it back. Nothing happens off Linux or
+    without a display.
 */
 namespace X11QueryGuard
 {
