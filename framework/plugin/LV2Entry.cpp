@@ -5,7 +5,10 @@
 // notify output, but it ignores a host's patch:Get, with which lilv hosts ask
 // for the current values of all properties. This entry forwards everything to
 // JUCE's and answers patch:Get by announcing every slot: JUCE's wrapper sends
-// the values at the end of the same run.
+// the values at the end of the same run. Unasked, no patch:Set leaves the
+// plug-in: the description declares the slots as ports, not as properties, so
+// a host has no property those messages could be about (the plug-in's own UI
+// writes its changes to the ports, LV2SlotPortWriter.h).
 //
 // It also runs the slots' control ports (LV2SlotPorts.h), which JUCE's wrapper
 // does not know: a port's value goes to its slot when the host changes it from
@@ -14,7 +17,8 @@
 // the port values it saves beside the plug-in's state may be older than that
 // state. The last values seen are saved in the state too: after a restore, the
 // host's port values that match them are not news, and the restored state keeps
-// the sound it was saved with.
+// the sound it was saved with. A port value that has not changed is never
+// applied again, so a stale one cannot undo what the plug-in changed itself.
 //
 // The instance handle stays JUCE's own (its UI reaches the instance through the
 // host's instance-access feature), so what this entry keeps per instance lives
@@ -62,15 +66,21 @@ namespace
         std::atomic<int> claimed { 0 };
         std::atomic<LV2_Handle> handle { nullptr };   // published last, cleared first
         BasePlugin* plugin = nullptr;
-        uint32_t inputPort = 0, firstSlotPort = 0;
+        uint32_t inputPort = 0, outputPort = 0, firstSlotPort = 0;
         std::atomic<const LV2_Atom_Sequence*> input { nullptr };
-        LV2_URID atomSequence = 0, atomObject = 0, atomBlank = 0, patchGet = 0, atomString = 0, seenPortsKey = 0;
+        std::atomic<LV2_Atom_Sequence*> output { nullptr };
+        LV2_URID atomSequence = 0, atomObject = 0, atomBlank = 0, patchGet = 0, patchSet = 0, atomString = 0,
+                 seenPortsKey = 0;
 
-        // The host's slot port buffers, and the last value seen in each (NaN:
-        // none yet; the first value is then only taken note of).
+        // The host's slot port buffers, and what was last seen of each (a NaN
+        // port value: none yet; the first value is then only taken note of).
         std::array<std::atomic<const float*>, numSlots> slotPorts {};
-        std::array<std::atomic<float>, numSlots> lastPortValues {};
+        LV2Instances::SlotPortsSeen seen {};
     };
+
+    static_assert (std::tuple_size<LV2Instances::SlotPortsSeen>::value == (size_t) numSlots);
+
+    constexpr float notKnown = std::numeric_limits<float>::quiet_NaN();
 
     // More live instances than this in one process only lose the patch:Get
     // answer and the slot ports.
@@ -110,10 +120,12 @@ namespace
                 continue;
 
             entry.plugin = &plugin;
-            // JUCE's port order: the audio inputs and outputs, then the atom input.
+            // JUCE's port order: the audio inputs and outputs, then the atom input and output.
             entry.inputPort = (uint32_t) (plugin.getTotalNumInputChannels() + plugin.getTotalNumOutputChannels());
+            entry.outputPort = entry.inputPort + 1;
             entry.firstSlotPort = LV2SlotPorts::getFirstIndex (plugin);
             entry.input.store (nullptr, std::memory_order_relaxed);
+            entry.output.store (nullptr, std::memory_order_relaxed);
 
             // A host starts the ports at their declared defaults, which are the
             // shipped map's; with a map of the user's own they say nothing.
@@ -122,14 +134,15 @@ namespace
             for (int slot = 0; slot < numSlots; ++slot)
             {
                 entry.slotPorts[(size_t) slot].store (nullptr, std::memory_order_relaxed);
-                entry.lastPortValues[(size_t) slot].store (shippedMap ? plugin.getParameterDefaultValue (slot)
-                                                                      : std::numeric_limits<float>::quiet_NaN(),
+                entry.seen[(size_t) slot].portValue.store (shippedMap ? plugin.getParameterDefaultValue (slot) : notKnown,
                                                            std::memory_order_relaxed);
+                entry.seen[(size_t) slot].appliedValue.store (notKnown, std::memory_order_relaxed);
             }
             entry.atomSequence = map.map (map.handle, LV2_ATOM__Sequence);
             entry.atomObject = map.map (map.handle, LV2_ATOM__Object);
             entry.atomBlank = map.map (map.handle, LV2_ATOM__Blank);
             entry.patchGet = map.map (map.handle, LV2_PATCH__Get);
+            entry.patchSet = map.map (map.handle, LV2_PATCH__Set);
             entry.atomString = map.map (map.handle, LV2_ATOM__String);
             entry.seenPortsKey = map.map (map.handle, JucePlugin_LV2URI ":SlotPortsSeen");
             entry.handle.store (handle, std::memory_order_release);
@@ -170,27 +183,81 @@ namespace
                 continue;
 
             const float value = *port;
-            auto& last = entry.lastPortValues[(size_t) slot];
-            const float lastValue = last.load (std::memory_order_relaxed);
+            auto& seen = entry.seen[(size_t) slot];
+            const float lastValue = seen.portValue.load (std::memory_order_relaxed);
 
             // A value that is not a number is no value: it neither applies nor counts as seen.
             if (! std::isfinite (value) || value == lastValue)
                 continue;
 
-            last.store (value, std::memory_order_relaxed);
+            float applied = notKnown;
 
             if (! std::isnan (lastValue))
+            {
                 entry.plugin->setParameter (slot, juce::jlimit (0.0f, 1.0f, value));
+                applied = entry.plugin->getParameter (slot);
+            }
+
+            // The UI's writer reads the port value first: it never finds the
+            // new port value beside the plug-in's old one.
+            seen.appliedValue.store (applied, std::memory_order_release);
+            seen.portValue.store (value, std::memory_order_release);
         }
+    }
+
+    void setSeenPortValue (InstanceEntry& entry, size_t slot, float value) noexcept
+    {
+        entry.seen[slot].appliedValue.store (notKnown, std::memory_order_release);
+        entry.seen[slot].portValue.store (value, std::memory_order_release);
     }
 
     /** The port values the host holds now count as seen (not applied at the next run). */
     void takeNoteOfSlotPorts (InstanceEntry& entry) noexcept
     {
-        for (int slot = 0; slot < numSlots; ++slot)
-            if (const float* port = entry.slotPorts[(size_t) slot].load (std::memory_order_relaxed))
+        for (size_t slot = 0; slot < (size_t) numSlots; ++slot)
+            if (const float* port = entry.slotPorts[slot].load (std::memory_order_relaxed))
                 if (const float value = *port; std::isfinite (value))
-                    entry.lastPortValues[(size_t) slot].store (value, std::memory_order_relaxed);
+                    setSeenPortValue (entry, slot, value);
+    }
+
+    /** Takes the patch:Set messages out of what JUCE's wrapper wrote to the
+        notify output, keeping every other event in its order. */
+    void removePatchSets (const InstanceEntry& entry, LV2_Atom_Sequence* sequence) noexcept
+    {
+        if (sequence == nullptr || sequence->atom.type != entry.atomSequence
+             || sequence->atom.size < sizeof (LV2_Atom_Sequence_Body))
+            return;
+
+        auto* body = reinterpret_cast<uint8_t*> (&sequence->body);
+        // The body's size counts its header, then the events, each padded to 8 bytes.
+        const size_t end = sequence->atom.size;
+        size_t read = sizeof (LV2_Atom_Sequence_Body), kept = read;
+
+        while (read + sizeof (LV2_Atom_Event) <= end)
+        {
+            const auto* event = reinterpret_cast<const LV2_Atom_Event*> (body + read);
+            const auto size = (size_t) lv2_atom_pad_size ((uint32_t) sizeof (LV2_Atom_Event) + event->body.size);
+
+            if (size > end - read)
+                break;
+
+            const auto type = event->body.type;
+            const bool isPatchSet = (type == entry.atomObject || type == entry.atomBlank)
+                                 && event->body.size >= sizeof (LV2_Atom_Object_Body)
+                                 && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == entry.patchSet;
+
+            if (! isPatchSet)
+            {
+                if (kept != read)
+                    std::memmove (body + kept, body + read, size);
+
+                kept += size;
+            }
+
+            read += size;
+        }
+
+        sequence->atom.size = (uint32_t) kept;
     }
 
     LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath,
@@ -227,6 +294,9 @@ namespace
 
             if (port == entry->inputPort)
                 entry->input.store (static_cast<const LV2_Atom_Sequence*> (data), std::memory_order_release);
+
+            if (port == entry->outputPort)
+                entry->output.store (static_cast<LV2_Atom_Sequence*> (data), std::memory_order_release);
         }
 
         juceDescriptor().connect_port (handle, port, data);
@@ -237,15 +307,22 @@ namespace
         if (handle == nullptr)
             return;
 
-        if (auto* entry = findEntry (handle))
+        auto* entry = findEntry (handle);
+        bool askedForValues = false;
+
+        if (entry != nullptr)
         {
             applySlotPorts (*entry);
+            askedForValues = holdsPatchGet (*entry, entry->input.load (std::memory_order_acquire));
 
-            if (holdsPatchGet (*entry, entry->input.load (std::memory_order_acquire)))
+            if (askedForValues)
                 entry->plugin->announceHostSlotValues();
         }
 
         juceDescriptor().run (handle, sampleCount);
+
+        if (entry != nullptr && ! askedForValues)
+            removePatchSets (*entry, entry->output.load (std::memory_order_acquire));
     }
 
     void cleanup (LV2_Handle handle)
@@ -275,9 +352,9 @@ namespace
         out.imbue (std::locale::classic());
         out << std::setprecision (9);
 
-        for (const auto& seen : entry.lastPortValues)
+        for (const auto& seen : entry.seen)
         {
-            const float value = seen.load (std::memory_order_relaxed);
+            const float value = seen.portValue.load (std::memory_order_relaxed);
 
             if (std::isfinite (value))
                 out << value << ' ';
@@ -310,7 +387,7 @@ namespace
         }
 
         for (size_t slot = 0; slot < values.size(); ++slot)
-            entry.lastPortValues[slot].store (values[slot], std::memory_order_relaxed);
+            setSeenPortValue (entry, slot, values[slot]);
 
         return true;
     }
@@ -432,7 +509,7 @@ namespace
 LV2Instances::Instance LV2Instances::find (const void* handle) noexcept
 {
     if (auto* entry = findEntry (const_cast<void*> (handle)))
-        return { entry->plugin, entry->firstSlotPort };
+        return { entry->plugin, entry->firstSlotPort, &entry->seen };
 
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 
 class BasePlugin;
@@ -9,10 +11,26 @@ class BasePlugin;
     its instance-access feature). Kept by LV2Entry.cpp. */
 namespace LV2Instances
 {
+    /** What an instance's run() last saw of one slot's control port. Both are
+        NaN while not known. */
+    struct SlotPortSeen
+    {
+        /** The port's value the last time run() saw it change (or the declared
+            default, or the value saved with a restored state). */
+        std::atomic<float> portValue;
+        /** The slot's value in the plug-in right after run() applied that port
+            value (a stepped slot holds its nearest step); NaN when the port
+            value was only taken note of. */
+        std::atomic<float> appliedValue;
+    };
+
+    using SlotPortsSeen = std::array<SlotPortSeen, 128>;
+
     struct Instance
     {
         BasePlugin* plugin = nullptr;
-        uint32_t firstSlotPort = 0;   // the port index of the first host slot
+        uint32_t firstSlotPort = 0;            // the port index of the first host slot
+        const SlotPortsSeen* seen = nullptr;   // lives as long as the instance
     };
 
     /** The live instance with this handle; a null plugin for any other handle. */

@@ -26,8 +26,9 @@ namespace
     }
 }
 
-LV2SlotPortWriter::LV2SlotPortWriter (BasePlugin& pluginIn, uint32_t firstSlotPort, WritePort writeIn, TouchPort touchIn)
-    : plugin (pluginIn), firstPort (firstSlotPort), write (std::move (writeIn)), touch (std::move (touchIn))
+LV2SlotPortWriter::LV2SlotPortWriter (BasePlugin& pluginIn, uint32_t firstSlotPort, const LV2Instances::SlotPortsSeen* seenIn,
+                                      WritePort writeIn, TouchPort touchIn)
+    : plugin (pluginIn), firstPort (firstSlotPort), seen (seenIn), write (std::move (writeIn)), touch (std::move (touchIn))
 {
     static_assert (BasePlugin::numHostSlots == numSlots);
 
@@ -45,6 +46,14 @@ LV2SlotPortWriter::LV2SlotPortWriter (BasePlugin& pluginIn, uint32_t firstSlotPo
 
     plugin.addListener (this);
     startTimer (writeIntervalMs);
+}
+
+namespace
+{
+    bool isSameValue (float a, float b) noexcept
+    {
+        return std::abs (a - b) <= sameValueTolerance;   // false if either is NaN
+    }
 }
 
 LV2SlotPortWriter::~LV2SlotPortWriter()
@@ -112,7 +121,7 @@ void LV2SlotPortWriter::writeSlot (int slot)
     changed[index].store (false, std::memory_order_relaxed);
     const float value = plugin.getParameter (slot);
 
-    if (std::abs (value - hostValues[index]) <= sameValueTolerance)   // false while not known
+    if (isSameValue (value, hostValues[index]))   // false while not known
         return;
 
     hostValues[index] = value;
@@ -121,15 +130,25 @@ void LV2SlotPortWriter::writeSlot (int slot)
     write (firstPort + (uint32_t) slot, value);
 }
 
+bool LV2SlotPortWriter::isPortBehind (size_t slot) const noexcept
+{
+    if (seen == nullptr)
+        return false;
+
+    // In this order: run() stores the applied value before the port value, so
+    // a port value read here never pairs with the plug-in's value from before
+    // it was applied (which would write that old value back over the host's).
+    const float portValue = (*seen)[slot].portValue.load (std::memory_order_acquire);
+    const float appliedValue = (*seen)[slot].appliedValue.load (std::memory_order_acquire);
+    const float value = plugin.getParameter ((int) slot);
+
+    // A port run() has not seen yet says nothing (a map of the user's own at start).
+    return std::isfinite (portValue) && ! isSameValue (value, portValue) && ! isSameValue (value, appliedValue);
+}
+
 void LV2SlotPortWriter::writeChangedSlots()
 {
-    // The first pass also brings the host up to what the plug-in changed
-    // while no UI was open (a preset, MIDI learn), for the ports whose values
-    // the host has told since the UI opened.
-    const bool firstPass = ! std::exchange (comparedWithHost, true);
-
     for (int slot = 0; slot < numSlots; ++slot)
-        if (changed[(size_t) slot].exchange (false, std::memory_order_acquire)
-            || (firstPass && std::isfinite (hostValues[(size_t) slot])))
+        if (changed[(size_t) slot].exchange (false, std::memory_order_acquire) || isPortBehind ((size_t) slot))
             writeSlot (slot);
 }

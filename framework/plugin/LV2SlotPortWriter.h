@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/plugin/LV2Instances.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -21,6 +23,13 @@ class BasePlugin;
     the host (its port, read by the plug-in in run()) raises no flag, so it is
     never written back; neither is a value the host was last told.
 
+    What the plug-in changed while no UI was open raised no flag. For that,
+    each pass also compares every slot with what run() last saw of its port:
+    a slot whose value is neither that port value nor what applying it gave
+    is one the host's port has not caught up with. That needs no port event
+    from the host, so the catch-up does not depend on when the host sends its
+    port values, and a late, stale port event cannot undo it.
+
     Lives as long as the plug-in's LV2 UI; everything but the flags is used on
     the message thread only. */
 class LV2SlotPortWriter : private juce::AudioProcessorListener,
@@ -32,16 +41,20 @@ public:
     /** Tells the host that the user grabbed (true) or let go of a port's control. */
     using TouchPort = std::function<void (uint32_t port, bool grabbed)>;
 
-    /** touch may be empty (a host without the touch feature). */
-    LV2SlotPortWriter (BasePlugin& plugin, uint32_t firstSlotPort, WritePort write, TouchPort touch);
+    /** touch may be empty (a host without the touch feature); seen is what
+        the instance's run() saw of the ports (null: unknown, only flagged
+        changes are written). */
+    LV2SlotPortWriter (BasePlugin& plugin, uint32_t firstSlotPort, const LV2Instances::SlotPortsSeen* seen,
+                       WritePort write, TouchPort touch);
     ~LV2SlotPortWriter() override;
 
     /** The host's value of one of its ports (its port event); ports other
         than the slots' are ignored. Message thread. */
     void portChangedByHost (uint32_t port, float value);
 
-    /** Writes every slot the plug-in changed since the last call to the host,
-        unless the host was last told that value. The timer calls it. */
+    /** Writes every slot the plug-in changed since the last call, or whose
+        port is behind the plug-in's value, to the host, unless the host was
+        last told that value. The timer calls it. */
     void writeChangedSlots();
 
 private:
@@ -54,6 +67,8 @@ private:
     void timerCallback() override { writeChangedSlots(); }
 
     int slotOfParameter (int parameterIndex) const noexcept;
+    /** Whether the port, as run() last saw it, holds another value than the plug-in's. */
+    bool isPortBehind (size_t slot) const noexcept;
     /** Writes the slot's pending change, then tells the host of the grab or release. */
     void touchSlot (int slot, bool grabbed);
     /** Writes the slot unless the host holds its value already. */
@@ -62,6 +77,7 @@ private:
 
     BasePlugin& plugin;
     const uint32_t firstPort;
+    const LV2Instances::SlotPortsSeen* const seen;
     const WritePort write;
     const TouchPort touch;
 
@@ -74,7 +90,6 @@ private:
     std::array<float, numSlots> hostValues {};                 // the port's value in the host; NaN: not known
     std::array<std::array<float, numRecentWrites>, numSlots> recentWrites {};
     std::array<size_t, numSlots> nextRecentWrite {};
-    bool comparedWithHost = false;
 
     JUCE_DECLARE_NON_COPYABLE (LV2SlotPortWriter)
 };

@@ -81,7 +81,7 @@ namespace
             touch = [hostTouch = *feature] (uint32_t port, bool grabbed) { hostTouch.touch (hostTouch.handle, port, grabbed); };
         }
 
-        uis.push_back ({ handle, std::make_unique<LV2SlotPortWriter> (*instance.plugin, instance.firstSlotPort,
+        uis.push_back ({ handle, std::make_unique<LV2SlotPortWriter> (*instance.plugin, instance.firstSlotPort, instance.seen,
                                                                       std::move (write), std::move (touch)) });
         return handle;
     }

@@ -1,7 +1,7 @@
 // The built LV2 bundle hosted through lilv, as Ardour, Carla and jalv host it:
 // parameters set with patch:Set, state saved with lilv's state API to a folder
 // and to a string, restored into fresh instances, the values reported back on
-// the notify output.
+// the notify output when asked with a patch:Get.
 
 #include <gtest/gtest.h>
 
@@ -144,21 +144,30 @@ namespace
     };
 }
 
-TEST_F (LilvStateTest, TheInstanceReportsItsRealValuesAtOnceAndWhenAsked)
+TEST_F (LilvStateTest, TheInstanceReportsItsRealValuesWhenAskedAndNeverUnasked)
 {
+    // The description declares the slots as ports, not as properties: a patch:Set
+    // the host did not ask for names a property it does not know.
     Instance instance (host, 48000.0);
     ASSERT_TRUE (instance.valid());
 
-    // The first run after instantiation carries every slot; "Master Level" starts at 0.7.
-    const auto first = instance.runBlock();
-    EXPECT_EQ (first.size(), 128u);
-    EXPECT_NEAR (first.at (Instance::slotUri (1)), 0.7f, 1.0e-6f);
-
+    // Not in the first run after instantiation, nor after a state of other
+    // values was restored into the plug-in, nor after a host's own write.
     EXPECT_TRUE (instance.runBlock().empty());
-    EXPECT_EQ (instance.runBlock ({}, true).size(), 128u);
 
-    // A host's own write is not echoed.
-    EXPECT_EQ (instance.runBlock ({ { 1, 0.5f } }).count (Instance::slotUri (1)), 0u);
+    Instance other (host, 48000.0);
+    auto* state = saveChangedState (other);
+    ASSERT_NE (state, nullptr);
+    lilv_state_restore (state, instance.get(), nullptr, nullptr, 0, host.features);
+    lilv_state_free (state);
+    EXPECT_TRUE (instance.runBlock().empty());
+
+    // Asked with a patch:Get: every slot, with the restored values.
+    const auto asked = instance.runBlock ({}, true);
+    EXPECT_EQ (asked.size(), 128u);
+    expectReportedChangedValues (asked);
+
+    EXPECT_TRUE (instance.runBlock ({ { 1, 0.5f } }).empty());
     EXPECT_NEAR (instance.runBlock ({}, true).at (Instance::slotUri (1)), 0.5f, 1.0e-6f);
 }
 
@@ -189,7 +198,7 @@ TEST_F (LilvStateTest, AStateSavedToAFolderOrAStringRestoresSoundAndValues)
         restored.runBlock();
         lilv_state_restore (state.get(), restored.get(), nullptr, nullptr, 0, host.features);
 
-        expectReportedChangedValues (restored.runBlock());
+        expectReportedChangedValues (restored.runBlock ({}, true));
         expectLevelsMatch (restored.renderChord (60), reference, 1.0);
     }
 
@@ -211,7 +220,7 @@ TEST_F (LilvStateTest, AStateSavedAt48kHzRestoresAt96kHz)
 
     Instance restored (host, 96000.0);
     lilv_state_restore (saved.get(), restored.get(), nullptr, nullptr, 0, host.features);
-    expectReportedChangedValues (restored.runBlock());
+    expectReportedChangedValues (restored.runBlock ({}, true));
     expectLevelsMatch (restored.renderChord (120), expected, 1.0);
 }
 
@@ -241,7 +250,7 @@ TEST_F (LilvStateTest, UnknownKeysAreIgnoredAndATruncatedStateChangesNothing)
     Instance fromNewer (host, 48000.0);
     fromNewer.runBlock();
     lilv_state_restore (newerState.get(), fromNewer.get(), nullptr, nullptr, 0, host.features);
-    expectReportedChangedValues (fromNewer.runBlock());
+    expectReportedChangedValues (fromNewer.runBlock ({}, true));
 
     // The same state cut short: the file in the middle of our data (lilv reads
     // what it can), and only our data, in a well-formed file (the plug-in gets
@@ -255,7 +264,7 @@ TEST_F (LilvStateTest, UnknownKeysAreIgnoredAndATruncatedStateChangesNothing)
         const auto file = folder / "saved" / ("cut" + std::to_string (i) + ".ttl");
         std::ofstream (file) << cuts[i];
         Instance target (host, 48000.0);
-        const auto before = target.runBlock();
+        const auto before = target.runBlock ({}, true);
         ASSERT_EQ (before.size(), 128u);
         const auto path = file.string();
 
@@ -284,7 +293,7 @@ TEST_F (LilvStateTest, TheSlotsAreControlPortsThatStartAtTheRealValues)
     auto* inputClass = lilv_new_uri (host.world, LV2_CORE__InputPort);
     Instance instance (host, 48000.0);
     ASSERT_TRUE (instance.valid());
-    const auto reported = instance.runBlock();
+    const auto reported = instance.runBlock ({}, true);
 
     for (int slotNumber = 1; slotNumber <= 128; ++slotNumber)
     {
@@ -419,7 +428,7 @@ TEST_F (LilvStateTest, PortValuesSavedWithTheStateRestoreTheSameSoundEvenWhenSta
     restored.runBlock();
     lilv_state_restore (saved.get(), restored.get(), Instance::setPortValue, &restored, 0, host.features);
     EXPECT_EQ (*restored.controlPort (Instance::slotSymbol (7)), 0.9f);
-    expectReportedChangedValues (restored.runBlock());
+    expectReportedChangedValues (restored.runBlock ({}, true));
     expectLevelsMatch (restored.renderChord (60), reference, 1.0);
 
     // The host's next change of the port does apply.
@@ -452,7 +461,7 @@ TEST_F (LilvStateTest, MalformedPortNotesInAStateAreIgnored)
         // The plug-in's own state restores, and the ports go on working.
         Instance restored (host, 48000.0);
         lilv_state_restore (state.get(), restored.get(), nullptr, nullptr, 0, host.features);
-        expectReportedChangedValues (restored.runBlock());
+        expectReportedChangedValues (restored.runBlock ({}, true));
         *restored.controlPort (Instance::slotSymbol (7)) = 0.5f;
         restored.runBlock();
         EXPECT_NEAR (restored.runBlock ({}, true).at (Instance::slotUri (7)), 0.5f, 1.0e-6f);

@@ -3,7 +3,8 @@
 // X window of the host's, its port events sent and its idle interface called
 // on the host's main thread. The host records every port the UI writes: what
 // the plug-in changes itself must reach the slots' ports, and what the host
-// writes must not come back.
+// writes must not come back. Closing the editor frees the UI, as Ardour does;
+// opening it makes a new one.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -34,15 +36,29 @@ namespace
 
     constexpr int numSlots = 128;
 
+    // A controller the user taught the plug-in (MIDI learn), kept in the
+    // user's MIDI control map that every instance loads at start.
+    constexpr uint8_t learnedController = 8;
+    constexpr int learnedSlot = 1;   // Master Level
+
     /** The plug-in's data folder of this test process (CTest runs several at
         once): fresh, with one preset folder of the user's, which spares the
-        editor the first-run box. Removed when the process ends. */
+        editor the first-run box, and a MIDI control map that binds the
+        learned controller to Master Level. Removed when the process ends. */
     struct DataFolder
     {
         DataFolder()
         {
             std::filesystem::remove_all (path);
-            std::filesystem::create_directories (path / "user" / "Qir Group" / "Plix-562" / "Presets" / "Mine");
+            const auto userFolder = path / "user" / "Qir Group" / "Plix-562";
+            std::filesystem::create_directories (userFolder / "Presets" / "Mine");
+
+            const auto map = userFolder / "learned.xml";
+            std::ofstream (map) << "<MidiControlMap name=\"Plix-562\"><assign CC=\"" << (int) learnedController
+                                << "\" param=\"Master Level\"/></MidiControlMap>\n";
+            std::ofstream (userFolder / "Plix-562.ini")
+                << "<UserSettings application=\"Plix-562\"><MidiControlMap default=\"yes\" file=\""
+                << map.string() << "\"/></UserSettings>\n";
         }
 
         ~DataFolder()
@@ -202,6 +218,8 @@ namespace
             XFlush (display);
         }
 
+        /** What the host does with a write besides recording it (sets its port, when given). */
+        std::function<void (uint32_t port, float value)> onWrite;
         std::vector<PortWrite> writes;
         std::vector<std::pair<uint32_t, bool>> touches;
         /** Writes and touches in the order the host got them: 'w' a write, 'g' a grab, 'r' a release. */
@@ -215,6 +233,9 @@ namespace
             ASSERT_EQ (size, sizeof (float));
             self.writes.push_back ({ port, *static_cast<const float*> (buffer) });
             self.sequence.emplace_back ('w', port);
+
+            if (self.onWrite)
+                self.onWrite (port, *static_cast<const float*> (buffer));
         }
 
         Host& host;
@@ -251,11 +272,17 @@ namespace
 
             ui = std::make_unique<HostedUi> (host, instance);
             ASSERT_TRUE (ui->valid());
-
-            // As hosts do: the value of every control port once the UI exists.
-            for (int slot = 1; slot <= numSlots; ++slot)
-                ui->sendPortEvent (portIndex (slot), *instance.controlPort (Instance::slotSymbol (slot)));
+            sendPortEvents();
         }
+
+        /** As hosts do once the UI exists: the value of every slot's port (or the given one). */
+        void sendPortEvents (const std::map<int, float>& values = {})
+        {
+            for (int slot = 1; slot <= numSlots; ++slot)
+                ui->sendPortEvent (portIndex (slot), values.count (slot) != 0 ? values.at (slot) : *slotPort (slot));
+        }
+
+        float* slotPort (int slotNumber) { return instance.controlPort (Instance::slotSymbol (slotNumber)); }
 
         void TearDown() override { ui.reset(); }
 
@@ -302,10 +329,23 @@ namespace
             return slots;
         }
 
+        /** The learned controller moved: one block with its control change; the plug-in's value of its slot. */
+        float moveLearnedController (uint8_t value)
+        {
+            instance.runBlock ({}, false, { { 0xb0, learnedController, value } });
+            return pluginValues()[learnedSlot];
+        }
+
         /** A change the plug-in makes on its audio thread (as MIDI learn does): a patch:Set in a block. */
         void changeOnAudioThread (int slotNumber, float value) { instance.runBlock ({ { slotNumber, value } }); }
 
         bool slotWritten (int slotNumber) { return writtenSlots().count (slotNumber) != 0; }
+
+        /** Lets the UI run while the host plays a block between its turns, until the condition holds (at most 20 s). */
+        bool playUntil (const std::function<bool()>& condition)
+        {
+            return ui->runUntil ([&] { instance.runBlock(); return condition(); });
+        }
 
         Host host { dataFolder.path.c_str() };
         Instance instance { host, 48000.0 };
@@ -467,5 +507,75 @@ TEST_F (LV2UiPortWrite, KnobTurnedInTheEditorIsWrittenInsideATouch)
         // Each write is news: no value written twice in a row.
         for (size_t i = 1; i < ui->writes.size(); ++i)
             EXPECT_NE (ui->writes[i].value, ui->writes[i - 1].value) << "write " << i;
+    }
+}
+
+TEST_F (LV2UiPortWrite, ControllerMovedWhileTheEditorWasClosedReachesTheHostWhenItOpensWhateverTheOrder)
+{
+    // When the editor opens, the host's port values may reach the new UI before
+    // its first pass, after it, or not at all. Here the host also sets its port
+    // on a write, as hosts do, and the plug-in reads it in the next block.
+    const struct { const char* name; bool portValuesFirst, portValuesLater; uint8_t controllerValue; } orders[] {
+        { "the host's port values before the UI's first pass", true, false, 63 },
+        { "the UI runs before the host sends its port values", false, true, 20 },
+        { "a host that sends no port values", false, false, 100 } };
+
+    const uint32_t port = portIndex (learnedSlot);
+    const int masterKnobX = 1245, masterKnobY = 388;
+
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE (order.name);
+        ui.reset();   // the editor closes
+
+        // The learned controller moves the plug-in; with no UI the host's port stays where it was.
+        const float staleValue = *slotPort (learnedSlot);
+        const float learned = moveLearnedController (order.controllerValue);
+        ASSERT_NEAR (learned, order.controllerValue / 127.0f, 1.0e-3f) << "the controller is not learned";
+        ASSERT_NE (staleValue, learned);
+
+        // The stale port value does not undo the plug-in's own in the blocks that follow.
+        for (int block = 0; block < 10; ++block)
+            instance.runBlock();
+
+        ASSERT_NEAR (pluginValues()[learnedSlot], learned, 1.0e-6f) << "a block undid the controller";
+
+        // The editor opens.
+        ui = std::make_unique<HostedUi> (host, instance);
+        ASSERT_TRUE (ui->valid());
+        ui->onWrite = [this] (uint32_t writtenPort, float value)
+        {
+            if (const auto found = slotPorts.find (writtenPort); found != slotPorts.end())
+                *slotPort (found->second) = value;
+        };
+
+        if (order.portValuesFirst)
+            sendPortEvents();
+
+        // The UI starts: its editor shows, and its timer has run a while.
+        ASSERT_TRUE (playUntil ([&] { return ui->pictureAround (masterKnobX, masterKnobY) != 0; })) << "the editor never showed";
+        playUntil ([n = 0] () mutable { return ++n > 20; });
+
+        if (order.portValuesLater)
+            sendPortEvents ({ { learnedSlot, staleValue } });
+
+        EXPECT_TRUE (playUntil ([&] { return *slotPort (learnedSlot) == learned; }))
+            << "the host's port stayed at " << *slotPort (learnedSlot) << ", the plug-in plays " << learned;
+
+        // A late port event with the host's old value writes nothing and undoes nothing.
+        ui->sendPortEvent (port, staleValue);
+        playUntil ([n = 0] () mutable { return ++n > 20; });
+        EXPECT_EQ (*slotPort (learnedSlot), learned);
+        EXPECT_NEAR (pluginValues()[learnedSlot], learned, 1.0e-6f);
+
+        std::map<int, int> counts;
+        const auto written = writtenSlots (&counts);
+        EXPECT_EQ (written.size(), 1u) << "only the learned controller's slot was behind";
+        EXPECT_EQ (counts[learnedSlot], 1);
+
+        // With the editor open, the controller keeps reaching the host.
+        const float moved = moveLearnedController ((uint8_t) (order.controllerValue + 7));
+        EXPECT_TRUE (playUntil ([&] { return *slotPort (learnedSlot) == moved; }))
+            << "the host's port stayed at " << *slotPort (learnedSlot) << ", the plug-in plays " << moved;
     }
 }
