@@ -289,11 +289,6 @@ void BasePlugin::prepareToPlay (double, int)
 {
     checkProcessingMode();
     raise (playbackPreparedFlag, 1);
-
-    // JUCE's LV2 wrapper prepares once, while the host instantiates: the host
-    // learns the real values from the notifications of the first run.
-    if (wrapperType == wrapperType_LV2)
-        announceHostSlotValues();
 }
 
 void BasePlugin::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
@@ -382,12 +377,9 @@ void BasePlugin::setStateInformation (const void* data, int sizeInBytes)
         setPluginStateXml (element.get());
 
     // Told even when the data held nothing usable: the host did restore.
+    // (A VST3 host reads every value back after a restore; an LV2 host's slot
+    // ports are the plug-in's UI's to write, see LV2SlotPortWriter.)
     raise (stateRestoredFlag, 1);
-
-    // A VST3 host reads every value back after a restore; an LV2 host only
-    // hears the values that the plug-in sends.
-    if (wrapperType == wrapperType_LV2)
-        announceHostSlotValues();
 }
 
 void BasePlugin::getCurrentProgramStateInformation (juce::MemoryBlock& destination)

@@ -252,8 +252,8 @@ public:
     float getParameterDefaultNormalisedValue (int parameterIndex) const noexcept;
 
     /** Tells the host the current value of every slot, as if each had just changed.
-        For hosts that never read values back (LV2): after instantiation, after a
-        state restore and when the host asks. */
+        For hosts that never read values back (LV2): when the host asks, and after
+        the host parameter map changed. */
     void announceHostSlotValues();
 
     /** The instance most recently constructed on the calling thread, or null:

@@ -279,6 +279,27 @@ namespace lilvhost
             return sums;
         }
 
+        /** The MIDI messages of the last block's notify output, in their order. */
+        std::vector<std::vector<uint8_t>> outputMidi() const
+        {
+            std::vector<std::vector<uint8_t>> messages;
+            const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (output.data());
+
+            if (sequence->atom.type != host.urids.map (LV2_ATOM__Sequence))
+                return messages;
+
+            for (auto* event = lv2_atom_sequence_begin (&sequence->body);
+                 ! lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
+                 event = lv2_atom_sequence_next (event))
+                if (event->body.type == host.urids.map (LV2_MIDI__MidiEvent))
+                {
+                    const auto* bytes = reinterpret_cast<const uint8_t*> (&event->body + 1);
+                    messages.emplace_back (bytes, bytes + event->body.size);
+                }
+
+            return messages;
+        }
+
     private:
         std::map<std::string, float> reportedValues() const
         {

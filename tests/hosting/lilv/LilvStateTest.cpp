@@ -152,8 +152,12 @@ TEST_F (LilvStateTest, TheInstanceReportsItsRealValuesWhenAskedAndNeverUnasked)
     ASSERT_TRUE (instance.valid());
 
     // Not in the first run after instantiation, nor after a state of other
-    // values was restored into the plug-in, nor after a host's own write.
-    EXPECT_TRUE (instance.runBlock().empty());
+    // values was restored into the plug-in, nor after a host's own write. The
+    // MIDI that leaves the plug-in beside them stays whole.
+    const std::vector<uint8_t> note { 0x90, 60, 100 };
+    EXPECT_TRUE (instance.runBlock ({}, false, { note }).empty());
+    const auto midi = instance.outputMidi();
+    EXPECT_NE (std::find (midi.begin(), midi.end(), note), midi.end()) << midi.size() << " MIDI messages out";
 
     Instance other (host, 48000.0);
     auto* state = saveChangedState (other);
