@@ -20,6 +20,11 @@ namespace
     // The editor's refresh rate: a knob's drag reaches the host as smoothly as it is drawn.
     constexpr int writeIntervalMs = 25;
 
+    bool isSameValue (float a, float b) noexcept
+    {
+        return std::abs (a - b) <= sameValueTolerance;   // false if either is NaN
+    }
+
     bool isMessageThread() noexcept
     {
         return juce::MessageManager::existsAndIsCurrentThread();
@@ -46,14 +51,6 @@ LV2SlotPortWriter::LV2SlotPortWriter (BasePlugin& pluginIn, uint32_t firstSlotPo
 
     plugin.addListener (this);
     startTimer (writeIntervalMs);
-}
-
-namespace
-{
-    bool isSameValue (float a, float b) noexcept
-    {
-        return std::abs (a - b) <= sameValueTolerance;   // false if either is NaN
-    }
 }
 
 LV2SlotPortWriter::~LV2SlotPortWriter()
