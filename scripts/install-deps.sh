@@ -6,7 +6,7 @@ packages=(
     juce-modules-source juce-tools
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    liblilv-dev lilv-utils lv2-dev
+    liblilv-dev lilv-utils lv2-dev sordi
     xvfb xauth imagemagick libx11-dev libxtst-dev
     fonts-dejavu-extra
 )

@@ -27,6 +27,7 @@
 
 #include "framework/plugin/BasePlugin.h"
 #include "framework/plugin/DataFolders.h"
+#include "framework/plugin/LV2DescriptionTerms.h"
 #include "framework/plugin/LV2Instances.h"
 #include "framework/plugin/LV2SlotPorts.h"
 
@@ -438,7 +439,8 @@ namespace
 
     //==============================================================================
     // JUCE's build step (juce_lv2_helper) asks the library for this extension and
-    // calls it to write the bundle's description files; ours adds the slot ports.
+    // calls it to write the bundle's description files; ours adds the slot ports
+    // and corrects the terms JUCE misuses.
     constexpr auto turtleRecallUri = "https://lv2-extensions.juce.com/turtle_recall";
 
     struct TurtleRecall
@@ -479,7 +481,10 @@ namespace
             if (auto ports = LV2SlotPorts::addToDescription (*processor, library.getSiblingFile ("dsp.ttl")); ports.failed())
                 return ports;
 
-            return LV2SlotPorts::removeUnnamedPrograms (library.getSiblingFile ("manifest.ttl"));
+            if (auto programs = LV2SlotPorts::removeUnnamedPrograms (library.getSiblingFile ("manifest.ttl")); programs.failed())
+                return programs;
+
+            return LV2DescriptionTerms::correctBundle (library.getParentDirectory(), JucePlugin_LV2URI);
         }();
 
         if (result.failed())
