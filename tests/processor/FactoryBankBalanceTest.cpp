@@ -3,6 +3,7 @@
 #include "FactoryBankPlayer.h"
 #include "ListeningMeasures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -12,7 +13,8 @@
 // alike, nothing is spent below hearing, and the names keep their promise: a
 // struck note has a strike, a gate has gaps, a bell or a metal rings off the
 // harmonic series. Each folder prints its table: loudness, peak, brightness,
-// onset, tail, energy below 20 Hz, strike, gate depth and inharmonic share.
+// onset, tail, energy below 20 Hz (in its part, and the most at any C from C2
+// to C5), strike, gate depth and inharmonic share.
 namespace
 {
     using namespace factorybank;
@@ -92,12 +94,58 @@ namespace
 
     const int eightNotes[] = { 48, 52, 55, 59, 60, 64, 67, 72 };
 
+    // Below hearing across the keyboard: one key and a major chord with its octave, held at
+    // each C from C2 to C5 and released. A filter that stays put while the pitch rises, or a
+    // pitch envelope, spends its energy below 20 Hz at some keys and not at others.
+    constexpr int sweepRoots[] = { 36, 48, 60, 72 };
+    constexpr int numSweepRoots = (int) (sizeof (sweepRoots) / sizeof (sweepRoots[0]));
+    constexpr double sweepHeldSeconds = 0.6, sweepReleasedSeconds = 0.2;
+
+    struct BelowHearing
+    {
+        std::array<double, numSweepRoots> note {}, chord {};   // shares 0..1, by root
+
+        double worst() const
+        {
+            return juce::jmax (*std::max_element (note.begin(), note.end()), *std::max_element (chord.begin(), chord.end()));
+        }
+
+        juce::String describe() const
+        {
+            juce::String text ("note / chord below 20 Hz:");
+            for (int i = 0; i < numSweepRoots; ++i)
+                text << " C" << sweepRoots[i] / 12 - 1 << " " << juce::String (100.0 * note[(size_t) i], 1) << " / "
+                     << juce::String (100.0 * chord[(size_t) i], 1) << " %";
+            return text;
+        }
+    };
+
+    BelowHearing listenBelowHearing (FactoryPlayer& player)
+    {
+        const auto share = [&player] (const std::vector<NoteEvent>& events)
+        {
+            const auto render = player.perform (events, sweepReleasedSeconds, -1.0, 0.0f);
+            player.plugin->resetAllLayerNotes();
+            return listening::subAudibleShare (listening::powerSpectrum (render.audio, 0, render.audio.getNumSamples()), rate);
+        };
+
+        BelowHearing sweep;
+        for (int i = 0; i < numSweepRoots; ++i)
+        {
+            const int root = sweepRoots[i];
+            sweep.note[(size_t) i] = share ({ { root, 0.0, sweepHeldSeconds } });
+            sweep.chord[(size_t) i] = share (chord ({ root, root + 4, root + 7, root + 12 }, 0.0, sweepHeldSeconds));
+        }
+        return sweep;
+    }
+
     /** How one preset sounds in its part. */
     struct Sound
     {
         juce::String name;
         double lufs = 0.0, peakDb = 0.0, peak8Db = 0.0, centroid = 0.0, attack = 0.0, tail = 0.0, dc = 0.0;
         double subAudible = 0.0, strike = 0.0, gateDepth = 0.0, inharmonic = 0.0;
+        BelowHearing acrossTheKeys;
         bool arpeggiated = false;   // its steps strike again: the one note's strike tells nothing
         std::array<double, listening::numBands> bands {};
     };
@@ -137,6 +185,7 @@ namespace
 
         sound.arpeggiated = player.playsAnArpeggio();
         listenToOneNote (player, sound);
+        sound.acrossTheKeys = listenBelowHearing (player);
 
         const auto eight = player.play (eightNotes, 8, false, 1.5, 1.0);
         player.plugin->resetAllLayerNotes();
@@ -147,23 +196,24 @@ namespace
     juce::String row (const Sound& s)
     {
         char text[240];
-        std::snprintf (text, sizeof (text), "    %-26s %7.1f %7.1f %7.1f %8.0f %7.0f %7s %7.4f %7.1f %7.1f %7.1f %7.0f",
+        std::snprintf (text, sizeof (text), "    %-26s %7.1f %7.1f %7.1f %8.0f %7.0f %7s %7.4f %7.1f %7.1f %7.1f %7.1f %7.0f",
                        s.name.toRawUTF8(), s.lufs, s.peakDb, s.peak8Db, s.centroid, s.attack * 1000.0,
                        s.tail < 0.0 ? "drone" : juce::String (s.tail, 2).toRawUTF8(), s.dc,
-                       100.0 * s.subAudible, s.strike, s.gateDepth, 100.0 * s.inharmonic);
+                       100.0 * s.subAudible, 100.0 * s.acrossTheKeys.worst(), s.strike, s.gateDepth, 100.0 * s.inharmonic);
         return text;
     }
 
     const char* tableHeading = "    preset                        LUFS  peak dB  8 notes centroid  attack    tail      DC"
-                               "  <20 Hz  strike    gate  inharm\n"
+                               "  <20 Hz   C2-C5  strike    gate  inharm\n"
                                "                                                             Hz      ms       s        "
-                               "       %      dB      dB       %";
+                               "       %       %      dB      dB       %";
 
     /** What the name promises and the sound must hold: a strike, a gate's gaps, partials off
         the harmonic series; and no preset or timbre spends its energy below hearing. */
     void expectItKeepsItsName (const Sound& s)
     {
         EXPECT_LE (s.subAudible, maxSubAudibleShare) << s.name << ": energy below 20 Hz";
+        EXPECT_LE (s.acrossTheKeys.worst(), maxSubAudibleShare) << s.name << ", " << s.acrossTheKeys.describe();
         if (saysItIsStruck (s.name) && ! s.arpeggiated)
         {
             EXPECT_GE (s.strike, minStrikeDb) << s.name << ": no strike in the first 50 ms";
@@ -260,9 +310,10 @@ INSTANTIATE_TEST_SUITE_P (Bank, FactoryFolder, ::testing::Range (0, juce::jmax (
                           });
 
 // A timbre loaded on a fresh instance (one layer, the template's mixer): eight
-// held notes stay below -1 dBFS, its folder's part spends little below 20 Hz,
-// its name's promise holds, and no two timbres' held chords sound alike. Its
-// held-chord loudness is printed beside.
+// held notes stay below -1 dBFS, neither its folder's part nor a note or a
+// chord at any C from C2 to C5 spends much below 20 Hz, its name's promise
+// holds, and no two timbres' held chords sound alike. Its held-chord loudness
+// is printed beside.
 TEST (FactoryTimbres, StayBelowFullScaleKeepTheirNamesAndDiffer)
 {
     static const auto timbres = listFactoryPresets ("Timbres", ".mvtmbr");
@@ -275,8 +326,8 @@ TEST (FactoryTimbres, StayBelowFullScaleKeepTheirNamesAndDiffer)
     double lowest = 1.0e9, highest = -1.0e9, sum = 0.0, squares = 0.0;
     std::vector<Sound> sounds;
 
-    std::printf ("    timbre                        LUFS 8 notes  <20 Hz  strike  inharm\n"
-                 "                                          dBFS       %%      dB       %%\n");
+    std::printf ("    timbre                        LUFS 8 notes  <20 Hz   C2-C5  strike  inharm\n"
+                 "                                          dBFS       %%       %%      dB       %%\n");
 
     for (const auto& entry : timbres)
     {
@@ -295,6 +346,7 @@ TEST (FactoryTimbres, StayBelowFullScaleKeepTheirNamesAndDiffer)
         sound.subAudible = listening::subAudibleShare (listening::powerSpectrum (part.audio, 0, part.releaseSample), rate);
         sound.bands = listening::thirdOctaveBands (listening::powerSpectrum (held.audio, 0, held.releaseSample), rate);
         listenToOneNote (player, sound);
+        sound.acrossTheKeys = listenBelowHearing (player);
         expectItKeepsItsName (sound);
 
         const double peakDb = juce::Decibels::gainToDecibels (
@@ -307,8 +359,8 @@ TEST (FactoryTimbres, StayBelowFullScaleKeepTheirNamesAndDiffer)
         highest = juce::jmax (highest, lufs);
         sum += lufs;
         squares += lufs * lufs;
-        std::printf ("    %-26s %7.1f %7.1f %7.1f %7.1f %7.0f\n", entry.name.toRawUTF8(), lufs, peakDb,
-                     100.0 * sound.subAudible, sound.strike, 100.0 * sound.inharmonic);
+        std::printf ("    %-26s %7.1f %7.1f %7.1f %7.1f %7.1f %7.0f\n", entry.name.toRawUTF8(), lufs, peakDb,
+                     100.0 * sound.subAudible, 100.0 * sound.acrossTheKeys.worst(), sound.strike, 100.0 * sound.inharmonic);
     }
 
     const double mean = sum / timbres.size();
