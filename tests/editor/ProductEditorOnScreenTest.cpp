@@ -270,6 +270,79 @@ TEST_F (ProductEditorOnScreenTest, TheMatrixIconsStandOutFromTheSurfaceUnderThem
     }
 }
 
+TEST_F (ProductEditorOnScreenTest, AMatrixRowShowsDashesInItalicsWhereItHasNoDestination)
+{
+    // Clicked as a user does: the matrix view, "Add Row", then each source in turn from
+    // the source box's menu. The destination menus are groups of sub-menus whose
+    // captions must never stand in for a destination the row does not have.
+    GuiTest::ScreenMouse mouse (*window);
+    auto& viewButton = element<juce::Component> ("SelectViewFMMButton");
+    mouse.clickAt (viewButton, viewButton.getLocalBounds().getCentre());
+    GuiTest::pumpMessages();
+
+    std::vector<ModulationMatrixComponent*> matrices;
+    collect (*editor, matrices);
+    auto shown = std::find_if (matrices.begin(), matrices.end(), [] (auto* m) { return m->isShowing(); });
+    ASSERT_NE (shown, matrices.end()) << "the matrix view is not on screen";
+    auto& matrix = **shown;
+    ASSERT_EQ (matrix.getNumRows(), 0);
+
+    auto& add = matrix.getButton (ModulationMatrixComponent::addButton);
+    mouse.clickAt (add, add.getLocalBounds().getCentre());
+    ASSERT_EQ (matrix.getNumRows(), 1);
+    auto& source = matrix.getRow (0)->getSourceBox();
+    auto& destination = matrix.getRow (0)->getDestinationBox();
+
+    const auto picture = [&] (juce::Component& c) { return editor->createComponentSnapshot (editor->getLocalArea (&c, c.getLocalBounds()), true, 1.0f); };
+    const auto pictureOfTopRows = [&]
+    {
+        const auto area = editor->getLocalArea (&matrix, matrix.getLocalBounds());
+        return editor->createComponentSnapshot (area.withHeight (juce::jmin (area.getHeight(), 140)), true, 1.0f);
+    };
+    const auto differingPixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int differing = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return differing;
+    };
+
+    // A new row: both boxes read "---" in italics, and look alike to the pixel (the row
+    // selected by a click, as choosing in its boxes selects it).
+    for (auto* box : { &source, &destination })
+    {
+        EXPECT_EQ (box->getText(), "---");
+        EXPECT_TRUE (box->isTextItalic());
+    }
+    writePicture (pictureOfTopRows(), "Matrix - a new row");
+    auto& row = *matrix.getRow (0);
+    mouse.clickAt (row, { row.getWidth() - 30, row.getHeight() - 4 });
+    ASSERT_EQ (matrix.getSelectedRow(), 0);
+    const auto nothing = picture (destination);
+    EXPECT_EQ (differingPixels (picture (source), nothing), 0) << "the new row's destination box shows something";
+
+    for (int s = 0; s < ParameterModulationMatrix::numSources; ++s)
+    {
+        mouse.clickAt (source, { 40, 10 });
+        auto& menu = source.getShownMenu();
+        ASSERT_TRUE (menu.isOpen());
+        auto& window0 = *menu.getPopupLayer()->getWindow (0);
+        mouse.clickAt (window0, { window0.getWidth() / 2, 9 + PopupMenuEx::rowHeight * s });
+        GuiTest::pumpMessages();
+
+        const auto name = ParameterModulationMatrix::getSourceName (s);
+        ASSERT_EQ (source.getText(), name);
+        EXPECT_EQ (destination.getSelectedId(), -1) << name;
+        EXPECT_EQ (destination.getText(), "---") << name;
+        EXPECT_TRUE (destination.isTextItalic()) << name;
+        EXPECT_EQ (differingPixels (picture (destination), nothing), 0) << "after " << name << " the destination box shows something";
+        if (s == ParameterModulationMatrix::velocitySource)
+            writePicture (pictureOfTopRows(), "Matrix - source Velocity");
+    }
+    EXPECT_EQ (plugin->getModulationMatrix (0).getAssignment (0), (ParameterModulationMatrix::Assignment { ParameterModulationMatrix::numSources - 1, -1, 0.0f }));
+}
+
 TEST_F (ProductEditorOnScreenTest, AStillEditorTicksSlowlyAndAPlayedNoteBringsBackTheFullPace)
 {
     // Nothing plays: after a second of ticks that find nothing to show, the tick rests.
