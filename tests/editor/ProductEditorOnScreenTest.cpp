@@ -343,6 +343,47 @@ TEST_F (ProductEditorOnScreenTest, AMatrixRowShowsDashesInItalicsWhereItHasNoDes
     EXPECT_EQ (plugin->getModulationMatrix (0).getAssignment (0), (ParameterModulationMatrix::Assignment { ParameterModulationMatrix::numSources - 1, -1, 0.0f }));
 }
 
+TEST_F (ProductEditorOnScreenTest, TheLargeMixerShowsTheLayerNamesTheCompactOneShows)
+{
+    // The factory bank installed from the first start's box, a global preset of four
+    // layers loaded, the mixer in both skins: each layer's name shows at least as far
+    // in the large skin as in the compact one.
+    ASSERT_TRUE (juce::File (PLIX_FACTORY_ARCHIVE).copyFileTo (plugin->getFactoryPresetsArchive()));
+    auto* box = dynamic_cast<MORVANTA::MorvantaEditor::InstallFactoryPresetsWindow*> (editor->getInstallerWindow());
+    ASSERT_NE (box, nullptr);
+    box->show();
+    GuiTest::ScreenMouse mouse (*window);
+    mouse.clickAt (box->getStartButton(), box->getStartButton().getLocalBounds().getCentre());
+    ASSERT_TRUE (runUntil ([&] { return box->getOkButton().isVisible(); }));
+    ASSERT_TRUE (plugin->hasPresetFiles());
+    mouse.clickAt (box->getOkButton(), box->getOkButton().getLocalBounds().getCentre());
+
+    auto* presets = plugin->getPresetCollectionByKind ("Presets");
+    ASSERT_NE (presets, nullptr);
+    const auto found = presets->getRootFolder().findChildFiles (juce::File::findFiles, true, "Band in a Box.*");
+    ASSERT_EQ (found.size(), 1);
+    ASSERT_TRUE (plugin->loadPreset (presets, found[0]));
+
+    std::map<juce::String, juce::StringArray> shown;
+    for (const auto& skinName : shippedSkins)
+    {
+        ASSERT_TRUE (editor->applySkin (skinName));
+        auto& mixerButton = element<juce::Component> ("SelectViewMixerButton");
+        mouse.clickAt (mixerButton, mixerButton.getLocalBounds().getCentre());
+        auto& bass = element<GFXDisplay> ("Layer1PresetName");
+        ASSERT_TRUE (runUntil ([&] { return bass.isShowing() && bass.getText() == "Fat Saw Bass"; })) << skinName << ": " << bass.getText();
+        for (int layer = 1; layer <= 4; ++layer)
+            shown[skinName].add (element<GFXDisplay> ("Layer" + juce::String (layer) + "PresetName").getVisibleText());
+        writePicture (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), "Mixer after Band in a Box - " + skinName);
+    }
+
+    EXPECT_EQ (shown["Plix-562 Large"][0], "Fat Saw Bass");
+    EXPECT_EQ (element<GFXDisplay> ("Layer4PresetName").getText(), "Bright Saw Lead");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GE (shown["Plix-562 Large"][i].length(), shown["Plix-562 Compact"][i].length())
+            << "\"" << shown["Plix-562 Large"][i] << "\" in the large skin, \"" << shown["Plix-562 Compact"][i] << "\" in the compact one";
+}
+
 TEST_F (ProductEditorOnScreenTest, AStillEditorTicksSlowlyAndAPlayedNoteBringsBackTheFullPace)
 {
     // Nothing plays: after a second of ticks that find nothing to show, the tick rests.
