@@ -41,8 +41,9 @@ void ComboBoxBase::setMenuSource (PopupMenuEx* source)
 
 void ComboBoxBase::refreshText()
 {
+    // Sub-menu captions carry id -1 too, the id of "nothing selected": they are never a selection.
     auto& menu = getShownMenu();
-    const auto* item = menu.findItem (selectedId);
+    const auto* item = menu.findPlainItem (selectedId);
     text = item != nullptr ? item->name : juce::String ("---");
     showSelection (item);
     menu.setItemTicked (selectedId, true, true);

@@ -177,13 +177,23 @@ void PopupMenuEx::setAllItemsEnabled (bool enabled)
 
 PopupMenuEx::Item* PopupMenuEx::findItem (int id) const
 {
+    return findFirst (id, false);
+}
+
+PopupMenuEx::Item* PopupMenuEx::findPlainItem (int id) const
+{
+    return findFirst (id, true);
+}
+
+PopupMenuEx::Item* PopupMenuEx::findFirst (int id, bool plainOnly) const
+{
     for (auto* item : items)
     {
-        if (item->id == id)
+        if (item->id == id && ! (plainOnly && item->isSubMenu()))
             return item;
 
         if (item->subMenu != nullptr)
-            if (auto* found = item->subMenu->findItem (id))
+            if (auto* found = item->subMenu->findFirst (id, plainOnly))
                 return found;
     }
 

@@ -77,6 +77,9 @@ public:
 
     /** The first item with the id in depth-first order, or null. */
     Item* findItem (int id) const;
+    /** The first plain item with the id in depth-first order, or null: what a
+        selection by id can stand for (a sub-menu's caption never is one). */
+    Item* findPlainItem (int id) const;
 
     int getNumItems() const noexcept          { return items.size(); }
     Item* getItem (int index) const noexcept  { return items[index]; }
@@ -107,6 +110,7 @@ private:
     /** Owner links and depths over the whole tree, then both summaries. */
     void relinkTree (int newDepth);
     void updateSummaries();
+    Item* findFirst (int id, bool plainOnly) const;
     void setTickedRecursively (int id, bool ticked, bool untickOthers);
     void setEnabledRecursively (bool enabled);
     void repaintOpenLayer();

@@ -270,6 +270,120 @@ TEST_F (ProductEditorOnScreenTest, TheMatrixIconsStandOutFromTheSurfaceUnderThem
     }
 }
 
+TEST_F (ProductEditorOnScreenTest, AMatrixRowShowsDashesInItalicsWhereItHasNoDestination)
+{
+    // Clicked as a user does: the matrix view, "Add Row", then each source in turn from
+    // the source box's menu. The destination menus are groups of sub-menus whose
+    // captions must never stand in for a destination the row does not have.
+    GuiTest::ScreenMouse mouse (*window);
+    auto& viewButton = element<juce::Component> ("SelectViewFMMButton");
+    mouse.clickAt (viewButton, viewButton.getLocalBounds().getCentre());
+    GuiTest::pumpMessages();
+
+    std::vector<ModulationMatrixComponent*> matrices;
+    collect (*editor, matrices);
+    auto shown = std::find_if (matrices.begin(), matrices.end(), [] (auto* m) { return m->isShowing(); });
+    ASSERT_NE (shown, matrices.end()) << "the matrix view is not on screen";
+    auto& matrix = **shown;
+    ASSERT_EQ (matrix.getNumRows(), 0);
+
+    auto& add = matrix.getButton (ModulationMatrixComponent::addButton);
+    mouse.clickAt (add, add.getLocalBounds().getCentre());
+    ASSERT_EQ (matrix.getNumRows(), 1);
+    auto& source = matrix.getRow (0)->getSourceBox();
+    auto& destination = matrix.getRow (0)->getDestinationBox();
+
+    const auto picture = [&] (juce::Component& c) { return editor->createComponentSnapshot (editor->getLocalArea (&c, c.getLocalBounds()), true, 1.0f); };
+    const auto pictureOfTopRows = [&]
+    {
+        const auto area = editor->getLocalArea (&matrix, matrix.getLocalBounds());
+        return editor->createComponentSnapshot (area.withHeight (juce::jmin (area.getHeight(), 140)), true, 1.0f);
+    };
+    const auto differingPixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int differing = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return differing;
+    };
+
+    // A new row: both boxes read "---" in italics, and look alike to the pixel (the row
+    // selected by a click, as choosing in its boxes selects it).
+    for (auto* box : { &source, &destination })
+    {
+        EXPECT_EQ (box->getText(), "---");
+        EXPECT_TRUE (box->isTextItalic());
+    }
+    writePicture (pictureOfTopRows(), "Matrix - a new row");
+    auto& row = *matrix.getRow (0);
+    mouse.clickAt (row, { row.getWidth() - 30, row.getHeight() - 4 });
+    ASSERT_EQ (matrix.getSelectedRow(), 0);
+    const auto nothing = picture (destination);
+    EXPECT_EQ (differingPixels (picture (source), nothing), 0) << "the new row's destination box shows something";
+
+    for (int s = 0; s < ParameterModulationMatrix::numSources; ++s)
+    {
+        mouse.clickAt (source, { 40, 10 });
+        auto& menu = source.getShownMenu();
+        ASSERT_TRUE (menu.isOpen());
+        auto& window0 = *menu.getPopupLayer()->getWindow (0);
+        mouse.clickAt (window0, { window0.getWidth() / 2, 9 + PopupMenuEx::rowHeight * s });
+        GuiTest::pumpMessages();
+
+        const auto name = ParameterModulationMatrix::getSourceName (s);
+        ASSERT_EQ (source.getText(), name);
+        EXPECT_EQ (destination.getSelectedId(), -1) << name;
+        EXPECT_EQ (destination.getText(), "---") << name;
+        EXPECT_TRUE (destination.isTextItalic()) << name;
+        EXPECT_EQ (differingPixels (picture (destination), nothing), 0) << "after " << name << " the destination box shows something";
+        if (s == ParameterModulationMatrix::velocitySource)
+            writePicture (pictureOfTopRows(), "Matrix - source Velocity");
+    }
+    EXPECT_EQ (plugin->getModulationMatrix (0).getAssignment (0), (ParameterModulationMatrix::Assignment { ParameterModulationMatrix::numSources - 1, -1, 0.0f }));
+}
+
+TEST_F (ProductEditorOnScreenTest, TheLargeMixerShowsTheLayerNamesTheCompactOneShows)
+{
+    // The factory bank installed from the first start's box, a global preset of four
+    // layers loaded, the mixer in both skins: each layer's name shows at least as far
+    // in the large skin as in the compact one.
+    ASSERT_TRUE (juce::File (PLIX_FACTORY_ARCHIVE).copyFileTo (plugin->getFactoryPresetsArchive()));
+    auto* box = dynamic_cast<MORVANTA::MorvantaEditor::InstallFactoryPresetsWindow*> (editor->getInstallerWindow());
+    ASSERT_NE (box, nullptr);
+    box->show();
+    GuiTest::ScreenMouse mouse (*window);
+    mouse.clickAt (box->getStartButton(), box->getStartButton().getLocalBounds().getCentre());
+    ASSERT_TRUE (runUntil ([&] { return box->getOkButton().isVisible(); }));
+    ASSERT_TRUE (plugin->hasPresetFiles());
+    mouse.clickAt (box->getOkButton(), box->getOkButton().getLocalBounds().getCentre());
+
+    auto* presets = plugin->getPresetCollectionByKind ("Presets");
+    ASSERT_NE (presets, nullptr);
+    const auto found = presets->getRootFolder().findChildFiles (juce::File::findFiles, true, "Band in a Box.*");
+    ASSERT_EQ (found.size(), 1);
+    ASSERT_TRUE (plugin->loadPreset (presets, found[0]));
+
+    std::map<juce::String, juce::StringArray> shown;
+    for (const auto& skinName : shippedSkins)
+    {
+        ASSERT_TRUE (editor->applySkin (skinName));
+        auto& mixerButton = element<juce::Component> ("SelectViewMixerButton");
+        mouse.clickAt (mixerButton, mixerButton.getLocalBounds().getCentre());
+        auto& bass = element<GFXDisplay> ("Layer1PresetName");
+        ASSERT_TRUE (runUntil ([&] { return bass.isShowing() && bass.getText() == "Fat Saw Bass"; })) << skinName << ": " << bass.getText();
+        for (int layer = 1; layer <= 4; ++layer)
+            shown[skinName].add (element<GFXDisplay> ("Layer" + juce::String (layer) + "PresetName").getVisibleText());
+        writePicture (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), "Mixer after Band in a Box - " + skinName);
+    }
+
+    EXPECT_EQ (shown["Plix-562 Large"][0], "Fat Saw Bass");
+    EXPECT_EQ (element<GFXDisplay> ("Layer4PresetName").getText(), "Bright Saw Lead");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GE (shown["Plix-562 Large"][i].length(), shown["Plix-562 Compact"][i].length())
+            << "\"" << shown["Plix-562 Large"][i] << "\" in the large skin, \"" << shown["Plix-562 Compact"][i] << "\" in the compact one";
+}
+
 TEST_F (ProductEditorOnScreenTest, AStillEditorTicksSlowlyAndAPlayedNoteBringsBackTheFullPace)
 {
     // Nothing plays: after a second of ticks that find nothing to show, the tick rests.

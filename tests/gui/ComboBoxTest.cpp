@@ -109,6 +109,52 @@ TEST_F (ComboFixture, ComboBoxExShowsNamesTicksAndTheOpenLook)
     EXPECT_EQ (box.getArrow().getBounds(), juce::Rectangle<float> (140 - 7.5f - 3.0f, 7.0f, 6.0f, 6.0f));
 }
 
+TEST_F (ComboFixture, AnIdNoItemCarriesShowsDashesNeverASubMenusCaption)
+{
+    // Sub-menu captions carry id -1, which is also "nothing selected": a menu of
+    // groups must not lend its first caption, nor a caption of a disabled group.
+    PopupMenuEx groups ("groups"), master, tone;
+    master.addItem (175, "Volume");
+    tone.addItem (86, "Cutoff", false, false);
+    groups.addSubMenu ("Master", master);
+    groups.addSubMenu ("Tone", tone);
+
+    ComboBoxEx box;
+    ComboBoxButton button;
+    box.setName ("Destination");
+    button.setName ("Slot");
+    desktop.addAndMakeVisible (box);
+    desktop.addAndMakeVisible (button);
+    box.setBounds (20, 20, 140, 20);
+    button.setBounds (200, 20, 140, 22);
+    box.setPopupMenu (groups, false);
+    button.setPopupMenu (groups, false);
+
+    for (int id : { -1, 5, 86, -1 })
+    {
+        box.setSelectedId (id, false);
+        button.setSelectedId (id, false);
+        const juce::String expected (id == 86 ? "Cutoff" : "---");
+        EXPECT_EQ (box.getText(), expected) << id;
+        EXPECT_EQ (button.getButton().getButtonText(), expected) << id;
+        EXPECT_TRUE (box.isTextItalic()) << id << ": no item, or a disabled one";
+    }
+
+    // A choice in a sub-menu, clicked through the menu's windows, shows plainly.
+    mouse.clickAt (box, { 70, 10 });
+    auto& menu = box.getOwnMenu();
+    ASSERT_TRUE (menu.isOpen());
+    auto& root = *menu.getPopupLayer()->getWindow (0);
+    mouse.moveTo (root, { root.getWidth() / 2, 9 });
+    ASSERT_TRUE (plixtest::runUntil ([&] { return menu.isOpen() && menu.getPopupLayer()->getNumWindows() == 2; }));
+    auto& sub = *menu.getPopupLayer()->getWindow (1);
+    mouse.moveTo (sub, { sub.getWidth() / 2, 9 });
+    mouse.clickAt (sub, { sub.getWidth() / 2, 9 });
+    GuiTest::pumpMessages();
+    EXPECT_EQ (box.getText(), "Volume");
+    EXPECT_FALSE (box.isTextItalic());
+}
+
 TEST_F (ComboFixture, SameNamedMenuIsKeptAndAnotherIsCopied)
 {
     ComboBoxButton button;

@@ -794,5 +794,66 @@ TEST_P (GeneratedSkinTest, EveryTextFitsItsBoxStandsClearOfTheOthersAndReads)
             }
 }
 
+TEST (GeneratedSkins, TheLargeSkinHoldsAtLeastAsManyCharactersInEveryDisplayAsTheCompactOne)
+{
+    // Every text display of both skins, built as the editor builds them, given one long
+    // name: the large skin shows at least as much of it in each display as the compact
+    // one, and squeezes its letters into their cells hardly more (the strip's font
+    // measured at its real widths over the name).
+    const juce::String name ("Bright Saw Lead over Fat Saw Bass and a Warm Analog Pad");
+    ShippedSkinHost host;
+
+    struct Measure { juce::String visible; int characters; double squeeze; };
+    std::map<juce::String, Measure> measured[2];
+
+    for (int s = 0; s < 2; ++s)
+    {
+        const auto document = readSkinXml (host.getSkinPackageFile (skinNames[s]), skinNames[s]);
+        ASSERT_NE (document, nullptr) << skinNames[s];
+        std::vector<Element> elements;
+        collect (*document->getChildByName ("Panel"), {}, {}, elements);
+
+        Skin skin (host, skinNames[s]);
+        auto panel = skin.createMainPanel();
+        ASSERT_NE (panel, nullptr) << skinNames[s];
+
+        for (const auto& e : elements)
+        {
+            if (e.tag != "Display")
+                continue;
+            auto* display = dynamic_cast<GFXDisplay*> (findByName (*panel, e.name));
+            ASSERT_NE (display, nullptr) << e.name;
+            ASSERT_TRUE (display->hasFontStrip()) << e.name;
+            // The mixer's layer names: a name that fits whole in the compact skin fits in the large one.
+            if (e.name.startsWith ("Layer") && e.name.endsWith ("PresetName"))
+            {
+                display->setText ("Fat Saw Bass");
+                EXPECT_EQ (display->getVisibleText(), juce::String ("Fat Saw Bass")) << skinNames[s] << " " << e.name;
+            }
+
+            display->setText (name);
+            const auto visible = display->getVisibleText();
+            const int characters = visible.length() - (visible.endsWithChar ((juce::juce_wchar) 0x2026) ? 1 : 0);
+
+            // The strip's glyphs are drawn at 0.86 of its font height, each fitted into its cell.
+            const int fontHeight = e.xml->getChildByName ("gfx")->getIntAttribute ("fontHeight");
+            const auto font = skingen::displayFont ((float) fontHeight * 0.86f);
+            const double squeeze = font.getStringWidthFloat (name) / ((double) name.length() * display->getGlyphWidth());
+            measured[s][e.name] = { visible, characters, squeeze };
+        }
+        ASSERT_EQ (measured[s].size(), 13u) << skinNames[s];
+    }
+
+    for (const auto& [displayName, compact] : measured[0])
+    {
+        ASSERT_EQ (measured[1].count (displayName), 1u) << displayName << " is missing from the large skin";
+        const auto& large = measured[1][displayName];
+        EXPECT_GE (large.characters, compact.characters) << displayName << ": \"" << large.visible << "\" in the large skin, \""
+                                                         << compact.visible << "\" in the compact one";
+        EXPECT_LE (large.squeeze, compact.squeeze * 1.05) << displayName;
+        RecordProperty (displayName.toStdString(), (juce::String (compact.characters) + " / " + juce::String (large.characters)).toStdString());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Packages, GeneratedSkinTest, ::testing::ValuesIn (skinNames.begin(), skinNames.end()),
                           [] (const auto& info) { return info.param.removeCharacters (" -").toStdString(); });

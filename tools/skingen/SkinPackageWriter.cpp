@@ -193,8 +193,15 @@ void SkinPackageWriter::writeWidget (const Widget& w, juce::XmlElement& controls
     {
         case Art::textDisplay:
         {
-            const int fontHeight = juce::roundToInt ((float) r.getHeight() * 0.8f);
-            const int glyphWidth = juce::roundToInt ((float) fontHeight * 0.5f);
+            // Glyph cells half as wide as the font is high, but never so wide that the display
+            // holds fewer of them than at the design size: the two roundings can widen the
+            // glyphs more than the display (72 x 16 at 1.4: 9-pixel glyphs in 101 pixels,
+            // 11 cells where the compact skin has 12).
+            const auto fontHeightFor = [] (int height) { return juce::roundToInt ((float) height * 0.8f); };
+            const auto glyphWidthFor = [] (int fontHeight) { return juce::jmax (1, juce::roundToInt ((float) fontHeight * 0.5f)); };
+            const int designCells = juce::jmax (1, w.bounds.getWidth() / glyphWidthFor (fontHeightFor (w.bounds.getHeight())));
+            const int fontHeight = fontHeightFor (r.getHeight());
+            const int glyphWidth = juce::jmax (1, juce::jmin (glyphWidthFor (fontHeight), r.getWidth() / designCells));
             auto* gfx = child (*e, "gfx");
             gfx->setAttribute ("resource", addImage ("Font_" + juce::String (glyphWidth) + "x" + juce::String (fontHeight),
                                                      [&] { return art.paintGlyphs (glyphWidth, fontHeight); }));
