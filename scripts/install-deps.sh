@@ -2,7 +2,7 @@
 # Installs every Debian package the build and the tests need (run as root).
 set -euo pipefail
 packages=(
-    build-essential cmake pkg-config git ccache
+    build-essential cmake ninja-build pkg-config git ccache
     juce-modules-source juce-tools
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -20,6 +20,15 @@ status=0
 
 stamp() { echo "== $(date +%T) $*"; }
 
+# Ninja keeps every core busy across targets (test files compile while the
+# plug-in's last JUCE module does); a build folder that Make configured stays with Make.
+configure() {
+    local dir="$1"; shift
+    local generator=()
+    if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
+    cmake -S "$root" -B "$dir" "${generator[@]}" "$@"
+}
+
 # Nothing the build or the tests do may write into the user's own data folder:
 # what is there afterwards that was not there before fails the run.
 user_data="${XDG_DATA_HOME:-$HOME/.local/share}/Qir Group"
@@ -27,11 +36,12 @@ list_user_data() { [ -e "$user_data" ] && find "$user_data" | sort; true; }
 user_data_before="$(list_user_data)"
 
 stamp "Release build in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=OFF \
+configure "$build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=OFF \
       -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_HOST_TESTS=ON -DPLIX_BUILD_BENCHMARKS=ON
 cmake --build "$build" --parallel "$jobs" 2>&1 | tee "$build/build.log"
 # Our code builds without warnings (-Wall -Wextra); JUCE's own are not ours.
-own_warnings="$(grep -E "^$root/(engine|framework|processor|gui|editor|tests|benchmarks)/[^:]*:[0-9]+:[0-9]+: warning:" \
+# ccache (CCACHE_BASEDIR) hands the compiler paths relative to the build folder.
+own_warnings="$(grep -E "^($root/|(\.\./)+)(engine|framework|processor|gui|editor|tests|benchmarks|tools)/[^:]*:[0-9]+:[0-9]+: warning:" \
                 "$build/build.log" | sort -u || true)"
 if [ -n "$own_warnings" ]; then
     echo "Warnings in our code ($(wc -l <<<"$own_warnings")):"
@@ -46,7 +56,7 @@ ctest --test-dir "$build" --output-on-failure --parallel "$jobs" || status=1
 if [ "${PLIX_SKIP_SANITIZE:-0}" != 1 ]; then
     # Our code instrumented, JUCE's module sources not; no plug-in wrappers.
     stamp "Sanitizer build in $sanitize_build"
-    cmake -S "$root" -B "$sanitize_build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=ON \
+    configure "$sanitize_build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=ON \
           -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_HOST_TESTS=OFF -DPLIX_BUILD_BENCHMARKS=OFF
     cmake --build "$sanitize_build" --parallel "$jobs" --target plix_unit_tests plix_lv2_stress_host
     stamp "Unit tests and the hosted LV2 stress under the sanitizers"
@@ -57,7 +67,7 @@ if [ "${PLIX_SKIP_SANITIZE:-0}" != 1 ]; then
     # The plug-in's own code and the stress host under ThreadSanitizer: the
     # instances' lifecycles on several host threads, its timers and workers.
     stamp "ThreadSanitizer build of the LV2 and its stress host in $tsan_build"
-    cmake -S "$root" -B "$tsan_build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=OFF -DPLIX_TSAN=ON \
+    configure "$tsan_build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=OFF -DPLIX_TSAN=ON \
           -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_HOST_TESTS=OFF -DPLIX_BUILD_BENCHMARKS=OFF
     cmake --build "$tsan_build" --parallel "$jobs" --target plix_lv2_stress_host
     stamp "Hosted LV2 stress under ThreadSanitizer"
