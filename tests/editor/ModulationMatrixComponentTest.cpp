@@ -64,15 +64,7 @@ namespace
         }
 
         /** Opens the box's menu and clicks its row `menuRow`. */
-        void choose (ComboBoxEx& box, int menuRow)
-        {
-            mouse.clickAt (box, { 40, 10 });
-            auto& menu = box.getShownMenu();
-            ASSERT_TRUE (menu.isOpen());
-            auto& window = *menu.getPopupLayer()->getWindow (0);
-            mouse.clickAt (window, { window.getWidth() / 2, 9 + PopupMenuEx::rowHeight * menuRow });
-            GuiTest::pumpMessages();
-        }
+        void choose (ComboBoxEx& box, int menuRow) { GuiTest::chooseInComboBox (mouse, box, menuRow); }
 
         void selectRow (int index)
         {

@@ -324,13 +324,7 @@ TEST_F (ProductEditorOnScreenTest, AMatrixRowShowsDashesInItalicsWhereItHasNoDes
 
     for (int s = 0; s < ParameterModulationMatrix::numSources; ++s)
     {
-        mouse.clickAt (source, { 40, 10 });
-        auto& menu = source.getShownMenu();
-        ASSERT_TRUE (menu.isOpen());
-        auto& window0 = *menu.getPopupLayer()->getWindow (0);
-        mouse.clickAt (window0, { window0.getWidth() / 2, 9 + PopupMenuEx::rowHeight * s });
-        GuiTest::pumpMessages();
-
+        GuiTest::chooseInComboBox (mouse, source, s);
         const auto name = ParameterModulationMatrix::getSourceName (s);
         ASSERT_EQ (source.getText(), name);
         EXPECT_EQ (destination.getSelectedId(), -1) << name;

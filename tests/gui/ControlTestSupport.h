@@ -7,6 +7,8 @@
 #include "GuiTestSupport.h"
 #include "SkinWidgetTestSupport.h"
 
+#include "gui/ComboBoxEx.h"
+
 #include <gtest/gtest.h>
 
 namespace GuiTest
@@ -45,4 +47,16 @@ namespace GuiTest
         juce::Component& content;
         juce::int64 time = juce::Time::currentTimeMillis();
     };
+
+    /** Opens a combo box's menu with a click and clicks row `menuRow` of its first
+        window; the menu's answer has arrived when this returns. */
+    inline void chooseInComboBox (ScreenMouse& mouse, ComboBoxEx& box, int menuRow)
+    {
+        mouse.clickAt (box, { 40, 10 });
+        auto& menu = box.getShownMenu();
+        ASSERT_TRUE (menu.isOpen()) << box.getName();
+        auto& window = *menu.getPopupLayer()->getWindow (0);
+        mouse.clickAt (window, { window.getWidth() / 2, 9 + PopupMenuEx::rowHeight * menuRow });
+        pumpMessages();
+    }
 }
