@@ -1,6 +1,7 @@
-#include "hosting/WindowCapture.h"
+#include "common/WindowCapture.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 // Xlib last: its macros (None, Bool, Status) would clash with JUCE's headers.
@@ -24,6 +25,33 @@ namespace plixtest
             const auto maximum = mask >> shift;
             return (juce::uint8) (((pixel & mask) >> shift) * 255 / maximum);
         }
+
+        /** The area of a drawable as a picture; invalid when the server refuses it. */
+        juce::Image grab (Display* display, Drawable drawable, juce::Rectangle<int> area)
+        {
+            XImage* image = XGetImage (display, drawable, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                       (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+
+            if (image == nullptr)
+                return {};
+
+            juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+            const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+
+            for (int y = 0; y < area.getHeight(); ++y)
+            {
+                for (int x = 0; x < area.getWidth(); ++x)
+                {
+                    const auto p = XGetPixel (image, x, y);
+                    pixels.setPixelColour (x, y, juce::Colour (channel (p, image->red_mask),
+                                                               channel (p, image->green_mask),
+                                                               channel (p, image->blue_mask)));
+                }
+            }
+
+            XDestroyImage (image);
+            return result;
+        }
     }
 
     juce::Image captureDesktopWindow (juce::Component& window)
@@ -43,33 +71,69 @@ namespace plixtest
         juce::Image result;
         XWindowAttributes attributes {};
 
+        // A window's image holds what its mapped children show on screen.
         if (XGetWindowAttributes (display, xWindow, &attributes) != 0 && attributes.map_state == IsViewable
              && attributes.width > 0 && attributes.height > 0)
-        {
-            // A window's image holds what its mapped children show on screen.
-            if (XImage* image = XGetImage (display, xWindow, 0, 0, (unsigned) attributes.width,
-                                           (unsigned) attributes.height, AllPlanes, ZPixmap))
-            {
-                result = juce::Image (juce::Image::RGB, attributes.width, attributes.height, false);
-                const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
-
-                for (int y = 0; y < attributes.height; ++y)
-                {
-                    for (int x = 0; x < attributes.width; ++x)
-                    {
-                        const auto p = XGetPixel (image, x, y);
-                        pixels.setPixelColour (x, y, juce::Colour (channel (p, image->red_mask),
-                                                                   channel (p, image->green_mask),
-                                                                   channel (p, image->blue_mask)));
-                    }
-                }
-
-                XDestroyImage (image);
-            }
-        }
+            result = grab (display, xWindow, { attributes.width, attributes.height });
 
         XCloseDisplay (display);
         return result;
+    }
+
+    juce::Image captureScreenArea (juce::Rectangle<int> area)
+    {
+        Display* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return {};
+
+        const auto root = DefaultRootWindow (display);
+        const juce::Rectangle<int> screen (DisplayWidth (display, DefaultScreen (display)),
+                                           DisplayHeight (display, DefaultScreen (display)));
+        const auto shown = area.getIntersection (screen);
+        const auto result = shown.isEmpty() ? juce::Image() : grab (display, root, shown);
+
+        XCloseDisplay (display);
+        return result;
+    }
+
+    struct ForeignWindow::Connection
+    {
+        Display* display = nullptr;
+        ::Window window = 0;
+    };
+
+    ForeignWindow::ForeignWindow (juce::Rectangle<int> area) : connection (std::make_unique<Connection>())
+    {
+        connection->display = XOpenDisplay (nullptr);
+
+        if (connection->display == nullptr)
+            return;
+
+        auto* display = connection->display;
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0x808080;
+        connection->window = XCreateWindow (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                            (unsigned) area.getWidth(), (unsigned) area.getHeight(), 0, CopyFromParent,
+                                            InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised (display, connection->window);
+        XSync (display, False);
+    }
+
+    ForeignWindow::~ForeignWindow()
+    {
+        if (connection->display != nullptr)
+            XCloseDisplay (connection->display);
+    }
+
+    void ForeignWindow::unmap()
+    {
+        if (connection->display == nullptr)
+            return;
+
+        XUnmapWindow (connection->display, connection->window);
+        XSync (connection->display, False);
     }
 
     ColourSpread measureColourSpread (const juce::Image& image)
