@@ -152,7 +152,6 @@ namespace MORVANTA
 
             // A file that does not name the part's sound is stale (older states kept a
             // part's file after a global preset replaced its sound): the name's file stays.
-
             if (kind == timbreKind || kind == arpeKind)
             {
                 if (! juce::isPositiveAndBelow (layer, numLayers))
