@@ -10,6 +10,7 @@
 #include "framework/resources/XmlReader.h"
 #include "gui/DisplayRefreshCap.h"
 #include "gui/EmbeddedFonts.h"
+#include "gui/PendingWindowEvents.h"
 #include "gui/skin/GFXMultiStateButton.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/Skin.h"
@@ -483,6 +484,10 @@ void BasePluginEditor::stopEditorTimer()
 void BasePluginEditor::timerCallback()
 {
     bool busy = updateDrain != nullptr && LockFreeAsyncUpdater::dispatchAllPendingUpdates();
+
+    // Window events that a round trip to the X server read and left queued (an area a
+    // closed window uncovered among them) would otherwise wait for the next mouse move.
+    busy = PendingWindowEvents::deliver() || busy;
 
     // Keyboards have no timers of their own while a tick runs: each tick polls every keyboard
     // in view, in whichever window, also while this editor itself is hidden.

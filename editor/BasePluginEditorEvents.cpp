@@ -5,6 +5,7 @@
 #include "editor/BasePluginEditor.h"
 #include "framework/plugin/ProductInfo.h"
 #include "framework/presets/PresetCollection.h"
+#include "gui/PendingWindowEvents.h"
 #include "gui/skin/GFXMultiStateButton.h"
 
 namespace
@@ -235,6 +236,9 @@ void BasePluginEditor::chooseFileToSave (const juce::String& title, const juce::
     fileChooser->launchAsync (flags, [onChosen = std::move (onChosen), safeThis = juce::Component::SafePointer<BasePluginEditor> (this)]
                                      (const juce::FileChooser& chooser)
     {
+        // The dialog's window is gone: the area it uncovered repaints now, not at the next mouse move.
+        PendingWindowEvents::deliver();
+
         if (safeThis != nullptr)
             safeThis->focusKeeper.takeFocus();
 

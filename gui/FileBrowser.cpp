@@ -1,6 +1,7 @@
 #include "gui/FileBrowser.h"
 
 #include "gui/FileDialogLookAndFeel.h"
+#include "gui/PendingWindowEvents.h"
 
 namespace
 {
@@ -30,6 +31,9 @@ namespace
             chooser->launchAsync (modeFlags | juce::FileBrowserComponent::canSelectFiles,
                                   [callback = std::move (callback)] (const juce::FileChooser& answered)
                                   {
+                                      // What the closed dialog uncovered repaints now.
+                                      PendingWindowEvents::deliver();
+
                                       if (callback)
                                           callback (answered.getResult());
                                   });

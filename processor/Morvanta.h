@@ -356,6 +356,10 @@ namespace MORVANTA
         /** The host state's record of each kind's current preset file. */
         std::unique_ptr<juce::XmlElement> createCurrentPresetsXml() const;
         void loadCurrentPresetsXml (const juce::XmlElement* element);
+        /** After a global preset: the current file of each part it replaced. */
+        void pointReplacedPartsAtTheirFiles();
+        /** Whether the file is named as the kind's current sound is (layer: timbre and arpe only). */
+        bool isFileOfSound (const juce::File& file, int kind, int layer);
         bool isLockedByAnyPadlock (int index) const;
         void engineReleaseResources();
 

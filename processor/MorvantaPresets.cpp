@@ -10,6 +10,13 @@ namespace MORVANTA
 
         bool isLayerInRange (int layer) noexcept { return layer >= 0 && layer < Morvanta::numLayers; }
 
+        /** The id of the kind's name parameter; timbre and arpe: of the given layer. */
+        int nameParameterIndex (int kind, int layer) noexcept
+        {
+            const bool perLayer = kind == Morvanta::timbreKind || kind == Morvanta::arpeKind;
+            return (perLayer ? Morvanta::getLayerParameterBase (layer) : 0) + nameParameterOfKind[kind];
+        }
+
         std::unique_ptr<Preset> makePreset()
         {
             auto preset = std::make_unique<Preset>();
@@ -152,6 +159,42 @@ namespace MORVANTA
             flag = 1;
 
         setGlobalPresetModified (false);
+        pointReplacedPartsAtTheirFiles();
+    }
+
+    // A global preset stores the sounds of its parts, not their files: each part it replaced
+    // now plays the file of its name when the kind has exactly one such file, else no file.
+    // Padlocked parts kept their sound, and so their file.
+    void Morvanta::pointReplacedPartsAtTheirFiles()
+    {
+        const auto follow = [this] (int kind, int layer, juce::File& path, bool& initial)
+        {
+            if (const auto* collection = presetCollections[kind])
+            {
+                path = collection->findOnlyFileNamed (getParameterManager().getText (nameParameterIndex (kind, layer)));
+                initial = false;
+            }
+        };
+
+        for (int kind : { reverbKind, delayKind })
+            follow (kind, -1, presetPaths[(size_t) kind], initialPresets[(size_t) kind]);
+
+        for (int l = 0; l < numLayers; ++l)
+        {
+            if (timbrePadlocks[(size_t) l].isEngaged())
+                continue;
+
+            follow (timbreKind, l, timbrePaths[(size_t) l], timbreInitial[(size_t) l]);
+
+            if (! arpePadlocks[(size_t) l].isEngaged())
+                follow (arpeKind, l, arpePaths[(size_t) l], arpeInitial[(size_t) l]);
+        }
+    }
+
+    bool Morvanta::isFileOfSound (const juce::File& file, int kind, int layer)
+    {
+        return juce::isPositiveAndBelow (kind, (int) numPresetKinds)
+            && file.getFileNameWithoutExtension() == getParameterManager().getText (nameParameterIndex (kind, layer));
     }
 
     void Morvanta::applyTimbrePreset (int layer, const Preset& preset)
@@ -229,7 +272,17 @@ namespace MORVANTA
 
         const int kind = kindOf (collection);
 
-        if (kind == globalKind)      { applyGlobalPreset (*preset); return; }
+        if (kind == globalKind)
+        {
+            applyGlobalPreset (*preset);
+
+            // Open browsers of the parts follow their new files.
+            for (int part : { timbreKind, arpeKind, reverbKind, delayKind })
+                notifyCurrentPresetChanged (presetCollections[part]);
+
+            return;
+        }
+
         if (kind == timbreKind)      { applyTimbrePresetToCurrentLayer (preset); return; }
         if (kind == arpeKind)        { applyArpePresetToCurrentLayer (preset); return; }
         if (kind != reverbKind && kind != delayKind)
@@ -266,8 +319,7 @@ namespace MORVANTA
         if (kind < 0)
             return {};
 
-        const int base = (kind == timbreKind || kind == arpeKind) ? getCurrentLayerParameterBase() : 0;
-        return const_cast<Morvanta*> (this)->getParameterManager().getText (base + nameParameterOfKind[kind]);
+        return const_cast<Morvanta*> (this)->getParameterManager().getText (nameParameterIndex (kind, getCurrentLayer()));
     }
 
     void Morvanta::setCurrentPresetName (PresetCollection* collection, const juce::String& name)
@@ -277,8 +329,7 @@ namespace MORVANTA
         if (kind < 0)
             return;
 
-        const int base = (kind == timbreKind || kind == arpeKind) ? getCurrentLayerParameterBase() : 0;
-        getParameterManager().setText (base + nameParameterOfKind[kind], name);
+        getParameterManager().setText (nameParameterIndex (kind, getCurrentLayer()), name);
     }
 
     bool Morvanta::isInitialPreset (PresetCollection* collection) const

@@ -124,17 +124,10 @@ namespace MORVANTA
 
     void Morvanta::loadCurrentPresetsXml (const juce::XmlElement* element)
     {
-        // A layer whose padlock kept its sound keeps its preset's file too.
-        for (int kind : { globalKind, reverbKind, delayKind })
-            presetPaths[(size_t) kind] = juce::File();
-
-        for (int l = 0; l < numLayers; ++l)
-        {
-            if (! timbrePadlocks[(size_t) l].isEngaged())
-                timbrePaths[(size_t) l] = juce::File();
-            if (! arpePadlocks[(size_t) l].isEngaged())
-                arpePaths[(size_t) l] = juce::File();
-        }
+        // The parts start from the files of their names, as after any global preset; a
+        // layer whose padlock kept its sound keeps its preset's file too.
+        presetPaths[globalKind] = juce::File();
+        pointReplacedPartsAtTheirFiles();
 
         if (element == nullptr)
             return;
@@ -157,14 +150,16 @@ namespace MORVANTA
             const bool initial = item->getBoolAttribute ("initial");
             const int layer = item->getIntAttribute ("layer") - 1;
 
+            // A file that does not name the part's sound is stale (older states kept a
+            // part's file after a global preset replaced its sound): the name's file stays.
             if (kind == timbreKind || kind == arpeKind)
             {
                 if (! juce::isPositiveAndBelow (layer, numLayers))
                     continue;
 
-                const bool locked = kind == timbreKind ? timbrePadlocks[(size_t) layer].isEngaged()
-                                                       : arpePadlocks[(size_t) layer].isEngaged();
-                if (locked)
+                const bool locked = timbrePadlocks[(size_t) layer].isEngaged()
+                                     || (kind == arpeKind && arpePadlocks[(size_t) layer].isEngaged());
+                if (locked || (! initial && ! isFileOfSound (file, kind, layer)))
                     continue;
 
                 (kind == timbreKind ? timbrePaths : arpePaths)[(size_t) layer] = file;
@@ -172,6 +167,9 @@ namespace MORVANTA
             }
             else
             {
+                if (kind != globalKind && ! initial && ! isFileOfSound (file, kind, -1))
+                    continue;
+
                 presetPaths[(size_t) kind] = file;
                 initialPresets[(size_t) kind] = initial;
             }

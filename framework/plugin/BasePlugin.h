@@ -341,6 +341,10 @@ public:
 
     void presetCollectionChanged (PresetCollection*) override {}
 
+protected:
+    /** Tells the listeners that the kind's current preset changed. */
+    void notifyCurrentPresetChanged (PresetCollection* collection);
+
 private:
     friend class HostSlotParameter;
 
@@ -362,7 +366,6 @@ private:
     void applyPendingEditorState();
     void keepEditorSettingsFrom (const juce::XmlElement& settingsRoot);
     bool stepPreset (PresetCollection* collection, int step);
-    void notifyCurrentPresetChanged (PresetCollection* collection);
 
     //==============================================================================
     std::atomic<bool> lastModeWasOffline { false };

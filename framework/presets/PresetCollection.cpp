@@ -209,6 +209,28 @@ juce::Array<juce::File> PresetCollection::getFiles() const
     return fileList;
 }
 
+juce::File PresetCollection::findOnlyFileNamed (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return {};
+
+    const juce::ScopedLock lock (fileListLock);
+    juce::File found;
+
+    for (const auto& file : fileList)
+    {
+        if (file.getFileNameWithoutExtension() != name)
+            continue;
+
+        if (found != juce::File())
+            return {};
+
+        found = file;
+    }
+
+    return found;
+}
+
 FilePreset* PresetCollection::getPresetAt (int index, const ParameterManager* parameterManager)
 {
     const auto file = getFile (index);

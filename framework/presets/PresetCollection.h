@@ -66,6 +66,9 @@ public:
     int indexOfFile (const juce::File& file) const;
     /** A copy of the flat list, safe on any thread. */
     juce::Array<juce::File> getFiles() const;
+    /** The one file whose name without extension is name; the empty file when
+        none or several carry it (any thread). */
+    juce::File findOnlyFileNamed (const juce::String& name) const;
 
     /** The cached preset of list entry index, loaded whole on first use; null when
         the index is out of range or the file is not a readable preset. */

@@ -320,8 +320,11 @@ TEST_F (MorvantaEditorEventsTest, PresetEventsActOnTheirOwnKind)
 {
     const juce::StringArray kinds { "Presets", "Timbres", "Arpe", "Reverb", "Delay" };
 
-    for (const auto& kind : kinds)
+    // The global presets last: they hold the parts' "B", so a global command leaves
+    // every part on the file it plays.
+    for (int i = kinds.size(); --i >= 0;)
     {
+        const auto& kind = kinds[i];
         auto* collection = plugin->getPresetCollectionByKind (kind);
         ASSERT_NE (collection, nullptr) << kind;
 

@@ -1,12 +1,17 @@
 // The synthesizer's editor on each skin the build ships, as a musician meets it:
 // MIDI learn mode shows on its button, every preset browser opens at the preset a
-// restored session plays with its list listening to the arrow keys, and after a
-// cancelled file dialog Return reaches no button of the window around the editor.
-// Pictures go to the build folder's "renders".
+// restored session plays with its list listening to the arrow keys, the timbre and
+// arpeggio browsers open at what a global preset gave the layer, after a cancelled
+// file dialog Return reaches no button of the window around the editor, and the
+// screen shows the editor again as soon as a file dialog closes. Pictures go to the
+// build folder's "renders".
 
 #include "ShippedSkinInUse.h"
 
+#include "common/WindowCapture.h"
+#include "editor/FactoryPresetsInstaller.h"
 #include "editor/presets/PresetBrowserWindow.h"
+#include "gui/PendingWindowEvents.h"
 #include "gui/skin/GFXMultiStateButton.h"
 
 using namespace editortest;
@@ -72,6 +77,28 @@ namespace
                 return found;
         return nullptr;
     }
+
+    template <typename Type>
+    Type* firstChildOfType (juce::Component& root)
+    {
+        if (auto* found = dynamic_cast<Type*> (&root))
+            return found;
+        for (auto* child : root.getChildren())
+            if (auto* found = firstChildOfType<Type> (*child))
+                return found;
+        return nullptr;
+    }
+
+    /** Pixels that differ clearly between what the screen shows where the editor is and
+        the editor's own picture of itself, as far as the editor is on the screen (the large
+        skin reaches past its edge); -1 when the screen cannot be read. */
+    int pixelsTheScreenShowsWrong (juce::Component& editor)
+    {
+        const auto screen = plixtest::captureScreenArea (editor.getScreenBounds());
+        if (! screen.isValid() || editor.getScreenX() < 0 || editor.getScreenY() < 0)
+            return -1;
+        return clearlyDifferentPixels (screen, editor.createComponentSnapshot (screen.getBounds(), true, 1.0f));
+    }
 }
 
 TEST_P (LearnBrowseFocus, MidiLearnModeLightsItsButton)
@@ -114,8 +141,10 @@ TEST_P (LearnBrowseFocus, EveryBrowserOpensAtTheRestoredPresetAndItsListTakesThe
                      { "Arpe", "ArpeBrowseButton", {}, {} }, { "Reverb", "ReverbBrowseButton", {}, {} },
                      { "Delay", "DelayBrowseButton", {}, {} } };
 
-    for (auto& kind : kinds)
+    // The global presets last: they hold the parts that the session plays.
+    for (int i = (int) std::size (kinds); --i >= 0;)
     {
+        auto& kind = kinds[i];
         auto* collection = plugin->getPresetCollectionByKind (kind.name);
         ASSERT_NE (collection, nullptr) << kind.name;
         const auto folder = collection->getRootFolder().getChildFile ("Session");
@@ -180,6 +209,176 @@ TEST_P (LearnBrowseFocus, EveryBrowserOpensAtTheRestoredPresetAndItsListTakesThe
         click (browserWindow->getOkButton());
         ASSERT_FALSE (browserWindow->isShowing());
     }
+}
+
+TEST_P (LearnBrowseFocus, TheTimbreAndArpeggioBrowsersOpenAtWhatAGlobalPresetGaveTheLayer)
+{
+    // The factory bank, as the first-run box installs it.
+    FactoryPresetsInstaller installer (*plugin, juce::File (PLIX_FACTORY_ARCHIVE));
+    installer.start();
+    ASSERT_TRUE (dispatchUntil ([&] { return ! installer.isRunning(); }));
+    ASSERT_EQ (installer.getResultText(), FactoryPresetsInstaller::getCompletedText());
+
+    auto* presets = plugin->getPresetCollectionByKind ("Presets");
+    auto* timbres = plugin->getPresetCollectionByKind ("Timbres");
+    auto* arpeggios = plugin->getPresetCollectionByKind ("Arpe");
+    ASSERT_TRUE (dispatchUntil ([&] { return presets->findOnlyFileNamed ("Band in a Box") != juce::File(); }));
+    const auto band = presets->findOnlyFileNamed ("Band in a Box");
+    const auto piano = timbres->findOnlyFileNamed ("Electric Piano");
+    const auto bass = timbres->findOnlyFileNamed ("Fat Saw Bass");
+    const auto organ = timbres->findOnlyFileNamed ("Drawbar Organ");
+    ASSERT_TRUE (piano.existsAsFile() && bass.existsAsFile() && organ.existsAsFile());
+
+    // Layer 1 plays a timbre and an arpeggio browsed earlier, and its browser showed them.
+    ASSERT_TRUE (plugin->loadPreset (timbres, piano));
+    ASSERT_TRUE (plugin->loadPreset (arpeggios, arpeggios->getFile (0)));
+    auto& e = open();
+    GuiTest::pumpMessages();
+
+    const auto clickShown = [&] (const juce::String& name)
+    {
+        auto& target = element (name);
+        if (! target.isShowing())
+            click (element ("SelectViewMixerButton"));
+        ASSERT_TRUE (target.isShowing()) << name;
+        click (target);
+    };
+    const auto browserOf = [&] (int kind) { return dynamic_cast<PresetBrowserWindow*> (e.getPresetBrowser (kind)); };
+    const auto shows = [&] (PresetBrowserWindow& window, const juce::File& file)
+    {
+        auto* info = dynamic_cast<Info*> (window.getBrowser().getLastColumn());
+        return info != nullptr && info->getPresetFile() == file;
+    };
+    const auto showsTheRootOnly = [&] (PresetBrowserWindow& window, PresetCollection& collection)
+    {
+        auto* folder = window.getBrowser().getLastFolderColumn();
+        return folder != nullptr && folder == window.getBrowser().getLastColumn()
+            && folder->getFolder() == collection.getRootFolder() && folder->getListBox().getNumSelectedRows() == 0;
+    };
+
+    auto* timbreBrowser = browserOf (Morvanta::timbreKind);
+    ASSERT_NE (timbreBrowser, nullptr);
+    clickShown ("TimbreBrowseButton");
+    ASSERT_TRUE (dispatchUntil ([&] { return shows (*timbreBrowser, piano); }));
+    click (timbreBrowser->getOkButton());
+
+    // The band replaces all four layers' sounds.
+    ASSERT_TRUE (plugin->loadPreset (presets, band));
+    GuiTest::pumpMessages();
+
+    clickShown ("TimbreBrowseButton");
+    ASSERT_TRUE (timbreBrowser->isShowing());
+    EXPECT_TRUE (dispatchUntil ([&] { return shows (*timbreBrowser, bass); })) << "layer 1 holds Fat Saw Bass";
+    EXPECT_EQ (timbreBrowser->getTitle(), "Timbres - Fat Saw Bass");
+    writePicture (*timbreBrowser, "timbre-browser-after-band-in-a-box");
+
+    // Down browses to the neighbour of the timbre the layer holds.
+    timbreBrowser->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+    const auto* folder = timbres->findFolder (bass.getParentDirectory());
+    ASSERT_NE (folder, nullptr);
+    const int row = folder->getItemIndexOfPreset (bass) - folder->getNumSubFolders();
+    ASSERT_LT (row + 1, folder->getNumPresets());
+    EXPECT_TRUE (dispatchUntil ([&] { return plugin->getCurrentPresetPath (timbres) == folder->getPresetName (row + 1); }))
+        << plugin->getCurrentPresetPath (timbres).getFullPathName();
+    click (timbreBrowser->getOkButton());
+    EXPECT_TRUE (dispatchUntil ([&] { return pixelsTheScreenShowsWrong (e) == 0; })) << "the closed browser left its picture";
+
+    // Layer 2 holds Drawbar Organ.
+    clickShown ("Layer2SelectButton");
+    ASSERT_EQ (plugin->getCurrentLayer(), 1);
+    clickShown ("TimbreBrowseButton");
+    EXPECT_TRUE (dispatchUntil ([&] { return shows (*timbreBrowser, organ); }));
+    EXPECT_EQ (timbreBrowser->getTitle(), "Timbres - Drawbar Organ");
+    click (timbreBrowser->getOkButton());
+
+    // Layer 1's arpeggio: the file of its name when there is exactly one, else the root
+    // with nothing selected, titled by the kind alone.
+    clickShown ("Layer1SelectButton");
+    auto* arpeggioBrowser = browserOf (Morvanta::arpeKind);
+    ASSERT_NE (arpeggioBrowser, nullptr);
+    const auto arpeggio = arpeggios->findOnlyFileNamed (plugin->getParameterManager().getText (1131));
+    clickShown ("ArpeBrowseButton");
+    ASSERT_TRUE (arpeggioBrowser->isShowing());
+    if (arpeggio != juce::File())
+    {
+        EXPECT_TRUE (dispatchUntil ([&] { return shows (*arpeggioBrowser, arpeggio); }));
+    }
+    else
+    {
+        EXPECT_TRUE (dispatchUntil ([&] { return showsTheRootOnly (*arpeggioBrowser, *arpeggios); }));
+        EXPECT_EQ (arpeggioBrowser->getTitle(), "Arpe");
+    }
+    EXPECT_NE (plugin->getCurrentPresetPath (arpeggios), arpeggios->getFile (0)) << "the arpeggio browsed earlier is gone";
+    click (arpeggioBrowser->getOkButton());
+
+    // The next start: the restored session's browser opens at Fat Saw Bass's neighbour
+    // on layer 1 and at Drawbar Organ on layer 2.
+    const auto neighbour = plugin->getCurrentPresetPath (timbres);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    editor.reset();
+    plugin.reset (dynamic_cast<Morvanta*> (createPluginFilter()));
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    auto& restored = open();
+    GuiTest::pumpMessages();
+    timbreBrowser = dynamic_cast<PresetBrowserWindow*> (restored.getPresetBrowser (Morvanta::timbreKind));
+    ASSERT_NE (timbreBrowser, nullptr);
+    for (const auto& [layerButton, expected] : { std::pair<const char*, juce::File> { "Layer1SelectButton", neighbour },
+                                                 std::pair<const char*, juce::File> { "Layer2SelectButton", organ } })
+    {
+        clickShown (layerButton);
+        clickShown ("TimbreBrowseButton");
+        EXPECT_TRUE (dispatchUntil ([&] { return shows (*timbreBrowser, expected); })) << layerButton;
+        click (timbreBrowser->getOkButton());
+    }
+}
+
+TEST_P (LearnBrowseFocus, TheScreenShowsTheEditorAgainAsSoonAsSaveAsCloses)
+{
+    auto& e = open();
+    e.startEditorTimer (BasePlugin::editorTimerIntervalMs);   // ticking, as when a host opens it
+    ASSERT_TRUE (dispatchUntil ([&] { return pixelsTheScreenShowsWrong (e) == 0; })) << "the editor never showed";
+
+    // No preset file yet: SAVE asks where to save it, in a dialog over the editor.
+    click (element ("GlobalPresetSaveButton"));
+    ASSERT_TRUE (dispatchUntil ([&] { return openFileDialog() != nullptr; }));
+    auto* dialog = openFileDialog();
+    const auto covered = dialog->getScreenBounds().getIntersection (e.getScreenBounds());
+    ASSERT_GT (covered.getWidth() * covered.getHeight(), 100 * 100) << "the dialog covers too little of the editor";
+    ASSERT_TRUE (dispatchUntil ([&] { return pixelsTheScreenShowsWrong (e) > covered.getWidth() * covered.getHeight() / 4; }))
+        << "the dialog never showed over the editor";
+
+    // The window manager's frame around the dialog: it goes a moment after the dialog.
+    plixtest::ForeignWindow frame (dialog->getScreenBounds().expanded (6).withTrimmedTop (-20));
+
+    // A name typed into the dialog, then Return.
+    auto* name = firstChildOfType<juce::TextEditor> (*dialog);
+    ASSERT_NE (name, nullptr);
+    name->grabKeyboardFocus();
+    name->selectAll();
+    for (auto c : juce::String ("Ghost Test"))
+        dialog->getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+    dialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+
+    auto* presets = plugin->getPresetCollectionByKind ("Presets");
+    ASSERT_TRUE (dispatchUntil ([&] { return openFileDialog() == nullptr
+                                              && plugin->getCurrentPresetPath (presets).getFileName() == "Ghost Test.mvprst"; }));
+
+    // The frame goes once all is quiet, and the program asks the X server something (as
+    // it does at any time: where the pointer is, which window has the focus): the answer
+    // comes after the news of the area the frame uncovered, which the program thus reads
+    // along with it and keeps queued. No mouse move, no key follows: the news reaches the
+    // editor all the same, and the screen shows the editor, its new name included.
+    GuiTest::pumpMessages();
+    frame.unmap();
+    juce::ignoreUnused (juce::Desktop::getMousePosition());
+    ASSERT_GT (PendingWindowEvents::countWaiting(), 0) << "the uncovered area sent no news";
+    EXPECT_TRUE (dispatchUntil ([] { return PendingWindowEvents::countWaiting() == 0; }))
+        << PendingWindowEvents::countWaiting() << " events wait unread for the next mouse move";
+    const bool shown = dispatchUntil ([&] { return pixelsTheScreenShowsWrong (e) == 0; });
+    writeRender (plixtest::captureScreenArea (e.getScreenBounds().getUnion (covered)),
+                 "screen-after-save-as-return - " + juce::String (GetParam()) + ".png");
+    EXPECT_TRUE (shown) << pixelsTheScreenShowsWrong (e) << " pixels still show the closed dialog";
 }
 
 TEST_P (LearnBrowseFocus, ReturnAfterACancelledSaveAsTriggersNoButtonOfTheWindow)

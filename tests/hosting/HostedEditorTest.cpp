@@ -2,7 +2,7 @@
 
 #include "hosting/PluginHost.h"
 #include "hosting/ServerPointer.h"
-#include "hosting/WindowCapture.h"
+#include "common/WindowCapture.h"
 
 #include <algorithm>
 #include <atomic>

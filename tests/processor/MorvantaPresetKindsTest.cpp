@@ -261,6 +261,88 @@ TEST_F (MorvantaPresetKinds, NamesPathsAndInitialFlagsFollowTheCurrentLayer)
     EXPECT_FALSE (plugin->isPresetModified (timbres));
 }
 
+TEST_F (MorvantaPresetKinds, AGlobalPresetPointsEveryPartItReplacedAtTheOneFileOfItsName)
+{
+    // Files of each kind, saved from the sound as it is; only their names matter here.
+    const auto saveFile = [&] (const char* kindName, const juce::String& relativePath)
+    {
+        auto* collection = kind (kindName);
+        const auto file = collection->getRootFolder().getChildFile (relativePath + collection->getExtension());
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (plugin->createPreset (collection)->saveToFile (file, &manager));
+        collection->rescan();
+        return file;
+    };
+    const auto lead = saveFile ("Timbres", "Leads/Lead");
+    const auto old = saveFile ("Timbres", "Old");
+    saveFile ("Timbres", "Pads/Twin");
+    saveFile ("Timbres", "Keys/Twin");
+    const auto run = saveFile ("Arpe", "Runs/Run");
+    const auto oldRun = saveFile ("Arpe", "Old Run");
+    const auto hall = saveFile ("Reverb", "Hall");
+
+    // The global preset: layer 1 plays Lead and Run, layer 2 one of two Twins, layers
+    // 3 and 4 a timbre without a file; the reverb is Hall, the delay has no file.
+    const juce::String timbreNames[] = { "Lead", "Twin", "Lost", "Lost" };
+    for (int l = 0; l < 4; ++l)
+        manager.setText (layerId (l, 9), timbreNames[l]);
+    manager.setText (layerId (0, 131), "Run");
+    manager.setText (214, "Hall");
+    manager.setText (226, "Nowhere");
+    const auto global = saveFile ("Presets", "Band");
+
+    // Before it loads, every layer plays files browsed earlier; layer 3's timbre and
+    // layer 4's arpeggio are padlocked.
+    for (int l = 0; l < 4; ++l)
+    {
+        plugin->setCurrentLayer (l);
+        ASSERT_TRUE (plugin->loadPreset (kind ("Timbres"), old));
+        ASSERT_TRUE (plugin->loadPreset (kind ("Arpe"), oldRun));
+    }
+    plugin->setTimbrePadlock (2, true);
+    plugin->setArpePadlock (3, true);
+
+    struct Heard : BasePlugin::Listener
+    {
+        void currentPresetChanged (PresetCollection* c) override { kinds.add (c->getName()); }
+        juce::StringArray kinds;
+    } heard;
+    plugin->addListener (&heard);
+    ASSERT_TRUE (plugin->loadPreset (kind ("Presets"), global));
+    plugin->removeListener (&heard);
+
+    const auto pathOf = [&] (const char* kindName, int layer)
+    {
+        plugin->setCurrentLayer (layer);
+        return plugin->getCurrentPresetPath (kind (kindName));
+    };
+    struct Expected { int layer; juce::File timbre, arpe; };
+    const Expected table[] = {
+        { 0, lead, run },                   // one file of each name
+        { 1, {}, {} },                      // two files named Twin, none named as the arpeggio
+        { 2, old, oldRun },                 // the timbre padlock kept the whole layer
+        { 3, {}, oldRun },                  // the arpeggio padlock kept the arpeggio only
+    };
+    for (const auto& row : table)
+    {
+        EXPECT_EQ (pathOf ("Timbres", row.layer), row.timbre) << "layer " << row.layer + 1;
+        EXPECT_EQ (pathOf ("Arpe", row.layer), row.arpe) << "layer " << row.layer + 1;
+        EXPECT_FALSE (plugin->isInitialPreset (kind ("Timbres")));
+    }
+    EXPECT_EQ (pathOf ("Reverb", 0), hall);
+    EXPECT_EQ (pathOf ("Delay", 0), juce::File());
+
+    // Open browsers of the parts hear of their new files.
+    for (const char* name : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
+        EXPECT_TRUE (heard.kinds.contains (name)) << name;
+
+    // Stepping goes on from the timbre the layer holds.
+    plugin->setCurrentLayer (0);
+    ASSERT_TRUE (plugin->loadNextPreset (kind ("Timbres")));
+    const auto files = kind ("Timbres")->getFiles();
+    EXPECT_EQ (plugin->getCurrentPresetPath (kind ("Timbres")), files[(files.indexOf (lead) + 1) % files.size()]);
+}
+
 TEST_F (MorvantaPresetKinds, AGlobalPresetFileLoadsIntoAnotherInstance)
 {
     // In the kind's own folder, where a new instance finds it.

@@ -382,7 +382,8 @@ TEST (MorvantaState, TheCurrentPresetFilesComeBackWithTheState)
     EXPECT_EQ (pathOf (*restored, "Reverb"), juce::File());
 
     // A state of an older build (no record of the files) replaces the sound: the files
-    // that were playing no longer apply, except where a padlock kept the layer's sound.
+    // that were playing no longer apply, except where a padlock kept the layer's sound;
+    // each part it replaced plays the one file of its name, as after a global preset.
     auto document = restored->createPluginStateXml();
     document->deleteAllChildElementsWithTagName ("CurrentPresets");
     auto older = makePlugin();
@@ -390,8 +391,21 @@ TEST (MorvantaState, TheCurrentPresetFilesComeBackWithTheState)
     older->setTimbrePadlock (2, true);
     older->setPluginStateXml (document.get());
     EXPECT_EQ (pathOf (*older, "Presets"), juce::File());
-    EXPECT_EQ (pathOf (*older, "Timbres", 0), juce::File());
+    EXPECT_EQ (pathOf (*older, "Timbres", 0), firstTimbre);
+    EXPECT_EQ (pathOf (*older, "Timbres", 1), juce::File());
     EXPECT_EQ (pathOf (*older, "Timbres", 2), thirdTimbre);
+    EXPECT_EQ (pathOf (*older, "Delay"), delay);
+
+    // A record that no longer names the part's sound (older builds kept a layer's file
+    // after a global preset replaced its timbre) gives way to the file of its name.
+    auto stale = restored->createPluginStateXml();
+    for (auto* item : stale->getChildByName ("CurrentPresets")->getChildWithTagNameIterator ("CurrentPreset"))
+        if (item->getStringAttribute ("kind") == "Timbres" && item->getIntAttribute ("layer") == 1)
+            item->setAttribute ("file", thirdTimbre.getRelativePathFrom (thirdTimbre.getParentDirectory().getParentDirectory()));
+    auto afterStale = makePlugin();
+    afterStale->setPluginStateXml (stale.get());
+    EXPECT_EQ (pathOf (*afterStale, "Timbres", 0), firstTimbre);
+    EXPECT_EQ (pathOf (*afterStale, "Timbres", 2), thirdTimbre);
 
     // A record that leads out of a kind's folder is ignored: a state never points saving elsewhere.
     for (const juce::String& stored : { "../../Outside" + global.getFileExtension(), "/tmp/Elsewhere" + global.getFileExtension() })
