@@ -1,5 +1,8 @@
 #include "framework/plugin/LV2DescriptionTerms.h"
 
+#include <functional>
+#include <utility>
+
 namespace
 {
     /** Removes one object from a "\n\tpredicate\n\t\ta ,\n\t\tb ;\n" statement
