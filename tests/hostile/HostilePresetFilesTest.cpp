@@ -73,8 +73,10 @@ TEST_P (HostilePresetFiles, LoadingRefusesOrAppliesAndTheInstrumentPlaysOn)
     }
 }
 
-// Counts sized so the whole program stays within a few minutes in the sanitizer build.
+// Counts sized so the whole program stays within five minutes in the sanitizer build on two
+// cores (each input also renders, saves the state and compares every file of the data folder);
+// PLIX_HOSTILE_ROUNDS=10 runs ten times as many.
 INSTANTIATE_TEST_SUITE_P (EveryKind, HostilePresetFiles,
-                          ::testing::Values (Kind { "Presets", 500 }, Kind { "Timbres", 600 }, Kind { "Arpe", 800 },
-                                             Kind { "Reverb", 800 }, Kind { "Delay", 800 }),
+                          ::testing::Values (Kind { "Presets", 60 }, Kind { "Timbres", 80 }, Kind { "Arpe", 120 },
+                                             Kind { "Reverb", 120 }, Kind { "Delay", 120 }),
                           [] (const auto& info) { return std::string (info.param.name); });
