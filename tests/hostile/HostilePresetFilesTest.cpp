@@ -77,6 +77,6 @@ TEST_P (HostilePresetFiles, LoadingRefusesOrAppliesAndTheInstrumentPlaysOn)
 // cores (each input also renders, saves the state and compares every file of the data folder);
 // PLIX_HOSTILE_ROUNDS=10 runs ten times as many.
 INSTANTIATE_TEST_SUITE_P (EveryKind, HostilePresetFiles,
-                          ::testing::Values (Kind { "Presets", 60 }, Kind { "Timbres", 80 }, Kind { "Arpe", 120 },
-                                             Kind { "Reverb", 120 }, Kind { "Delay", 120 }),
+                          ::testing::Values (Kind { "Presets", 150 }, Kind { "Timbres", 200 }, Kind { "Arpe", 300 },
+                                             Kind { "Reverb", 300 }, Kind { "Delay", 300 }),
                           [] (const auto& info) { return std::string (info.param.name); });

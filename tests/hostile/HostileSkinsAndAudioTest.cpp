@@ -64,7 +64,7 @@ TEST (HostileSkinPackages, DamagedPackagesAndDocumentsNeverCrashAndLeaveTheFiles
     Mutator mutator (4);
     SlowestInput log ("skin packages");
 
-    for (int round = 0, inputs = rounds (40); round < inputs; ++round)
+    for (int round = 0, inputs = rounds (100); round < inputs; ++round)
     {
         juce::MemoryBlock hostile;
 

@@ -66,7 +66,7 @@ TEST (HostileHostState, RestoringRefusesOrAppliesAndTheInstrumentPlaysOn)
     Mutator mutator (20261214);
     SlowestInput log ("host states");
 
-    for (int round = 0, inputs = rounds (160); round < inputs; ++round)
+    for (int round = 0, inputs = rounds (400); round < inputs; ++round)
     {
         const auto& original = states[mutator.getRandom().nextInt (states.size())];
         auto block = packState (mutator.mutate (original));
@@ -161,7 +161,7 @@ TEST (HostileMapFiles, MidiControlMapsRefusedOrLoadedAlwaysWriteBack)
     Mutator mutator (128);
     SlowestInput log ("MIDI control maps");
 
-    for (int round = 0, inputs = rounds (500); round < inputs; ++round)
+    for (int round = 0, inputs = rounds (1250); round < inputs; ++round)
     {
         const auto bytes = mutator.mutate (original);
         const auto file = folder.getChildFile ("Hostile.mvccmap");
@@ -220,7 +220,7 @@ TEST (HostileMapFiles, HostParameterMapsRefusedOrLoadedStayInRange)
     Mutator mutator (2104);
     SlowestInput log ("host parameter maps");
 
-    for (int round = 0, inputs = rounds (500); round < inputs; ++round)
+    for (int round = 0, inputs = rounds (1250); round < inputs; ++round)
     {
         const auto bytes = mutator.mutate (originals[mutator.getRandom().nextInt (2)]);
         const auto file = folder.getChildFile ("Hostile.mvhpmap");
