@@ -495,7 +495,8 @@ void BasePluginEditor::timerCallback()
 
     if (initialised && isVisible())
     {
-        busy = plugin.getMidiInputFlag().load() != 0 || pendingSkin.load() != 0 || busy;
+        busy = plugin.getMidiInputFlag().load() != 0 || pendingSkin.load() != 0
+                || plugin.getNumUnreadableInputs() != unreadableInputsShown || busy;
         timerTick();
         busy = liveDisplayMoved() || busy;
     }
@@ -536,6 +537,12 @@ void BasePluginEditor::timerTick()
 
             statusBar->showMessage ("Skin '" + pendingSkinName + "' could not be loaded.", 0);
         }
+    }
+
+    if (const int refused = plugin.getNumUnreadableInputs(); refused != unreadableInputsShown)
+    {
+        unreadableInputsShown = refused;
+        statusBar->showMessage (plugin.getLastUnreadableInput(), 0);
     }
 
     if (midiActivityLight != nullptr && plugin.getMidiInputFlag().exchange (0) == 1)

@@ -267,6 +267,8 @@ private:
 
     juce::String defaultSkinName, currentSkinName, pendingSkinName;
     std::atomic<int> pendingSkin { 0 };
+    // How many refused files or states the status line has told of (also those before the editor existed).
+    int unreadableInputsShown = 0;
     std::unique_ptr<GFXPanel> mainPanel;
     bool initialised = false;
 

@@ -1,6 +1,7 @@
 #include "editor/FactoryPresetsInstaller.h"
 
 #include "framework/plugin/BasePlugin.h"
+#include "framework/resources/ArchiveReader.h"
 #include "framework/resources/SafeFileWriter.h"
 
 namespace
@@ -153,17 +154,9 @@ bool FactoryPresetsInstaller::installEntry (juce::ZipFile& zip, int index, const
     if (entry->filename.endsWithChar ('/') || entry->filename.endsWithChar ('\\'))
         return target.createDirectory().wasOk();
 
-    if (entry->uncompressedSize > maxEntrySize)
-        return false;
-
-    std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (index));
-
-    if (stream == nullptr)
-        return false;
-
     juce::MemoryBlock data;
 
-    if (stream->readIntoMemoryBlock (data, maxEntrySize + 1) != (size_t) entry->uncompressedSize)
+    if (! ArchiveReader::readEntry (zip, index, maxEntrySize, data) || (juce::int64) data.getSize() != entry->uncompressedSize)
         return false;
 
     return target.getParentDirectory().createDirectory().wasOk()

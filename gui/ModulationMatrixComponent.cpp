@@ -434,6 +434,11 @@ void ModulationMatrixComponent::buttonClicked (juce::Button* button)
 void ModulationMatrixComponent::addRow()
 {
     const Assignment empty;
+
+    // A full matrix takes no further line: no row is shown for one it would not keep.
+    if (matrix != nullptr && matrix->getNumAssignments() >= ParameterModulationMatrix::maxAssignments)
+        return;
+
     auto& row = createRow (empty);
 
     if (matrix != nullptr)

@@ -13,7 +13,7 @@ namespace
 
 HostParametersComponent::HostParametersComponent (BasePlugin* p)
     : plugin (p),
-      fileCommands (*this, { [this] (const juce::File& f) { plugin->loadHostParametersMapFile (f); },
+      fileCommands (*this, { [this] (const juce::File& f) { return plugin->loadHostParametersMapFile (f); },
                              [this] (const juce::File& f) { return plugin->saveHostParametersMapFile (f); },
                              [this] { plugin->clearHostParametersMap(); } })
 {

@@ -29,10 +29,16 @@ void MapFileCommands::load (const juce::String& dialogTitle)
 {
     juce::WeakReference<MapFileCommands> self (this);
     browser = FileBrowser::create();
-    browser->browseForFileToOpen (dialogTitle, {}, getFileWildcard(), [self] (const juce::File& chosen)
+    browser->browseForFileToOpen (dialogTitle, {}, getFileWildcard(), [self, dialogTitle] (const juce::File& chosen)
     {
-        if (self != nullptr && chosen != juce::File() && self->actions.load)
-            self->actions.load (chosen);
+        if (self == nullptr || chosen == juce::File() || ! self->actions.load)
+            return;
+
+        if (const auto problem = self->actions.load (chosen); problem.isNotEmpty())
+        {
+            self->pendingSave = juce::File();
+            self->showQuestion (Qir::AlertWindow::createOk (dialogTitle, problem, self.get()));
+        }
     });
 }
 

@@ -20,7 +20,8 @@ class MapFileCommands : public FileType,
 public:
     struct Actions
     {
-        std::function<void (const juce::File&)> load;
+        /** Empty when the file was read; else why not, which is shown in an alert. */
+        std::function<juce::String (const juce::File&)> load;
         std::function<bool (const juce::File&)> save;
         std::function<void()> clear;
     };
@@ -33,7 +34,7 @@ public:
     void load (const juce::String& dialogTitle);
     void save (const juce::String& dialogTitle, const juce::String& questionTitle);
 
-    /** The open question (clear or overwrite), null when none. */
+    /** The open question (clear or overwrite) or the alert of a refused file, null when none. */
     Qir::AlertWindow* getQuestion() const noexcept { return question.get(); }
     /** The file of an asked overwrite; File() when no overwrite is asked. */
     const juce::File& getPendingSaveFile() const noexcept { return pendingSave; }

@@ -11,7 +11,7 @@ namespace
 
 MidiControlComponent::MidiControlComponent (MidiControl* control, const juce::String& extension, const juce::String& wildcard)
     : midiControl (control),
-      fileCommands (*this, { [this] (const juce::File& f) { midiControl->loadFromFile (f); },
+      fileCommands (*this, { [this] (const juce::File& f) { return midiControl->loadFromFile (f); },
                              [this] (const juce::File& f) { return midiControl->saveToFile (f); },
                              [this] { midiControl->clear (true); } })
 {

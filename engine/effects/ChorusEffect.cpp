@@ -205,8 +205,11 @@ inline float ChorusEffect::lfoValue (float phi) const noexcept
 
 float ChorusEffect::sweepDelay (float depth, float lfo, float offset) const noexcept
 {
-    const float span = (float) (sweepLength - 32);
-    return std::clamp ((depth * lfo + offset) * 0.5f * span, 0.0f, span);
+    // Below about 1067 Hz the sweep is shorter than the interpolator's window: the taps then
+    // stand at the window's own delay instead of reaching ahead of the newest sample.
+    const float span = (float) std::max (sweepLength - 32, 0);
+    // fmin/fmax also send a NaN to the near end: no read may leave the line.
+    return std::fmin (std::fmax ((depth * lfo + offset) * 0.5f * span, 0.0f), span);
 }
 
 inline float ChorusEffect::readTap (const float* line, int w, float depth, float lfo, float offset) const noexcept

@@ -280,14 +280,19 @@ void MidiControl::handleAsyncUpdate()
 }
 
 //==============================================================================
-void MidiControl::loadFromXml (const juce::XmlElement* element)
+bool MidiControl::isMapXml (const juce::XmlElement* element) const
 {
     if (! (XmlReader::hasTag (element, "MidiControlMap") || XmlReader::hasTag (element, "MidiCCMap")))
-        return;
+        return false;
 
-    if (mapName.isNotEmpty()
-         && ! mapName.equalsIgnoreCase (XmlReader::getAttribute (*element, "name"))
-         && ! mapName.equalsIgnoreCase (XmlReader::getAttribute (*element, "application")))
+    return mapName.isEmpty()
+        || mapName.equalsIgnoreCase (XmlReader::getAttribute (*element, "name"))
+        || mapName.equalsIgnoreCase (XmlReader::getAttribute (*element, "application"));
+}
+
+void MidiControl::loadFromXml (const juce::XmlElement* element)
+{
+    if (! isMapXml (element))
         return;
 
     // The names are looked up before the lock is taken: the audio thread
@@ -347,10 +352,19 @@ std::unique_ptr<juce::XmlElement> MidiControl::createXml() const
     return xml;
 }
 
-void MidiControl::loadFromFile (const juce::File& file)
+juce::String MidiControl::loadFromFile (const juce::File& file)
 {
-    if (auto xml = XmlReader::parseFile (file))
-        loadFromXml (xml.get());
+    XmlReader::Failure failure {};
+    const auto xml = XmlReader::parseFile (file, false, &failure);
+
+    if (xml == nullptr)
+        return XmlReader::describeFile (file, failure);
+
+    if (! isMapXml (xml.get()))
+        return "'" + file.getFileName() + "' is not a MIDI control map" + (mapName.isNotEmpty() ? " of " + mapName : juce::String()) + ".";
+
+    loadFromXml (xml.get());
+    return {};
 }
 
 bool MidiControl::saveToFile (const juce::File& file) const
@@ -360,8 +374,10 @@ bool MidiControl::saveToFile (const juce::File& file) const
     return createXml()->writeTo (file, juce::XmlElement::TextFormat());
 }
 
-void MidiControl::loadUserMapAtStart()
+juce::String MidiControl::loadUserMapAtStart()
 {
     if (loadAtStart && userMapFile.isNotEmpty() && juce::File::isAbsolutePath (userMapFile))
-        loadFromFile (juce::File (userMapFile));
+        return loadFromFile (juce::File (userMapFile));
+
+    return {};
 }

@@ -106,16 +106,18 @@ public:
     void setUserMapFile (const juce::String& fullPath) { userMapFile = fullPath; }
     const juce::String& getUserMapFile() const noexcept { return userMapFile; }
 
-    /** Reads a "MidiControlMap" (or "MidiCCMap") whose name or application
-        matches the map name; anything else changes nothing. */
+    /** True for a "MidiControlMap" (or "MidiCCMap") whose name or application matches the map name. */
+    bool isMapXml (const juce::XmlElement* element) const;
+    /** Reads a map that isMapXml accepts; anything else changes nothing. */
     void loadFromXml (const juce::XmlElement* element);
     std::unique_ptr<juce::XmlElement> createXml() const;
 
-    /** A missing or unparsable file changes nothing. */
-    void loadFromFile (const juce::File& file);
+    /** Empty when the file was read; otherwise why it was refused (the table is then unchanged). */
+    juce::String loadFromFile (const juce::File& file);
     /** Written through a temporary file; false when it could not be written. */
     bool saveToFile (const juce::File& file) const;
-    void loadUserMapAtStart();
+    /** As loadFromFile, for the user's default map when it is to be loaded at start. */
+    juce::String loadUserMapAtStart();
 
     void handleAsyncUpdate() override;
 

@@ -117,16 +117,22 @@ ParameterModulationMatrix::Assignment ParameterModulationMatrix::getAssignment (
     return {};
 }
 
-void ParameterModulationMatrix::insertAssignment (const Assignment& assignment, int position, bool notify)
+bool ParameterModulationMatrix::insertAssignment (const Assignment& assignment, int position, bool notify)
 {
     {
         const juce::ScopedLock sl (lock);
+
+        if (assignments.size() >= maxAssignments)
+            return false;
+
         assignments.insert (position, new Assignment (assignment));
         rebuild();
     }
 
     if (notify)
         callListeners ([&] (Listener& l) { l.assignmentAdded (this, assignment); });
+
+    return true;
 }
 
 void ParameterModulationMatrix::removeAssignment (int index)
@@ -378,8 +384,15 @@ void ParameterModulationMatrix::loadFromXml (const juce::XmlElement* element, co
     {
         if (auto* assigns = findFirstChild (*element, "Assigns"))
         {
+            // Read in one pass and derived once: a file of thousands of lines takes as long as
+            // its first maxAssignments, which is all the matrix keeps.
+            juce::OwnedArray<Assignment> loaded;
+
             for (auto* child : assigns->getChildIterator())
             {
+                if (loaded.size() >= maxAssignments)
+                    break;
+
                 if (! XmlReader::hasTag (child, "assign"))
                     continue;
 
@@ -389,8 +402,12 @@ void ParameterModulationMatrix::loadFromXml (const juce::XmlElement* element, co
                 record.source = getSourceIndex (XmlReader::getAttribute (*child, "controller"));
                 record.parameter = parameterManager.getParameterIndex (XmlReader::getAttribute (*child, "parameter"));
                 record.amount = (float) juce::jlimit (-1.0, 1.0, ParameterText::readNumber (XmlReader::getAttribute (*child, "amount")));
-                insertAssignment (record, -1, false);
+                loaded.add (new Assignment (record));
             }
+
+            const juce::ScopedLock sl (lock);
+            assignments.swapWith (loaded);
+            rebuild();
         }
 
         if (auto* scales = findFirstChild (*element, "PitchScale"))

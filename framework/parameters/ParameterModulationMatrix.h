@@ -33,6 +33,9 @@ public:
     };
 
     static constexpr int numNotes = 128;
+    /** Assignments one layer holds: far more than a table page shows or a sound uses (nine sources
+        over a layer's parameters). Further ones, from the page or a file, are ignored. */
+    static constexpr int maxAssignments = 512;
 
     struct Assignment
     {
@@ -78,7 +81,8 @@ public:
     Assignment getAssignment (int index) const;
 
     /** Stores a copy at the position (-1 or out of range appends). */
-    void insertAssignment (const Assignment& assignment, int position = -1, bool notify = true);
+    /** False, and nothing changes, when the matrix already holds maxAssignments. */
+    bool insertAssignment (const Assignment& assignment, int position = -1, bool notify = true);
     void removeAssignment (int index);
     /** Reorders the list only: no result changes, so nothing is rebuilt; listeners hear
         of it because the order is part of what a preset stores. */

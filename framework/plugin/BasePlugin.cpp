@@ -86,7 +86,9 @@ void BasePlugin::applyInitialSettings()
     loadUserSettings();
     // The MIDI-learn map carries the plug-in's name, and only a map of this name loads.
     midiControl.setMapName (getPluginName());
-    midiControl.loadUserMapAtStart();
+    if (const auto problem = midiControl.loadUserMapAtStart(); problem.isNotEmpty())
+        reportUnreadableInput ("Default MIDI control map: " + problem);
+
     loadHostParametersMapAtStart();
 }
 
@@ -366,15 +368,43 @@ void BasePlugin::setPluginStateXml (const juce::XmlElement* element)
 void BasePlugin::getStateInformation (juce::MemoryBlock& destination)
 {
     if (auto element = createPluginStateXml())
-        copyXmlToBinary (*element, destination);
+        XmlReader::writeBinaryState (*element, destination);
 
     raise (stateSavedFlag, 1);
 }
 
+void BasePlugin::reportUnreadableInput (const juce::String& text)
+{
+    {
+        const juce::ScopedLock sl (unreadableInputLock);
+        lastUnreadableInput = text;
+    }
+
+    ++unreadableInputs;
+}
+
+juce::String BasePlugin::getLastUnreadableInput() const
+{
+    const juce::ScopedLock sl (unreadableInputLock);
+    return lastUnreadableInput;
+}
+
 void BasePlugin::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto element = getXmlFromBinary (data, sizeInBytes))
+    XmlReader::Failure failure {};
+
+    if (auto element = XmlReader::parseBinaryState (data, sizeInBytes, &failure))
+    {
+        if (! isPluginStateXml (element.get()))
+            reportUnreadableInput ("The host's saved state is not one of " + getPluginName() + ": the sound was left as it was.");
+
         setPluginStateXml (element.get());
+    }
+    else if (sizeInBytes > 0)
+    {
+        reportUnreadableInput ("The host's saved state could not be read (" + XmlReader::describe (failure)
+                               + "): the sound was left as it was.");
+    }
 
     // Told even when the data held nothing usable: the host did restore.
     // (A VST3 host reads every value back after a restore; an LV2 host's slot
@@ -385,12 +415,12 @@ void BasePlugin::setStateInformation (const void* data, int sizeInBytes)
 void BasePlugin::getCurrentProgramStateInformation (juce::MemoryBlock& destination)
 {
     if (auto element = createCurrentProgramStateXml())
-        copyXmlToBinary (*element, destination);
+        XmlReader::writeBinaryState (*element, destination);
 }
 
 void BasePlugin::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto element = getXmlFromBinary (data, sizeInBytes))
+    if (auto element = XmlReader::parseBinaryState (data, sizeInBytes))
         setCurrentProgramStateXml (element.get());
 }
 

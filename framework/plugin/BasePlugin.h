@@ -108,6 +108,13 @@ public:
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
     /** Set to 1 by the audio thread on MIDI input; the editor's activity light exchanges it with 0. */
     std::atomic<int>& getMidiInputFlag() noexcept      { return midiInputFlag; }
+
+    /** A file or a state that was refused (damaged, foreign, beyond the reader's limits): the
+        text says which and why, for the editor's status line. Message thread. */
+    void reportUnreadableInput (const juce::String& text);
+    /** The latest such text; the count tells the editor's tick that a new one came. */
+    juce::String getLastUnreadableInput() const;
+    int getNumUnreadableInputs() const noexcept        { return unreadableInputs.load(); }
     const juce::File& getPluginBundle() const noexcept { return pluginBundle; }
 
     //==============================================================================
@@ -241,7 +248,8 @@ public:
     bool isHostParametersMapXml (const juce::XmlElement* element) const;
     void loadHostParametersMap (const juce::XmlElement* element);
     std::unique_ptr<juce::XmlElement> createHostParametersMapXml() const;
-    void loadHostParametersMapFile (const juce::File& file);
+    /** Empty when the file was read; otherwise why it was refused (the map is then unchanged). */
+    juce::String loadHostParametersMapFile (const juce::File& file);
     /** Written through a temporary file; false (old file untouched) when it could not be written. */
     bool saveHostParametersMapFile (const juce::File& file) const;
     void loadHostParametersMapAtStart();
@@ -402,6 +410,9 @@ private:
 
     std::atomic<int> stateRestoredFlag { 0 }, stateSavedFlag { 0 }, playbackPreparedFlag { 0 }, processingModeFlag { 0 };
     std::atomic<int> midiInputFlag { 0 };
+    std::atomic<int> unreadableInputs { 0 };
+    juce::String lastUnreadableInput;
+    juce::CriticalSection unreadableInputLock;
 
     juce::Array<Listener*> listeners;
 

@@ -322,11 +322,14 @@ void BasePlugin::loadHostParametersMap (const juce::XmlElement* element)
         if (! XmlReader::hasTag (assign, "assign"))
             continue;
 
-        const int slot = XmlReader::parseLeadingInt (XmlReader::getAttribute (*assign, "hostParam")) - 1;
-
         // A slot number outside 1..128 is skipped whole: it does not move its parameter either.
-        if (! isSlotInRange (slot))
+        // Checked before counting from 0: the reader saturates, so -2147483648 may come back.
+        const int number = XmlReader::parseLeadingInt (XmlReader::getAttribute (*assign, "hostParam"));
+
+        if (number < 1 || number > numHostSlots)
             continue;
+
+        const int slot = number - 1;
 
         auto* parameter = parameterManager.getParameterByName (XmlReader::getAttribute (*assign, "pluginParam"));
         assignHostParameterToParameter (slot, parameter, false);
@@ -354,10 +357,19 @@ std::unique_ptr<juce::XmlElement> BasePlugin::createHostParametersMapXml() const
     return root;
 }
 
-void BasePlugin::loadHostParametersMapFile (const juce::File& file)
+juce::String BasePlugin::loadHostParametersMapFile (const juce::File& file)
 {
-    if (auto root = XmlReader::parseFile (file))
-        loadHostParametersMap (root.get());
+    XmlReader::Failure failure {};
+    const auto root = XmlReader::parseFile (file, false, &failure);
+
+    if (root == nullptr)
+        return XmlReader::describeFile (file, failure);
+
+    if (! isHostParametersMapXml (root.get()))
+        return "'" + file.getFileName() + "' is not a host parameters map of " + getPluginName() + ".";
+
+    loadHostParametersMap (root.get());
+    return {};
 }
 
 bool BasePlugin::saveHostParametersMapFile (const juce::File& file) const
@@ -380,7 +392,9 @@ void BasePlugin::loadHostParametersMapAtStart()
 {
     if (hostMapLoadAtStart)
     {
-        loadHostParametersMapFile (hostMapFile);
+        if (const auto problem = loadHostParametersMapFile (hostMapFile); problem.isNotEmpty())
+            reportUnreadableInput ("Default host parameters map: " + problem);
+
         return;
     }
 

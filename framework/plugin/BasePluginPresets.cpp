@@ -1,6 +1,7 @@
 // BasePlugin: saving, loading and stepping through presets, and the author update.
 
 #include "framework/plugin/BasePlugin.h"
+#include "framework/resources/XmlReader.h"
 
 #include "framework/presets/FilePreset.h"
 
@@ -82,7 +83,15 @@ bool BasePlugin::loadPreset (PresetCollection* collection, const juce::File& fil
     auto* preset = collection->getPresetForFile (file, &parameterManager);
 
     if (preset == nullptr)
+    {
+        // Read again only to say why: the sound stays as it was.
+        XmlReader::Failure failure {};
+        const auto element = XmlReader::parseFile (file, false, &failure);
+        reportUnreadableInput (collection->getName() + ": "
+                               + (element == nullptr ? XmlReader::describeFile (file, failure)
+                                                     : "'" + file.getFileName() + "' is not a preset of this kind."));
         return false;
+    }
 
     if (auto* presetTemplate = getPresetTemplate (collection))
         preset->addMissingValuesFrom (*presetTemplate);

@@ -67,7 +67,8 @@ juce::File BasePlugin::getFolder (const juce::String& key) const
 void BasePlugin::loadUserSettings()
 {
     const auto file = getUserSettingsFile();
-    const auto root = XmlReader::parseFile (file);
+    XmlReader::Failure failure {};
+    const auto root = XmlReader::parseFile (file, false, &failure);
 
     if (isUserSettingsXml (root.get()))
     {
@@ -124,6 +125,11 @@ void BasePlugin::loadUserSettings()
     else
     {
         settingsFileWasUnreadable = file.exists();
+
+        if (settingsFileWasUnreadable)
+            reportUnreadableInput ("Settings: " + (root == nullptr ? XmlReader::describeFile (file, failure)
+                                                                   : "'" + file.getFileName() + "' is not a settings file of " + getPluginName() + ".")
+                                   + " Defaults are used; the file will be kept as '" + file.getFileName() + ".unreadable'.");
     }
 
     // The working processing quality starts at its stored default.

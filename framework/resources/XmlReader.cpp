@@ -4,26 +4,168 @@
 
 #include <limits>
 
-std::unique_ptr<juce::XmlElement> XmlReader::parse (const juce::String& text, bool outerElementOnly)
-{
-    if (text.isEmpty())
-        return nullptr;
+#include <cstring>
 
-    juce::XmlDocument document (text);
-    return document.getDocumentElement (outerElementOnly);
+namespace
+{
+    // The layout of juce::AudioProcessor::copyXmlToBinary: a magic number, the text's
+    // length, the text (UTF-8) and a zero byte; both numbers little-endian.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    std::unique_ptr<juce::XmlElement> fail (XmlReader::Failure* failure, XmlReader::Failure reason)
+    {
+        if (failure != nullptr)
+            *failure = reason;
+
+        return nullptr;
+    }
 }
 
-std::unique_ptr<juce::XmlElement> XmlReader::parseFile (const juce::File& file, bool outerElementOnly)
+std::unique_ptr<juce::XmlElement> XmlReader::parse (const juce::String& text, bool outerElementOnly, Failure* failure)
+{
+    if (failure != nullptr)
+        *failure = Failure::none;
+
+    if (text.isEmpty())
+        return fail (failure, Failure::empty);
+
+    if (text.getNumBytesAsUTF8() > (size_t) maxDocumentBytes)
+        return fail (failure, Failure::tooLarge);
+
+    // Only the outer element is read for headers: what lies below it is never descended into.
+    if (! outerElementOnly && exceedsStructureLimits (text.toRawUTF8(), maxNestingDepth, maxElements))
+    {
+        const bool deep = exceedsStructureLimits (text.toRawUTF8(), maxNestingDepth, std::numeric_limits<int>::max());
+        return fail (failure, deep ? Failure::tooDeep : Failure::tooManyElements);
+    }
+
+    juce::XmlDocument document (text);
+    auto element = document.getDocumentElement (outerElementOnly);
+
+    if (element == nullptr)
+        return fail (failure, Failure::notXml);
+
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> XmlReader::parseFile (const juce::File& file, bool outerElementOnly, Failure* failure)
 {
     if (! file.existsAsFile())
-        return nullptr;
+        return fail (failure, Failure::empty);
+
+    // Refused before it is read: a huge file would only be loaded to be thrown away.
+    if (file.getSize() > (juce::int64) maxDocumentBytes + 4)
+        return fail (failure, Failure::tooLarge);
 
     juce::MemoryBlock bytes;
 
     if (! file.loadFileAsData (bytes))
-        return nullptr;
+        return fail (failure, Failure::empty);
 
-    return parse (textFromBytes (bytes), outerElementOnly);
+    return parse (textFromBytes (bytes), outerElementOnly, failure);
+}
+
+std::unique_ptr<juce::XmlElement> XmlReader::parseBinaryState (const void* data, int sizeInBytes, Failure* failure)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return fail (failure, Failure::notXml);
+
+    const auto declared = juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+    const auto length = (size_t) juce::jmin ((juce::int64) declared, (juce::int64) sizeInBytes - 8);
+
+    if (declared == 0)
+        return fail (failure, Failure::empty);
+
+    if (length > (size_t) maxDocumentBytes)
+        return fail (failure, Failure::tooLarge);
+
+    juce::MemoryBlock bytes (static_cast<const char*> (data) + 8, length);
+    return parse (textFromBytes (bytes), false, failure);
+}
+
+void XmlReader::writeBinaryState (const juce::XmlElement& element, juce::MemoryBlock& destination)
+{
+    destination.reset();
+
+    {
+        juce::MemoryOutputStream out (destination, false);
+        out.writeInt ((int) magicXmlNumber);
+        out.writeInt (0);
+
+        auto format = juce::XmlElement::TextFormat().withoutHeader();
+        format.newLineChars = "\n";
+        format.lineWrapLength = std::numeric_limits<int>::max();
+        element.writeTo (out, format);
+        out.writeByte (0);
+    }
+
+    // The text's length without its closing zero, as JUCE counts it.
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) destination.getSize() - 9);
+    destination.copyFrom (&length, 4, sizeof (length));
+}
+
+juce::String XmlReader::describe (Failure failure)
+{
+    switch (failure)
+    {
+        case Failure::none:            return {};
+        case Failure::empty:           return "missing or empty";
+        case Failure::tooLarge:        return "too large (more than " + juce::String (maxDocumentBytes >> 20) + " MB)";
+        case Failure::tooDeep:         return "nested too deeply";
+        case Failure::tooManyElements: return "too many elements";
+        case Failure::notXml:
+        default:                       return "not a readable XML document";
+    }
+}
+
+juce::String XmlReader::describeFile (const juce::File& file, Failure failure)
+{
+    return "'" + file.getFileName() + "' could not be read: " + describe (failure) + ".";
+}
+
+bool XmlReader::exceedsStructureLimits (const char* s, int maxDepth, int maxCount)
+{
+    auto skipPast = [&s] (const char* terminator)
+    {
+        const char* end = std::strstr (s, terminator);
+        s = end != nullptr ? end + std::strlen (terminator) : s + std::strlen (s);
+    };
+
+    int depth = 0, count = 0;
+
+    while (*s != 0)
+    {
+        if (*s++ != '<')
+            continue;
+
+        if (std::strncmp (s, "!--", 3) == 0)         { skipPast ("-->"); continue; }
+        if (std::strncmp (s, "![CDATA[", 8) == 0)    { skipPast ("]]>"); continue; }
+        if (*s == '?' || *s == '!')                  { skipPast (">"); continue; }
+        if (*s == '/')                               { depth = juce::jmax (0, depth - 1); skipPast (">"); continue; }
+
+        char quote = 0, previous = 0;
+
+        for (; *s != 0 && (quote != 0 || *s != '>'); ++s)
+        {
+            if (quote != 0)
+                quote = *s == quote ? 0 : quote;
+            else if (*s == '"' || *s == '\'')
+                quote = *s;
+
+            previous = *s;
+        }
+
+        if (*s == '>')
+            ++s;
+
+        if (++count > maxCount)
+            return true;
+
+        if (previous != '/' && ++depth > maxDepth)
+            return true;
+    }
+
+    return false;
 }
 
 juce::String XmlReader::textFromBytes (juce::MemoryBlock& bytes)

@@ -7,14 +7,47 @@
 /**
     Reading rules shared by every file of the plug-in: tag and attribute names
     are compared without regard to case, and parsing never reaches outside the given text (no external entities).
+    Every document that comes from outside (files, packages, the host's state) is parsed here, within
+    limits: JUCE's parser descends once per element level, so a document nested thousands deep would
+    exhaust the stack, and one of millions of elements would take the host's thread for minutes.
 */
 struct XmlReader
 {
-    /** The document element of the text, or null when the text is not XML. */
-    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, bool outerElementOnly = false);
+    /** Larger texts are refused unread (the largest state or skin document is well below 1 MB). */
+    static constexpr int maxDocumentBytes = 8 << 20;
+    /** Element levels (our deepest documents, skins, nest about a dozen). */
+    static constexpr int maxNestingDepth = 256;
+    /** Elements in one document (a host state holds about 3,000; a large skin fewer than 40,000). */
+    static constexpr int maxElements = 65536;
 
-    /** The whole file parsed, or null when it is missing, unreadable or not XML. */
-    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, bool outerElementOnly = false);
+    /** Why parse() gave nothing. */
+    enum class Failure { none, empty, tooLarge, tooDeep, tooManyElements, notXml };
+
+    /** The document element of the text, or null when the text is not XML or exceeds the limits above. */
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, bool outerElementOnly = false,
+                                                    Failure* failure = nullptr);
+
+    /** The whole file parsed, or null when it is missing, unreadable, not XML or beyond the limits. */
+    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, bool outerElementOnly = false,
+                                                        Failure* failure = nullptr);
+
+    /** The element a host stored with juce::AudioProcessor::copyXmlToBinary, parsed within the limits. */
+    static std::unique_ptr<juce::XmlElement> parseBinaryState (const void* data, int sizeInBytes,
+                                                               Failure* failure = nullptr);
+
+    /** The element in the layout of juce::AudioProcessor::copyXmlToBinary (what parseBinaryState
+        reads). Written with line breaks: JUCE's one-line form dereferences a null line break
+        for an element that follows a text node and has children, which a restored state may hold. */
+    static void writeBinaryState (const juce::XmlElement& element, juce::MemoryBlock& destination);
+
+    /** A short text for the user: why the document could not be read. */
+    static juce::String describe (Failure failure);
+    /** "'<file name>' could not be read: <why>." */
+    static juce::String describeFile (const juce::File& file, Failure failure);
+
+    /** True when the text (UTF-8, zero-terminated) opens more than maxDepth elements without closing
+        them, or more than maxCount elements in all; comments, CDATA, declarations and quoted values are skipped. */
+    static bool exceedsStructureLimits (const char* text, int maxDepth, int maxCount);
 
     /** Bytes read as UTF-8 text (a byte-order mark is dropped); pads the block with a zero byte. */
     static juce::String textFromBytes (juce::MemoryBlock& bytes);

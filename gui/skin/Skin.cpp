@@ -1,5 +1,6 @@
 #include "gui/skin/Skin.h"
 
+#include "framework/resources/ArchiveReader.h"
 #include "framework/resources/BundleResources.h"
 #include "framework/resources/ImageDecoder.h"
 #include "framework/resources/XmlReader.h"
@@ -13,95 +14,14 @@
 
 namespace
 {
-    // Reads a whole entry into memory. Refused before decompressing when the
-    // archive declares more than the limit, and while reading when it turns
-    // out longer than that after all (the declared size may lie).
     bool readEntry (juce::ZipFile& archive, const juce::String& entryName, juce::int64 limit, juce::MemoryBlock& destination)
     {
-        const int index = archive.getIndexOfFileName (entryName, false);
-        const auto* entry = archive.getEntry (index);
-
-        if (entry == nullptr || entry->uncompressedSize > limit)
-            return false;
-
-        std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
-
-        if (in == nullptr)
-            return false;
-
-        destination.reset();
-        juce::MemoryOutputStream out (destination, false);
-        out.preallocate ((size_t) juce::jmax ((juce::int64) 0, entry->uncompressedSize));
-        juce::HeapBlock<char> chunk (65536);
-        juce::int64 total = 0;
-
-        for (;;)
-        {
-            const int numRead = in->read (chunk.get(), 65536);
-
-            if (numRead <= 0)
-                break;
-
-            total += numRead;
-
-            if (total > limit)
-                return false;
-
-            out.write (chunk.get(), (size_t) numRead);
-        }
-
-        out.flush();
-        return true;
+        return ArchiveReader::readEntry (archive, archive.getIndexOfFileName (entryName, false), limit, destination);
     }
 
     bool isWithinImageLimits (const juce::Image& image)
     {
         return image.isValid() && image.getWidth() <= Skin::maxImageSide && image.getHeight() <= Skin::maxImageSide;
-    }
-
-    // The XML parser descends once per element level: a document of many
-    // thousand nested tags would exhaust the stack. Counts start tags that are
-    // not closed yet, skipping comments, CDATA, declarations and quoted values.
-    bool nestsDeeperThan (const char* s, int limit)
-    {
-        auto skipPast = [&s] (const char* terminator)
-        {
-            const char* end = std::strstr (s, terminator);
-            s = end != nullptr ? end + std::strlen (terminator) : s + std::strlen (s);
-        };
-
-        int depth = 0;
-
-        while (*s != 0)
-        {
-            if (*s++ != '<')
-                continue;
-
-            if (std::strncmp (s, "!--", 3) == 0)         { skipPast ("-->"); continue; }
-            if (std::strncmp (s, "![CDATA[", 8) == 0)    { skipPast ("]]>"); continue; }
-            if (*s == '?' || *s == '!')                  { skipPast (">"); continue; }
-            if (*s == '/')                               { depth = juce::jmax (0, depth - 1); skipPast (">"); continue; }
-
-            char quote = 0, previous = 0;
-
-            for (; *s != 0 && (quote != 0 || *s != '>'); ++s)
-            {
-                if (quote != 0)
-                    quote = *s == quote ? 0 : quote;
-                else if (*s == '"' || *s == '\'')
-                    quote = *s;
-
-                previous = *s;
-            }
-
-            if (*s == '>')
-                ++s;
-
-            if (previous != '/' && ++depth > limit)
-                return true;
-        }
-
-        return false;
     }
 }
 
@@ -225,9 +145,7 @@ std::unique_ptr<GFXPanel> Skin::createMainPanel()
 
 std::unique_ptr<GFXPanel> Skin::buildFromText (const juce::String& text)
 {
-    if (text.isEmpty() || nestsDeeperThan (text.toRawUTF8(), maxNestingDepth))
-        return nullptr;
-
+    // The reader's limits keep a deep or huge document from reaching the parser.
     const auto root = XmlReader::parse (text);
 
     if (! XmlReader::hasTag (root.get(), "PluginEditor")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/resources/XmlReader.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -31,10 +33,9 @@ public:
     static constexpr juce::int64 maxEntryBytes = (juce::int64) 64 << 20;
     /** The ".md5" entry: anything longer cannot hold a digest. */
     static constexpr juce::int64 maxDigestBytes = 4096;
-    static constexpr juce::int64 maxDocumentBytes = (juce::int64) 8 << 20;
+    /** "skin.xml" is parsed within the reader's limits (size, nesting, elements). */
+    static constexpr juce::int64 maxDocumentBytes = XmlReader::maxDocumentBytes;
     static constexpr int maxImageSide = 8192;
-    /** Deeper documents are refused before parsing (the parser recurses per level). */
-    static constexpr int maxNestingDepth = 256;
     static constexpr int maxWidgets = 8192;
 
     static constexpr const char* packageExtension = ".qirskin";

@@ -120,3 +120,39 @@ TEST (EditorPagesTest, ClosingThePlugInDuringTheAuthorUpdateStopsTheThreadFirst)
     plugin.reset();   // editor, page and window go; the thread is stopped before them
     root.deleteRecursively();
 }
+
+TEST (EditorPagesTest, RefusedSettingsAndStatesAreToldOnTheStatusLine)
+{
+    PLIX_REQUIRE_DISPLAY();
+    PlainEditorPlugin plugin;
+
+    // Damaged before the editor existed: told at its first tick.
+    const auto settings = plugin.getUserSettingsFile();
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (settings.replaceWithText ("<UserSettings application=\"BasePlugin\"><Presets>"));
+    plugin.startUp();
+    ASSERT_TRUE (plugin.createPersistentEditor());
+    auto& editor = plugin.plainEditor();
+    editor.setVisible (true);
+    editor.addToDesktop (0);
+    auto tick = [&editor] { editor.timerTick(); };
+
+    tick();
+    EXPECT_EQ (editor.getStatusBar().getText(),
+               "Settings: '" + settings.getFileName() + "' could not be read: not a readable XML document. Defaults are used; "
+               "the file will be kept as '" + settings.getFileName() + ".unreadable'.");
+    EXPECT_EQ (settings.loadFileAsString(), "<UserSettings application=\"BasePlugin\"><Presets>");
+
+    // A host's block whose text is cut short, then one of another plug-in.
+    const char cut[] = "VC2!\xff\xff\xff\x7f<PluginState application=\"BasePlugin\"><a>";
+    plugin.setStateInformation (cut, (int) sizeof (cut) - 1);
+    tick();
+    EXPECT_EQ (editor.getStatusBar().getText(),
+               "The host's saved state could not be read (not a readable XML document): the sound was left as it was.");
+
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("AnotherSynthState"), foreign);
+    plugin.setStateInformation (foreign.getData(), (int) foreign.getSize());
+    tick();
+    EXPECT_EQ (editor.getStatusBar().getText(), "The host's saved state is not one of BasePlugin: the sound was left as it was.");
+}

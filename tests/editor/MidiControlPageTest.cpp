@@ -236,3 +236,31 @@ TEST_F (MidiControlPageTest, AListTooShortForARowStillHasOneAndNeverDividesByZer
     GuiTest::render (*page);
     EXPECT_GE (list().getRowsPerColumn(), 1);
 }
+
+TEST_F (MidiControlPageTest, ARefusedMapFileIsNamedInAnAlertAndTheTableStaysAsItWas)
+{
+    PLIX_REQUIRE_DISPLAY();
+    show (*page, 600, pageHeightFor (10));
+    control().setMapName ("BasePlugin");
+    assign (3);
+
+    const struct { const char* content; const char* why; } cases[] = {
+        { "<MidiControlMap name=\"BasePlugin\"><assign CC=", "'Damaged.mvccmap' could not be read: not a readable XML document." },
+        { "<MidiControlMap name=\"Another Synth\"/>",       "'Damaged.mvccmap' is not a MIDI control map of BasePlugin." },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto damaged = folder.getChildFile ("Damaged.mvccmap");
+        damaged.replaceWithText (c.content);
+        ScriptedBrowser::answers().add (damaged);
+        GuiTest::click (page->getLoadButton());
+
+        auto* alert = dynamic_cast<Qir::AlertWindow*> (page->getFileCommands().getQuestion());
+        ASSERT_NE (alert, nullptr);
+        EXPECT_TRUE (alert->isVisible());
+        EXPECT_EQ (alert->getMessageLabel().getText(), c.why);
+        EXPECT_EQ (control().getAssignedCount(), 3);
+        editortest::answer (alert, Qir::AlertWindow::ok);
+    }
+}

@@ -252,6 +252,33 @@ TEST (ChorusEffect, SweepStaysInsideTheLineAtHighRates)
     }
 }
 
+TEST (ChorusEffect, TapsNeverReadAheadOfTheNewestSampleAtLowRates)
+{
+    // Below about 1067 Hz the 0.03 s sweep is shorter than the interpolator's 32-sample window.
+    for (double rate : { 1.0, 100.0, 1000.0, 1066.0, 1067.0, 2000.0 })
+    {
+        ChorusEffect fx;
+        fx.setDepth2 (1.0f);
+        fx.setDelayOffset2 (1.0f);
+        fx.setLevel2 (1.0f);
+        fx.prepare (64, rate);
+
+        for (int voice : { 0, 1 })
+            for (float lfo : { 0.0f, 0.5f, 1.0f })
+            {
+                EXPECT_GE (fx.getTapDelay (voice, lfo), 16.0f) << rate << " Hz";
+                EXPECT_LE (fx.getTapDelay (voice, lfo), 16.0f + (float) std::max (0, fx.getSweepLength() - 32)) << rate << " Hz";
+            }
+
+        // Enough samples for the write index to pass the line's end.
+        auto left = noise (2 * ChorusEffect::lineSize + 100), right = left;
+        for (size_t done = 0; done < left.size(); done += 64)
+            fx.process (left.data() + done, right.data() + done, (int) std::min<size_t> (64, left.size() - done));
+        for (size_t i = 0; i < left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << rate << " Hz";
+    }
+}
+
 TEST (ChorusEffect, LowCutSurvivesPrepare)
 {
     std::vector<float> sine (48000);

@@ -93,3 +93,39 @@ TEST_F (MatrixXmlTest, ReadingRules)
     EXPECT_EQ (matrix.getNumAssignments(), 0);
     EXPECT_EQ (matrix.getPitchScale (10), 10.0f / 127.0f);
 }
+
+TEST_F (MatrixXmlTest, AnOverfullListKeepsWhatTheMatrixHoldsInItsOrder)
+{
+    // 2,500 lines in one layer: the first ones the matrix can hold are kept, in order, and
+    // derived once (read line by line, the load took seconds in the sanitizer build).
+    juce::XmlElement xml ("ModulationMatrix");
+    auto* assigns = xml.createNewChildElement ("Assigns");
+
+    for (int i = 0; i < 2500; ++i)
+    {
+        auto* assign = assigns->createNewChildElement ("assign");
+        assign->setAttribute ("controller", i % 2 == 0 ? "Velocity" : "Modulation");
+        assign->setAttribute ("parameter", i % 3 == 0 ? "Resonance" : "Cutoff");
+        assign->setAttribute ("amount", (double) (i % 100) / 100.0);
+    }
+
+    Matrix matrix;
+    matrix.loadFromXml (&xml, manager);
+    ASSERT_EQ (matrix.getNumAssignments(), Matrix::maxAssignments);
+    EXPECT_LT (Matrix::maxAssignments, 2500);
+
+    for (int i : { 0, 1, 2, Matrix::maxAssignments - 1 })
+    {
+        EXPECT_EQ (matrix.getAssignment (i).source, i % 2 == 0 ? Matrix::velocitySource : Matrix::modulationSource) << i;
+        EXPECT_EQ (matrix.getAssignment (i).parameter, i % 3 == 0 ? 1006 : 1005) << i;
+        EXPECT_FLOAT_EQ (matrix.getAssignment (i).amount, (float) (i % 100) / 100.0f) << i;
+    }
+
+    EXPECT_EQ (matrix.getNumPerNoteParameters(), 2);
+
+    // A full matrix takes no further line from the table page either.
+    EXPECT_FALSE (matrix.insertAssignment ({ Matrix::pitchSource, 1005, 0.5f }));
+    EXPECT_EQ (matrix.getNumAssignments(), Matrix::maxAssignments);
+    matrix.removeAssignment (0);
+    EXPECT_TRUE (matrix.insertAssignment ({ Matrix::pitchSource, 1005, 0.5f }));
+}

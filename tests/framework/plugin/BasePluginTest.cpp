@@ -259,3 +259,29 @@ TEST (BasePlugin, FolderRegistryKeepsTheFirstRegistration)
     EXPECT_EQ (plugin.getFolder ("presets"), a);
     EXPECT_EQ (plugin.getFolder ("unknown"), juce::File());
 }
+
+TEST (BasePlugin, ARestoredEditorElementWithTextBeforeNestedElementsSavesAgain)
+{
+    // Kept as it came while there is no editor, and written back with the next save: JUCE's
+    // one-line writer took a null line break for an element after a text node.
+    TestPlugin plugin;
+    plugin.startUp();
+
+    const juce::String text ("<PluginState application=\"BasePlugin\"><Editor>text<a><b><c/></b></a> more<d x=\"1\"/></Editor></PluginState>");
+    juce::MemoryOutputStream block;
+    block.writeInt (0x21324356);
+    block.writeInt (text.length());
+    block << text;
+    block.writeByte (0);
+    plugin.setStateInformation (block.getData(), (int) block.getDataSize());
+
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    const auto back = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (back, nullptr);
+    const auto* editor = back->getChildByName ("Editor");
+    ASSERT_NE (editor, nullptr);
+    EXPECT_NE (editor->getChildByName ("a"), nullptr);
+    EXPECT_NE (editor->getChildByName ("a")->getChildByName ("b")->getChildByName ("c"), nullptr);
+    EXPECT_EQ (editor->getAllSubText().trim(), "text more");
+}

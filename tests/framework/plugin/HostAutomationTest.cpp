@@ -314,14 +314,21 @@ TEST_F (HostAutomation, ForeignOrBrokenMapsChangeNothing)
     EXPECT_EQ (plugin.getHostParameterAssignment (0), level);
     EXPECT_EQ (plugin.getHostParameterAssignment (1), -1);
 
+    // A refused file says which and why.
     const auto missing = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such-map.xxhpmap");
-    plugin.loadHostParametersMapFile (missing);
+    EXPECT_EQ (plugin.loadHostParametersMapFile (missing), "'no-such-map.xxhpmap' could not be read: missing or empty.");
     EXPECT_EQ (plugin.getHostParameterAssignment (0), level);
 
-    juce::TemporaryFile garbage;
+    juce::TemporaryFile garbage (".xxhpmap");
     garbage.getFile().replaceWithText ("<HostParametersMap name=\"BasePlugin\"><assign hostParam=");
-    plugin.loadHostParametersMapFile (garbage.getFile());
+    EXPECT_EQ (plugin.loadHostParametersMapFile (garbage.getFile()),
+               "'" + garbage.getFile().getFileName() + "' could not be read: not a readable XML document.");
     EXPECT_EQ (plugin.getHostParameterAssignment (0), level);
+
+    garbage.getFile().replaceWithText ("<HostParametersMap name=\"Another Plugin\"><assign hostParam=\"2\" pluginParam=\"Master Level\"/></HostParametersMap>");
+    EXPECT_EQ (plugin.loadHostParametersMapFile (garbage.getFile()),
+               "'" + garbage.getFile().getFileName() + "' is not a host parameters map of BasePlugin.");
+    EXPECT_EQ (plugin.getHostParameterAssignment (1), -1);
 }
 
 TEST_F (HostAutomation, MapEntriesAreReadOneByOne)
@@ -335,6 +342,11 @@ TEST_F (HostAutomation, MapEntriesAreReadOneByOne)
                                                            { "0", "FX 1 Level" },
                                                            { "129", "FX 1 Level" },
                                                            { "", "FX 1 Level" },
+                                                           // Saturated by the reader: counting from 0 must not overflow.
+                                                           { "-2147483648", "FX 1 Level" },
+                                                           { "-99999999999", "FX 1 Level" },
+                                                           { "2147483647", "FX 1 Level" },
+                                                           { "99999999999", "FX 1 Level" },
                                                            { "5", "FX 1 Level" },
                                                            { "6", "Master Level" } }).get());
     EXPECT_EQ (plugin.getHostParameterAssignment (9), -1);

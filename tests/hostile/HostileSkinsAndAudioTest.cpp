@@ -1,0 +1,191 @@
+// Skin packages made by the build, damaged as files and as documents with a
+// matching digest; and the audio path at every rate and block size a host may
+// ask for, fed random MIDI with every insert effect and the global effects on.
+
+#include "HostileSupport.h"
+
+#include "common/SkinPackageBuilder.h"
+#include "gui/skin/GFXPanel.h"
+#include "gui/skin/Skin.h"
+
+using namespace hostile;
+
+namespace
+{
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> readArchive (const juce::MemoryBlock& bytes)
+    {
+        std::vector<std::pair<juce::String, juce::MemoryBlock>> entries;
+        juce::ZipFile zip (new juce::MemoryInputStream (bytes, false), true);
+
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+        {
+            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+            juce::MemoryBlock entry;
+            if (in != nullptr)
+                in->readIntoMemoryBlock (entry);
+            entries.emplace_back (zip.getEntry (i)->filename, entry);
+        }
+
+        return entries;
+    }
+}
+
+TEST (HostileSkinPackages, DamagedPackagesAndDocumentsNeverCrashAndLeaveTheFilesAlone)
+{
+    plixtest::TestSkinHost host;
+    host.parameters.loadDefinitionsFromResource ("parameters.xml");
+
+    juce::Array<juce::File> packages;
+    juce::File (PLIX_SKINS_DIR).getChildFile ("Skins").findChildFiles (packages, juce::File::findFiles, false, juce::String ("*") + Skin::packageExtension);
+    ASSERT_GT (packages.size(), 0);
+    packages.sort();   // the smallest ("Compact") first
+
+    juce::MemoryBlock packageBytes;
+    ASSERT_TRUE (packages[0].loadFileAsData (packageBytes));
+    const auto realName = packages[0].getFileNameWithoutExtension();
+
+    // The real document and images, to build packages whose digest matches a damaged document.
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> inner;
+    for (auto& [name, bytes] : readArchive (packageBytes))
+        if (name.endsWith (".skin"))
+            inner = readArchive (bytes);
+
+    auto document = std::find_if (inner.begin(), inner.end(), [] (const auto& entry) { return entry.first == "skin.xml"; });
+    ASSERT_NE (document, inner.end());
+    const auto originalDocument = document->second.toString();
+
+    // A real package stays installed beside the hostile one and must not change.
+    packages[0].copyFileTo (host.getSkinPackageFile (realName));
+    {
+        Skin real (host, realName);
+        ASSERT_NE (real.createMainPanel(), nullptr);
+    }
+
+    Mutator mutator (4);
+    SlowestInput log ("skin packages");
+
+    for (int round = 0, inputs = rounds (100); round < inputs; ++round)
+    {
+        juce::MemoryBlock hostile;
+
+        if (round % 3 == 0)
+        {
+            hostile = mutator.damageBytes (packageBytes);
+        }
+        else
+        {
+            // The real document with the package's small images: decoding every large one for
+            // each input would cost seconds and test nothing of the document.
+            plixtest::SkinPackage package;
+            package.compressionLevel = 0;
+            for (const auto& [name, bytes] : inner)
+                if (name == "skin.xml" || bytes.getSize() < 4096)
+                    package.add (name, name == "skin.xml" ? mutator.mutate (originalDocument) : bytes);
+            hostile = package.build ("Hostile");
+        }
+
+        ASSERT_TRUE (host.getSkinPackageFile ("Hostile").replaceWithData (hostile.getData(), hostile.getSize()));
+        const auto filesBefore = recordFiles (host.skinsFolder);
+
+        log.time ([&]
+        {
+            const bool valid = Skin::isValidSkinPackage (host, "Hostile");
+            Skin skin (host, "Hostile");
+            auto panel = skin.createMainPanel();
+
+            if (panel == nullptr)
+                log.noteRefused();
+            else
+                panel->createComponentSnapshot (panel->getLocalBounds().getIntersection ({ 0, 0, 128, 128 }), false);
+
+            EXPECT_TRUE (valid || panel == nullptr) << "input " << round;
+        });
+
+        EXPECT_EQ (recordFiles (host.skinsFolder), filesBefore) << "input " << round;
+
+        if (HasFailure())
+            break;
+    }
+}
+
+//==============================================================================
+TEST (HostileMidiBuffers, EveryRateAndBlockSizeRendersFiniteAudio)
+{
+    Plugin plugin;
+    auto& manager = plugin->getParameterManager();
+
+    // A factory sound on every layer, each with another insert, and the global effects sent to.
+    const auto globals = factoryPresetTexts ("Presets", 4);
+    ASSERT_GT (globals.size(), 0);
+    auto* collection = plugin->getPresetCollectionByKind ("Presets");
+    collection->getRootFolder().createDirectory();
+    const auto sound = collection->getRootFolder().getChildFile (juce::String ("Sound") + collection->getExtension());
+    sound.replaceWithText (globals[globals.size() - 1]);
+    collection->rescan();
+    ASSERT_TRUE (plugin->loadPreset (collection, sound));
+
+    const char* const inserts[] = { "Chorus", "Flanger", "String Ensemble", "Phaser", "Vowel Filter", "Distortion", "Decimator", "Tremolo" };
+    for (int layer = 0; layer < 8; ++layer)
+        manager.setText (layerId (layer, 18), inserts[layer]);
+
+    const double rates[] = { 1.0, 7.0, 100.0, 999.0, 1000.0, 1066.0, 1067.0, 4000.0, 11025.0, 22050.0, 44100.0,
+                             48000.0, 96000.0, 192000.0, 200000.0, 384000.0, 768000.0 };
+    const int blockSizes[] = { 1, 2, 3, 17, 64, 256, 1000, 8192 };
+
+    Mutator mutator (1150);
+    auto& random = mutator.getRandom();
+    SlowestInput log ("MIDI buffers");
+
+    for (const double rate : rates)
+    {
+        for (const int blockSize : blockSizes)
+        {
+            plugin->prepareToPlay (rate, blockSize);
+
+            // Blocks of the prepared size, and now and then one the host did not announce.
+            for (int block = 0; block < 4; ++block)
+            {
+                const int samples = block == 3 ? 1 + random.nextInt (2 * blockSize) : blockSize;
+                juce::AudioBuffer<float> buffer (Morvanta::numOutputChannels, samples);
+                buffer.clear();
+                juce::MidiBuffer midi;
+
+                for (int e = random.nextInt (24); --e >= 0;)
+                {
+                    const int position = random.nextInt (samples + 4) - 2;
+                    const int channel = 1 + random.nextInt (16);
+
+                    switch (random.nextInt (7))
+                    {
+                        case 0: case 1: midi.addEvent (juce::MidiMessage::noteOn (channel, random.nextInt (128), (juce::uint8) random.nextInt (128)), position); break;
+                        case 2: midi.addEvent (juce::MidiMessage::noteOff (channel, random.nextInt (128)), position); break;
+                        case 3: midi.addEvent (juce::MidiMessage::controllerEvent (channel, random.nextInt (128), random.nextInt (128)), position); break;
+                        case 4: midi.addEvent (juce::MidiMessage::pitchWheel (channel, random.nextInt (16384)), position); break;
+                        case 5: midi.addEvent (juce::MidiMessage::channelPressureChange (channel, random.nextInt (128)), position); break;
+                        default:
+                        {
+                            // Bytes as a host might pass them on: running status, stray data, truncated messages, sysex.
+                            juce::uint8 raw[12];
+                            const int size = 1 + random.nextInt (12);
+                            for (auto& b : raw)
+                                b = (juce::uint8) random.nextInt (256);
+                            midi.addEvent (raw, size, position);
+                            break;
+                        }
+                    }
+                }
+
+                log.time ([&] { plugin->processBlock (buffer, midi); });
+
+                bool finite = true;
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    for (int i = 0; i < samples; ++i)
+                        finite = finite && std::isfinite (buffer.getSample (ch, i));
+
+                EXPECT_TRUE (finite) << rate << " Hz, block " << blockSize << ", " << samples << " samples";
+            }
+        }
+    }
+
+    EXPECT_TRUE (plugin.stateStillSaves());
+}

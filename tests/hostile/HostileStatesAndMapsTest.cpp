@@ -1,0 +1,261 @@
+// The host's saved state and the two kinds of map file, damaged and crafted
+// from real ones: what is refused leaves the sound, the maps and the files as
+// they were, and says why.
+
+#include "HostileSupport.h"
+
+#include "framework/midi/MidiControl.h"
+#include "framework/presets/PresetCollection.h"
+#include "framework/resources/BundleResources.h"
+
+using namespace hostile;
+
+namespace
+{
+    // The text in the layout juce::AudioProcessor::copyXmlToBinary gives a host.
+    juce::MemoryBlock packState (const juce::MemoryBlock& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getSize() + 1);
+        out.write (text.getData(), text.getSize());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    // A state with every part in use: a factory sound, timbres on two layers, both maps.
+    juce::String richStateText (Plugin& plugin, const juce::String& globalPreset, const juce::String& timbre)
+    {
+        auto& manager = plugin->getParameterManager();
+
+        for (const auto& [kind, text] : { std::pair<const char*, juce::String> { "Presets", globalPreset }, { "Timbres", timbre } })
+        {
+            auto* collection = plugin->getPresetCollectionByKind (kind);
+            collection->getRootFolder().createDirectory();
+            const auto file = collection->getRootFolder().getChildFile (juce::String ("Real") + collection->getExtension());
+            file.replaceWithText (text);
+            collection->rescan();
+            plugin->loadPreset (collection, file);
+        }
+
+        for (int cc = 1; cc < 30; cc += 3)
+            plugin->getMidiControl().assign (cc, manager.getParameter (layerId (cc % 8, 20 + cc)), false);
+
+        for (int slot = 0; slot < 20; ++slot)
+            plugin->assignHostParameter (slot, layerId (slot % 8, 40 + slot), false);
+
+        return plugin.stateText();
+    }
+}
+
+TEST (HostileHostState, RestoringRefusesOrAppliesAndTheInstrumentPlaysOn)
+{
+    Plugin plugin;
+    plugin->prepareToPlay (48000.0, 128);
+    const auto dataFolder = plugin->getUserDataFolder();
+
+    const auto globals = factoryPresetTexts ("Presets", 6);
+    const auto timbres = factoryPresetTexts ("Timbres", 6);
+    ASSERT_GT (globals.size(), 0);
+    ASSERT_GT (timbres.size(), 0);
+
+    juce::StringArray states;
+    for (int i = 0; i < 4; ++i)
+        states.add (richStateText (plugin, globals[i % globals.size()], timbres[(i * 5) % timbres.size()]));
+
+    Mutator mutator (20261214);
+    SlowestInput log ("host states");
+
+    for (int round = 0, inputs = rounds (400); round < inputs; ++round)
+    {
+        const auto& original = states[mutator.getRandom().nextInt (states.size())];
+        auto block = packState (mutator.mutate (original));
+
+        // Now and then the host's own bytes around the text are damaged too.
+        if (mutator.getRandom().nextInt (8) == 0)
+            block = mutator.damageBytes (block);
+
+        const auto stateBefore = plugin.stateText();
+        const auto filesBefore = recordFiles (dataFolder);
+        const int reportsBefore = plugin->getNumUnreadableInputs();
+
+        log.time ([&] { plugin->setStateInformation (block.getData(), (int) block.getSize()); });
+
+        if (plugin->getNumUnreadableInputs() != reportsBefore)
+        {
+            log.noteRefused();
+            EXPECT_EQ (plugin.stateText(), stateBefore) << "input " << round;
+            EXPECT_TRUE (plugin->getLastUnreadableInput().startsWith ("The host's saved state"));
+        }
+
+        EXPECT_EQ (recordFiles (dataFolder), filesBefore) << "input " << round;
+        EXPECT_TRUE (plugin.playsFiniteAudio()) << "input " << round;
+        EXPECT_TRUE (plugin.stateStillSaves()) << "input " << round;
+
+        if (HasFailure())
+            break;
+    }
+}
+
+TEST (HostileHostState, DeepWideAndOverfullStatesAreRefusedOrCutToSize)
+{
+    Plugin plugin;
+    plugin->prepareToPlay (44100.0, 128);
+    const auto original = plugin.stateText();
+
+    auto restore = [&plugin] (const juce::String& text)
+    {
+        const auto block = packState ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
+        plugin->setStateInformation (block.getData(), (int) block.getSize());
+    };
+
+    // 30,000 nested elements inside the state: refused before the parser descends into them.
+    const auto stateBefore = plugin.stateText();
+    const int reportsBefore = plugin->getNumUnreadableInputs();
+    restore (original.replace ("<ModulationMatrixes>", "<ModulationMatrixes>" + juce::String::repeatedString ("<a>", 30000)
+                                                      + juce::String::repeatedString ("</a>", 30000)));
+    EXPECT_EQ (plugin.stateText(), stateBefore);
+    EXPECT_EQ (plugin->getNumUnreadableInputs(), reportsBefore + 1);
+    EXPECT_EQ (plugin->getLastUnreadableInput(), "The host's saved state could not be read (nested too deeply): the sound was left as it was.");
+
+    // 2,500 modulation assignments in layer 1: the matrix keeps what it can hold.
+    juce::String assigns;
+    for (int i = 0; i < 2500; ++i)
+        assigns << "<assign controller=\"Modulation\" parameter=\"Cutoff\" amount=\"0." << (i % 10) << "\"/>";
+
+    auto xml = juce::parseXML (original);
+    ASSERT_NE (xml, nullptr);
+    auto* matrixes = xml->getChildByName ("Preset")->getChildByName ("ExtraData")->getChildByName ("ModulationMatrixes");
+    ASSERT_NE (matrixes, nullptr);
+    auto* assignsElement = matrixes->getFirstChildElement()->getChildByName ("Assigns");
+    ASSERT_NE (assignsElement, nullptr);
+    const auto extra = juce::parseXML ("<Assigns>" + assigns + "</Assigns>");
+    for (auto* assign : extra->getChildIterator())
+        assignsElement->prependChildElement (new juce::XmlElement (*assign));
+
+    restore (xml->toString());
+    EXPECT_EQ (plugin->getModulationMatrix (0).getNumAssignments(), ParameterModulationMatrix::maxAssignments);
+    EXPECT_TRUE (plugin.playsFiniteAudio());
+    EXPECT_TRUE (plugin.stateStillSaves());
+}
+
+//==============================================================================
+TEST (HostileMapFiles, MidiControlMapsRefusedOrLoadedAlwaysWriteBack)
+{
+    Plugin plugin;
+    plugin->prepareToPlay (44100.0, 64);
+    auto& control = plugin->getMidiControl();
+    auto& manager = plugin->getParameterManager();
+    const auto dataFolder = plugin->getUserDataFolder();
+    const auto folder = dataFolder.getChildFile ("Maps");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    for (int cc = 0; cc < 128; cc += 5)
+        control.assign (cc, manager.getParameter (layerId (cc % 8, 10 + cc)), false);
+
+    const auto realMap = folder.getChildFile ("Real.mvccmap");
+    ASSERT_TRUE (control.saveToFile (realMap));
+    const auto original = realMap.loadFileAsString();
+    const auto writtenBack = folder.getChildFile ("Written back.mvccmap");
+
+    Mutator mutator (128);
+    SlowestInput log ("MIDI control maps");
+
+    for (int round = 0, inputs = rounds (1250); round < inputs; ++round)
+    {
+        const auto bytes = mutator.mutate (original);
+        const auto file = folder.getChildFile ("Hostile.mvccmap");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const auto mapBefore = control.createXml()->toString();
+        const auto filesBefore = recordFiles (dataFolder);
+        juce::String problem;
+
+        log.time ([&] { problem = control.loadFromFile (file); });
+
+        if (problem.isNotEmpty())
+        {
+            log.noteRefused();
+            EXPECT_EQ (control.createXml()->toString(), mapBefore) << "input " << round;
+            EXPECT_TRUE (problem.contains ("'Hostile.mvccmap'")) << problem;
+        }
+
+        EXPECT_EQ (recordFiles (dataFolder), filesBefore) << "input " << round;
+
+        // What was loaded is written back whole: every entry has its number and name.
+        ASSERT_TRUE (control.saveToFile (writtenBack)) << "input " << round;
+        const auto back = juce::parseXML (writtenBack);
+        ASSERT_NE (back, nullptr);
+        for (auto* assign : back->getChildIterator())
+        {
+            EXPECT_TRUE (juce::isPositiveAndBelow (assign->getIntAttribute ("CC", -1), 128));
+            EXPECT_NE (manager.getParameterByName (assign->getStringAttribute ("param")), nullptr);
+        }
+
+        if (round % 4 == 0)
+        {
+            EXPECT_TRUE (plugin.playsFiniteAudio (2, 64)) << "input " << round;
+            EXPECT_TRUE (plugin.stateStillSaves()) << "input " << round;
+        }
+
+        if (HasFailure())
+            break;
+    }
+}
+
+TEST (HostileMapFiles, HostParameterMapsRefusedOrLoadedStayInRange)
+{
+    Plugin plugin;
+    plugin->prepareToPlay (44100.0, 64);
+    const auto dataFolder = plugin->getUserDataFolder();
+    const auto folder = dataFolder.getChildFile ("Maps");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    const auto shipped = getBundleResourceAsString (plugin->getDefaultHostParametersMapResourceName());
+    ASSERT_TRUE (shipped.isNotEmpty());
+    const auto saved = folder.getChildFile ("Saved.mvhpmap");
+    ASSERT_TRUE (plugin->saveHostParametersMapFile (saved));
+    const juce::String originals[] = { shipped, saved.loadFileAsString() };
+
+    Mutator mutator (2104);
+    SlowestInput log ("host parameter maps");
+
+    for (int round = 0, inputs = rounds (1250); round < inputs; ++round)
+    {
+        const auto bytes = mutator.mutate (originals[mutator.getRandom().nextInt (2)]);
+        const auto file = folder.getChildFile ("Hostile.mvhpmap");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const auto mapBefore = plugin->createHostParametersMapXml()->toString();
+        const auto filesBefore = recordFiles (dataFolder);
+        juce::String problem;
+
+        log.time ([&] { problem = plugin->loadHostParametersMapFile (file); });
+
+        if (problem.isNotEmpty())
+        {
+            log.noteRefused();
+            EXPECT_EQ (plugin->createHostParametersMapXml()->toString(), mapBefore) << "input " << round;
+            EXPECT_TRUE (problem.contains ("'Hostile.mvhpmap'")) << problem;
+        }
+
+        EXPECT_EQ (recordFiles (dataFolder), filesBefore) << "input " << round;
+
+        // The host reads every slot's name and value; writes to any slot are harmless.
+        for (int slot : { -1, 0, 1, 64, 127, 128, 1 << 30 })
+        {
+            plugin->getParameterName (slot);
+            plugin->setParameter (slot, mutator.getRandom().nextFloat());
+            EXPECT_TRUE (std::isfinite (plugin->getParameter (slot)));
+        }
+
+        if (round % 4 == 0)
+        {
+            EXPECT_TRUE (plugin.playsFiniteAudio (2, 64)) << "input " << round;
+            EXPECT_TRUE (plugin.stateStillSaves()) << "input " << round;
+        }
+
+        if (HasFailure())
+            break;
+    }
+}
