@@ -94,7 +94,10 @@ void SynthLayer::prepare (int blockSize, double sampleRate)
     subBlockLengths[0] = 0;
 
     for (auto& voice : voices)
+    {
         voice->prepare (blockSize, rate);
+        voice->requestRestBeforeNextNote();
+    }
     effectCopy.setSize (blockSize);
     output.setSize (blockSize);
     outputCleared = false;
@@ -123,7 +126,10 @@ void SynthLayer::silence() noexcept
     reset();
     inserts.clearState();
     for (auto& voice : voices)
+    {
         voice->silence();
+        voice->requestRestBeforeNextNote();
+    }
     std::fill (std::begin (voiceActivity), std::end (voiceActivity), (uint8_t) 0);
     outputActive = false;
 }
@@ -163,7 +169,10 @@ void SynthLayer::setFilterMode (int mode) noexcept
     filterMode = mode;
     // Mode 0 runs the ladder with its input and output gain compensation.
     for (auto& voice : voices)
+    {
         voice->setFilterGainCompensation (mode == 0);
+        voice->requestRestBeforeNextNote();
+    }
 }
 
 void SynthLayer::setTempo (double bpm) noexcept

@@ -221,7 +221,11 @@ void SynthLayer::setFilter84 (int choice) noexcept
     if (type == changedSettings().filterType)
         return;
     changedSettings().filterType = type;
-    forAllVoices ([] (SynthVoice& voice) { voice.clearFilterTypeState(); });
+    forAllVoices ([] (SynthVoice& voice)
+    {
+        voice.clearFilterTypeState();
+        voice.requestRestBeforeNextNote();
+    });
 }
 
 void SynthLayer::setFilter86 (float v, bool immediate) noexcept

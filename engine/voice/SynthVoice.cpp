@@ -78,6 +78,11 @@ void SynthVoice::prepare (int blockSize, double sampleRate)
 
 void SynthVoice::noteOn (int newNote, uint32_t newStamp, bool legato, bool glide, int retriggerMode, float newVelocity) noexcept
 {
+    // Only after a clear or a change of filter type or gain, which broke the filter's
+    // continuity already (a voice still ringing out takes it at its next note too).
+    if (restRequested != 0)
+        settleAtRest();
+
     note = newNote;
     velocity = newVelocity;
     stamp = (int) newStamp;
@@ -217,6 +222,42 @@ void SynthVoice::setSubOscillatorMode (int value) noexcept
         p->ring.accumulator += (float) ((locked - p->phase) / twoPi);
         p->phase = locked;
     }
+}
+
+void SynthVoice::settleAtRest() noexcept
+{
+    // The filter adds a fixed offset to its input and the output stage takes another off; the
+    // DC blocker removes what remains only while the voice sounds, and the amplitude curve
+    // comes after it. A filter cleared to zero (or left at another type's or gain's rest)
+    // would glide to its new rest during the next note, and that step, shaped by a short
+    // envelope, is a thump below hearing. So the filter runs on silence first, at a high
+    // cutoff where it settles within a few samples (on a silent input its rest hardly depends
+    // on the cutoff: only through the resonance's factors), and the blocker starts from the
+    // output that rest gives.
+    restRequested = 0;
+    const auto& s = *settings;
+    const bool economy = s.economyFilter != 0;
+    const int type = s.filterType;
+    const float resonance = std::min (std::max (4.0f * (knobs[resonanceKnob] + modulation.resonance), 0.0f), 4.0f);
+    constexpr float settlingCutoff = 120.0f;   // semitones: about 8.4 kHz
+    const auto poles = VoiceLadderFilter::coefficients (settlingCutoff, tables,
+                                                        economy ? tables.coarseDecay : tables.quarterCoarseDecay,
+                                                        economy ? tables.fineDecay : tables.quarterFineDecay, type != 0);
+    const auto factors = economy ? VoiceLadderFilter::economyFactors (poles.warped, settlingCutoff, resonance, type, rate.rateIndex, tables)
+                                 : VoiceLadderFilter::fineFactors (settlingCutoff, resonance, type, tables);
+
+    VoiceLadderFilter::Control control;
+    for (int i = 0; i < VoiceLadderFilter::Control::size; ++i)
+        control.set (i, 0.0f, poles, factors);
+    float y[VoiceLadderFilter::Control::size];
+    // The half-band sections' slowest pole (0.9585) sets the time: after four chunks a negligible part is left.
+    for (int pass = 0; pass < 4; ++pass)
+        filter.process (control, y, VoiceLadderFilter::Control::size, type, economy, tables.saturation);
+
+    const float compensation = 2.0f * outputGain
+                             * (gainCompensation != 0 ? resonance / (resonance * -0.30918828f + 3.9338067f) + 1.0f : 1.0f);
+    blockerInput = compensation * y[VoiceLadderFilter::Control::size - 1] - 0.056f;
+    blockerOutput = 0.0f;
 }
 
 void SynthVoice::setFilterGainCompensation (bool on) noexcept

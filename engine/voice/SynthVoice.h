@@ -77,6 +77,10 @@ public:
     /** Flag on: input gain 0.56 and output gain 1.778 with resonance compensation. */
     void setFilterGainCompensation (bool on) noexcept;
     void clearFilterTypeState() noexcept { filter.clearHighPassChain(); }
+    /** The filter's state no longer rests where the filter's fixed offset leads on a silent
+        input (cleared, or another type or gain): the voice's next note first settles it
+        there (see settleAtRest). */
+    void requestRestBeforeNextNote() noexcept { restRequested = 1; }
 
     void resetLfo1Phase() noexcept { setLfoPhase (0, 0.0f); }
     void resetLfo2Phase() noexcept { setLfoPhase (1, 0.0f); }
@@ -259,6 +263,7 @@ private:
     /** Output stage of the filtered chunk; stops the voice once it has decayed to silence
         (the rest of the chunk is then zero). */
     void finishChunk (float* out, int count) noexcept;
+    void settleAtRest() noexcept;
     /** Filters the chunks of several sounding voices, in vector lanes where they share the fine path. */
     static void filterChunks (SynthVoice* const* voices, int count, int samples) noexcept;
 
@@ -306,6 +311,7 @@ private:
 
     float dcMain = 0.0f, dcSub = 0.0f, dcMaster = 0.0f, dcCoefficient = 0.0f;
     float blockerInput = 0.0f, blockerOutput = 0.0f, blockerCoefficient = 0.0f;
+    uint8_t restRequested = 0;
     Follower gate;
     Envelope envelopes[2];
     float gateAttack = 0.0f, gateRelease = 0.0f, glideCoefficient = 1.0f;

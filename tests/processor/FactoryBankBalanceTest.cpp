@@ -161,7 +161,9 @@ namespace
                                             juce::MidiMessage::getMidiNoteInHertz (struckNote));
     }
 
-    Sound listen (FactoryPlayer& player, const PresetEntry& entry)
+    /** The preset in its part on one player, and across the keys on another: an instance of its
+        own, so that these renders leave the voices' random start phases in the other as they were. */
+    Sound listen (FactoryPlayer& player, FactoryPlayer& sweepPlayer, const PresetEntry& entry)
     {
         using namespace listening;
         Sound sound;
@@ -185,7 +187,7 @@ namespace
 
         sound.arpeggiated = player.playsAnArpeggio();
         listenToOneNote (player, sound);
-        sound.acrossTheKeys = listenBelowHearing (player);
+        sound.acrossTheKeys = listenBelowHearing (sweepPlayer);
 
         const auto eight = player.play (eightNotes, 8, false, 1.5, 1.0);
         player.plugin->resetAllLayerNotes();
@@ -262,16 +264,22 @@ namespace
         return folders;
     }
 
+    void prepareOnOneCore (FactoryPlayer& player)
+    {
+        player.plugin->getParameterManager().setText (252, "off");   // multi-core
+        player.prepare (rate);
+    }
+
     class FactoryFolder : public ::testing::TestWithParam<int>
     {
     protected:
         FactoryFolder()
         {
-            player.plugin->getParameterManager().setText (252, "off");   // multi-core
-            player.prepare (rate);
+            prepareOnOneCore (player);
+            prepareOnOneCore (sweepPlayer);
         }
 
-        FactoryPlayer player;
+        FactoryPlayer player, sweepPlayer;   // in this order: the first takes the seeds it always took
     };
 }
 
@@ -288,7 +296,8 @@ TEST_P (FactoryFolder, SitsAtOneLevelCleanAndVaried)
             continue;
 
         ASSERT_TRUE (player.load (entry)) << entry.path;
-        sounds.push_back (listen (player, entry));
+        ASSERT_TRUE (sweepPlayer.load (entry)) << entry.path;
+        sounds.push_back (listen (player, sweepPlayer, entry));
         const auto& s = sounds.back();
         std::cout << row (s) << std::endl;
 
@@ -319,9 +328,9 @@ TEST (FactoryTimbres, StayBelowFullScaleKeepTheirNamesAndDiffer)
     static const auto timbres = listFactoryPresets ("Timbres", ".mvtmbr");
     ASSERT_GE (timbres.size(), 48);
 
-    FactoryPlayer player;
-    player.plugin->getParameterManager().setText (252, "off");
-    player.prepare (rate);
+    FactoryPlayer player, sweepPlayer;   // see listen()
+    prepareOnOneCore (player);
+    prepareOnOneCore (sweepPlayer);
     const auto chordPart = partFor ("Pad");
     double lowest = 1.0e9, highest = -1.0e9, sum = 0.0, squares = 0.0;
     std::vector<Sound> sounds;
@@ -331,8 +340,11 @@ TEST (FactoryTimbres, StayBelowFullScaleKeepTheirNamesAndDiffer)
 
     for (const auto& entry : timbres)
     {
-        player.plugin->loadInitialPreset (player.presets);
-        ASSERT_TRUE (player.load (entry)) << entry.path;
+        for (auto* p : { &player, &sweepPlayer })
+        {
+            p->plugin->loadInitialPreset (p->presets);
+            ASSERT_TRUE (p->load (entry)) << entry.path;
+        }
 
         const auto eight = player.play (eightNotes, 8, false, 1.5, 0.5);
         player.plugin->resetAllLayerNotes();
@@ -346,7 +358,7 @@ TEST (FactoryTimbres, StayBelowFullScaleKeepTheirNamesAndDiffer)
         sound.subAudible = listening::subAudibleShare (listening::powerSpectrum (part.audio, 0, part.releaseSample), rate);
         sound.bands = listening::thirdOctaveBands (listening::powerSpectrum (held.audio, 0, held.releaseSample), rate);
         listenToOneNote (player, sound);
-        sound.acrossTheKeys = listenBelowHearing (player);
+        sound.acrossTheKeys = listenBelowHearing (sweepPlayer);
         expectItKeepsItsName (sound);
 
         const double peakDb = juce::Decibels::gainToDecibels (

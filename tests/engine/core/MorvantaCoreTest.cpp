@@ -310,7 +310,8 @@ TEST (MorvantaCore, EightLayersAtEveryRateAndBlockSizeAreFiniteAllocationFreeAnd
             core->setGlobalParameter (230, 0.01f);
             core->setSoundQuality (1);
             core->resetAll();
-            const int length = std::max (blockSize, 2048);
+            // The same 46 ms at every rate: the delay's return comes in only near its end.
+            const int length = std::max (blockSize, (int) (2048 * rate / 44100.0));
             plixtest::CoreOutputs out (length);
 
             size_t allocations = 0;

@@ -213,3 +213,71 @@ TEST (SynthLayerBlock, OddRatesAndBlockSizesStayFinite)
             EXPECT_GT (rms (rig.left), 0.01) << rate << " " << block;
         }
 }
+
+// The filter adds a fixed offset and the output stage takes one off; the DC blocker before
+// the amplitude curve removes what is left while a voice sounds. A voice whose filter was
+// cleared (prepared, all sound off) or set to another type must not start its next note with
+// a step to the new rest: a short envelope shapes that step into a thump below hearing. With
+// every source at 0, only that step could reach the output.
+TEST (SynthLayerBlock, ANoteFromSilenceStartsWithoutAThumpFromTheFilterOffsets)
+{
+    enum Before { prepared, silenced, typeChanged };
+    const struct
+    {
+        const char* name;
+        Before before;
+        int filterChoice;   // 2 low-pass, 1 band-pass, 0 high-pass
+        float resonance;
+        bool economy;
+    } cases[] = {
+        { "prepared, low-pass", prepared, 2, 0.0f, false },
+        { "prepared, resonant low-pass, economy", prepared, 2, 0.4f, true },
+        { "prepared, high-pass", prepared, 0, 0.0f, false },
+        { "after all sound off, low-pass", silenced, 2, 0.0f, false },
+        { "after all sound off, band-pass, economy", silenced, 1, 0.2f, true },
+        { "low-pass, then high-pass", typeChanged, 0, 0.0f, false },
+        { "low-pass, then high-pass, economy", typeChanged, 0, 0.0f, true },
+    };
+    const int chordKeys[] = { 48, 52, 55, 60 };
+
+    for (const auto& c : cases)
+    {
+        LayerTestRig rig (48000.0);
+        SynthLayer& l = *rig.layer;
+        rig.settings.economyFilter = c.economy ? 1 : 0;
+        rig.setPlainPatch();
+        l.setVoiceCount (4);         // every chord sounds on the same four voices
+        l.setSourceMixer72 (0.0f);
+        l.setEnvelope104 (0.3f);   // a percussive amplitude: instant attack, short decay, no sustain
+        l.setEnvelope105 (0.0f);
+        l.setFilter86 (0.4f, true);
+        l.setFilter92 (c.resonance, true);
+        l.setFilter84 (c.before == typeChanged ? 2 : c.filterChoice);
+
+        if (c.before != prepared)
+        {
+            // The voices sound a while first: their filters come to rest as set.
+            for (int key : chordKeys)
+                l.noteOn (key, 1.0f);
+            rig.render (48000);
+            for (int key : chordKeys)
+                l.noteOff (key);
+            rig.render (24000);
+            if (c.before == silenced)
+                l.silence();
+            else
+                l.setFilter84 (c.filterChoice);
+        }
+
+        rig.left.clear();
+        rig.right.clear();
+        for (int key : chordKeys)
+            l.noteOn (key, 1.0f);
+        rig.render (24000);
+
+        float peak = 0.0f;   // a resonant filter keeps a trace of its settling, -60 dBFS at most
+        for (size_t i = 0; i < rig.left.size(); ++i)
+            peak = std::max ({ peak, std::abs (rig.left[i]), std::abs (rig.right[i]) });
+        EXPECT_LT (peak, 2.0e-3f) << c.name << ": peak " << peak;   // -54 dBFS
+    }
+}
