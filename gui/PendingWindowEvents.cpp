@@ -6,6 +6,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if JUCE_LINUX || JUCE_BSD
+namespace juce
+{
+    // JUCE's own input-only window for clipboard and client messages (defined in its X11 window system).
+    extern ::Window juce_messageWindowHandle;
+}
+#endif
+
 int PendingWindowEvents::countWaiting()
 {
    #if JUCE_LINUX || JUCE_BSD
@@ -25,11 +33,10 @@ int PendingWindowEvents::countWaiting()
 bool PendingWindowEvents::deliver()
 {
    #if JUCE_LINUX || JUCE_BSD
-    // Any window of the process will do: they all share JUCE's connection.
-    auto* peer = juce::ComponentPeer::getNumPeers() > 0 ? juce::ComponentPeer::getPeer (0) : nullptr;
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
 
-    if (peer == nullptr || windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+    if (juce::ComponentPeer::getNumPeers() == 0 || windowSystem == nullptr || windowSystem->getDisplay() == nullptr
+         || juce::juce_messageWindowHandle == 0)
         return false;
 
     if (countWaiting() == 0)
@@ -39,7 +46,7 @@ bool PendingWindowEvents::deliver()
     auto& x11 = *juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
 
-    // A client message of a type no window of JUCE's handles.
+    // A client message of a type nobody handles.
     static ::Display* internedFor = nullptr;
     static Atom wakeType = 0;
 
@@ -49,10 +56,14 @@ bool PendingWindowEvents::deliver()
         internedFor = display;
     }
 
+    // Sent to JUCE's own message window, which its reader passes over: unlike an
+    // editor's window, which may sit inside a host's window that the host has
+    // just destroyed, it lives as long as the connection, so the request can
+    // never fail (a GTK host ends on any X error).
     XEvent wake {};
     wake.xclient.type = ClientMessage;
     wake.xclient.display = display;
-    wake.xclient.window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    wake.xclient.window = juce::juce_messageWindowHandle;
     wake.xclient.message_type = wakeType;
     wake.xclient.format = 32;
 

@@ -12,8 +12,8 @@
     events that tell a window to repaint the area a closed dialog uncovered are
     among them, so the dialog's picture would stay on the window until then.
 
-    deliver() wakes JUCE's reader when events wait queued: it sends one of the
-    process's windows an event of no meaning, whose arrival makes the reader
+    deliver() wakes JUCE's reader when events wait queued: it sends JUCE's own
+    message window an event of no meaning, whose arrival makes the reader
     take every queued event in order. Message thread only; does nothing off
     Linux, without a display, or while the process has no window.
 */
