@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the built LV2 bundle's description files against the installed LV2
-# specification with lv2_validate (sord_validate over the spec's Turtle files):
+# vocabularies with lv2_validate (sord_validate over the lv2-dev package's Turtle files):
 # no error, no warning, and its own summary must say 0 errors.
 # usage: lv2-validate-check.sh <lv2_validate> <bundle folder>
 set -u
@@ -20,7 +20,7 @@ rc=$?
 echo "$out"
 
 # Lines sord_validate (or the Turtle reader under it) complains with; the
-# "Skipping file" notes are about the specification's own file list.
+# "Skipping file" notes are about the lv2-dev package's own file list.
 complaints="$(grep -Ei '^(error|warning)|: (error|warning)' <<<"$out")"
 summary="$(grep -E '^Found [0-9]+ errors among [0-9]+ files' <<<"$out")"
 
