@@ -6,6 +6,7 @@
 #include "ProductSkinFixture.h"
 #include "common/AllocationCounter.h"
 #include "gui/GuiTestSupport.h"
+#include "tests/processor/LayerParameterIds.h"
 
 #include "editor/MorvantaEditor.h"
 #include "editor/pages/MorvantaGUISettingsComponent.h"
@@ -35,8 +36,6 @@ namespace
 {
     constexpr double sampleRate = 44100.0;
     constexpr int blockSize = 512;
-
-    int layerId (int layer, int k) { return 1000 * (layer + 1) + k; }
 
     /** Counts what a tick asks a widget to repaint (and keeps JUCE from painting it). */
     struct RepaintCounter : public juce::CachedComponentImage

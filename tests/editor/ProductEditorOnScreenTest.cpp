@@ -25,7 +25,7 @@
 
 namespace
 {
-    const juce::StringArray shippedSkins { "Plix-562 Compact", "Plix-562 Large" };
+    const juce::StringArray productSkins { "Plix-562 Compact", "Plix-562 Large" };
 
     void writePicture (const juce::Image& image, const juce::String& name)
     {
@@ -58,7 +58,7 @@ namespace
 
             const auto skins = plugin->getCommonDataFolder().getChildFile (BasePluginEditor::skinsFolderName);
             skins.createDirectory();
-            for (const auto& name : shippedSkins)
+            for (const auto& name : productSkins)
             {
                 const auto package = SkinHost::packageFileIn (juce::File (PLIX_SKINS_DIR).getChildFile ("Skins"), name);
                 ASSERT_TRUE (package.copyFileTo (SkinHost::packageFileIn (skins, name))) << package.getFullPathName();
@@ -209,7 +209,7 @@ TEST_F (ProductEditorOnScreenTest, MemoryStaysFlatOverBrowsersPagesAndSkinSwitch
         }
         for (int view = 0; view < MORVANTA::MorvantaEditor::numViews; ++view)
             editor->handleEditorEvent (nullptr, view);
-        ASSERT_TRUE (editor->applySkin (shippedSkins[(number + 1) % 2]));
+        ASSERT_TRUE (editor->applySkin (productSkins[(number + 1) % 2]));
         GuiTest::pumpMessages();
     };
     auto settledResident = [&]
@@ -238,7 +238,7 @@ TEST_F (ProductEditorOnScreenTest, TheMatrixIconsStandOutFromTheSurfaceUnderThem
 {
     // Each of the four row buttons at rest: its strongest icon pixel against the table's surface
     // around it, at least 4.5 : 1, in both skins.
-    for (const auto& skinName : shippedSkins)
+    for (const auto& skinName : productSkins)
     {
         ASSERT_TRUE (editor->applySkin (skinName));
         editor->handleEditorEvent (nullptr, MORVANTA::MorvantaEditor::matrixView);
@@ -359,7 +359,7 @@ TEST_F (ProductEditorOnScreenTest, TheLargeMixerShowsTheLayerNamesTheCompactOneS
     ASSERT_TRUE (plugin->loadPreset (presets, found[0]));
 
     std::map<juce::String, juce::StringArray> shown;
-    for (const auto& skinName : shippedSkins)
+    for (const auto& skinName : productSkins)
     {
         ASSERT_TRUE (editor->applySkin (skinName));
         auto& mixerButton = element<juce::Component> ("SelectViewMixerButton");

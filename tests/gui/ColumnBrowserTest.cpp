@@ -37,7 +37,7 @@ namespace
     /** Runs the message loop until the condition holds, for at most 5 s: the hover timer's
         500 ms can run late on a loaded machine. */
     template <typename Condition>
-    void runUntil (Condition&& condition)
+    void runMessagesUntil (Condition&& condition)
     {
         for (int i = 0; i < 500 && ! condition(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
@@ -313,7 +313,7 @@ TEST (ColumnBrowser, HoldingADragOverARowOpensItOnTheMessageLoop)
     column.itemDragEnter (overKeys);
     EXPECT_EQ (b.names(), chain ({ "root" }));
 
-    runUntil ([&] { return b.names() == chain ({ "root", "Keys" }); });
+    runMessagesUntil ([&] { return b.names() == chain ({ "root", "Keys" }); });
     // Held on for another hover time: a timer that fired again would choose Keys twice.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ColumnBrowser::ListColumn::hoverOpenMs + 100);
     EXPECT_EQ (b.names(), chain ({ "root", "Keys" }));
@@ -334,7 +334,7 @@ TEST (ColumnBrowser, HandlersStopWhenAHookClosesTheirColumn)
         juce::Component::SafePointer<ColumnBrowser::ListColumn> root (b.tree (0));
         b.rebuildOnSelect = true;
         root->itemDragEnter (dragFrom (*root, rowPoint (*root, 1, 10)));
-        runUntil ([&] { return root == nullptr; });
+        runMessagesUntil ([&] { return root == nullptr; });
         EXPECT_EQ (root, nullptr);
         EXPECT_EQ (b.names(), chain ({ "root" }));
         EXPECT_EQ (b.indexOfActive(), 0);
@@ -395,7 +395,7 @@ TEST (ColumnBrowser, TheDragSourceColumnIsHeldBackUntilTheDrop)
     mouse (bassList, overKeys + juce::Point<int> (5, 0), true);
     mouse (bassList, overKeys, true);
     EXPECT_EQ (rootColumn.getDropMode(), Mode::dropIntoItem);
-    runUntil ([&] { return b.names() == chain ({ "root", "Keys" }); });
+    runMessagesUntil ([&] { return b.names() == chain ({ "root", "Keys" }); });
 
     EXPECT_EQ (b.names(), chain ({ "root", "Keys" }));
     ASSERT_NE (bass, nullptr);
@@ -410,7 +410,7 @@ TEST (ColumnBrowser, TheDragSourceColumnIsHeldBackUntilTheDrop)
     EXPECT_EQ (b.log[b.log.size() - 1], "dropped from Bass into Pads");
     EXPECT_EQ (b.getHeldColumn(), nullptr);
     // Also until the drag image's 120 ms fade has ended: the desktop's animator would outlive the test with it.
-    runUntil ([&] { return bass == nullptr && ! b.isDragAndDropActive() && ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
+    runMessagesUntil ([&] { return bass == nullptr && ! b.isDragAndDropActive() && ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
     EXPECT_EQ (bass, nullptr);
     EXPECT_FALSE (b.isDragAndDropActive());
 }

@@ -254,9 +254,9 @@ TEST (OptionsWindow, PagesInTabsOverAVeil)
 
 namespace
 {
-    struct RecordingListener : public ModalTextEditor::ModalListener
+    struct ModalOutcomeRecorder : public ModalTextEditor::ModalListener
     {
-        explicit RecordingListener (juce::StringArray& l, juce::String n) : log (l), name (std::move (n)) {}
+        explicit ModalOutcomeRecorder (juce::StringArray& l, juce::String n) : log (l), name (std::move (n)) {}
         void modalTextChanged (ModalTextEditor*) override   { log.add (name + " changed"); }
         void modalTextCommitted (ModalTextEditor*) override { log.add (name + " committed"); }
         void modalEditCancelled (ModalTextEditor*) override { log.add (name + " cancelled"); }
@@ -279,7 +279,7 @@ TEST (ModalTextEditor, CommitsOnReturnAndRestoresOnEscape)
     editor.setText ("Warm Pad", false);
 
     juce::StringArray log;
-    RecordingListener first (log, "first"), second (log, "second");
+    ModalOutcomeRecorder first (log, "first"), second (log, "second");
     editor.addListener (&first);
     editor.addListener (&second);
     editor.addListener (&second);    // duplicates and null are ignored

@@ -45,7 +45,7 @@ namespace
         return events;
     }
 
-    std::vector<NoteEvent> chord (std::initializer_list<int> notes, double start, double length)
+    std::vector<NoteEvent> chordEvents (std::initializer_list<int> notes, double start, double length)
     {
         std::vector<NoteEvent> events;
         for (const int note : notes)
@@ -82,14 +82,14 @@ namespace
             std::vector<NoteEvent> events;
             const int roots[] = { 48, 53, 55, 48 };
             for (int i = 0; i < 4; ++i)
-                for (const auto& e : chord ({ roots[i], roots[i] + 4, roots[i] + 7, roots[i] + 12 }, 0.8 * i, 0.7))
+                for (const auto& e : chordEvents ({ roots[i], roots[i] + 4, roots[i] + 7, roots[i] + 12 }, 0.8 * i, 0.7))
                     events.push_back (e);
             return events;
         }
         if (folder == "Splits and Layers")
-            return chord ({ 36, 60, 64, 67, 84 }, 0.0, 3.0);
+            return chordEvents ({ 36, 60, 64, 67, 84 }, 0.0, 3.0);
 
-        return chord ({ 48, 52, 55, 60 }, 0.0, 3.0);   // pads, strings, arpeggios, effects: a held chord
+        return chordEvents ({ 48, 52, 55, 60 }, 0.0, 3.0);   // pads, strings, arpeggios, effects: a held chord
     }
 
     const int eightNotes[] = { 48, 52, 55, 59, 60, 64, 67, 72 };
@@ -134,7 +134,7 @@ namespace
         {
             const int root = sweepRoots[i];
             sweep.note[(size_t) i] = share ({ { root, 0.0, sweepHeldSeconds } });
-            sweep.chord[(size_t) i] = share (chord ({ root, root + 4, root + 7, root + 12 }, 0.0, sweepHeldSeconds));
+            sweep.chord[(size_t) i] = share (chordEvents ({ root, root + 4, root + 7, root + 12 }, 0.0, sweepHeldSeconds));
         }
         return sweep;
     }

@@ -16,9 +16,9 @@ namespace
     using namespace factorybank;
 
     constexpr double heldSeconds = 2.0, releasedSeconds = 3.0;
-    constexpr float audiblePeak = 0.0316f;    // -30 dBFS
+    constexpr float bankAudiblePeak = 0.0316f;    // -30 dBFS
     constexpr int c3 = 48;                    // C3 with middle C = C4 = 60
-    const int chord[] = { c3, c3 + 4, c3 + 7, c3 + 12 };
+    const int bankChord[] = { c3, c3 + 4, c3 + 7, c3 + 12 };
 
     struct Levels
     {
@@ -59,7 +59,7 @@ namespace
                            + juce::String (levels.dc, 4);
 
         EXPECT_TRUE (levels.finite) << context;
-        EXPECT_GT (levels.peak, audiblePeak) << context;
+        EXPECT_GT (levels.peak, bankAudiblePeak) << context;
         EXPECT_LE (levels.peak, 1.0f) << context;
         EXPECT_LT (levels.dc, 0.01) << context;
         std::cout << "    " << context << std::endl;
@@ -78,7 +78,7 @@ TEST_P (FactoryPreset, IsAudibleCleanAndEnds)
 
     const auto single = player.play (&c3, 1, true);
     expectWellBehaved (entry, single, "C3", 44100.0);
-    const auto chordRender = player.play (chord, 4, true);
+    const auto chordRender = player.play (bankChord, 4, true);
     expectWellBehaved (entry, chordRender, "chord", 44100.0);
 
     if (! saysItDrones (entry.name))
@@ -99,7 +99,7 @@ TEST_P (FactoryPreset, IsAudibleCleanAndEnds)
         player.plugin->loadInitialPreset (player.presets);
         ASSERT_TRUE (player.load (entry));
         expectWellBehaved (entry, player.play (&c3, 1, false), "C3", 96000.0);
-        expectWellBehaved (entry, player.play (chord, 4, false), "chord", 96000.0);
+        expectWellBehaved (entry, player.play (bankChord, 4, false), "chord", 96000.0);
     }
 
     EXPECT_EQ (player.plugin->getNumNonFiniteEngineValues(), 0);
@@ -130,11 +130,11 @@ TEST (FactoryBank, ArpeggioPresetsSoundWithoutAHostTempo)
             continue;
 
         ++arpeggiated;
-        const auto render = player.play (chord, 4, false, 0.5, 0.0);
+        const auto render = player.play (bankChord, 4, false, 0.5, 0.0);
         player.plugin->resetAllLayerNotes();   // nothing rings into the next preset
         const auto levels = measure (render, render.audio.getNumSamples());
 
-        EXPECT_GT (levels.peak, audiblePeak) << entry.name << ": silent for the first 0.5 s";
+        EXPECT_GT (levels.peak, bankAudiblePeak) << entry.name << ": silent for the first 0.5 s";
         std::cout << "    " << entry.name << ": "
                   << juce::Decibels::gainToDecibels (levels.peak) << " dBFS in the first 0.5 s" << std::endl;
     }
@@ -193,7 +193,7 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
         for (int play = 0; play < numPlays; ++play)
         {
             player.prepare (44100.0);   // no tail of the last play
-            const auto render = player.play (chord, 4, false, 1.5, 0.0);
+            const auto render = player.play (bankChord, 4, false, 1.5, 0.0);
             player.plugin->resetAllLayerNotes();   // the keys are still down
 
             std::vector<float> data ((size_t) size * 2, 0.0f);

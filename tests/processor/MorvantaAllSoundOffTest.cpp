@@ -14,9 +14,9 @@ namespace
 {
     using MORVANTA::Morvanta;
 
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 256;
-    const int chord[] = { 48, 55, 64 };
+    constexpr double allOffRate = 48000.0;
+    constexpr int allOffBlock = 256;
+    const int heldChord[] = { 48, 55, 64 };
 
     class MorvantaAllSoundOff : public ::testing::Test
     {
@@ -30,8 +30,8 @@ namespace
                 manager.setBoolValue (fx, true);
             for (int send : { 190, 191, 192 })
                 manager.getParameter (Morvanta::getLayerParameterBase (0) + send)->setNormalisedValue (0.8f);
-            plugin->prepareToPlay (rate, blockSize);
-            buffer.setSize (Morvanta::numOutputChannels, blockSize);
+            plugin->prepareToPlay (allOffRate, allOffBlock);
+            buffer.setSize (Morvanta::numOutputChannels, allOffBlock);
         }
 
         void process (juce::MidiBuffer& midi) { plugin->processBlock (buffer, midi); }
@@ -52,10 +52,10 @@ namespace
         void holdChord()
         {
             juce::MidiBuffer midi;
-            for (int note : chord)
+            for (int note : heldChord)
                 midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 0);
             process (midi);
-            for (int b = 0; b < (int) rate / blockSize; ++b)   // a second into the held chord
+            for (int b = 0; b < (int) allOffRate / allOffBlock; ++b)   // a second into the held chord
                 process();
         }
 
@@ -64,7 +64,7 @@ namespace
         {
             float p = 0.0f;
             for (int c = 0; c < buffer.getNumChannels(); ++c)
-                for (int i = from; i < blockSize; ++i)
+                for (int i = from; i < allOffBlock; ++i)
                     p = std::max (p, std::abs (buffer.getSample (c, i)));
             return p;
         }
@@ -107,24 +107,24 @@ TEST_F (MorvantaAllSoundOff, AllSoundOffFadesEverythingOutWithin10MsWithoutAClic
 
     // The chord's own largest step over half a second (its voices start at random phases, so
     // a few blocks alone may miss the moment when the edges of several voices coincide).
-    float steadyStep = largestStep (0, blockSize);
-    for (int b = 0; b < (int) rate / blockSize / 2; ++b)
+    float steadyStep = largestStep (0, allOffBlock);
+    for (int b = 0; b < (int) allOffRate / allOffBlock / 2; ++b)
     {
         process();
-        steadyStep = std::max (steadyStep, largestStep (0, blockSize));
+        steadyStep = std::max (steadyStep, largestStep (0, allOffBlock));
     }
 
     constexpr int at = 100;
     process (juce::MidiMessage::allSoundOff (1), at);
     // The fade steps no further than the sound itself did.
-    EXPECT_LE (largestStep (at, blockSize), steadyStep * 1.05f + 0.01f);
-    const int silentFrom = at + (int) (0.010 * rate);      // 580: in the third block
+    EXPECT_LE (largestStep (at, allOffBlock), steadyStep * 1.05f + 0.01f);
+    const int silentFrom = at + (int) (0.010 * allOffRate);      // 580: in the third block
     process();
     process();
-    EXPECT_LT (peak (silentFrom - 2 * blockSize), 1.0e-6f);
+    EXPECT_LT (peak (silentFrom - 2 * allOffBlock), 1.0e-6f);
 
     // Nothing comes back: no voice, no layer and no effect tail.
-    for (int b = 0; b < (int) rate / blockSize; ++b)
+    for (int b = 0; b < (int) allOffRate / allOffBlock; ++b)
     {
         process();
         ASSERT_LT (peak(), 1.0e-6f) << b;
@@ -159,14 +159,14 @@ TEST_F (MorvantaAllSoundOff, AllSoundOffLeavesNoInsertEffectWithStaleState)
 
         auto& inserts = plugin->getCore()->getLayer (0).getInsertEffects();
         ASSERT_EQ (inserts.getType(), type);
-        float left[blockSize] {}, right[blockSize] {}, copyLeft[blockSize] {}, copyRight[blockSize] {};
+        float left[allOffBlock] {}, right[allOffBlock] {}, copyLeft[allOffBlock] {}, copyRight[allOffBlock] {};
         float loudest = 0.0f;
         for (int b = 0; b < 4; ++b)
         {
             std::fill (std::begin (left), std::end (left), 0.0f);
             std::fill (std::begin (right), std::end (right), 0.0f);
-            inserts.process (left, right, copyLeft, copyRight, blockSize);
-            for (int i = 0; i < blockSize; ++i)
+            inserts.process (left, right, copyLeft, copyRight, allOffBlock);
+            for (int i = 0; i < allOffBlock; ++i)
                 loudest = std::max ({ loudest, std::abs (left[i]), std::abs (right[i]) });
         }
         EXPECT_LT (loudest, 1.0e-12f);
@@ -188,7 +188,7 @@ TEST_F (MorvantaAllSoundOff, AllNotesOffReleasesTheHeldNotesAndTheSustainPedalSt
 
         process (juce::MidiMessage::allNotesOff (1), 10);
         // Released as by note-offs: the release stage runs, nothing is cut.
-        EXPECT_GT (peak (blockSize - 16), 1.0e-3f);
+        EXPECT_GT (peak (allOffBlock - 16), 1.0e-3f);
         EXPECT_EQ (voicesNotReleased(), c.pedal ? 3 : 0);
 
         if (c.pedal)

@@ -2,6 +2,7 @@
 
 #include "engine/core/MorvantaCore.h"
 #include "processor/Morvanta.h"
+#include "tests/processor/LayerParameterIds.h"
 
 #include <iterator>
 #include <memory>
@@ -14,13 +15,11 @@ namespace
 {
     using MORVANTA::Morvanta;
 
-    int layerId (int layer, int k) { return 1000 * (layer + 1) + k; }
-
-    constexpr int blockSize = 32;
-    constexpr float audiblePeak = 0.01f;         // -40 dBFS
+    constexpr int arpBlock = 32;
+    constexpr float arpAudiblePeak = 0.01f;         // -40 dBFS
     constexpr double firstNoteWindow = 0.25;     // seconds
     constexpr double timingTolerance = 0.002;    // seconds
-    const int chord[] = { 60, 64, 67 };
+    const int arpChord[] = { 60, 64, 67 };
 
     enum class Transport { noPlayHead, noTempo, stopped, playing };
 
@@ -81,8 +80,8 @@ namespace
         if (c.transport != Transport::noPlayHead)
             plugin->setPlayHead (&host);
 
-        plugin->prepareToPlay (sampleRate, blockSize);
-        juce::AudioBuffer<float> buffer (Morvanta::numOutputChannels, blockSize);
+        plugin->prepareToPlay (sampleRate, arpBlock);
+        juce::AudioBuffer<float> buffer (Morvanta::numOutputChannels, arpBlock);
 
         // The mode takes effect at the arpeggiator's next sample: one block before the keys.
         plugin->getParameterManager().setText (layerId (0, 132), "Up");
@@ -97,17 +96,17 @@ namespace
         Playback playback;
         const int total = (int) (seconds * sampleRate);
 
-        for (int position = 0; position < total; position += blockSize)
+        for (int position = 0; position < total; position += arpBlock)
         {
             midi.clear();
             if (position == 0)
-                for (int note : chord)
+                for (int note : arpChord)
                     midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
 
             host.seconds = position / sampleRate;
             plugin->processBlock (buffer, midi);
-            playback.peaks.push_back (juce::jmax (buffer.getMagnitude (0, 0, blockSize),
-                                                  buffer.getMagnitude (1, 0, blockSize)));
+            playback.peaks.push_back (juce::jmax (buffer.getMagnitude (0, 0, arpBlock),
+                                                  buffer.getMagnitude (1, 0, arpBlock)));
 
             for (int v = 0; v < SynthLayer::numVoices; ++v)
             {
@@ -128,7 +127,7 @@ namespace
         float peak = 0.0f;
         for (size_t b = 0; b < playback.peaks.size(); ++b)
         {
-            const double t = (double) (b * blockSize) / sampleRate;
+            const double t = (double) (b * arpBlock) / sampleRate;
             if (t >= from && t < to)
                 peak = juce::jmax (peak, playback.peaks[b]);
         }
@@ -147,7 +146,7 @@ TEST_P (ArpeggiatorPlayback, AHeldChordIsHeardAtOnceInStepsOfThePattern)
 
     const auto playback = playHeldChord (c, sampleRate, (numSteps + 0.5) * step);
 
-    EXPECT_GT (peakBetween (playback, 0.0, firstNoteWindow, sampleRate), audiblePeak)
+    EXPECT_GT (peakBetween (playback, 0.0, firstNoteWindow, sampleRate), arpAudiblePeak)
         << "silent for the first " << firstNoteWindow << " s";
 
     // Up through the chord, one note per step, every step heard.
@@ -155,9 +154,9 @@ TEST_P (ArpeggiatorPlayback, AHeldChordIsHeardAtOnceInStepsOfThePattern)
     for (int s = 0; s < numSteps; ++s)
     {
         const auto& start = playback.starts[(size_t) s];
-        EXPECT_EQ (start.note, chord[s % 3]) << "step " << s;
+        EXPECT_EQ (start.note, arpChord[s % 3]) << "step " << s;
         EXPECT_NEAR (start.seconds, s * step, timingTolerance) << "step " << s;
-        EXPECT_GT (peakBetween (playback, s * step, (s + 0.5) * step, sampleRate), audiblePeak) << "step " << s;
+        EXPECT_GT (peakBetween (playback, s * step, (s + 0.5) * step, sampleRate), arpAudiblePeak) << "step " << s;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/MorvantaCore.h"
 #include "processor/Morvanta.h"
+#include "tests/processor/LayerParameterIds.h"
 #include "tests/common/AllocationCounter.h"
 
 #include <cmath>
@@ -10,8 +11,6 @@
 namespace
 {
     using MORVANTA::Morvanta;
-
-    int layerId (int layer, int k) { return 1000 * (layer + 1) + k; }
 
     // The engine keeps tiny offsets against denormals in its paths.
     constexpr float silence = 1.0e-7f;

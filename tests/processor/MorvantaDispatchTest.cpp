@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/Morvanta.h"
+#include "tests/processor/LayerParameterIds.h"
 #include "engine/core/MorvantaCore.h"
 
 #include <cstring>
@@ -31,8 +32,6 @@ namespace
         std::unique_ptr<Morvanta> plugin;
         ParameterManager& manager;
     };
-
-    int layerId (int layer, int k) { return 1000 * (layer + 1) + k; }
 }
 
 TEST_F (MorvantaDispatch, StartUpLeavesNothingModified)

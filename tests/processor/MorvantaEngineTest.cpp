@@ -3,6 +3,7 @@
 #include "common/AllocationCounter.h"
 #include "engine/core/MorvantaCore.h"
 #include "processor/Morvanta.h"
+#include "tests/processor/LayerParameterIds.h"
 
 #include <cmath>
 #include <memory>
@@ -48,8 +49,6 @@ namespace
         std::unique_ptr<Morvanta> plugin;
         ParameterManager& manager;
     };
-
-    int layerId (int layer, int k) { return 1000 * (layer + 1) + k; }
 }
 
 TEST_F (MorvantaEngine, PolyphonyAndUnisonSetTheVoicesInUse)

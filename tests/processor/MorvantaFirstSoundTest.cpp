@@ -14,10 +14,10 @@ namespace
 {
     using MORVANTA::Morvanta;
 
-    constexpr int blockSize = 256;
+    constexpr int firstSoundBlock = 256;
     constexpr int dryPair = 0, echoPair = 1;
 
-    std::unique_ptr<Morvanta> makePlugin() { return std::unique_ptr<Morvanta> (dynamic_cast<Morvanta*> (createPluginFilter())); }
+    std::unique_ptr<Morvanta> makeMorvanta() { return std::unique_ptr<Morvanta> (dynamic_cast<Morvanta*> (createPluginFilter())); }
 
     /** Layer 0 sends into the delay alone; the echo comes out on its own pair, once (no feedback)
         and unfiltered. */
@@ -45,14 +45,14 @@ namespace
         const int total = (int) (seconds * rate);
         const int noteOffAt = (int) (0.08 * rate);
         juce::AudioBuffer<float> out (Morvanta::numOutputChannels, total);
-        juce::AudioBuffer<float> block (Morvanta::numOutputChannels, blockSize);
-        for (int done = 0; done < total; done += blockSize)
+        juce::AudioBuffer<float> block (Morvanta::numOutputChannels, firstSoundBlock);
+        for (int done = 0; done < total; done += firstSoundBlock)
         {
-            const int n = std::min (blockSize, total - done);
+            const int n = std::min (firstSoundBlock, total - done);
             juce::MidiBuffer midi;
             if (done == 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
-            if (noteOffAt >= done && noteOffAt < done + blockSize)
+            if (noteOffAt >= done && noteOffAt < done + firstSoundBlock)
                 midi.addEvent (juce::MidiMessage::noteOff (1, 60), noteOffAt - done);
             plugin.processBlock (block, midi);
             for (int c = 0; c < out.getNumChannels(); ++c)
@@ -116,16 +116,16 @@ TEST_P (MorvantaFirstEcho, ComesAtTheSetTimeOnBothSides)
 {
     const auto [rate, afterStateLoad] = GetParam();
     constexpr float time = 0.25f;
-    auto plugin = makePlugin();
+    auto plugin = makeMorvanta();
 
     if (afterStateLoad)
     {
         // The instance has played with a shorter time before the state arrives.
         setDelay (*plugin, 0.1f);
-        plugin->prepareToPlay (rate, blockSize);
+        plugin->prepareToPlay (rate, firstSoundBlock);
         playNote (*plugin, rate, 0.3);
 
-        auto source = makePlugin();
+        auto source = makeMorvanta();
         setDelay (*source, time);
         juce::MemoryBlock state;
         source->getStateInformation (state);
@@ -134,7 +134,7 @@ TEST_P (MorvantaFirstEcho, ComesAtTheSetTimeOnBothSides)
     else
     {
         setDelay (*plugin, time);
-        plugin->prepareToPlay (rate, blockSize);
+        plugin->prepareToPlay (rate, firstSoundBlock);
     }
 
     const auto audio = playNote (*plugin, rate, 0.5);
@@ -172,19 +172,19 @@ TEST (MorvantaFirstNote, SoundsThroughTheInsertAsLaterNotesDo)
     const double seconds = 2.0;   // each note's release has died away before the next
     for (bool afterAllSoundOff : { false, true })
     {
-        auto plugin = makePlugin();
+        auto plugin = makeMorvanta();
         auto& manager = plugin->getParameterManager();
         for (int fx : { 215, 227, 242 })
             manager.setBoolValue (fx, false);
         const int base = Morvanta::getLayerParameterBase (0);
         manager.setIntValue (base + 18, distortion);
         manager.getParameter (base + 47)->setNormalisedValue (0.6f);   // make-up gain
-        plugin->prepareToPlay (rate, blockSize);
+        plugin->prepareToPlay (rate, firstSoundBlock);
 
         if (afterAllSoundOff)
         {
             playNote (*plugin, rate, 0.04);    // still sounding when the controller comes
-            juce::AudioBuffer<float> block (Morvanta::numOutputChannels, blockSize);
+            juce::AudioBuffer<float> block (Morvanta::numOutputChannels, firstSoundBlock);
             juce::MidiBuffer midi;
             midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
             plugin->processBlock (block, midi);

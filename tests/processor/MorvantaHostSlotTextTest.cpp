@@ -2,6 +2,7 @@
 
 #include "common/AllocationCounter.h"
 #include "processor/Morvanta.h"
+#include "tests/processor/LayerParameterIds.h"
 
 #include <memory>
 
@@ -11,8 +12,6 @@
 namespace
 {
     using MORVANTA::Morvanta;
-
-    int layerId (int layer, int k) { return 1000 * (layer + 1) + k; }
 
     struct SlotCase
     {

@@ -2,6 +2,7 @@
 
 #include "framework/plugin/LV2SlotPorts.h"
 #include "processor/Morvanta.h"
+#include "tests/processor/LayerParameterIds.h"
 
 #include <memory>
 
@@ -11,8 +12,6 @@
 namespace
 {
     using MORVANTA::Morvanta;
-
-    int layerId (int layer, int k) { return 1000 * (layer + 1) + k; }
 
     /** The shape of JUCE's description: the slots as properties, then its ports. */
     juce::String juceDescription (uint32_t lastPortIndex)

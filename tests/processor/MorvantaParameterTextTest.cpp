@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/Morvanta.h"
+#include "tests/processor/LayerParameterIds.h"
 
 #include <memory>
 
@@ -14,8 +15,6 @@ namespace
         float value;   // normalised
         const char* text;
     };
-
-    int layerId (int layer, int k) { return 1000 * (layer + 1) + k; }
 }
 
 TEST (MorvantaParameterText, ValuesShowInTheEngineUnits)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/Morvanta.h"
+#include "tests/processor/LayerParameterIds.h"
 
 #include <cmath>
 #include <memory>
@@ -8,8 +9,6 @@
 namespace
 {
     using MORVANTA::Morvanta;
-
-    int layerId (int layer, int k) { return 1000 * (layer + 1) + k; }
 
     class MorvantaPresetKinds : public ::testing::Test
     {

@@ -2,6 +2,7 @@
 
 #include "engine/core/MorvantaCore.h"
 #include "processor/Morvanta.h"
+#include "tests/processor/LayerParameterIds.h"
 
 #include <cmath>
 #include <memory>
@@ -10,8 +11,6 @@
 namespace
 {
     using MORVANTA::Morvanta;
-
-    int layerId (int layer, int k) { return 1000 * (layer + 1) + k; }
 
     std::unique_ptr<Morvanta> makePlugin()
     {

@@ -46,7 +46,7 @@ namespace
         }
     };
 
-    double energy (const std::vector<float>& x, size_t from, size_t to)
+    double energyBetween (const std::vector<float>& x, size_t from, size_t to)
     {
         double e = 0.0;
         for (size_t i = from; i < std::min (to, x.size()); ++i)
@@ -58,7 +58,7 @@ namespace
     double lateEnergyShare (const std::vector<float>& x, double rate)
     {
         const size_t second = (size_t) rate;
-        return energy (x, second, x.size()) / energy (x, 0, x.size());
+        return energyBetween (x, second, x.size()) / energyBetween (x, 0, x.size());
     }
 }
 
@@ -173,7 +173,7 @@ TEST (ReverbCore, BalanceChoosesEarlyOrLatePath)
 
     // Balance 1 is the late signal: long-lived with full decay, unlike the early one.
     const auto late = render (1.0f, 0.9f, 1.0f);
-    const double tailLate = energy (late, 88200, 132300), tailEarly = energy (earlyB, 88200, 132300);
+    const double tailLate = energyBetween (late, 88200, 132300), tailEarly = energyBetween (earlyB, 88200, 132300);
     EXPECT_GT (tailLate, 100.0 * tailEarly + 1e-12);
 
     // Halfway is the mean of the two.

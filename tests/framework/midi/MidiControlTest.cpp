@@ -11,7 +11,7 @@
 
 namespace
 {
-    struct CountingListener : MidiControl::Listener
+    struct MidiControlCounter : MidiControl::Listener
     {
         void midiControlMapChanged (MidiControl*) override { ++mapChanges; }
         void midiLearnStateChanged (MidiControl*) override { ++learnChanges; }
@@ -47,7 +47,7 @@ namespace
 
         ParameterManager manager;
         MidiControl midi { manager };
-        CountingListener listener;
+        MidiControlCounter listener;
     };
 }
 

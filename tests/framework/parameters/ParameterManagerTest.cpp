@@ -21,7 +21,7 @@
 
 namespace
 {
-    struct CountingListener : Parameter::Listener
+    struct ValueChangeCounter : Parameter::Listener
     {
         void parameterValueChanged (Parameter* p) override { ++calls; last = p; }
         int calls = 0;
@@ -154,7 +154,7 @@ TEST_F (ParameterManagerTest, VacantIndicesReadAsNothingAndChangeNothing)
 
 TEST_F (ParameterManagerTest, CopyValueGoesThroughTheDestinationsConversion)
 {
-    CountingListener listener;
+    ValueChangeCounter listener;
     manager.addListener (1, &listener);
 
     // Float 4.8 into the int -2..5: the int value of the source, 4.
@@ -200,13 +200,13 @@ TEST_F (ParameterManagerTest, StoreToPresetWalksEachRangeUpToItsEndInAscendingOr
 
 TEST_F (ParameterManagerTest, BulkOperationsReachEveryParameterOnce)
 {
-    CountingListener listener;
+    ValueChangeCounter listener;
     manager.addListenerToAll (&listener);
     manager.addListenerToAll (&listener); // no duplicates
     manager.sendAllValuesChanged();
     EXPECT_EQ (listener.calls, manager.getNumParameters());
 
-    CountingListener controller;
+    ValueChangeCounter controller;
     manager.addControllerToAll (&controller);
     manager.removeControllerFromAll (&controller);
     manager.addController (0, &controller);
@@ -283,7 +283,7 @@ TEST (ParameterManager, ShippedDefinitionsAreAllAccepted)
 
 TEST_F (ParameterManagerTest, LookupsAndValueAccessAllocateNothing)
 {
-    CountingListener listener;
+    ValueChangeCounter listener;
     manager.addListener (0, &listener);
     const juce::String name ("Untyped");
     float sum = 0.0f;

@@ -11,7 +11,7 @@ namespace
     using Matrix = ParameterModulationMatrix;
     using Assignment = Matrix::Assignment;
 
-    struct RecordingListener : Matrix::Listener
+    struct MatrixChangeLog : Matrix::Listener
     {
         void assignmentAdded (Matrix*, const Assignment& a) override { log.add ("added " + describe (a)); }
         void assignmentRemoved (Matrix*, const Assignment& a) override { log.add ("removed " + describe (a)); }
@@ -167,7 +167,7 @@ TEST (ParameterModulationMatrix, DerivedListsAndIgnoredRecords)
 TEST (ParameterModulationMatrix, ListenersAndClear)
 {
     Matrix matrix;
-    RecordingListener listener;
+    MatrixChangeLog listener;
     matrix.addListener (&listener);
     matrix.addListener (&listener);
     matrix.addListener (nullptr);

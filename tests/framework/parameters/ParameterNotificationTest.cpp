@@ -15,7 +15,7 @@
 
 namespace
 {
-    struct CountingListener : Parameter::Listener
+    struct NotificationCounter : Parameter::Listener
     {
         void parameterValueChanged (Parameter*) override { ++changes; }
         void parameterChangeGestureBegin (Parameter*) override { ++begins; }
@@ -23,9 +23,9 @@ namespace
         std::atomic<int> changes { 0 }, begins { 0 }, ends { 0 };
     };
 
-    struct RecordingListener : Parameter::Listener
+    struct OrderRecorder : Parameter::Listener
     {
-        RecordingListener (std::vector<int>& l, int i) : log (l), id (i) {}
+        OrderRecorder (std::vector<int>& l, int i) : log (l), id (i) {}
         void parameterValueChanged (Parameter*) override { log.push_back (id); }
         std::vector<int>& log;
         int id;
@@ -57,7 +57,7 @@ namespace
 
 TEST (ParameterNotification, EqualValueAndNotifyOff)
 {
-    CountingListener listener;
+    NotificationCounter listener;
     IntParameter p (1, "i", 0, 10, 0);
     p.addListener (&listener);
     p.addListener (&listener);  // duplicates are ignored
@@ -95,7 +95,7 @@ TEST (ParameterNotification, EqualValueAndNotifyOff)
 TEST (ParameterNotification, ListenersRunLastAddedFirstOnTheCallingThread)
 {
     std::vector<int> log;
-    RecordingListener a (log, 1), b (log, 2), c (log, 3);
+    OrderRecorder a (log, 1), b (log, 2), c (log, 3);
     BoolParameter p (1, "b", "false");
     p.addListener (&a);
     p.addListener (&b);
@@ -173,7 +173,7 @@ TEST (ParameterNotification, DestroyedControllerLeavesTheParameter)
 
 TEST (ParameterNotification, SettingOffTheMessageThreadAllocatesNothing)
 {
-    CountingListener listener;
+    NotificationCounter listener;
     FloatParameter f (1, "f", 0.0f, 1.0f, 0.0f);
     IntParameter i (2, "i", 0, 127, 0);
     BoolParameter b (3, "b", "false");

@@ -63,7 +63,7 @@ namespace
         return "<Preset " + header + "><param name=\"FX 1 Level\" value=\"" + juce::String (level) + "\"/></Preset>";
     }
 
-    juce::MemoryBlock bytesOf (const juce::File& file)
+    juce::MemoryBlock contentsOf (const juce::File& file)
     {
         juce::MemoryBlock block;
         file.loadFileAsData (block);
@@ -146,7 +146,7 @@ TEST_F (BasePluginPresetsTest, AFailedSaveChangesNothingAndReportsIt)
 {
     const auto existing = make ("Pad.mvprst", presetText ("", 0.1f) + juce::String::repeatedString (" ", 100));
     scan();
-    const auto before = bytesOf (existing);
+    const auto before = contentsOf (existing);
     plugin->setPresetModified (&collection, true);
 
     {
@@ -155,7 +155,7 @@ TEST_F (BasePluginPresetsTest, AFailedSaveChangesNothingAndReportsIt)
         EXPECT_FALSE (plugin->savePreset (&collection, root.getChildFile ("Fresh.mvprst")));
     }
 
-    EXPECT_EQ (bytesOf (existing), before);
+    EXPECT_EQ (contentsOf (existing), before);
     EXPECT_FALSE (root.getChildFile ("Fresh.mvprst").exists());
     EXPECT_TRUE (plugin->isPresetModified (&collection));      // the edits still show as unsaved
     EXPECT_EQ (plugin->getCurrentPresetPath (&collection), juce::File());
@@ -237,7 +237,7 @@ TEST_F (BasePluginPresetsTest, AuthorUpdateRewritesOnlyOurOwnOrUnownedPresets)
     const auto current = make ("Current.mvprst", presetText ("author=\"Ada\" id=\"ada-id\"", 0.1f));
     const auto renamed = make ("Renamed.mvprst", presetText ("author=\"Ada L.\" id=\"ada-id\"", 0.1f));
     const auto unowned = make ("Unowned.mvprst", presetText ("category=\"Pads\"", 0.1f));
-    const auto theirsBefore = bytesOf (theirs), currentBefore = bytesOf (current);
+    const auto theirsBefore = contentsOf (theirs), currentBefore = contentsOf (current);
 
     EXPECT_FALSE (plugin->updatePresetAuthor (theirs));
     EXPECT_FALSE (plugin->updatePresetAuthor (current));
@@ -245,8 +245,8 @@ TEST_F (BasePluginPresetsTest, AuthorUpdateRewritesOnlyOurOwnOrUnownedPresets)
     EXPECT_TRUE (plugin->updatePresetAuthor (unowned));
     EXPECT_FALSE (plugin->updatePresetAuthor (root.getChildFile ("Missing.mvprst")));
 
-    EXPECT_EQ (bytesOf (theirs), theirsBefore);
-    EXPECT_EQ (bytesOf (current), currentBefore);
+    EXPECT_EQ (contentsOf (theirs), theirsBefore);
+    EXPECT_EQ (contentsOf (current), currentBefore);
 
     for (const auto& file : { renamed, unowned })
     {

@@ -12,7 +12,7 @@ using plixtest::TestPlugin;
 
 namespace
 {
-    struct RecordingListener : public BasePlugin::Listener
+    struct PluginEventRecorder : public BasePlugin::Listener
     {
         void stateRestored (BasePlugin*) override    { ++restored; }
         void stateSaved (BasePlugin*) override       { ++saved; }
@@ -91,7 +91,7 @@ TEST (BasePlugin, DebugModeAddsTwelveParametersAndEvents)
 TEST (BasePlugin, TwoRestoresBeforeTheMessageLoopGiveOneNotification)
 {
     TestPlugin plugin;
-    RecordingListener listener;
+    PluginEventRecorder listener;
     plugin.addListener (&listener);
 
     juce::MemoryBlock state;
@@ -113,7 +113,7 @@ TEST (BasePlugin, TwoRestoresBeforeTheMessageLoopGiveOneNotification)
 TEST (BasePlugin, OfflineThenOnlineCallsTheHookTwiceAndReportsTheLastMode)
 {
     TestPlugin plugin;
-    RecordingListener listener;
+    PluginEventRecorder listener;
     plugin.addListener (&listener);
 
     plugin.prepareToPlay (48000.0, 64);
