@@ -44,6 +44,8 @@ list(REMOVE_ITEM PLIX_SOURCES ${PLIX_LV2_ENTRY})
 target_sources(Plix562 PRIVATE ${PLIX_SOURCES})
 set(PLIX_OWN_COMPILE_OPTIONS -Wall -Wextra -Wimplicit-fallthrough ${PLIX_SANITIZE_FLAGS})
 set_source_files_properties(${PLIX_SOURCES} PROPERTIES COMPILE_OPTIONS "${PLIX_OWN_COMPILE_OPTIONS}")
+include(cmake/PlixBatchedSources.cmake)
+plix_batch_sources(Plix562 "${PLIX_SOURCES}" "${PLIX_OWN_COMPILE_OPTIONS}")
 include(cmake/PlixConstantTables.cmake)
 
 # JUCE's LV2 wrapper is compiled with its entry points renamed, so that ours

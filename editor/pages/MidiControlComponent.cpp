@@ -6,7 +6,7 @@
 namespace
 {
     constexpr int rowGap = 6;
-    constexpr int defaultMapHeight = 20;
+    constexpr int defaultMapBoxHeight = 20;
 }
 
 MidiControlComponent::MidiControlComponent (MidiControl* control, const juce::String& extension, const juce::String& wildcard)
@@ -125,7 +125,7 @@ void MidiControlComponent::midiLearnStateChanged (MidiControl*)
 void MidiControlComponent::lookAndFeelChanged()
 {
     lookAndFeelFollower.noteApplied (*this);
-    defaultMapBox.getCheckBox().setHeightAndFitWidth (defaultMapHeight);
+    defaultMapBox.getCheckBox().setHeightAndFitWidth (defaultMapBoxHeight);
     resized();
 }
 
@@ -135,7 +135,7 @@ void MidiControlComponent::resized()
         return;
 
     auto area = getLocalBounds();
-    defaultMapBox.setBounds (area.removeFromBottom (juce::jmin (area.getHeight(), defaultMapHeight)));
+    defaultMapBox.setBounds (area.removeFromBottom (juce::jmin (area.getHeight(), defaultMapBoxHeight)));
     area.removeFromBottom (juce::jmin (area.getHeight(), rowGap));
     area.removeFromRight (juce::jmin (area.getWidth(), buttonColumn.getWidth() + rowGap));
     list->setBounds (area);

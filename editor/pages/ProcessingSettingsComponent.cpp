@@ -2,19 +2,19 @@
 
 namespace
 {
-    constexpr int spacing = 6, boxWidth = 200, rowHeight = 20;
+    constexpr int pageSpacing = 6, modeBoxWidth = 200, modeRowHeight = 20;
 }
 
 ProcessingSettingsComponent::Section::Section (const juce::String& title) : panel (title)
 {
-    column.setSpacing (spacing);
+    column.setSpacing (pageSpacing);
 
     for (auto [row, label, box] : { std::tuple (&realtimeRow, &realtimeLabel, &realtimeBox),
                                     std::tuple (&offlineRow, &offlineLabel, &offlineBox) })
     {
-        row->setSpacing (spacing);
+        row->setSpacing (pageSpacing);
         label->setBorderSize ({});
-        box->setSize (boxWidth, rowHeight);
+        box->setSize (modeBoxWidth, modeRowHeight);
         row->addAndMakeVisible (label);
         row->addAndMakeVisible (box);
         column.addAndMakeVisible (row);
@@ -62,7 +62,7 @@ ComboBoxButton& ProcessingSettingsComponent::getQualityBox (bool current, bool o
 
 juce::Rectangle<int> ProcessingSettingsComponent::getFreeArea() const
 {
-    const int top = defaultSection.panel.getBottom() + spacing;
+    const int top = defaultSection.panel.getBottom() + pageSpacing;
     return { 0, top, getWidth(), juce::jmax (0, getHeight() - top) };
 }
 
@@ -72,8 +72,8 @@ void ProcessingSettingsComponent::lookAndFeelChanged()
     for (auto* section : { &defaultSection, &currentSection })
     {
         const int width = juce::jmax (section->realtimeLabel.getTextWidth(), section->offlineLabel.getTextWidth());
-        section->realtimeLabel.setSize (width, rowHeight);
-        section->offlineLabel.setSize (width, rowHeight);
+        section->realtimeLabel.setSize (width, modeRowHeight);
+        section->offlineLabel.setSize (width, modeRowHeight);
         section->realtimeRow.layout();
         section->offlineRow.layout();
         section->column.layout();

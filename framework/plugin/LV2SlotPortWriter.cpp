@@ -25,7 +25,7 @@ namespace
         return std::abs (a - b) <= sameValueTolerance;   // false if either is NaN
     }
 
-    bool isMessageThread() noexcept
+    bool onMessageThread() noexcept
     {
         return juce::MessageManager::existsAndIsCurrentThread();
     }
@@ -84,7 +84,7 @@ void LV2SlotPortWriter::audioProcessorParameterChangeGestureEnd (juce::AudioProc
 void LV2SlotPortWriter::touchSlot (int slot, bool grabbed)
 {
     // Gestures come from the editor; one on another thread has no touch to tell.
-    if (slot < 0 || slot >= numSlots || ! isMessageThread())
+    if (slot < 0 || slot >= numSlots || ! onMessageThread())
         return;
 
     // On a grab, what changed before it is not part of the gesture; on a
