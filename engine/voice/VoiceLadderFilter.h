@@ -653,6 +653,10 @@ private:
             }
             else
             {
+                // A chunk never exceeds the controls' length; saying so also lets the
+                // compiler see that the interleaved index cannot overflow.
+                n = std::min (n, Control::size);
+
                 // Four samples of four lanes at a time, as one 4 x 4 transpose.
                 static_assert (lanes % 4 == 0);
                 int i = 0;
@@ -693,6 +697,7 @@ private:
     static void deinterleave (const float* source, VoiceLadderFilter* const filters[], float* const outputs[], int n) noexcept
     {
         static_assert (lanes % 4 == 0);
+        n = std::min (n, Control::size);   // as in LaneValues::fill: the source holds one chunk
         int i = 0;
         for (; i + 4 <= n; i += 4)
             for (int g = 0; g < lanes; g += 4)
