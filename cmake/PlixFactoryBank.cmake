@@ -7,6 +7,9 @@
 set(PLIX_FACTORY_ARCHIVE_NAME "Plix-562 Factory Presets v1.0.zip")
 set(PLIX_FACTORY_RECIPES_DIR ${PROJECT_SOURCE_DIR}/resources/factory)
 set(PLIX_FACTORY_ARCHIVE ${CMAKE_BINARY_DIR}/factory/${PLIX_FACTORY_ARCHIVE_NAME})
+# The embedded fonts' licence asks that its notice travel with them: every
+# bundle's data folder carries a copy, and so does the common data folder.
+set(PLIX_FONT_NOTICE ${PROJECT_SOURCE_DIR}/licences/DejaVu-fonts-copyright.txt)
 
 add_library(plix_factory_recipes STATIC
     tools/factorybank/FactoryRecipes.cpp
@@ -44,18 +47,18 @@ foreach(format VST3 LV2 Standalone)
     add_dependencies(Plix562_${format} PlixFactoryBank)
     add_custom_command(TARGET Plix562_${format} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E make_directory "${data_dir}"
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PLIX_FACTORY_ARCHIVE} "${data_dir}/"
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PLIX_FACTORY_ARCHIVE} ${PLIX_FONT_NOTICE} "${data_dir}/"
         VERBATIM)
     list(APPEND PLIX_BUNDLE_DATA_DIRS "${data_dir}")
 endforeach()
 
-# Copies the archive again when only the recipes changed (the bundles are not
-# relinked then, so their post-build step does not run).
+# Copies the archive (and the notice) again when only the recipes changed (the
+# bundles are not relinked then, so their post-build step does not run).
 set(copy_commands "")
 foreach(data_dir IN LISTS PLIX_BUNDLE_DATA_DIRS)
     list(APPEND copy_commands
         COMMAND ${CMAKE_COMMAND} -E make_directory "${data_dir}"
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PLIX_FACTORY_ARCHIVE} "${data_dir}/")
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PLIX_FACTORY_ARCHIVE} ${PLIX_FONT_NOTICE} "${data_dir}/")
 endforeach()
 add_custom_target(PlixBundleData ALL ${copy_commands} VERBATIM)
 add_dependencies(PlixBundleData PlixFactoryBank)
@@ -66,8 +69,8 @@ foreach(format VST3 LV2 Standalone)
 endforeach()
 
 # Installation: the bundles (each carrying its data folder) into the usual
-# plug-in folders, and the archive into the common data folder, where every
-# format finds it (DESTDIR and CMAKE_INSTALL_PREFIX apply as usual).
+# plug-in folders, and the archive and the fonts' notice into the common data
+# folder, where every format finds it (the installed Standalone too) (DESTDIR and CMAKE_INSTALL_PREFIX apply as usual).
 include(GNUInstallDirs)
 if(TARGET Plix562_VST3)
     install(DIRECTORY "$<TARGET_FILE_DIR:Plix562_VST3>/../../" DESTINATION ${CMAKE_INSTALL_LIBDIR}/vst3/Plix-562.vst3
@@ -80,4 +83,4 @@ endif()
 if(TARGET Plix562_Standalone)
     install(PROGRAMS "$<TARGET_FILE:Plix562_Standalone>" DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(FILES ${PLIX_FACTORY_ARCHIVE} DESTINATION "${CMAKE_INSTALL_DATADIR}/Qir Group/Plix-562")
+install(FILES ${PLIX_FACTORY_ARCHIVE} ${PLIX_FONT_NOTICE} DESTINATION "${CMAKE_INSTALL_DATADIR}/Qir Group/Plix-562")
