@@ -223,13 +223,13 @@ TEST_P (PresetCommandsInUse, EverySaveDialogTakesANameTypedAtOnceAndReturnSavesU
 
         ASSERT_TRUE (plixtest::pressServerKey ("Return"));
         EXPECT_TRUE (dispatchUntil ([&] { return dialog.expected.existsAsFile(); })) << dialog.expected.getFullPathName();
+        if (dialog.said.isNotEmpty())
+        {
+            EXPECT_EQ (statusText(), dialog.said);   // told with the save, for a few seconds
+        }
         EXPECT_TRUE (dispatchUntil ([&] { return shownSaveDialog() == nullptr; }));
         if (auto* left = shownSaveDialog())
             left->exitModalState (0);
-        if (dialog.said.isNotEmpty())
-        {
-            EXPECT_EQ (statusText(), dialog.said);
-        }
     }
 
     EXPECT_EQ (plugin->getCurrentPresetPath (&timbres), dialogs[1].expected);
