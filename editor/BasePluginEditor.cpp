@@ -108,7 +108,7 @@ BasePluginEditor::~BasePluginEditor()
     overwriteQuestion.reset();
     saveOrDiscardQuestion.reset();
     mainPanel.reset();
-    fileChooser.reset();
+    fileBrowser.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -496,7 +496,8 @@ void BasePluginEditor::timerCallback()
     if (initialised && isVisible())
     {
         busy = plugin.getMidiInputFlag().load() != 0 || pendingSkin.load() != 0
-                || plugin.getNumUnreadableInputs() != unreadableInputsShown || busy;
+                || plugin.getNumUnreadableInputs() != unreadableInputsShown
+                || plugin.getNumPresetChanges() != presetChangesSeen || busy;
         timerTick();
         busy = liveDisplayMoved() || busy;
     }
@@ -539,10 +540,22 @@ void BasePluginEditor::timerTick()
         }
     }
 
+    // A preset loaded or saved since the last tick ends a problem still shown; a file refused
+    // in the same step (one passed over on the way to the next preset) is told after it.
+    if (const int changes = plugin.getNumPresetChanges(); changes != presetChangesSeen)
+    {
+        presetChangesSeen = changes;
+
+        if (shownProblem.isNotEmpty() && statusBar->getText() == shownProblem)
+            statusBar->clearMessage (problemPriority);
+
+        shownProblem.clear();
+    }
+
     if (const int refused = plugin.getNumUnreadableInputs(); refused != unreadableInputsShown)
     {
         unreadableInputsShown = refused;
-        statusBar->showMessage (plugin.getLastUnreadableInput(), 0);
+        showProblem (plugin.getLastUnreadableInput());
     }
 
     if (midiActivityLight != nullptr && plugin.getMidiInputFlag().exchange (0) == 1)

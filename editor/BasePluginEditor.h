@@ -7,7 +7,7 @@
 #include "gui/AlertWindow.h"
 #include "gui/DefaultResourceCheckBox.h"
 #include "gui/DefaultLookAndFeel.h"
-#include "gui/FileDialogLookAndFeel.h"
+#include "gui/FileBrowser.h"
 #include "gui/HoverTooltips.h"
 #include "gui/KeyboardFocusKeeper.h"
 #include "gui/KeyboardPollingHold.h"
@@ -166,6 +166,14 @@ public:
     void askSaveOrDiscardChanges (const juce::String& kind, int direction);
     void askOverwritePreset (const juce::String& kind, const juce::File& file);
     void alertWindowResult (Qir::AlertWindow* alert, int result) override;
+    /** Saves the current preset of the collection to file and says on the status line
+        where it went, or that it could not be saved. */
+    bool savePresetTo (PresetCollection* collection, const juce::File& file);
+
+    /** A refused file or a failed write, on the status line until something replaces it:
+        the next preset loaded or saved does. */
+    void showProblem (const juce::String& text);
+    static constexpr int problemPriority = 0;
 
     /** Asks the user for a file to save (asynchronously); an empty file means cancelled.
         Tests replace it to script the user's choice. */
@@ -257,8 +265,7 @@ private:
     std::unique_ptr<juce::Component> processingPage;
     std::unique_ptr<GUISettingsPage> guiPage;
     std::unique_ptr<Qir::AlertWindow> overwriteQuestion, saveOrDiscardQuestion;
-    juce::SharedResourcePointer<FileDialogLookAndFeel> fileDialogLook;   // outlives the chooser's dialog
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<FileBrowser> fileBrowser;
     ModalComponent* presetBrowser = nullptr;
 
     int panelHeight = defaultHeight;
@@ -269,6 +276,9 @@ private:
     std::atomic<int> pendingSkin { 0 };
     // How many refused files or states the status line has told of (also those before the editor existed).
     int unreadableInputsShown = 0;
+    // The preset changes the tick has seen, and the problem the status line shows until one comes.
+    int presetChangesSeen = 0;
+    juce::String shownProblem;
     std::unique_ptr<GFXPanel> mainPanel;
     bool initialised = false;
 

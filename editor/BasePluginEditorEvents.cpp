@@ -5,7 +5,6 @@
 #include "editor/BasePluginEditor.h"
 #include "framework/plugin/ProductInfo.h"
 #include "framework/presets/PresetCollection.h"
-#include "gui/PendingWindowEvents.h"
 #include "gui/skin/GFXMultiStateButton.h"
 
 namespace
@@ -206,8 +205,9 @@ void BasePluginEditor::savePresetAs (const juce::String& kind)
 
                           if (! chosen.hasFileExtension (extension))
                           {
-                              // The dialog warned only about the name without the extension.
-                              const auto withExtension = chosen.withFileExtension (extension);
+                              // Added, not swapped: a typed "Pad 1.5" keeps its ".5". The dialog
+                              // warned only about the name without the extension.
+                              const auto withExtension = chosen.getSiblingFile (chosen.getFileName() + extension);
 
                               if (withExtension.exists())
                               {
@@ -215,36 +215,57 @@ void BasePluginEditor::savePresetAs (const juce::String& kind)
                                   return;
                               }
 
-                              safeThis->plugin.savePreset (target, withExtension);
+                              safeThis->savePresetTo (target, withExtension);
                               return;
                           }
 
-                          safeThis->plugin.savePreset (target, chosen);
+                          safeThis->savePresetTo (target, chosen);
                       });
+}
+
+bool BasePluginEditor::savePresetTo (PresetCollection* collection, const juce::File& file)
+{
+    if (collection == nullptr)
+        return false;
+
+    const auto where = "'" + file.getFileNameWithoutExtension() + "' in " + file.getParentDirectory().getFullPathName();
+
+    if (! plugin.savePreset (collection, file))
+    {
+        showProblem (collection->getName() + ": could not save " + where + ".");
+        return false;
+    }
+
+    // Told like a value the user set, over an old error too.
+    statusBar->showTemporaryMessage (collection->getName() + ": saved " + where + ".", userValuePriority);
+    return true;
+}
+
+void BasePluginEditor::showProblem (const juce::String& text)
+{
+    // Over a passing message (a value just set) too, but not over MIDI learn's guidance.
+    statusBar->showMessage (text, problemPriority, statusBar->isClearPending());
+    shownProblem = statusBar->getText() == text ? text : juce::String();
+
+    // Only a preset loaded or saved after this ends it.
+    presetChangesSeen = plugin.getNumPresetChanges();
 }
 
 void BasePluginEditor::chooseFileToSave (const juce::String& title, const juce::File& start,
                                          const juce::String& wildcard, FileChoice onChosen)
 {
-    fileChooser = std::make_unique<juce::FileChooser> (title, start, wildcard, true);
-
-    constexpr int flags = juce::FileBrowserComponent::saveMode
-                        | juce::FileBrowserComponent::canSelectFiles
-                        | juce::FileBrowserComponent::warnAboutOverwriting;
+    fileBrowser = FileBrowser::create();
 
     // The dialog is a window of its own: when it closes, the keys come back to the editor.
-    fileChooser->launchAsync (flags, [onChosen = std::move (onChosen), safeThis = juce::Component::SafePointer<BasePluginEditor> (this)]
-                                     (const juce::FileChooser& chooser)
+    fileBrowser->browseForFileToSave (title, start, wildcard,
+                                      [onChosen = std::move (onChosen), safeThis = juce::Component::SafePointer<BasePluginEditor> (this)]
+                                      (const juce::File& chosen)
     {
-        // The dialog's window is gone: the area it uncovered repaints now, not at the next mouse move.
-        PendingWindowEvents::deliver();
-
         if (safeThis != nullptr)
             safeThis->focusKeeper.takeFocus();
 
-        onChosen (chooser.getResult());
+        onChosen (chosen);
     });
-    fileDialogLook->applyToOpenDialogs();
 }
 
 //==============================================================================
@@ -295,7 +316,7 @@ void BasePluginEditor::alertWindowResult (Qir::AlertWindow* alert, int result)
         const auto path = alert->getUserValue (1).toString();
 
         if (result == Qir::AlertWindow::yes && juce::File::isAbsolutePath (path))
-            plugin.savePreset (collection, juce::File (path));
+            savePresetTo (collection, juce::File (path));
 
         return;
     }
@@ -310,7 +331,7 @@ void BasePluginEditor::alertWindowResult (Qir::AlertWindow* alert, int result)
             const auto file = getPresetFileForName (collection);
 
             if (file.existsAsFile())
-                plugin.savePreset (collection, file);
+                savePresetTo (collection, file);
             else
                 savePresetAs (kind);
             break;

@@ -5,6 +5,64 @@
 
 namespace
 {
+    /** The dialog opened last: the desktop lists its windows in the order they came. */
+    juce::FileChooserDialogBox* findNewestFileDialog()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+                return dialog;
+
+        return nullptr;
+    }
+
+    juce::FileBrowserComponent* findFileBrowserIn (juce::Component& root)
+    {
+        if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&root))
+            return browser;
+
+        for (auto* child : root.getChildren())
+            if (auto* browser = findFileBrowserIn (*child))
+                return browser;
+
+        return nullptr;
+    }
+
+    /** The framework's own dialog takes the keys itself (its window wants them), so a name
+        typed at once went nowhere and Return saved under the proposed one. The keys go on to
+        its name box instead, first in its order, whenever the window gets them: now, or when
+        a window manager gives it the focus later. The proposed name is selected, so typing
+        replaces it; Escape there still closes the dialog, as it did on the window. */
+    void putKeysOnNameBox (juce::FileChooserDialogBox& dialog)
+    {
+        auto* browser = findFileBrowserIn (dialog);
+
+        if (browser == nullptr || ! browser->isSaveMode())
+            return;
+
+        for (auto* child : browser->getChildren())
+        {
+            if (auto* nameBox = dynamic_cast<juce::TextEditor*> (child); nameBox != nullptr && ! nameBox->isReadOnly())
+            {
+                dialog.setWantsKeyboardFocus (false);
+                browser->setExplicitFocusOrder (1);
+                nameBox->setExplicitFocusOrder (1);
+                nameBox->onEscapeKey = [safeDialog = juce::Component::SafePointer<juce::Component> (&dialog)]
+                {
+                    if (safeDialog != nullptr)
+                        safeDialog->setVisible (false);
+                };
+
+                if (dialog.isShowing())
+                    dialog.grabKeyboardFocus();
+
+                nameBox->selectAll();
+                return;
+            }
+        }
+    }
+
     class SystemFileBrowser : public FileBrowser
     {
     public:
@@ -38,6 +96,9 @@ namespace
                                           callback (answered.getResult());
                                   });
             fileDialogLook->applyToOpenDialogs();
+
+            if (auto* dialog = findNewestFileDialog())
+                putKeysOnNameBox (*dialog);
         }
 
         juce::SharedResourcePointer<FileDialogLookAndFeel> fileDialogLook;   // outlives the chooser's dialog

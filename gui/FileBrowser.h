@@ -26,7 +26,8 @@ public:
     virtual void browseForFileToOpen (const juce::String& title, const juce::File& start,
                                       const juce::String& patterns, Callback callback) = 0;
 
-    /** Asks before an existing file would be replaced. */
+    /** Asks before an existing file would be replaced. The dialog opens with the keys in its
+        name box and the proposed name selected. */
     virtual void browseForFileToSave (const juce::String& title, const juce::File& start,
                                       const juce::String& patterns, Callback callback) = 0;
 

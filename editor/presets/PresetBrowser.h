@@ -148,6 +148,10 @@ public:
     RatingComponent& getRating() noexcept            { return rating; }
     const juce::Label& getNameLabel() const noexcept   { return nameLabel; }
     const juce::Label& getAuthorLabel() const noexcept { return authorLabel; }
+    /** False while the file does not read as a preset of the collection: it shows no rating or author. */
+    bool isReadable() const noexcept                   { return readable; }
+    static constexpr const char* unreadableText = "Cannot be read";
+    static constexpr juce::uint32 unreadableColour = 0xFFB3261E;
     /** The texts, top to bottom: name, "My rating:", "Author:", the author. */
     juce::Array<const juce::Label*> getLabels() const { return { &nameLabel, &ratingCaption, &authorCaption, &authorLabel }; }
     /** Where the picture is drawn: under the texts, shrunk to what they leave (empty when too little). */
@@ -165,6 +169,8 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    void showReadable (bool canBeRead);
+
     /** Labels draw in their own font. */
     struct LF : public juce::LookAndFeel_V3
     {
@@ -178,6 +184,8 @@ private:
     RatingComponent rating;
     juce::Image picture;
     juce::Rectangle<int> pictureArea;
+    bool readable = true;
+    int shownRating = 0;   // what the file holds, as far as known: a click not kept goes back to it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetInfoColumn)
 };

@@ -1,5 +1,6 @@
 #include "editor/presets/PresetBrowser.h"
 
+#include "editor/BasePluginEditor.h"
 #include "editor/presets/PresetBrowserArtwork.h"
 #include "framework/plugin/BasePlugin.h"
 #include "framework/presets/PresetCollection.h"
@@ -251,8 +252,10 @@ ColumnBrowser::Column* PresetBrowser::PresetInfoColumn::createParentColumn()
 void PresetBrowser::PresetInfoColumn::refresh()
 {
     nameLabel.setText (presetFile.getFileNameWithoutExtension(), juce::dontSendNotification);
+    auto* preset = owner.collection->getPresetForFile (presetFile, &owner.plugin->getParameterManager());
+    showReadable (preset != nullptr);
 
-    if (auto* preset = owner.collection->getPresetForFile (presetFile, &owner.plugin->getParameterManager()))
+    if (preset != nullptr)
     {
         // Showing a preset never writes it: only the user's click on the stars does.
         if (preset->isRatingSet() && preset->getRating() >= 1)
@@ -260,6 +263,25 @@ void PresetBrowser::PresetInfoColumn::refresh()
 
         authorLabel.setText (preset->author, juce::dontSendNotification);
     }
+
+    shownRating = rating.getRating();
+}
+
+void PresetBrowser::PresetInfoColumn::showReadable (bool canBeRead)
+{
+    // A file that cannot be read has no rating or author to show, and its stars must not
+    // look as if a click on them were kept: its name is marked instead.
+    readable = canBeRead;
+    const auto textColour = readable ? juce::Colours::black : juce::Colour (unreadableColour);
+    nameLabel.setColour (juce::Label::textColourId, textColour);
+    ratingCaption.setColour (juce::Label::textColourId, textColour);
+    ratingCaption.setText (readable ? "My rating:" : unreadableText, juce::dontSendNotification);
+    rating.setVisible (readable);
+    authorCaption.setVisible (readable);
+    authorLabel.setVisible (readable);
+
+    if (! readable)
+        authorLabel.setText ({}, juce::dontSendNotification);
 }
 
 void PresetBrowser::PresetInfoColumn::ratingChanged (RatingComponent*)
@@ -270,15 +292,31 @@ void PresetBrowser::PresetInfoColumn::ratingChanged (RatingComponent*)
     // the file gets its own content back with the new rating, nothing more.
     // A file that does not read as a preset is not written at all.
     FilePreset stored (presetFile);
+    const bool canBeRead = owner.collection->indexOfFile (presetFile) >= 0 && stored.loadFromOwnFile (&parameters);
 
-    if (owner.collection->indexOfFile (presetFile) < 0 || ! stored.loadFromOwnFile (&parameters))
-        return;
+    if (canBeRead)
+    {
+        stored.setRating (rating.getRating());
 
-    stored.setRating (rating.getRating());
+        if (stored.saveToOwnFile (&parameters))
+        {
+            if (auto* cached = owner.collection->getPresetForFile (presetFile, &parameters))
+                cached->setRating (rating.getRating());
 
-    if (stored.saveToOwnFile (&parameters))
-        if (auto* cached = owner.collection->getPresetForFile (presetFile, &parameters))
-            cached->setRating (rating.getRating());
+            shownRating = rating.getRating();
+            return;
+        }
+    }
+
+    // The stars show what the file holds, and the status line says why the click was not kept.
+    rating.setRating (shownRating, false);
+
+    if (! canBeRead)
+        showReadable (false);
+
+    if (auto* editor = findParentComponentOfClass<BasePluginEditor>())
+        editor->showProblem (owner.collection->getName() + ": the rating of '" + presetFile.getFileNameWithoutExtension()
+                             + "' could not be saved: " + (canBeRead ? "its file could not be written." : "its file cannot be read."));
 }
 
 void PresetBrowser::PresetInfoColumn::resized()

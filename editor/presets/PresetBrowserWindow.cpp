@@ -92,7 +92,12 @@ void PresetBrowserWindow::updateTitle()
     auto title = collection->getName();
 
     if (auto* info = dynamic_cast<PresetBrowser::PresetInfoColumn*> (browser->getLastColumn()))
+    {
         title << " - " << info->getPresetFile().getFileNameWithoutExtension();
+
+        if (! info->isReadable())
+            title << " (" << juce::String (PresetBrowser::PresetInfoColumn::unreadableText).toLowerCase() << ")";
+    }
 
     setTitle (title);
 }

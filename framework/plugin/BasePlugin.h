@@ -115,6 +115,9 @@ public:
     /** The latest such text; the count tells the editor's tick that a new one came. */
     juce::String getLastUnreadableInput() const;
     int getNumUnreadableInputs() const noexcept        { return unreadableInputs.load(); }
+    /** Counts every change of a current preset (a load, a save, the initial preset), so the
+        editor's tick can tell that one succeeded since it last looked. */
+    int getNumPresetChanges() const noexcept           { return presetChanges.load(); }
     const juce::File& getPluginBundle() const noexcept { return pluginBundle; }
 
     //==============================================================================
@@ -331,7 +334,8 @@ public:
         unless the initial preset was loaded since. */
     bool loadPreset (PresetCollection* collection, const juce::File& file);
     bool loadInitialPreset (PresetCollection* collection);
-    /** Step through the collection's list, wrapping at either end. */
+    /** Step through the collection's list, wrapping at either end; files that cannot be
+        read are passed over (and told), and when no other file loads the current preset stays. */
     bool loadPreviousPreset (PresetCollection* collection);
     bool loadNextPreset (PresetCollection* collection);
     juce::File getCurrentPresetFolder (PresetCollection* collection) const;
@@ -374,6 +378,8 @@ private:
     void applyPendingEditorState();
     void keepEditorSettingsFrom (const juce::XmlElement& settingsRoot);
     bool stepPreset (PresetCollection* collection, int step);
+    /** loadPreset, leaving why a file was refused in refusal instead of telling it. */
+    bool loadPresetOrSayWhy (PresetCollection* collection, const juce::File& file, juce::String& refusal);
 
     //==============================================================================
     std::atomic<bool> lastModeWasOffline { false };
@@ -410,7 +416,7 @@ private:
 
     std::atomic<int> stateRestoredFlag { 0 }, stateSavedFlag { 0 }, playbackPreparedFlag { 0 }, processingModeFlag { 0 };
     std::atomic<int> midiInputFlag { 0 };
-    std::atomic<int> unreadableInputs { 0 };
+    std::atomic<int> unreadableInputs { 0 }, presetChanges { 0 };
     juce::String lastUnreadableInput;
     juce::CriticalSection unreadableInputLock;
 

@@ -31,6 +31,8 @@ void BasePlugin::setOwnPresetCollection (PresetCollection* collection)
 
 void BasePlugin::notifyCurrentPresetChanged (PresetCollection* collection)
 {
+    ++presetChanges;
+
     // Last added first; the length is read again after each call, so a listener may leave.
     for (int i = listeners.size(); --i >= 0;)
         if (i < listeners.size())
@@ -73,6 +75,17 @@ bool BasePlugin::savePreset (PresetCollection* collection, const juce::File& fil
 
 bool BasePlugin::loadPreset (PresetCollection* collection, const juce::File& file)
 {
+    juce::String refusal;
+    const bool loaded = loadPresetOrSayWhy (collection, file, refusal);
+
+    if (refusal.isNotEmpty())
+        reportUnreadableInput (refusal);
+
+    return loaded;
+}
+
+bool BasePlugin::loadPresetOrSayWhy (PresetCollection* collection, const juce::File& file, juce::String& refusal)
+{
     if (collection == nullptr || ! file.existsAsFile())
         return false;
 
@@ -87,9 +100,9 @@ bool BasePlugin::loadPreset (PresetCollection* collection, const juce::File& fil
         // Read again only to say why: the sound stays as it was.
         XmlReader::Failure failure {};
         const auto element = XmlReader::parseFile (file, false, &failure);
-        reportUnreadableInput (collection->getName() + ": "
-                               + (element == nullptr ? XmlReader::describeFile (file, failure)
-                                                     : "'" + file.getFileName() + "' is not a preset of this kind."));
+        refusal = collection->getName() + ": "
+                + (element == nullptr ? XmlReader::describeFile (file, failure)
+                                      : "'" + file.getFileName() + "' is not a preset of this kind.");
         return false;
     }
 
@@ -128,22 +141,44 @@ bool BasePlugin::loadNextPreset (PresetCollection* collection)     { return step
 
 bool BasePlugin::stepPreset (PresetCollection* collection, int step)
 {
-    if (collection == nullptr)
+    const int numFiles = collection != nullptr ? collection->getNumFiles() : 0;
+
+    if (numFiles == 0)
         return false;
 
     const auto current = getCurrentPresetPath (collection);
-    const int numFiles = collection->getNumFiles();
+    const int position = current == juce::File() ? -1 : collection->indexOfFile (current);
+    int index = 0;
 
-    if (current == juce::File())
-        return loadPreset (collection, collection->getFile (0));
+    if (position >= 0)
+        index = (position + step + numFiles) % numFiles;
+    else if (auto* folder = current == juce::File() ? nullptr : collection->findFolder (current.getParentDirectory()))
+        index = juce::jmax (0, collection->indexOfFile (folder->getPresetName (0)));
 
-    if (const int position = collection->indexOfFile (current); position >= 0)
-        return loadPreset (collection, collection->getFile ((position + step + numFiles) % numFiles));
+    // A file that cannot be read is passed over in the same direction, each one told;
+    // when no other file loads, the current preset stays.
+    juce::StringArray refusals;
+    bool loaded = false;
 
-    if (auto* folder = collection->findFolder (current.getParentDirectory()))
-        return loadPreset (collection, folder->getPresetName (0));
+    for (int tries = 0; tries < numFiles && ! loaded; ++tries, index = (index + step + numFiles) % numFiles)
+    {
+        if (index == position && ! isInitialPreset (collection))
+            break;
 
-    return loadPreset (collection, collection->getFile (0));
+        juce::String refusal;
+        loaded = loadPresetOrSayWhy (collection, collection->getFile (index), refusal);
+
+        if (refusal.isNotEmpty())
+            refusals.add (refusal);
+    }
+
+    if (refusals.size() == 1)
+        reportUnreadableInput (refusals[0]);
+    else if (refusals.size() > 1)
+        reportUnreadableInput (refusals[0] + " " + juce::String (refusals.size() - 1)
+                               + (refusals.size() == 2 ? " more file" : " more files") + " could not be read either.");
+
+    return loaded;
 }
 
 juce::File BasePlugin::getCurrentPresetFolder (PresetCollection* collection) const

@@ -231,6 +231,56 @@ TEST_F (BasePluginPresetsTest, StepsWrapAroundTheList)
     EXPECT_EQ (plugin->getTotalNumPresets(), 2);
 }
 
+TEST_F (BasePluginPresetsTest, StepsPassOverFilesThatCannotBeReadEachToldOnce)
+{
+    const auto whole = presetText ("", 0.4f);
+    const auto a = make ("A.mvprst", presetText ("", 0.1f));
+    const auto half = make ("B Half.mvprst", whole.substring (0, whole.length() / 2));
+    const auto c = make ("C.mvprst", presetText ("", 0.3f));
+    scan();
+    ASSERT_EQ (collection.getNumFiles(), 3);
+
+    struct Step { juce::File from; int direction; juce::File lands; };
+    const Step steps[] = { { a, 1, c }, { c, -1, a },     // over the damaged file, both ways
+                           { c, 1, a }, { a, -1, c } };   // wrapping past the ends
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.from.getFileName() + (step.direction > 0 ? " next" : " previous"));
+        ASSERT_TRUE (plugin->getCurrentPresetPath (&collection) == step.from || plugin->loadPreset (&collection, step.from));
+        const int toldBefore = plugin->getNumUnreadableInputs();
+        const bool passesHalf = step.lands != step.from && ((step.from == a) == (step.direction > 0));
+
+        EXPECT_TRUE (step.direction > 0 ? plugin->loadNextPreset (&collection) : plugin->loadPreviousPreset (&collection));
+        EXPECT_EQ (plugin->getCurrentPresetPath (&collection), step.lands);
+        EXPECT_EQ (plugin->getNumUnreadableInputs(), toldBefore + (passesHalf ? 1 : 0));
+        if (passesHalf)
+        {
+            EXPECT_TRUE (plugin->getLastUnreadableInput().startsWith ("Global: 'B Half.mvprst' could not be read"))
+                << plugin->getLastUnreadableInput();
+        }
+    }
+    EXPECT_EQ (half.loadFileAsString(), whole.substring (0, whole.length() / 2));
+
+    // Every other file refused: the current preset stays, the step says so once with both files.
+    ASSERT_TRUE (plugin->loadPreset (&collection, a));
+    make ("D Text.mvprst", "just text");
+    ASSERT_TRUE (c.deleteFile());
+    collection.rescan();
+    ASSERT_EQ (collection.getNumFiles(), 3);
+    const int changesBefore = listener.changes, toldBefore = plugin->getNumUnreadableInputs();
+    for (const int direction : { 1, -1 })
+    {
+        EXPECT_FALSE (direction > 0 ? plugin->loadNextPreset (&collection) : plugin->loadPreviousPreset (&collection));
+        EXPECT_EQ (plugin->getCurrentPresetPath (&collection), a);
+    }
+    EXPECT_EQ (listener.changes, changesBefore);
+    EXPECT_FLOAT_EQ (plugin->value (levelIndex), 0.1f);
+    EXPECT_EQ (plugin->getNumUnreadableInputs(), toldBefore + 2);
+    EXPECT_TRUE (plugin->getLastUnreadableInput().contains ("'D Text.mvprst'")) << plugin->getLastUnreadableInput();
+    EXPECT_TRUE (plugin->getLastUnreadableInput().endsWith ("1 more file could not be read either.")) << plugin->getLastUnreadableInput();
+}
+
 TEST_F (BasePluginPresetsTest, AuthorUpdateRewritesOnlyOurOwnOrUnownedPresets)
 {
     const auto theirs = make ("Theirs.mvprst", presetText ("author=\"Bob\" id=\"bob-id\"", 0.1f));
