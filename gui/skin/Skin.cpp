@@ -43,6 +43,7 @@ void Skin::openPackage()
     packageOpened = true;
     innerArchive.reset();
     innerBytes.reset();
+    packageImages.clear();
 
     const auto file = host.getSkinPackageFile (skinName);
 
@@ -86,19 +87,47 @@ bool Skin::isValidSkinPackage (SkinHost& host, const juce::String& skinName)
     return probe.innerArchive != nullptr;
 }
 
+template <typename Decode>
+juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Decode&& decode)
+{
+    if (const auto found = cache.find (imageName); found != cache.end())
+        return found->second;
+
+    ++imagesDecoded;
+    auto image = decode();
+
+    if (isWithinImageLimits (image))
+    {
+        const auto pixels = (juce::int64) image.getWidth() * image.getHeight();
+
+        if (decodedPixels + pixels <= maxDecodedPixels)
+            decodedPixels += pixels;
+        else
+            image = {};
+    }
+    else
+    {
+        image = {};
+    }
+
+    cache.emplace (imageName, image);
+    return image;
+}
+
 juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
 {
     // One attempt per load: a package that failed is not read again for every image.
     if (innerArchive == nullptr && ! packageOpened)
         openPackage();
 
-    juce::MemoryBlock bytes;
-
-    if (innerArchive == nullptr || ! readEntry (*innerArchive, imageName, maxEntryBytes, bytes))
+    if (innerArchive == nullptr)
         return {};
 
-    auto image = ImageDecoder::decode (bytes);
-    return isWithinImageLimits (image) ? image : juce::Image();
+    return sharedImage (packageImages, imageName, [&]
+    {
+        juce::MemoryBlock bytes;
+        return readEntry (*innerArchive, imageName, maxEntryBytes, bytes) ? ImageDecoder::decode (bytes) : juce::Image();
+    });
 }
 
 juce::Image Skin::getImage (const juce::String& imageName)
@@ -109,8 +138,7 @@ juce::Image Skin::getImage (const juce::String& imageName)
     if (mode == Mode::package)
         return loadImageFromPackage (imageName);
 
-    auto image = getBundleResourceAsImage (imageName);
-    return isWithinImageLimits (image) ? image : juce::Image();
+    return sharedImage (resourceImages, imageName, [&] { return getBundleResourceAsImage (imageName); });
 }
 
 std::unique_ptr<GFXPanel> Skin::createMainPanel()
