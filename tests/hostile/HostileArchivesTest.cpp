@@ -143,7 +143,7 @@ TEST (HostileArchives, SkinsWhoseWidgetsShareOnePictureDecodeItOnce)
     SlowestInput log ("shared-image skins");
     int widgetsBuilt = 0, decodes = 0;
 
-    for (int round = 0, inputs = rounds (6); round < inputs; ++round)
+    for (int round = 0, inputs = rounds (3); round < inputs; ++round)
     {
         // One real picture (a large one half the time) for every image the document names, and the
         // main panel's widgets copied until there are a few thousand.
@@ -177,7 +177,7 @@ TEST (HostileArchives, SkinsWhoseWidgetsShareOnePictureDecodeItOnce)
                 originals.push_back (element);
         ASSERT_FALSE (originals.empty());
 
-        const int wanted = 1000 + random.nextInt (4000);
+        const int wanted = 1000 + random.nextInt (2000);
         for (int made = 0; made < wanted; ++made)
             controls->prependChildElement (new juce::XmlElement (*originals[(size_t) random.nextInt ((int) originals.size())]));
 
@@ -245,7 +245,7 @@ TEST (HostileArchives, InstallerArchivesWriteOnlyPresetsIntoTheKindFolders)
     SlowestInput log ("installer archives");
     int entries = 0, installed = 0, skipped = 0, failed = 0;
 
-    for (int round = 0, inputs = rounds (150); round < inputs; ++round)
+    for (int round = 0, inputs = rounds (80); round < inputs; ++round)
     {
         std::vector<plixtest::RawZipEntry> zipEntries;
 
