@@ -187,8 +187,12 @@ TEST_F (FactoryPresetsInstallerTest, OnlyPresetFilesOfTheFiveKindsLandAndOnlyInT
         EXPECT_EQ (dataFolder.getChildFile (path).loadFileAsString(), text) << path;
 
     for (const auto& e : entries)
+    {
         if (e.installs && ! e.path.endsWithChar ('/'))
+        {
             EXPECT_EQ (dataFolder.getChildFile (e.path).loadFileAsString(), "<Preset name=\"from the archive\"/>") << e.path;
+        }
+    }
 
     // Nothing else appeared anywhere in the data folder.
     EXPECT_EQ (relativeFilesBelow (dataFolder), expectedFiles);

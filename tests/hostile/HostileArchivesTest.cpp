@@ -106,32 +106,25 @@ TEST (HostileArchives, SkinsWhoseWidgetsShareOnePictureDecodeItOnce)
     plixtest::TestSkinHost host;
     host.parameters.loadDefinitionsFromResource ("parameters.xml");
 
-    juce::Array<juce::File> packages;
-    juce::File (PLIX_SKINS_DIR).getChildFile ("Skins").findChildFiles (packages, juce::File::findFiles, false, juce::String ("*") + Skin::packageExtension);
-    ASSERT_GT (packages.size(), 0);
-    packages.sort();   // the smallest ("Compact") first
+    juce::MemoryBlock packageBytes;
+    ASSERT_TRUE (smallestShippedSkin().loadFileAsData (packageBytes));
 
     // The real document and its images.
-    juce::ZipFile outer (packages[0]);
-    juce::MemoryBlock innerBytes;
-    for (int i = 0; i < outer.getNumEntries(); ++i)
-        if (outer.getEntry (i)->filename.endsWith (".skin"))
-            std::unique_ptr<juce::InputStream> (outer.createStreamForEntry (i))->readIntoMemoryBlock (innerBytes);
-
-    juce::ZipFile inner (new juce::MemoryInputStream (innerBytes, false), true);
     std::map<juce::String, juce::MemoryBlock> images;
     juce::String document;
 
-    for (int i = 0; i < inner.getNumEntries(); ++i)
+    for (const auto& [outerName, outerBytes] : readArchive (packageBytes))
     {
-        juce::MemoryBlock bytes;
-        std::unique_ptr<juce::InputStream> (inner.createStreamForEntry (i))->readIntoMemoryBlock (bytes);
-        const auto& name = inner.getEntry (i)->filename;
+        if (! outerName.endsWith (".skin"))
+            continue;
 
-        if (name == "skin.xml")
-            document = bytes.toString();
-        else if (name.endsWithIgnoreCase (".png"))
-            images[name] = bytes;
+        for (const auto& [name, bytes] : readArchive (outerBytes))
+        {
+            if (name == "skin.xml")
+                document = bytes.toString();
+            else if (name.endsWithIgnoreCase (".png"))
+                images[name] = bytes;
+        }
     }
 
     ASSERT_TRUE (document.isNotEmpty());
