@@ -104,9 +104,11 @@ void FactoryPresetsInstaller::run()
         if (const auto* entry = zip.getEntry (i))
         {
             {
+                // A name that is no plain path is not shown: it may not even be text.
                 const auto& name = entry->filename;
                 const juce::ScopedLock sl (entryNameLock);
-                currentEntryName = name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : juce::String();
+                currentEntryName = ArchiveReader::isSafeEntryName (name) && name.containsChar ('.')
+                                     ? name.upToLastOccurrenceOf (".", false, false) : juce::String();
             }
 
             switch (installEntry (zip, i, dataFolder))

@@ -57,8 +57,8 @@ public:
     /** The named image of the package (opened on first use), or a null image. */
     juce::Image loadImageFromPackage (const juce::String& imageName);
 
-    /** How many times this skin has decoded an image: once per distinct name and source,
-        however many widgets share it. */
+    /** How many times this skin has read and decoded an image (a missing one counts too):
+        once per distinct name and source, however many widgets name it. */
     int getNumImagesDecoded() const noexcept           { return imagesDecoded; }
 
     /** True when the named package exists, holds both entries and its digest matches.
