@@ -94,21 +94,14 @@ juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const
         return found->second;
 
     ++imagesDecoded;
-    auto image = decode();
+    const auto pixelsLeft = maxDecodedPixels - decodedPixels;
+    auto image = decode (pixelsLeft);
+    const auto pixels = (juce::int64) image.getWidth() * image.getHeight();
 
-    if (isWithinImageLimits (image))
-    {
-        const auto pixels = (juce::int64) image.getWidth() * image.getHeight();
-
-        if (decodedPixels + pixels <= maxDecodedPixels)
-            decodedPixels += pixels;
-        else
-            image = {};
-    }
+    if (isWithinImageLimits (image) && pixels <= pixelsLeft)
+        decodedPixels += pixels;
     else
-    {
         image = {};
-    }
 
     cache.emplace (imageName, image);
     return image;
@@ -123,10 +116,11 @@ juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
     if (innerArchive == nullptr)
         return {};
 
-    return sharedImage (packageImages, imageName, [&]
+    // Past the ceiling an image is refused from its header, before its pixels are decoded.
+    return sharedImage (packageImages, imageName, [&] (juce::int64 pixelsLeft)
     {
         juce::MemoryBlock bytes;
-        return readEntry (*innerArchive, imageName, maxEntryBytes, bytes) ? ImageDecoder::decode (bytes) : juce::Image();
+        return readEntry (*innerArchive, imageName, maxEntryBytes, bytes) ? ImageDecoder::decode (bytes, pixelsLeft) : juce::Image();
     });
 }
 
@@ -138,7 +132,7 @@ juce::Image Skin::getImage (const juce::String& imageName)
     if (mode == Mode::package)
         return loadImageFromPackage (imageName);
 
-    return sharedImage (resourceImages, imageName, [&] { return getBundleResourceAsImage (imageName); });
+    return sharedImage (resourceImages, imageName, [&] (juce::int64) { return getBundleResourceAsImage (imageName); });
 }
 
 std::unique_ptr<GFXPanel> Skin::createMainPanel()

@@ -78,8 +78,9 @@ private:
     void openPackage();
     std::unique_ptr<GFXPanel> buildFromText (const juce::String& text);
 
-    /** The image of that name from the cache, else decoded once (null ones are kept too, so
-        a missing or broken image is not read again for every widget that names it). */
+    /** The image of that name from the cache, else decoded once, given the pixels left below
+        the ceiling (null ones are kept too, so a missing or broken image is not read again for
+        every widget that names it). */
     template <typename Decode>
     juce::Image sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Decode&& decode);
 
