@@ -89,7 +89,7 @@ namespace
             g.fillEllipse (4.0f, (float) (f * side + 4), side - 8.0f, side - 8.0f);
         }
 
-        // A little grain, so the strip compresses like real artwork (about 30 KB).
+        // A little grain, so the strip does not compress like a flat fill.
         for (int i = 0; i < 6000; ++i)
             image.setPixelAt (random.nextInt (side), random.nextInt (side * frames), juce::Colour (random.nextInt()).withAlpha ((juce::uint8) 255));
 
