@@ -26,12 +26,6 @@ namespace
             collectElements (*child, all);
     }
 
-    /** Names of the widgets' images: values of attributes that name an entry of the package. */
-    bool namesAnImage (const juce::String& value, const std::set<juce::String>& imageNames)
-    {
-        return imageNames.count (value) > 0;
-    }
-
     int countWidgetsSharing (const juce::Component& component, const juce::ImagePixelData* pixels)
     {
         int sharing = 0;
@@ -138,8 +132,8 @@ TEST (HostileArchives, SkinsWhoseWidgetsShareOnePictureDecodeItOnce)
 
     for (int round = 0, inputs = rounds (3); round < inputs; ++round)
     {
-        // One real picture (a large one half the time) for every image the document names, and the
-        // main panel's widgets copied until there are a few thousand.
+        // One real picture (the largest half the time) for every image the document names, and
+        // its leaf widgets copied into the main panel until there are a few thousand more.
         auto root = juce::parseXML (document);
         ASSERT_NE (root, nullptr);
         auto pick = images.begin();
@@ -154,7 +148,7 @@ TEST (HostileArchives, SkinsWhoseWidgetsShareOnePictureDecodeItOnce)
         collectElements (*root, elements);
         for (auto* element : elements)
             for (int a = 0; a < element->getNumAttributes(); ++a)
-                if (namesAnImage (element->getAttributeValue (a), imageNames))
+                if (imageNames.count (element->getAttributeValue (a)) > 0)   // an attribute naming a picture
                     element->setAttribute (element->getAttributeName (a), pick->first);
 
         juce::XmlElement* controls = nullptr;
