@@ -67,4 +67,84 @@ static void BM_LoadPackageSkin (benchmark::State& state)
 }
 BENCHMARK (BM_LoadPackageSkin)->Unit (benchmark::kMillisecond);
 
+// 5,000 widgets: each on a small picture of its own (argument 0), or all on one
+// knob strip of 128 x 1,280 pixels (argument 1). Sharing one picture must cost
+// no more than the same number of widgets on pictures of their own: the picture
+// is decoded once and every widget holds the same pixels.
+namespace
+{
+    constexpr int manyWidgets = 5000;
+
+    juce::Image knobStrip()
+    {
+        constexpr int side = 128, frames = 10;
+        juce::Image image (juce::Image::ARGB, side, side * frames, true);
+        juce::Graphics g (image);
+        juce::Random random (5000);
+
+        for (int f = 0; f < frames; ++f)
+        {
+            g.setGradientFill (juce::ColourGradient (plixtest::frameColour (f), 0.0f, (float) (f * side),
+                                                     juce::Colours::black, (float) side, (float) ((f + 1) * side), true));
+            g.fillEllipse (4.0f, (float) (f * side + 4), side - 8.0f, side - 8.0f);
+        }
+
+        // A little grain, so the strip does not compress like a flat fill.
+        for (int i = 0; i < 6000; ++i)
+            image.setPixelAt (random.nextInt (side), random.nextInt (side * frames), juce::Colour (random.nextInt()).withAlpha ((juce::uint8) 255));
+
+        return image;
+    }
+
+    struct ManyWidgetSkin
+    {
+        explicit ManyWidgetSkin (bool sharePicture)
+        {
+            plixtest::SkinPackage package;
+            juce::MemoryOutputStream controls;   // appending to a String would copy it each time
+
+            for (int i = 0; i < manyWidgets; ++i)
+            {
+                const auto resource = sharePicture ? juce::String ("knob.png") : "own" + juce::String (i) + ".png";
+                controls << "<Panel name=\"w" << i << "\"><gfx resource=\"" << resource << "\" framesNum=\"10\"/>"
+                         << "<pos left=\"" << (i % 100) * 12 << "\" top=\"" << (i / 100) * 12 << "\"/></Panel>\n";
+
+                if (! sharePicture)
+                {
+                    juce::Image own (juce::Image::ARGB, 16, 160, true);
+                    juce::Graphics (own).fillAll (plixtest::frameColour (i));
+                    package.addImage (resource, own);
+                }
+            }
+
+            if (sharePicture)
+                package.addImage ("knob.png", knobStrip());
+
+            package.addText ("skin.xml", plixtest::skinDocument ("<Panel name=\"MainPanel\"><size width=\"1200\" height=\"600\"/><controls>"
+                                                                 + controls.toString() + "</controls></Panel>"));
+            package.install (host, "Many");
+        }
+
+        juce::ScopedJuceInitialiser_GUI juce;
+        plixtest::TestSkinHost host;
+    };
+}
+
+static void BM_LoadManyWidgetSkin (benchmark::State& state)
+{
+    ManyWidgetSkin installed (state.range (0) != 0);
+
+    for (auto _ : state)
+    {
+        Skin skin (installed.host, "Many");
+        auto panel = skin.createMainPanel();
+
+        if (panel == nullptr || panel->getNumChildComponents() != manyWidgets)
+            state.SkipWithError ("the skin did not build");
+
+        benchmark::DoNotOptimize (panel.get());
+    }
+}
+BENCHMARK (BM_LoadManyWidgetSkin)->Arg (0)->Arg (1)->ArgName ("sharedPicture")->Unit (benchmark::kMillisecond)->Iterations (3);
+
 BENCHMARK_MAIN();

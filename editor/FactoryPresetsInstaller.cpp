@@ -9,28 +9,15 @@ namespace
     // A preset is a few hundred kilobytes at most; anything far larger is not ours.
     constexpr juce::int64 maxEntrySize = 64 * 1024 * 1024;
 
-    // The entry's place below the data folder, or no file when its path would
-    // leave the folder.
-    juce::File findTarget (const juce::ZipFile::ZipEntry& entry, const juce::File& dataFolder)
-    {
-        const auto& name = entry.filename;
-
-        if (entry.isSymbolicLink || name.isEmpty() || name.startsWithChar ('/') || name.startsWithChar ('\\')
-             || juce::File::isAbsolutePath (name) || (name.length() > 1 && name[1] == ':'))
-            return {};
-
-        for (const auto& part : juce::StringArray::fromTokens (name, "/\\", {}))
-            if (part == ".." || part == ".")
-                return {};
-
-        const auto target = dataFolder.getChildFile (name.replaceCharacter ('\\', '/'));
-        return target.isAChildOf (dataFolder) ? target : juce::File();
-    }
+    constexpr const char* installedKindFolders[] = { "Presets", "Timbres", "Arpe", "Reverb", "Delay" };
 }
 
 FactoryPresetsInstaller::FactoryPresetsInstaller (BasePlugin& p, const juce::File& archiveFile)
     : juce::Thread (threadName), plugin (p), archive (archiveFile)
 {
+    for (const char* kind : installedKindFolders)
+        if (auto* collection = plugin.getPresetCollectionByKind (kind))
+            kindFolders.emplace_back (kind, collection->getExtension());
 }
 
 FactoryPresetsInstaller::~FactoryPresetsInstaller()
@@ -59,13 +46,17 @@ juce::String FactoryPresetsInstaller::getResultText() const
 {
     if (isDone())
     {
-        const int failed = failedEntries.load();
+        auto text = getCompletedText();
+        const int failed = failedEntries.load(), skipped = skippedEntries.load();
 
-        if (failed == 0)
-            return getCompletedText();
+        if (failed > 0)
+            text << " " << failed << (failed == 1 ? " preset could not be installed." : " presets could not be installed.");
 
-        return getCompletedText() + " " + juce::String (failed)
-             + (failed == 1 ? " preset could not be installed." : " presets could not be installed.");
+        if (skipped > 0)
+            text << "\n" << skipped << (skipped == 1 ? " archive entry was not a preset and was skipped."
+                                                     : " archive entries were not presets and were skipped.");
+
+        return text;
     }
 
     switch (failure.load())
@@ -87,6 +78,7 @@ void FactoryPresetsInstaller::run()
     done = 0;
     failure = Failure::none;
     failedEntries = 0;
+    skippedEntries = 0;
     progress = 0;
 
     const auto dataFolder = plugin.getUserDataFolder();
@@ -112,13 +104,19 @@ void FactoryPresetsInstaller::run()
         if (const auto* entry = zip.getEntry (i))
         {
             {
+                // A name that is no plain path is not shown: it may not even be text.
                 const auto& name = entry->filename;
                 const juce::ScopedLock sl (entryNameLock);
-                currentEntryName = name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : juce::String();
+                currentEntryName = ArchiveReader::isSafeEntryName (name) && name.containsChar ('.')
+                                     ? name.upToLastOccurrenceOf (".", false, false) : juce::String();
             }
 
-            if (! installEntry (zip, i, dataFolder))
-                ++failedEntries;
+            switch (installEntry (zip, i, dataFolder))
+            {
+                case Outcome::installed: break;
+                case Outcome::skipped:   ++skippedEntries; break;
+                case Outcome::failed:    ++failedEntries; break;
+            }
         }
         else
         {
@@ -143,29 +141,56 @@ void FactoryPresetsInstaller::run()
     done = 1;
 }
 
-bool FactoryPresetsInstaller::installEntry (juce::ZipFile& zip, int index, const juce::File& dataFolder)
+juce::File FactoryPresetsInstaller::findTarget (const juce::ZipFile::ZipEntry& entry, const juce::File& dataFolder) const
+{
+    const auto& name = entry.filename;
+
+    if (entry.isSymbolicLink || ! ArchiveReader::isSafeEntryName (name))
+        return {};
+
+    const auto isFolder = name.endsWithChar ('/');
+    const auto kindFolder = name.upToFirstOccurrenceOf ("/", false, false);
+
+    for (const auto& [folderName, extension] : kindFolders)
+    {
+        if (kindFolder != folderName)
+            continue;
+
+        // Every part of a safe name is a real name, so the target lies below the kind's
+        // folder without asking the file system (whose parents a strange name may not end).
+        const juce::File target (dataFolder.getFullPathName() + "/" + name);
+
+        if (isFolder || (name.length() > folderName.length() + 1 && target.hasFileExtension (extension)))
+            return target;
+    }
+
+    return {};
+}
+
+FactoryPresetsInstaller::Outcome FactoryPresetsInstaller::installEntry (juce::ZipFile& zip, int index, const juce::File& dataFolder)
 {
     const auto* entry = zip.getEntry (index);
     const auto target = findTarget (*entry, dataFolder);
 
     if (target == juce::File())
-        return false;
+        return Outcome::skipped;
 
-    if (entry->filename.endsWithChar ('/') || entry->filename.endsWithChar ('\\'))
-        return target.createDirectory().wasOk();
+    if (entry->filename.endsWithChar ('/'))
+        return target.createDirectory().wasOk() ? Outcome::installed : Outcome::failed;
 
     juce::MemoryBlock data;
 
     if (! ArchiveReader::readEntry (zip, index, maxEntrySize, data) || (juce::int64) data.getSize() != entry->uncompressedSize)
-        return false;
+        return Outcome::failed;
 
     return target.getParentDirectory().createDirectory().wasOk()
-        && SafeFileWriter::write (target, data.getData(), data.getSize());
+               && SafeFileWriter::write (target, data.getData(), data.getSize())
+           ? Outcome::installed : Outcome::failed;
 }
 
 void FactoryPresetsInstaller::rescanCollections()
 {
-    for (const char* kind : { "Presets", "Timbres", "Arpe", "Reverb", "Delay" })
+    for (const char* kind : installedKindFolders)
         if (auto* collection = plugin.getPresetCollectionByKind (kind))
             collection->rescan();
 }

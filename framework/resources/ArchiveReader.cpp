@@ -1,10 +1,94 @@
 #include "framework/resources/ArchiveReader.h"
 
+#include <cstring>
+
+namespace
+{
+    // Strict UTF-8: no overlong forms, surrogates, code points past U+10FFFF or cut-off sequences.
+    // juce::ZipFile keeps a name's bytes as they are, so this sees what the archive holds.
+    bool isStrictUtf8 (const juce::uint8* bytes, size_t size)
+    {
+        for (size_t i = 0; i < size;)
+        {
+            const juce::uint32 lead = bytes[i];
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            int extra = 0;
+            juce::uint32 codePoint = 0, minimum = 0;
+
+            if      ((lead & 0xe0) == 0xc0) { extra = 1; codePoint = lead & 0x1f; minimum = 0x80; }
+            else if ((lead & 0xf0) == 0xe0) { extra = 2; codePoint = lead & 0x0f; minimum = 0x800; }
+            else if ((lead & 0xf8) == 0xf0) { extra = 3; codePoint = lead & 0x07; minimum = 0x10000; }
+            else return false;
+
+            if (size - i <= (size_t) extra)
+                return false;
+
+            for (int k = 1; k <= extra; ++k)
+            {
+                const juce::uint32 next = bytes[i + (size_t) k];
+
+                if ((next & 0xc0) != 0x80)
+                    return false;
+
+                codePoint = (codePoint << 6) | (next & 0x3f);
+            }
+
+            if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+                return false;
+
+            i += (size_t) extra + 1;
+        }
+
+        return true;
+    }
+}
+
+bool ArchiveReader::isSafeEntryName (const juce::String& name)
+{
+    const auto* raw = reinterpret_cast<const juce::uint8*> (name.toRawUTF8());
+    const auto size = std::strlen (name.toRawUTF8());
+
+    if (size == 0 || ! isStrictUtf8 (raw, size))
+        return false;
+
+    for (auto c : name)
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == '\\')
+            return false;
+
+    // "~" is the home folder to juce::File, "C:" a drive elsewhere.
+    if (name.startsWithChar ('/') || name.startsWithChar ('~') || (name.length() > 1 && name[1] == ':'))
+        return false;
+
+    // Split by hand: a tokeniser would drop the empty parts that must be refused.
+    const auto path = name.endsWithChar ('/') ? name.dropLastCharacters (1) : name;
+    int start = 0;
+
+    for (;;)
+    {
+        const int slash = path.indexOfChar (start, '/');
+        const auto part = path.substring (start, slash < 0 ? path.length() : slash);
+
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+
+        if (slash < 0)
+            return true;
+
+        start = slash + 1;
+    }
+}
+
 bool ArchiveReader::readEntry (juce::ZipFile& archive, int index, juce::int64 limit, juce::MemoryBlock& destination)
 {
     const auto* entry = archive.getEntry (index);
 
-    if (entry == nullptr || entry->uncompressedSize > limit)
+    if (entry == nullptr || entry->uncompressedSize > limit || ! isSafeEntryName (entry->filename))
         return false;
 
     std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));

@@ -4,12 +4,19 @@
 
 /**
     Reading entries of zip archives that come from outside (skin packages, the factory
-    preset archive) within a size limit, whatever sizes the archive declares.
+    preset archive) within a size limit, whatever sizes the archive declares, and only
+    entries whose names are plain relative paths.
 */
 struct ArchiveReader
 {
     /** The whole entry into destination. Refused before inflating when the archive declares
         more than the limit, and while reading when it turns out longer after all (the
-        declared size may lie); false also for a missing entry. */
+        declared size may lie); false also for a missing entry or one whose name is not safe. */
     static bool readEntry (juce::ZipFile& archive, int index, juce::int64 limit, juce::MemoryBlock& destination);
+
+    /** True for a plain relative path: valid UTF-8 without control characters or backslashes,
+        not absolute (no leading "/" or "~", no drive letter), and made of real names only (no
+        empty part, ".", ".."). One "/" at the end marks a folder entry. Anything else is
+        skipped by every reader of archives, whatever it would mean to a file system. */
+    static bool isSafeEntryName (const juce::String& name);
 };

@@ -12,10 +12,10 @@
 
 namespace
 {
-    bool isAcceptableSize (juce::int64 width, juce::int64 height)
+    bool isAcceptableSize (juce::int64 width, juce::int64 height, juce::int64 pixelLimit)
     {
         return width > 0 && height > 0 && width <= ImageDecoder::maxSide && height <= ImageDecoder::maxSide
-                && width * height <= ImageDecoder::maxPixels;
+                && width * height <= juce::jmin (pixelLimit, ImageDecoder::maxPixels);
     }
 
     const uint8_t* bytesOf (const juce::MemoryBlock& block)
@@ -111,7 +111,8 @@ namespace
     class GifParser
     {
     public:
-        explicit GifParser (const juce::MemoryBlock& block) : bytes (bytesOf (block)), size (block.getSize()) {}
+        GifParser (const juce::MemoryBlock& block, juce::int64 limit)
+            : bytes (bytesOf (block)), size (block.getSize()), pixelLimit (limit) {}
 
         juce::Image parse()
         {
@@ -202,7 +203,7 @@ namespace
             position += 4; // frame position within the screen: not used
             const int width = readShort(), height = readShort(), flags = readByte();
 
-            if (width < 0 || height < 0 || flags < 0 || ! isAcceptableSize (width, height))
+            if (width < 0 || height < 0 || flags < 0 || ! isAcceptableSize (width, height, pixelLimit))
                 return {};
 
             if ((flags & 0x80) != 0 && ! readPalette (2 << (flags & 7)))
@@ -350,31 +351,32 @@ namespace
 
         const uint8_t* bytes;
         size_t size;
+        juce::int64 pixelLimit;
         size_t position = 0;
         juce::Colour palette[256];
     };
 }
 
 //==============================================================================
-juce::Image ImageDecoder::decode (const juce::MemoryBlock& bytes)
+juce::Image ImageDecoder::decode (const juce::MemoryBlock& bytes, juce::int64 pixelLimit)
 {
     const auto* b = bytesOf (bytes);
     const auto size = bytes.getSize();
 
     // Recognised as loosely as JUCE recognises them, so nothing else reaches its readers.
     if (size >= 4 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G')
-        return decodePng (bytes);
+        return decodePng (bytes, pixelLimit);
 
     if (size >= 2 && b[0] == 0xFF && b[1] == 0xD8)
-        return decodeJpeg (bytes);
+        return decodeJpeg (bytes, pixelLimit);
 
     if (size >= 3 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F')
-        return decodeGif (bytes);
+        return decodeGif (bytes, pixelLimit);
 
     return {};
 }
 
-juce::Image ImageDecoder::decodePng (const juce::MemoryBlock& bytes)
+juce::Image ImageDecoder::decodePng (const juce::MemoryBlock& bytes, juce::int64 pixelLimit)
 {
     // libpng's simplified API recovers from every error by itself.
     png_image png;
@@ -384,7 +386,7 @@ juce::Image ImageDecoder::decodePng (const juce::MemoryBlock& bytes)
     if (! png_image_begin_read_from_memory (&png, bytes.getData(), bytes.getSize()))
         return {};
 
-    if (! isAcceptableSize (png.width, png.height))
+    if (! isAcceptableSize (png.width, png.height, pixelLimit))
     {
         png_image_free (&png);
         return {};
@@ -418,11 +420,11 @@ juce::Image ImageDecoder::decodePng (const juce::MemoryBlock& bytes)
     return image;
 }
 
-juce::Image ImageDecoder::decodeJpeg (const juce::MemoryBlock& bytes)
+juce::Image ImageDecoder::decodeJpeg (const juce::MemoryBlock& bytes, juce::int64 pixelLimit)
 {
     JDIMENSION width = 0, height = 0;
 
-    if (! runJpegDecoder (bytes, nullptr, width, height) || ! isAcceptableSize (width, height))
+    if (! runJpegDecoder (bytes, nullptr, width, height) || ! isAcceptableSize (width, height, pixelLimit))
         return {};
 
     juce::HeapBlock<uint8_t> rgb ((size_t) width * height * 3);
@@ -444,7 +446,7 @@ juce::Image ImageDecoder::decodeJpeg (const juce::MemoryBlock& bytes)
     return image;
 }
 
-juce::Image ImageDecoder::decodeGif (const juce::MemoryBlock& bytes)
+juce::Image ImageDecoder::decodeGif (const juce::MemoryBlock& bytes, juce::int64 pixelLimit)
 {
-    return GifParser (bytes).parse();
+    return GifParser (bytes, pixelLimit).parse();
 }

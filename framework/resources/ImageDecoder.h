@@ -16,9 +16,11 @@ struct ImageDecoder
     static constexpr int maxSide = 16384;
     static constexpr juce::int64 maxPixels = (juce::int64) 1 << 24;
 
-    static juce::Image decode (const juce::MemoryBlock& bytes);
+    /** pixelLimit lowers maxPixels for one call: a larger image is refused from its header,
+        before any pixel is decoded or allocated. */
+    static juce::Image decode (const juce::MemoryBlock& bytes, juce::int64 pixelLimit = maxPixels);
 
-    static juce::Image decodePng (const juce::MemoryBlock& bytes);
-    static juce::Image decodeJpeg (const juce::MemoryBlock& bytes);
-    static juce::Image decodeGif (const juce::MemoryBlock& bytes);
+    static juce::Image decodePng (const juce::MemoryBlock& bytes, juce::int64 pixelLimit = maxPixels);
+    static juce::Image decodeJpeg (const juce::MemoryBlock& bytes, juce::int64 pixelLimit = maxPixels);
+    static juce::Image decodeGif (const juce::MemoryBlock& bytes, juce::int64 pixelLimit = maxPixels);
 };

@@ -43,6 +43,7 @@ void Skin::openPackage()
     packageOpened = true;
     innerArchive.reset();
     innerBytes.reset();
+    packageImages.clear();
 
     const auto file = host.getSkinPackageFile (skinName);
 
@@ -86,19 +87,41 @@ bool Skin::isValidSkinPackage (SkinHost& host, const juce::String& skinName)
     return probe.innerArchive != nullptr;
 }
 
+template <typename Decode>
+juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Decode&& decode)
+{
+    if (const auto found = cache.find (imageName); found != cache.end())
+        return found->second;
+
+    ++imagesDecoded;
+    const auto pixelsLeft = maxDecodedPixels - decodedPixels;
+    auto image = decode (pixelsLeft);
+    const auto pixels = (juce::int64) image.getWidth() * image.getHeight();
+
+    if (isWithinImageLimits (image) && pixels <= pixelsLeft)
+        decodedPixels += pixels;
+    else
+        image = {};
+
+    cache.emplace (imageName, image);
+    return image;
+}
+
 juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
 {
     // One attempt per load: a package that failed is not read again for every image.
     if (innerArchive == nullptr && ! packageOpened)
         openPackage();
 
-    juce::MemoryBlock bytes;
-
-    if (innerArchive == nullptr || ! readEntry (*innerArchive, imageName, maxEntryBytes, bytes))
+    if (innerArchive == nullptr)
         return {};
 
-    auto image = ImageDecoder::decode (bytes);
-    return isWithinImageLimits (image) ? image : juce::Image();
+    // Past the ceiling an image is refused from its header, before its pixels are decoded.
+    return sharedImage (packageImages, imageName, [&] (juce::int64 pixelsLeft)
+    {
+        juce::MemoryBlock bytes;
+        return readEntry (*innerArchive, imageName, maxEntryBytes, bytes) ? ImageDecoder::decode (bytes, pixelsLeft) : juce::Image();
+    });
 }
 
 juce::Image Skin::getImage (const juce::String& imageName)
@@ -109,8 +132,7 @@ juce::Image Skin::getImage (const juce::String& imageName)
     if (mode == Mode::package)
         return loadImageFromPackage (imageName);
 
-    auto image = getBundleResourceAsImage (imageName);
-    return isWithinImageLimits (image) ? image : juce::Image();
+    return sharedImage (resourceImages, imageName, [&] (juce::int64) { return getBundleResourceAsImage (imageName); });
 }
 
 std::unique_ptr<GFXPanel> Skin::createMainPanel()

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <map>
 #include <memory>
 
 class GFXPanel;
@@ -37,6 +38,9 @@ public:
     static constexpr juce::int64 maxDocumentBytes = XmlReader::maxDocumentBytes;
     static constexpr int maxImageSide = 8192;
     static constexpr int maxWidgets = 8192;
+    /** Decoded pixels one load holds, over all its distinct images (4 bytes each): an image
+        past it comes back null and its widgets draw their plain look. */
+    static constexpr juce::int64 maxDecodedPixels = (juce::int64) 1 << 25;
 
     static constexpr const char* packageExtension = ".qirskin";
 
@@ -52,6 +56,10 @@ public:
 
     /** The named image of the package (opened on first use), or a null image. */
     juce::Image loadImageFromPackage (const juce::String& imageName);
+
+    /** How many times this skin has read and decoded an image (a missing one counts too):
+        once per distinct name and source, however many widgets name it. */
+    int getNumImagesDecoded() const noexcept           { return imagesDecoded; }
 
     /** True when the named package exists, holds both entries and its digest matches.
         An empty name is false without looking at any file. */
@@ -70,11 +78,22 @@ private:
     void openPackage();
     std::unique_ptr<GFXPanel> buildFromText (const juce::String& text);
 
+    /** The image of that name from the cache, else decoded once, given the pixels left below
+        the ceiling (null ones are kept too, so a missing or broken image is not read again for
+        every widget that names it). */
+    template <typename Decode>
+    juce::Image sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Decode&& decode);
+
     SkinHost& host;
     const juce::String skinName;
     Mode mode = Mode::none;
     bool packageOpened = false;
     int widgetsMade = 0;
+
+    // juce::Image shares its pixels: every widget naming an image holds the one decoded copy.
+    std::map<juce::String, juce::Image> packageImages, resourceImages;
+    juce::int64 decodedPixels = 0;
+    int imagesDecoded = 0;
 
     // Destroyed in reverse: the inner archive, the bytes it reads, the outer archive.
     std::unique_ptr<juce::ZipFile> outerArchive;

@@ -6,6 +6,7 @@
 #include "EditorTestSupport.h"
 #include "ProductSkinFixture.h"
 #include "InstallerTestSupport.h"
+#include "common/RawNameZip.h"
 #include "gui/ControlTestSupport.h"
 
 #include "editor/InstallFactoryPresetsWindow.h"
@@ -58,7 +59,7 @@ namespace
 TEST_F (InstallerWindowTest, ShowsProgressAndEachEntryWhileItRunsThenTheResult)
 {
     PLIX_REQUIRE_DISPLAY();
-    installertest::writeZip (archive, { { "Presets/One.mvprst", "<Preset/>" }, { "Presets/README", "x" }, { "Delay/Three.mvfx2", "<Preset/>" } });
+    installertest::writeZip (archive, { { "Presets/One.mvprst", "<Preset/>" }, { "Presets/Pads/", "" }, { "Delay/Three.mvfx2", "<Preset/>" } });
     ASSERT_TRUE (dataFolder.getChildFile ("Delay").createDirectory().wasOk());
     ASSERT_TRUE (dataFolder.getChildFile ("Delay/Three.mvfx2").replaceWithText ("old"));
 
@@ -134,17 +135,39 @@ TEST_F (InstallerWindowTest, ShowsWhatWentWrong)
 {
     PLIX_REQUIRE_DISPLAY();
     const auto outside = dataFolder.getParentDirectory().getChildFile ("evil.mvprst");
+    const auto settings = plugin->getUserSettingsFile();
+    const auto userPreset = dataFolder.getChildFile ("My Presets/Mine.mvprst");
+
+    // An archive from a shared folder that someone else wrote: the user's settings, a preset of
+    // the user's, a skin, a stray file and names that are no plain path, beside one real preset.
+    const auto writeHostileArchive = [&]
+    {
+        ASSERT_TRUE (userPreset.create().wasOk() && userPreset.replaceWithText ("mine"));
+        ASSERT_TRUE (settings.replaceWithText ("<settings/>"));
+        const auto bytes = plixtest::zipWithRawNames ({
+            { settings.getFileName().toStdString(), "replaced" },
+            { "My Presets/Mine.mvprst", "replaced" },
+            { "Skins/Evil.qirskin", "skin" },
+            { "stray.txt", "stray" },
+            { "../evil.mvprst", "bad" },
+            { "\xdc/x", "evil" },
+            { "Presets/Good.mvprst", "<Preset/>" } });
+        archive.getParentDirectory().createDirectory();
+        ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+    };
+
     const struct
     {
         const char* name;
         std::function<void()> prepare;
         juce::String expectedStart, expectedEnd;
+        const char* picture;
     } cases[] = {
-        { "missing", [this] { archive.deleteFile(); }, notFound, "\n" + archive.getFullPathName() },
+        { "missing", [this] { archive.deleteFile(); }, notFound, "\n" + archive.getFullPathName(), "installer-window-error.png" },
         { "not a zip", [this] { archive.getParentDirectory().createDirectory(); archive.replaceWithText ("not a zip"); },
-          "Error: ", "\n" + archive.getFullPathName() },
-        { "escaping entry", [this] { installertest::writeZip (archive, { { "../evil.mvprst", "bad" }, { "Presets/Good.mvprst", "<Preset/>" } }); },
-          completed, "1 preset could not be installed." },
+          "Error: ", "\n" + archive.getFullPathName(), nullptr },
+        { "entries outside the preset folders", writeHostileArchive,
+          completed + "\n", "6 archive entries were not presets and were skipped.", "installer-window-skipped.png" },
     };
 
     for (const auto& c : cases)
@@ -158,19 +181,23 @@ TEST_F (InstallerWindowTest, ShowsWhatWentWrong)
         EXPECT_TRUE (status.startsWith (c.expectedStart)) << c.name << ": " << status;
         EXPECT_TRUE (status.endsWith (c.expectedEnd)) << c.name << ": " << status;
 
-        if (c.expectedStart == notFound)
+        if (c.picture != nullptr)
         {
-            // Both lines are drawn: the second names the archive.
+            // Both lines are drawn: the second names the archive or the skipped entries.
             const auto image = GuiTest::render (w);
-            editortest::writeRender (image, "installer-window-error.png");
+            editortest::writeRender (image, c.picture);
             const auto area = w.getStatusLabel().getBoundsInParent();
             const int lineHeight = juce::roundToInt (w.getStatusLabel().getFont().getHeight());
-            EXPECT_GT (GuiTest::countPixels (image, area.withHeight (lineHeight), isDark), 100);
-            EXPECT_GT (GuiTest::countPixels (image, area.withTrimmedTop (lineHeight), isDark), 100);
+            EXPECT_GT (GuiTest::countPixels (image, area.withHeight (lineHeight), isDark), 100) << c.name;
+            EXPECT_GT (GuiTest::countPixels (image, area.withTrimmedTop (lineHeight), isDark), 100) << c.name;
         }
     }
 
     EXPECT_FALSE (outside.exists());
+    EXPECT_EQ (settings.loadFileAsString(), "<settings/>");
+    EXPECT_EQ (userPreset.loadFileAsString(), "mine");
+    EXPECT_FALSE (dataFolder.getChildFile ("Skins").exists());
+    EXPECT_FALSE (dataFolder.getChildFile ("stray.txt").exists());
     EXPECT_TRUE (dataFolder.getChildFile ("Presets/Good.mvprst").existsAsFile());
 }
 

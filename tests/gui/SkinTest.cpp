@@ -251,3 +251,98 @@ TEST_F (SkinTest, ThePackageFileIsNamedAfterTheSkinWithItsExtensionReplaced)
     for (const auto* name : { "../x", "..", ".", "", "/etc/x", "a/../../b", "..\\x" })
         EXPECT_EQ (SkinHost::packageFileIn (folder, name).getParentDirectory(), folder) << name;
 }
+
+TEST_F (SkinTest, WidgetsNamingOneImageShareOneDecodedCopy)
+{
+    // Many widgets on one strip, some on an image that is missing and some on one that does not
+    // decode: each distinct name is read and decoded once, whatever the number of widgets.
+    constexpr int perImage = 300;
+    const juce::String images[] = { "knob.png", "missing.png", "broken.png" };
+    juce::String controls;
+
+    for (int i = 0; i < perImage * 3; ++i)
+        controls << "<Panel name=\"w" << i << "\"><gfx resource=\"" << images[i % 3] << "\" framesNum=\"16\"/>"
+                 << "<size width=\"4\" height=\"4\"/></Panel>";
+
+    const auto document = skinDocument ("<Panel name=\"MainPanel\"><gfx resource=\"bg.png\"/><controls>" + controls + "</controls></Panel>");
+    const auto strip = toPng (makeStrip (32, 32, 16));
+    auto broken = strip;
+    broken.setSize (broken.getSize() / 2);
+
+    writeResource ("skin.xml", toBytes (document));
+    writeResource ("bg.png", toPng (makeStrip (200, 100, 1)));
+    writeResource ("knob.png", strip);
+    writeResource ("broken.png", broken);
+
+    SkinPackage package;
+    package.addText ("skin.xml", document).addImage ("bg.png", makeStrip (200, 100, 1)).add ("knob.png", strip).add ("broken.png", broken);
+    package.install (host, "Shared");
+
+    for (const juce::String skinName : { "", "Shared" })
+    {
+        Skin skin (host, skinName);
+        const auto panel = skin.createMainPanel();
+        ASSERT_NE (panel, nullptr) << skinName;
+        ASSERT_EQ (panel->getNumChildComponents(), perImage * 3) << skinName;
+        EXPECT_EQ (skin.getNumImagesDecoded(), 4) << skinName;
+
+        const juce::ImagePixelData* shared = nullptr;
+
+        for (int i = 0; i < panel->getNumChildComponents(); ++i)
+        {
+            auto* widget = dynamic_cast<BaseGFXController*> (panel->getChildComponent (i));
+            ASSERT_NE (widget, nullptr);
+
+            if (i % 3 != 0)
+            {
+                EXPECT_FALSE (widget->hasFrameImage()) << skinName << ", widget " << i;
+                continue;
+            }
+
+            ASSERT_EQ (widget->getFrameImage().getBounds(), juce::Rectangle<int> (0, 0, 32, 512)) << skinName;
+            shared = shared != nullptr ? shared : widget->getFrameImage().getPixelData();
+            EXPECT_EQ (widget->getFrameImage().getPixelData(), shared) << skinName << ", widget " << i;
+        }
+    }
+}
+
+TEST_F (SkinTest, DecodedImagesStopAtTheLoadsPixelCeiling)
+{
+    // Four distinct images of a quarter of the ceiling each fill it; a fifth comes back null,
+    // and those already decoded are still served.
+    constexpr int width = 4096, height = (int) (Skin::maxDecodedPixels / 4 / width);
+    static_assert ((juce::int64) width * height * 4 == Skin::maxDecodedPixels, "a quarter each");
+    const auto big = toPng (juce::Image (juce::Image::RGB, width, height, true));
+
+    SkinPackage package;
+    package.compressionLevel = 0;
+    for (int i = 0; i < 5; ++i)
+        package.add ("big" + juce::String (i) + ".png", big);
+    package.install (host, "Heavy");
+
+    Skin skin (host, "Heavy");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (skin.loadImageFromPackage ("big" + juce::String (i) + ".png").isValid()) << i;
+
+    EXPECT_FALSE (skin.loadImageFromPackage ("big4.png").isValid());
+    EXPECT_TRUE (skin.loadImageFromPackage ("big0.png").isValid());
+    EXPECT_EQ (skin.getNumImagesDecoded(), 5);
+}
+
+TEST_F (SkinTest, PackageEntriesWhoseNamesAreNoPlainPathAreNotRead)
+{
+    const auto png = toPng (makeStrip (8, 8, 1));
+    const char* const unsafe[] = { "../up.png", "./here.png", "a//b.png", "x\\y.png", "/abs.png", "ctl\x01.png", "~/home.png" };
+
+    SkinPackage package;
+    package.add ("plain.png", png);
+    for (const auto* name : unsafe)
+        package.add (name, png);
+    package.install (host, "Names");
+
+    Skin skin (host, "Names");
+    EXPECT_TRUE (skin.loadImageFromPackage ("plain.png").isValid());
+
+    for (const auto* name : unsafe)
+        EXPECT_FALSE (skin.loadImageFromPackage (name).isValid()) << name;
+}

@@ -10,39 +10,15 @@
 
 using namespace hostile;
 
-namespace
-{
-    std::vector<std::pair<juce::String, juce::MemoryBlock>> readArchive (const juce::MemoryBlock& bytes)
-    {
-        std::vector<std::pair<juce::String, juce::MemoryBlock>> entries;
-        juce::ZipFile zip (new juce::MemoryInputStream (bytes, false), true);
-
-        for (int i = 0; i < zip.getNumEntries(); ++i)
-        {
-            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
-            juce::MemoryBlock entry;
-            if (in != nullptr)
-                in->readIntoMemoryBlock (entry);
-            entries.emplace_back (zip.getEntry (i)->filename, entry);
-        }
-
-        return entries;
-    }
-}
-
 TEST (HostileSkinPackages, DamagedPackagesAndDocumentsNeverCrashAndLeaveTheFilesAlone)
 {
     plixtest::TestSkinHost host;
     host.parameters.loadDefinitionsFromResource ("parameters.xml");
 
-    juce::Array<juce::File> packages;
-    juce::File (PLIX_SKINS_DIR).getChildFile ("Skins").findChildFiles (packages, juce::File::findFiles, false, juce::String ("*") + Skin::packageExtension);
-    ASSERT_GT (packages.size(), 0);
-    packages.sort();   // the smallest ("Compact") first
-
+    const auto shipped = smallestShippedSkin();
     juce::MemoryBlock packageBytes;
-    ASSERT_TRUE (packages[0].loadFileAsData (packageBytes));
-    const auto realName = packages[0].getFileNameWithoutExtension();
+    ASSERT_TRUE (shipped.loadFileAsData (packageBytes));
+    const auto realName = shipped.getFileNameWithoutExtension();
 
     // The real document and images, to build packages whose digest matches a damaged document.
     std::vector<std::pair<juce::String, juce::MemoryBlock>> inner;
@@ -55,7 +31,7 @@ TEST (HostileSkinPackages, DamagedPackagesAndDocumentsNeverCrashAndLeaveTheFiles
     const auto originalDocument = document->second.toString();
 
     // A real package stays installed beside the hostile one and must not change.
-    packages[0].copyFileTo (host.getSkinPackageFile (realName));
+    shipped.copyFileTo (host.getSkinPackageFile (realName));
     {
         Skin real (host, realName);
         ASSERT_NE (real.createMainPanel(), nullptr);

@@ -304,6 +304,33 @@ namespace hostile
         int count = 0, slowestIndex = -1, refused = 0;
     };
 
+    /** The entries of a zip archive held in memory, in order (an unreadable one empty). */
+    inline std::vector<std::pair<juce::String, juce::MemoryBlock>> readArchive (const juce::MemoryBlock& bytes)
+    {
+        std::vector<std::pair<juce::String, juce::MemoryBlock>> entries;
+        juce::ZipFile zip (new juce::MemoryInputStream (bytes, false), true);
+
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+        {
+            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+            juce::MemoryBlock entry;
+            if (in != nullptr)
+                in->readIntoMemoryBlock (entry);
+            entries.emplace_back (zip.getEntry (i)->filename, entry);
+        }
+
+        return entries;
+    }
+
+    /** The smallest skin package that the build made ("Compact"), or no file. */
+    inline juce::File smallestShippedSkin()
+    {
+        juce::Array<juce::File> packages;
+        juce::File (PLIX_SKINS_DIR).getChildFile ("Skins").findChildFiles (packages, juce::File::findFiles, false, "*.qirskin");
+        packages.sort();
+        return packages.isEmpty() ? juce::File() : packages[0];
+    }
+
     /** The factory bank that the build made: the preset files of one kind, as texts. */
     inline juce::StringArray factoryPresetTexts (const juce::String& kind, int maximum)
     {

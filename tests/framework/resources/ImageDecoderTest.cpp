@@ -159,3 +159,26 @@ TEST (ImageDecoder, DecodesJpegAndRefusesUnknownData)
     EXPECT_FALSE (ImageDecoder::decode (juce::MemoryBlock ("BM not supported", 16)).isValid());
     EXPECT_FALSE (ImageDecoder::decode (juce::MemoryBlock()).isValid());
 }
+
+TEST (ImageDecoder, APixelLimitRefusesLargerImagesOfEveryFormat)
+{
+    // 16 x 8 = 128 pixels in each format: decoded up to a limit of 128, refused below it.
+    juce::Image image (juce::Image::RGB, 16, 8, true);
+    juce::MemoryOutputStream png, jpeg;
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, png));
+    ASSERT_TRUE (juce::JPEGImageFormat().writeImageToStream (image, jpeg));
+    const juce::Colour palette[4] = { juce::Colours::black, juce::Colours::red, juce::Colours::lime, juce::Colours::blue };
+    const auto gif = makeGif (16, 8, std::vector<uint8_t> (128, 1), false, palette);
+
+    const std::pair<const char*, juce::MemoryBlock> formats[] = {
+        { "PNG", png.getMemoryBlock() }, { "JPEG", jpeg.getMemoryBlock() }, { "GIF", gif }
+    };
+
+    for (const auto& [format, bytes] : formats)
+    {
+        EXPECT_TRUE (ImageDecoder::decode (bytes).isValid()) << format;
+        EXPECT_TRUE (ImageDecoder::decode (bytes, 128).isValid()) << format;
+        EXPECT_FALSE (ImageDecoder::decode (bytes, 127).isValid()) << format;
+        EXPECT_FALSE (ImageDecoder::decode (bytes, 0).isValid()) << format;
+    }
+}

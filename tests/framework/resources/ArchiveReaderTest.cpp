@@ -1,0 +1,87 @@
+#include "framework/resources/ArchiveReader.h"
+
+#include "common/RawNameZip.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct EntryNameCase
+    {
+        std::string name;
+        bool safe;
+        const char* why;
+    };
+
+    const EntryNameCase entryNameCases[] = {
+        { "Presets/Pad.mvprst", true, "a preset in a kind folder" },
+        { "Presets/Pads/Warm Pad.mvprst", true, "a sub-folder" },
+        { "Presets/", true, "a folder entry" },
+        { "skin.xml", true, "a file at the top" },
+        { "Timbres/\xc3\xa9t\xc3\xa9 \xe2\x99\xab.mvtmbr", true, "two- and three-byte UTF-8" },
+        { "a/~b/.hidden..x", true, "dots and tildes inside names" },
+        { "", false, "empty" },
+        { "/", false, "the root" },
+        { "/etc/passwd", false, "absolute" },
+        { "~/x", false, "the home folder" },
+        { "~", false, "the home folder alone" },
+        { "C:x", false, "a drive letter" },
+        { "..", false, "the parent" },
+        { "../x", false, "up and out" },
+        { "Presets/../../x", false, "up through a kind folder" },
+        { "Presets/..", false, "the parent at the end" },
+        { ".", false, "the folder itself" },
+        { "./x", false, "a part that names itself" },
+        { "Presets/./x", false, "a part that names itself inside" },
+        { "Presets//x", false, "an empty part" },
+        { "Presets/x//", false, "two slashes at the end" },
+        { "Presets\\x", false, "a backslash" },
+        { "..\\x", false, "up through a backslash" },
+        { "Presets/x\ny", false, "a line end" },
+        { "Presets/x\x1f", false, "a control character" },
+        { "Presets/x\x7f", false, "delete" },
+        { "Presets/x\xc2\x85", false, "a C1 control character" },
+        { "\xdc/x", false, "a lead byte before a slash" },
+        { "Presets/x\xdc", false, "a lead byte at the end" },
+        { "Presets/\xff.mvprst", false, "a byte that is never UTF-8" },
+        { "Presets/\x80.mvprst", false, "a lone continuation byte" },
+        { "Presets/\xc0\xaf.mvprst", false, "an overlong slash" },
+        { "Presets/\xed\xa0\x80.mvprst", false, "a surrogate" },
+        { "Presets/\xf4\x90\x80\x80.mvprst", false, "past U+10FFFF" },
+        { "Presets/\xe2\x99", false, "a cut-off sequence" },
+    };
+}
+
+TEST (ArchiveReader, EntryNamesThatAreNoPlainRelativePathAreNotSafe)
+{
+    for (const auto& c : entryNameCases)
+    {
+        // As juce::ZipFile makes an entry's name from its bytes.
+        const auto name = juce::String::fromUTF8 (c.name.data(), (int) c.name.size());
+        EXPECT_EQ (ArchiveReader::isSafeEntryName (name), c.safe) << c.why << ": " << juce::String::toHexString (c.name.data(), (int) c.name.size());
+    }
+}
+
+TEST (ArchiveReader, EntriesWithUnsafeNamesAreNotRead)
+{
+    std::vector<plixtest::RawZipEntry> entries;
+
+    for (const auto& c : entryNameCases)
+        entries.emplace_back (c.name, "content of " + std::to_string (entries.size()));
+
+    const auto bytes = plixtest::zipWithRawNames (entries);
+    juce::ZipFile zip (new juce::MemoryInputStream (bytes, false), true);
+    ASSERT_EQ (zip.getNumEntries(), (int) entries.size());
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto& c = entryNameCases[i];
+        juce::MemoryBlock read;
+        EXPECT_EQ (ArchiveReader::readEntry (zip, i, 1024, read), c.safe) << c.why;
+
+        if (c.safe)
+        {
+            EXPECT_EQ (read.toString(), juce::String (entries[(size_t) i].second)) << c.why;
+        }
+    }
+}

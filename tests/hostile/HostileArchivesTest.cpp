@@ -1,0 +1,276 @@
+// Archives as an attacker writes them: skin packages whose thousands of widgets all
+// name one picture, and factory preset archives whose entries aim at the user's files
+// or carry names that are no plain path (bytes that are not UTF-8, "..", controls).
+
+#include "HostileSupport.h"
+
+#include "common/RawNameZip.h"
+#include "common/SkinPackageBuilder.h"
+#include "editor/FactoryPresetsInstaller.h"
+#include "gui/skin/BaseGFXController.h"
+#include "gui/skin/GFXPanel.h"
+#include "gui/skin/Skin.h"
+
+#include <set>
+#include <string>
+
+using namespace hostile;
+
+namespace
+{
+    /** Every element of a document, depth first. */
+    void collectElements (juce::XmlElement& element, std::vector<juce::XmlElement*>& all)
+    {
+        all.push_back (&element);
+        for (auto* child : element.getChildIterator())
+            collectElements (*child, all);
+    }
+
+    int countWidgetsSharing (const juce::Component& component, const juce::ImagePixelData* pixels)
+    {
+        int sharing = 0;
+
+        for (auto* child : component.getChildren())
+        {
+            if (auto* widget = dynamic_cast<const BaseGFXController*> (child))
+                sharing += widget->hasFrameImage() && widget->getFrameImage().getPixelData() == pixels ? 1 : 0;
+
+            sharing += countWidgetsSharing (*child, pixels);
+        }
+
+        return sharing;
+    }
+
+    //==============================================================================
+    const std::pair<const char*, const char*> installableKinds[] = {
+        { "Presets", ".mvprst" }, { "Timbres", ".mvtmbr" }, { "Arpe", ".mvarpe" }, { "Reverb", ".mvfx1" }, { "Delay", ".mvfx2" }
+    };
+
+    /** An entry name as raw bytes: parts that resolve to themselves or upwards, bytes that are
+        not UTF-8 (lead bytes before a slash, overlong forms), controls, backslashes, roots. */
+    std::string hostileEntryName (juce::Random& random)
+    {
+        static const char* const parts[] = {
+            "Presets", "Timbres", "Arpe", "Reverb", "Delay", "presets", "Skins", "My Presets", "Trash",
+            ".", "..", "", "~", "C:", "Plix-562.ini", "x.mvprst", "y.mvtmbr", "z.mvarpe", "r.mvfx1", "d.mvfx2",
+            "notes.txt", "\xdc", "\xdc/x", "\xc0\xaf", "\xed\xa0\x80", "\xff", "\x80", "a\x01", "b\n", "\x7f",
+            "\xc2\x85", "..\\x", "a\\b.mvprst", ".mvprst", "\xe2\x99\xab.mvprst"
+        };
+
+        static const char* const extensions[] = { ".mvprst", ".mvtmbr", ".mvarpe", ".mvfx1", ".mvfx2", ".MVPRST", ".txt", ".ini", "" };
+
+        // Half the names start in a kind folder and half end like a preset, so that some install.
+        std::string name = random.nextInt (10) == 0 ? "/" : "";
+
+        const auto& kind = installableKinds[random.nextInt (5)];
+        const bool inKindFolder = random.nextBool();
+
+        if (inKindFolder)
+            name += std::string (kind.first) + "/";
+
+        for (int n = random.nextInt (4) / 2; --n >= 0;)
+            name += std::string (parts[random.nextInt (juce::numElementsInArray (parts))]) + "/";
+
+        if (random.nextBool())
+            name += "p" + std::to_string (random.nextInt (40))
+                  + (inKindFolder && random.nextBool() ? kind.second : extensions[random.nextInt (juce::numElementsInArray (extensions))]);
+        else if (random.nextInt (6) != 0)
+            name += parts[random.nextInt (juce::numElementsInArray (parts))];
+
+        // Now and then a raw byte anywhere.
+        if (random.nextInt (4) == 0 && ! name.empty())
+            name[(size_t) random.nextInt ((int) name.size())] = (char) random.nextInt (256);
+
+        return name;
+    }
+
+    bool isInstallablePreset (const juce::String& relativePath)
+    {
+        for (const auto& [folder, extension] : installableKinds)
+            if (relativePath.startsWith (juce::String (folder) + "/") && relativePath.endsWithIgnoreCase (extension))
+                return true;
+
+        return false;
+    }
+}
+
+//==============================================================================
+TEST (HostileArchives, SkinsWhoseWidgetsShareOnePictureDecodeItOnce)
+{
+    plixtest::TestSkinHost host;
+    host.parameters.loadDefinitionsFromResource ("parameters.xml");
+
+    juce::MemoryBlock packageBytes;
+    ASSERT_TRUE (smallestShippedSkin().loadFileAsData (packageBytes));
+
+    // The real document and its images.
+    std::map<juce::String, juce::MemoryBlock> images;
+    juce::String document;
+
+    for (const auto& [outerName, outerBytes] : readArchive (packageBytes))
+    {
+        if (! outerName.endsWith (".skin"))
+            continue;
+
+        for (const auto& [name, bytes] : readArchive (outerBytes))
+        {
+            if (name == "skin.xml")
+                document = bytes.toString();
+            else if (name.endsWithIgnoreCase (".png"))
+                images[name] = bytes;
+        }
+    }
+
+    ASSERT_TRUE (document.isNotEmpty());
+    std::set<juce::String> imageNames;
+    for (const auto& [name, bytes] : images)
+        imageNames.insert (name);
+
+    juce::Random random (65003);
+    SlowestInput log ("shared-image skins");
+    int widgetsBuilt = 0, decodes = 0;
+
+    for (int round = 0, inputs = rounds (3); round < inputs; ++round)
+    {
+        // One real picture (the largest half the time) for every image the document names, and
+        // its leaf widgets copied into the main panel until there are a few thousand more.
+        auto root = juce::parseXML (document);
+        ASSERT_NE (root, nullptr);
+        auto pick = images.begin();
+        std::advance (pick, random.nextInt ((int) images.size()));
+
+        if (random.nextBool())
+            for (auto it = images.begin(); it != images.end(); ++it)
+                if (it->second.getSize() > pick->second.getSize())
+                    pick = it;
+
+        std::vector<juce::XmlElement*> elements;
+        collectElements (*root, elements);
+        for (auto* element : elements)
+            for (int a = 0; a < element->getNumAttributes(); ++a)
+                if (imageNames.count (element->getAttributeValue (a)) > 0)   // an attribute naming a picture
+                    element->setAttribute (element->getAttributeName (a), pick->first);
+
+        juce::XmlElement* controls = nullptr;
+        for (auto* panel : root->getChildWithTagNameIterator ("Panel"))
+            if (panel->getStringAttribute ("name").equalsIgnoreCase ("MainPanel"))
+                controls = panel->getChildByName ("controls");
+        ASSERT_NE (controls, nullptr);
+
+        // Copies of the real leaf widgets (the views' panels would bring hundreds of children each).
+        std::vector<const juce::XmlElement*> originals;
+        for (auto* element : elements)
+            if (element->getChildByName ("gfx") != nullptr && element->getChildByName ("controls") == nullptr)
+                originals.push_back (element);
+        ASSERT_FALSE (originals.empty());
+
+        const int wanted = 1000 + random.nextInt (2000);
+        for (int made = 0; made < wanted; ++made)
+            controls->prependChildElement (new juce::XmlElement (*originals[(size_t) random.nextInt ((int) originals.size())]));
+
+        plixtest::SkinPackage package;
+        package.compressionLevel = 1;
+        package.addText ("skin.xml", root->toString()).add (pick->first, pick->second);
+        package.install (host, "SharedPicture");
+
+        log.time ([&]
+        {
+            Skin skin (host, "SharedPicture");
+            const auto panel = skin.createMainPanel();
+            ASSERT_NE (panel, nullptr) << "input " << round;
+
+            // One picture, decoded once, held by every widget that draws it.
+            EXPECT_EQ (skin.getNumImagesDecoded(), 1) << "input " << round;
+            const auto shared = skin.loadImageFromPackage (pick->first);
+            ASSERT_TRUE (shared.isValid()) << "input " << round;
+            const int sharing = countWidgetsSharing (*panel, shared.getPixelData());
+            EXPECT_GE (sharing, wanted / 2) << "input " << round;
+
+            widgetsBuilt += sharing;
+            decodes += skin.getNumImagesDecoded();
+        });
+
+        if (HasFailure())
+            break;
+    }
+
+    std::cout << "[ hostile  ] shared-image skins: " << widgetsBuilt << " widgets on one picture, " << decodes << " decodes" << std::endl;
+}
+
+TEST (HostileArchives, InstallerArchivesWriteOnlyPresetsIntoTheKindFolders)
+{
+    Plugin plugin;
+    const auto dataFolder = plugin->getUserDataFolder();
+    const juce::File scratchRoot (juce::SystemStats::getEnvironmentVariable ("PLIX_DATA_DIR", {}));
+    ASSERT_TRUE (dataFolder.isAChildOf (scratchRoot));
+
+    // The user's own files around the kind folders.
+    for (const auto& [path, text] : { std::pair<const char*, const char*> { "Plix-562.ini", "<settings/>" },
+                                      { "My Presets/Mine.mvprst", "mine" }, { "Skins/Own.qirskin", "skin" },
+                                      { "notes.txt", "notes" } })
+        ASSERT_TRUE (dataFolder.getChildFile (path).create().wasOk() && dataFolder.getChildFile (path).replaceWithText (text));
+
+    const auto archive = plugin->getFactoryPresetsArchive();
+    ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+
+    // Every file of the scratch folder but the archive and the installed presets.
+    const auto outsideKindFolders = [&] (const std::map<juce::String, juce::String>& files)
+    {
+        std::map<juce::String, juce::String> kept;
+        for (const auto& [path, digest] : files)
+        {
+            const auto file = scratchRoot.getChildFile (path);
+            if (file != archive && ! (file.isAChildOf (dataFolder) && isInstallablePreset (file.getRelativePathFrom (dataFolder))))
+                kept[path] = digest;
+        }
+        return kept;
+    };
+
+    const auto userFiles = outsideKindFolders (recordFiles (scratchRoot));
+
+    juce::Random random (65004);
+    SlowestInput log ("installer archives");
+    int entries = 0, installed = 0, skipped = 0, failed = 0;
+
+    for (int round = 0, inputs = rounds (80); round < inputs; ++round)
+    {
+        std::vector<plixtest::RawZipEntry> zipEntries;
+
+        if (round == 0)
+            zipEntries.emplace_back ("\xdc/x", "evil");   // a 108-byte archive that once overflowed the stack
+
+        for (int n = round == 0 ? 0 : 1 + random.nextInt (24); --n >= 0;)
+            zipEntries.emplace_back (hostileEntryName (random), "<Preset/>");
+
+        const auto bytes = plixtest::zipWithRawNames (zipEntries);
+        ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        FactoryPresetsInstaller installer (*plugin, archive);
+        log.time ([&]
+        {
+            installer.start();
+            for (int waited = 0; installer.isRunning() && waited < 20000; ++waited)
+                juce::Thread::sleep (1);
+        });
+
+        ASSERT_TRUE (installer.isDone()) << "input " << round << ": " << installer.getResultText();
+        entries += (int) zipEntries.size();
+        skipped += installer.getNumSkippedEntries();
+        failed += installer.getNumFailedEntries();
+
+        // Outside the kind folders nothing changed, inside them only presets of the kind landed.
+        const auto after = recordFiles (scratchRoot);
+        EXPECT_EQ (outsideKindFolders (after), userFiles) << "input " << round;
+
+        installed += (int) zipEntries.size() - installer.getNumSkippedEntries() - installer.getNumFailedEntries();
+
+        for (const auto& [folder, extension] : installableKinds)
+            dataFolder.getChildFile (folder).deleteRecursively();
+
+        if (HasFailure())
+            break;
+    }
+
+    std::cout << "[ hostile  ] installer archives: " << entries << " entries, " << installed << " installed, "
+              << skipped << " skipped, " << failed << " failed" << std::endl;
+}
