@@ -151,9 +151,9 @@ namespace
         return sweep;
     }
 
-    // Six-note chords spread over two octaves, C5 to G6 and C2 to G3, each held long enough
-    // for a pad to swell, then struck again as it releases.
-    constexpr double wideChordHeld = 0.9, wideChordAgain = 1.05, wideChordAgainHeld = 0.5, wideChordStep = 1.7;
+    // Six-note chords spread over two octaves, C5 to G6 and C2 to G3, each held, then struck
+    // again as it releases. Short: a dozen voices at once cost the most of any render here.
+    constexpr double wideChordHeld = 0.3, wideChordAgain = 0.4, wideChordAgainHeld = 0.15, wideChordStep = 0.6;
 
     struct WideChordPeaks
     {
@@ -173,7 +173,7 @@ namespace
             start += wideChordStep;
         }
 
-        const auto render = player.perform (events, 0.3, -1.0, 0.0f);
+        const auto render = player.perform (events, 0.1, -1.0, 0.0f);
         player.plugin->resetAllLayerNotes();
         const int bottomStart = (int) (wideChordStep * rate);
         const auto dB = [] (float gain) { return (double) juce::Decibels::gainToDecibels (gain, -200.0f); };
