@@ -56,6 +56,9 @@ namespace MORVANTA
 
         enum PresetKind { globalKind = 0, timbreKind, arpeKind, reverbKind, delayKind };
 
+        /** The id of the parameter that names the kind's current preset; timbre and arpe: of the layer. */
+        static int getPresetNameParameter (int kind, int layer) noexcept;
+
         using Assignment = ParameterModulationMatrix::Assignment;
 
         /** Told after every pitch-wheel and mod-wheel change, on the thread that made it. */

@@ -10,19 +10,18 @@ namespace MORVANTA
 
         bool isLayerInRange (int layer) noexcept { return layer >= 0 && layer < Morvanta::numLayers; }
 
-        /** The id of the kind's name parameter; timbre and arpe: of the given layer. */
-        int nameParameterIndex (int kind, int layer) noexcept
-        {
-            const bool perLayer = kind == Morvanta::timbreKind || kind == Morvanta::arpeKind;
-            return (perLayer ? Morvanta::getLayerParameterBase (layer) : 0) + nameParameterOfKind[kind];
-        }
-
         std::unique_ptr<Preset> makePreset()
         {
             auto preset = std::make_unique<Preset>();
             preset->version = "1.0";
             return preset;
         }
+    }
+
+    int Morvanta::getPresetNameParameter (int kind, int layer) noexcept
+    {
+        const bool perLayer = kind == timbreKind || kind == arpeKind;
+        return (perLayer ? getLayerParameterBase (layer) : 0) + nameParameterOfKind[kind];
     }
 
     int Morvanta::GlobalPresetComparator::compareElements (const PresetParameterValue* a, const PresetParameterValue* b) const
@@ -171,7 +170,7 @@ namespace MORVANTA
         {
             if (const auto* collection = presetCollections[kind])
             {
-                path = collection->findOnlyFileNamed (getParameterManager().getText (nameParameterIndex (kind, layer)));
+                path = collection->findOnlyFileNamed (getParameterManager().getText (getPresetNameParameter (kind, layer)));
                 initial = false;
             }
         };
@@ -194,7 +193,7 @@ namespace MORVANTA
     bool Morvanta::isFileOfSound (const juce::File& file, int kind, int layer)
     {
         return juce::isPositiveAndBelow (kind, (int) numPresetKinds)
-            && file.getFileNameWithoutExtension() == getParameterManager().getText (nameParameterIndex (kind, layer));
+            && file.getFileNameWithoutExtension() == getParameterManager().getText (getPresetNameParameter (kind, layer));
     }
 
     void Morvanta::applyTimbrePreset (int layer, const Preset& preset)
@@ -319,7 +318,7 @@ namespace MORVANTA
         if (kind < 0)
             return {};
 
-        return const_cast<Morvanta*> (this)->getParameterManager().getText (nameParameterIndex (kind, getCurrentLayer()));
+        return const_cast<Morvanta*> (this)->getParameterManager().getText (getPresetNameParameter (kind, getCurrentLayer()));
     }
 
     void Morvanta::setCurrentPresetName (PresetCollection* collection, const juce::String& name)
@@ -329,7 +328,7 @@ namespace MORVANTA
         if (kind < 0)
             return;
 
-        getParameterManager().setText (nameParameterIndex (kind, getCurrentLayer()), name);
+        getParameterManager().setText (getPresetNameParameter (kind, getCurrentLayer()), name);
     }
 
     bool Morvanta::isInitialPreset (PresetCollection* collection) const

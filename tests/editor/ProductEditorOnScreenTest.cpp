@@ -373,6 +373,9 @@ TEST_F (ProductEditorOnScreenTest, TheLargeMixerShowsTheLayerNamesTheCompactOneS
 
     EXPECT_EQ (shown["Plix-562 Large"][0], "Fat Saw Bass");
     EXPECT_EQ (element<GFXDisplay> ("Layer4PresetName").getText(), "Bright Saw Lead");
+    // The band's reverb and delay come from the factory's own, and the mixer names them.
+    EXPECT_EQ (element<GFXDisplay> ("FX1PresetNameDisplay").getText(), "Wooden Studio");
+    EXPECT_EQ (element<GFXDisplay> ("FX2PresetNameDisplay").getText(), "Dotted Eighth");
     for (int i = 0; i < 4; ++i)
         EXPECT_GE (shown["Plix-562 Large"][i].length(), shown["Plix-562 Compact"][i].length())
             << "\"" << shown["Plix-562 Large"][i] << "\" in the large skin, \"" << shown["Plix-562 Compact"][i] << "\" in the compact one";

@@ -25,6 +25,7 @@ namespace
     constexpr double maxDc = 0.002;
     constexpr double minBandDistanceDb = 3.0;
     constexpr double minTimbreBandDistanceDb = 2.5;
+    constexpr double maxTimbreLoudnessFromMedian = 10.0;
     constexpr float quietPeak = FactoryPlayer::silentPeak;   // the tail ends 60 dB below full scale
     constexpr double maxSubAudibleShare = 0.05;
     constexpr double minStrikeDb = 6.0;
@@ -54,9 +55,20 @@ namespace
     }
 
     /** The part a preset is auditioned with, by its folder (C4 = 60); what its tags call
-        plucked or short is struck, and a drum kit (tagged percussive) plays a beat. */
+        plucked or short is struck, a drum kit (tagged percussive) plays a beat and a drum
+        (a timbre of type percussion) its hits. */
     std::vector<NoteEvent> partFor (const juce::String& folder, const juce::String& tags = {})
     {
+        // A drum on its own is struck as drums are: short hits on the eighths, over the
+        // keys a kit spreads its drums on.
+        if (tags.contains ("Type:Percussion"))
+        {
+            const int keys[] = { 36, 41, 48, 53, 57, 60 };
+            std::vector<NoteEvent> hits;
+            for (int eighth = 0; eighth < 16; ++eighth)
+                hits.push_back ({ keys[eighth % 6], 0.25 * eighth, 0.1 });
+            return hits;
+        }
         if (tags.contains ("Percussive"))
         {
             std::vector<NoteEvent> beat;
@@ -139,6 +151,36 @@ namespace
         return sweep;
     }
 
+    // Six-note chords spread over two octaves, C5 to G6 and C2 to G3, each held, then struck
+    // again as it releases. Short: a dozen voices at once cost the most of any render here.
+    constexpr double wideChordHeld = 0.3, wideChordAgain = 0.4, wideChordAgainHeld = 0.15, wideChordStep = 0.6;
+
+    struct WideChordPeaks
+    {
+        double top = 0.0, bottom = 0.0;   // dBFS
+        double highest() const { return juce::jmax (top, bottom); }
+    };
+
+    WideChordPeaks listenToWideChords (FactoryPlayer& player)
+    {
+        std::vector<NoteEvent> events;
+        double start = 0.0;
+        for (const int root : { 72, 36 })
+        {
+            for (const auto& [at, length] : { std::pair { 0.0, wideChordHeld }, std::pair { wideChordAgain, wideChordAgainHeld } })
+                for (const auto& e : chordEvents ({ root, root + 4, root + 7, root + 12, root + 16, root + 19 }, start + at, length))
+                    events.push_back (e);
+            start += wideChordStep;
+        }
+
+        const auto render = player.perform (events, 0.1, -1.0, 0.0f);
+        player.plugin->resetAllLayerNotes();
+        const int bottomStart = (int) (wideChordStep * rate);
+        const auto dB = [] (float gain) { return (double) juce::Decibels::gainToDecibels (gain, -200.0f); };
+        return { dB (listening::peak (render.audio, 0, bottomStart)),
+                 dB (listening::peak (render.audio, bottomStart, render.audio.getNumSamples())) };
+    }
+
     /** How one preset sounds in its part. */
     struct Sound
     {
@@ -146,6 +188,7 @@ namespace
         double lufs = 0.0, peakDb = 0.0, peak8Db = 0.0, centroid = 0.0, attack = 0.0, tail = 0.0, dc = 0.0;
         double subAudible = 0.0, strike = 0.0, gateDepth = 0.0, inharmonic = 0.0;
         BelowHearing acrossTheKeys;
+        WideChordPeaks wideChords;
         bool arpeggiated = false;   // its steps strike again: the one note's strike tells nothing
         std::array<double, listening::numBands> bands {};
     };
@@ -161,9 +204,10 @@ namespace
                                             juce::MidiMessage::getMidiNoteInHertz (struckNote));
     }
 
-    /** The preset in its part on one player, and across the keys on another: an instance of its
-        own, so that these renders leave the voices' random start phases in the other as they were. */
-    Sound listen (FactoryPlayer& player, FactoryPlayer& sweepPlayer, const PresetEntry& entry)
+    /** The preset in its part on one player, across the keys on another and in wide chords on a
+        third: instances of their own, so that these renders leave the voices' random start phases
+        (and which voices sound for the first time) in the others as they were. */
+    Sound listen (FactoryPlayer& player, FactoryPlayer& sweepPlayer, FactoryPlayer& chordPlayer, const PresetEntry& entry)
     {
         using namespace listening;
         Sound sound;
@@ -188,6 +232,7 @@ namespace
         sound.arpeggiated = player.playsAnArpeggio();
         listenToOneNote (player, sound);
         sound.acrossTheKeys = listenBelowHearing (sweepPlayer);
+        sound.wideChords = listenToWideChords (chordPlayer);
 
         const auto eight = player.play (eightNotes, 8, false, 1.5, 1.0);
         player.plugin->resetAllLayerNotes();
@@ -198,16 +243,17 @@ namespace
     juce::String row (const Sound& s)
     {
         char text[240];
-        std::snprintf (text, sizeof (text), "    %-26s %7.1f %7.1f %7.1f %8.0f %7.0f %7s %7.4f %7.1f %7.1f %7.1f %7.1f %7.0f",
-                       s.name.toRawUTF8(), s.lufs, s.peakDb, s.peak8Db, s.centroid, s.attack * 1000.0,
+        std::snprintf (text, sizeof (text), "    %-26s %7.1f %7.1f %7.1f %7.1f %7.1f %8.0f %7.0f %7s %7.4f %7.1f %7.1f %7.1f %7.1f %7.0f",
+                       s.name.toRawUTF8(), s.lufs, s.peakDb, s.peak8Db, s.wideChords.top, s.wideChords.bottom,
+                       s.centroid, s.attack * 1000.0,
                        s.tail < 0.0 ? "drone" : juce::String (s.tail, 2).toRawUTF8(), s.dc,
                        100.0 * s.subAudible, 100.0 * s.acrossTheKeys.worst(), s.strike, s.gateDepth, 100.0 * s.inharmonic);
         return text;
     }
 
-    const char* tableHeading = "    preset                        LUFS  peak dB  8 notes centroid  attack    tail      DC"
+    const char* tableHeading = "    preset                        LUFS  peak dB  8 notes  6 high   6 low centroid  attack    tail      DC"
                                "  <20 Hz   C2-C5  strike    gate  inharm\n"
-                               "                                                             Hz      ms       s        "
+                               "                                                    dBFS    dBFS      Hz      ms       s        "
                                "       %       %      dB      dB       %";
 
     /** What the name promises and the sound must hold: a strike, a gate's gaps, partials off
@@ -277,9 +323,10 @@ namespace
         {
             prepareOnOneCore (player);
             prepareOnOneCore (sweepPlayer);
+            prepareOnOneCore (chordPlayer);
         }
 
-        FactoryPlayer player, sweepPlayer;   // in this order: the first takes the seeds it always took
+        FactoryPlayer player, sweepPlayer, chordPlayer;   // in this order: each takes the seeds it always took
     };
 }
 
@@ -297,13 +344,16 @@ TEST_P (FactoryFolder, SitsAtOneLevelCleanAndVaried)
 
         ASSERT_TRUE (player.load (entry)) << entry.path;
         ASSERT_TRUE (sweepPlayer.load (entry)) << entry.path;
-        sounds.push_back (listen (player, sweepPlayer, entry));
+        ASSERT_TRUE (chordPlayer.load (entry)) << entry.path;
+        sounds.push_back (listen (player, sweepPlayer, chordPlayer, entry));
         const auto& s = sounds.back();
         std::cout << row (s) << std::endl;
 
         EXPECT_NEAR (s.lufs, targetLufs, lufsTolerance) << s.name << ": loudness in its part";
         EXPECT_LE (s.peakDb, maxPeakDb) << s.name << ": peak in its part";
         EXPECT_LE (s.peak8Db, maxPeakDb) << s.name << ": peak with eight notes";
+        EXPECT_LE (s.wideChords.top, maxPeakDb) << s.name << ": peak with six notes from C5, struck twice";
+        EXPECT_LE (s.wideChords.bottom, maxPeakDb) << s.name << ": peak with six notes from C2, struck twice";
         EXPECT_LE (s.dc, maxDc) << s.name << ": DC while the keys are held";
         expectItKeepsItsName (s);
     }
@@ -319,28 +369,31 @@ INSTANTIATE_TEST_SUITE_P (Bank, FactoryFolder, ::testing::Range (0, juce::jmax (
                           });
 
 // A timbre loaded on a fresh instance (one layer, the template's mixer): eight
-// held notes stay below -1 dBFS, neither its folder's part nor a note or a
-// chord at any C from C2 to C5 spends much below 20 Hz, its name's promise
-// holds, and no two timbres' held chords sound alike. Its held-chord loudness
-// is printed beside.
+// held notes and the wide chords stay below -1 dBFS, neither its folder's part
+// nor a note or a chord at any C from C2 to C5 spends much below 20 Hz, its
+// name's promise holds, no two timbres' held chords sound alike, and each is
+// heard in a mix: its loudness in its folder's part (a drum's hits, a bass line,
+// a held chord) lies within 10 dB of the timbres' median. Its held-chord
+// loudness is printed beside.
 TEST (FactoryTimbres, StayBelowFullScaleKeepTheirNamesAndDiffer)
 {
     static const auto timbres = listFactoryPresets ("Timbres", ".mvtmbr");
     ASSERT_GE (timbres.size(), 48);
 
-    FactoryPlayer player, sweepPlayer;   // see listen()
+    FactoryPlayer player, sweepPlayer, chordPlayer;   // see listen()
     prepareOnOneCore (player);
     prepareOnOneCore (sweepPlayer);
+    prepareOnOneCore (chordPlayer);
     const auto chordPart = partFor ("Pad");
     double lowest = 1.0e9, highest = -1.0e9, sum = 0.0, squares = 0.0;
     std::vector<Sound> sounds;
 
-    std::printf ("    timbre                        LUFS 8 notes  <20 Hz   C2-C5  strike  inharm\n"
-                 "                                          dBFS       %%       %%      dB       %%\n");
+    std::printf ("    timbre                        LUFS in part 8 notes  6 high   6 low  <20 Hz   C2-C5  strike  inharm\n"
+                 "                                      LUFS    dBFS    dBFS    dBFS       %%       %%      dB       %%\n");
 
     for (const auto& entry : timbres)
     {
-        for (auto* p : { &player, &sweepPlayer })
+        for (auto* p : { &player, &sweepPlayer, &chordPlayer })
         {
             p->plugin->loadInitialPreset (p->presets);
             ASSERT_TRUE (p->load (entry)) << entry.path;
@@ -355,29 +408,54 @@ TEST (FactoryTimbres, StayBelowFullScaleKeepTheirNamesAndDiffer)
 
         Sound sound;
         sound.name = entry.name;
+        sound.lufs = listening::kWeightedLoudness (part.audio, 0, part.releaseSample);
         sound.subAudible = listening::subAudibleShare (listening::powerSpectrum (part.audio, 0, part.releaseSample), rate);
         sound.bands = listening::thirdOctaveBands (listening::powerSpectrum (held.audio, 0, held.releaseSample), rate);
         listenToOneNote (player, sound);
         sound.acrossTheKeys = listenBelowHearing (sweepPlayer);
+        sound.wideChords = listenToWideChords (chordPlayer);
         expectItKeepsItsName (sound);
 
         const double peakDb = juce::Decibels::gainToDecibels (
             listening::peak (eight.audio, 0, eight.audio.getNumSamples()), -200.0f);
         const double lufs = listening::kWeightedLoudness (held.audio, 0, held.releaseSample);
         EXPECT_LE (peakDb, maxPeakDb) << entry.name;
+        EXPECT_LE (sound.wideChords.highest(), maxPeakDb) << entry.name << ": peak with six notes, struck twice";
         sounds.push_back (sound);
 
         lowest = juce::jmin (lowest, lufs);
         highest = juce::jmax (highest, lufs);
         sum += lufs;
         squares += lufs * lufs;
-        std::printf ("    %-26s %7.1f %7.1f %7.1f %7.1f %7.1f %7.0f\n", entry.name.toRawUTF8(), lufs, peakDb,
-                     100.0 * sound.subAudible, 100.0 * sound.acrossTheKeys.worst(), sound.strike, 100.0 * sound.inharmonic);
+        std::printf ("    %-26s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.0f\n", entry.name.toRawUTF8(), lufs,
+                     sound.lufs, peakDb, sound.wideChords.top, sound.wideChords.bottom, 100.0 * sound.subAudible,
+                     100.0 * sound.acrossTheKeys.worst(), sound.strike, 100.0 * sound.inharmonic);
     }
 
     const double mean = sum / timbres.size();
-    std::printf ("    timbres: %.1f to %.1f LUFS, SD %.1f dB\n", lowest, highest,
+    std::printf ("    timbres, held chord: %.1f to %.1f LUFS, SD %.1f dB\n", lowest, highest,
                  std::sqrt (juce::jmax (0.0, squares / timbres.size() - mean * mean)));
+
+    // In a mix: each within reach of the others in the part it is played in.
+    std::vector<double> inPart;
+    double partSum = 0.0, partSquares = 0.0;
+    for (const auto& s : sounds)
+    {
+        inPart.push_back (s.lufs);
+        partSum += s.lufs;
+        partSquares += s.lufs * s.lufs;
+    }
+    std::sort (inPart.begin(), inPart.end());
+    const double median = 0.5 * (inPart[(inPart.size() - 1) / 2] + inPart[inPart.size() / 2]);
+    const double partMean = partSum / (double) inPart.size();
+    std::printf ("    timbres in their parts: %.1f to %.1f LUFS, median %.1f, SD %.1f dB\n", inPart.front(), inPart.back(),
+                 median, std::sqrt (juce::jmax (0.0, partSquares / (double) inPart.size() - partMean * partMean)));
+
+    for (const auto& s : sounds)
+    {
+        EXPECT_NEAR (s.lufs, median, maxTimbreLoudnessFromMedian) << s.name << ": loudness in its part, median "
+                                                                  << median << " LUFS";
+    }
 
     expectNoTwoAlike (sounds, minTimbreBandDistanceDb, "closest timbres");
 }

@@ -246,3 +246,92 @@ TEST (FactoryBank, HoldsTheWholeBankAndNoTwoPresetsSoundAlike)
     std::cout << "    " << multiLayerSplits << " presets of four or more layers with key ranges" << std::endl;
     std::cout << "    closest: " << closestPair << ", " << closest << " dB apart on average" << std::endl;
 }
+
+namespace
+{
+    /** The first value of the preset in [first, last] that the layer's (base) parameters
+        do not hold, described; empty when they hold them all. */
+    juce::String firstValueNotHeld (const Preset& preset, ParameterManager& manager, int base, int first, int last)
+    {
+        int compared = 0;
+
+        for (int i = 0; i < preset.getNumValues(); ++i)
+        {
+            const auto* value = preset.getValue (i);
+            if (value->getIndex() < first || value->getIndex() > last)
+                continue;
+
+            ++compared;
+            const auto heard = manager.getText (base + value->getIndex());
+            if (heard != value->getValue())
+                return manager.getParameterName (base + value->getIndex()) + " is " + heard + ", not " + value->getValue();
+        }
+
+        return compared > 0 ? juce::String() : juce::String ("no values to compare");
+    }
+}
+
+// A global preset names the reverb, the delay and each layer's arpeggio it holds: the
+// name is that of the one factory file of its kind whose values it holds, or the
+// template's where it holds the template's, and each part's browser opens at that file.
+TEST (FactoryBank, GlobalPresetsNameThePartsTheyHold)
+{
+    FactoryPlayer player;
+    player.prepare (44100.0);
+    auto& plugin = *player.plugin;
+    auto& manager = plugin.getParameterManager();
+
+    struct PartKind { const char* kind; int kindIndex, first, last; bool perLayer; };
+    const PartKind partKinds[] = {
+        { "Reverb", Morvanta::reverbKind, 216, 225, false },
+        { "Delay",  Morvanta::delayKind,  228, 241, false },
+        { "Arpe",   Morvanta::arpeKind,   132, 173, true },
+    };
+    for (const auto& p : partKinds)
+        plugin.getPresetCollectionByKind (p.kind)->rescan();
+
+    int named = 0;
+
+    for (const auto& entry : factoryPresets())
+    {
+        ASSERT_TRUE (player.load (entry)) << entry.path;
+
+        for (const auto& p : partKinds)
+        {
+            auto* collection = plugin.getPresetCollectionByKind (p.kind);
+            const auto* presetTemplate = plugin.getPresetTemplate (collection);
+
+            for (int layer = 0; layer < (p.perLayer ? Morvanta::numLayers : 1); ++layer)
+            {
+                const auto name = manager.getText (Morvanta::getPresetNameParameter (p.kindIndex, layer));
+                const int base = p.perLayer ? Morvanta::getLayerParameterBase (layer) : 0;
+                const auto part = entry.name + ", " + (p.perLayer ? "layer " + juce::String (layer + 1) + " " : juce::String())
+                                + p.kind + " \"" + name + "\"";
+                const auto file = collection->findOnlyFileNamed (name);
+
+                Preset expected;
+                if (name == presetTemplate->name)
+                {
+                    EXPECT_EQ (file, juce::File()) << part << ": a file carries the template's name";
+                    expected.addMissingValuesFrom (*presetTemplate);
+                }
+                else
+                {
+                    if (! expected.loadFromFile (file, &manager, false))
+                    {
+                        ADD_FAILURE() << part << ": no file of that name among the factory's " << p.kind;
+                        continue;
+                    }
+                    ++named;
+                }
+
+                EXPECT_EQ (firstValueNotHeld (expected, manager, base, p.first, p.last), juce::String()) << part;
+
+                plugin.setCurrentLayer (layer);
+                EXPECT_EQ (plugin.getCurrentPresetPath (collection), file) << part << ": where its browser opens";
+            }
+        }
+    }
+
+    EXPECT_GE (named, 80) << "the bank's presets take factory reverbs, delays and arpeggios by name";
+}

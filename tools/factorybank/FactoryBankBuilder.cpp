@@ -130,8 +130,6 @@ juce::Result FactoryBankBuilder::loadComponent (const FactoryRecipe& recipe, con
     if (kind == Morvanta::timbreKind)
     {
         processor.applyTimbrePreset (layer, preset);
-        // Applying leaves the layer's timbre name alone; the browser's key map shows it.
-        manager.setText (Morvanta::getLayerParameterBase (layer) + 9, value);
         manager.setText (Morvanta::getLayerParameterBase (layer) + 5, "on");
     }
     else if (kind == Morvanta::arpeKind)
@@ -143,6 +141,9 @@ juce::Result FactoryBankBuilder::loadComponent (const FactoryRecipe& recipe, con
         processor.applyPreset (processor.getPresetCollection (kind), found->second.get());
     }
 
+    // Applying leaves the part's name alone: the preset names what it took, so the
+    // displays show it and each browser opens at that file.
+    manager.setText (Morvanta::getPresetNameParameter (kind, layer), value);
     return juce::Result::ok();
 }
 
