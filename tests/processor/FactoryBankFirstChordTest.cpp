@@ -41,6 +41,32 @@ namespace
                                            firstChordRate);
     }
 
+    struct FirstAndAgain
+    {
+        double first = 0.0, again = 0.0;   // shares below 20 Hz, 0..1
+    };
+
+    /** The chord, and once everything has fallen quiet the same chord again. No tail of the
+        first (a release, a reverb) adds to the second, which the same voices play: the
+        allocation starts again from the top, as for the first. */
+    FirstAndAgain playChordTwice (FactoryPlayer& player)
+    {
+        FirstAndAgain shares;
+        shares.first = shareOfChordBelowHearing (player.play (firstChordNotes, 6, false, firstChordHeld, firstChordReleased));
+        player.perform ({}, FactoryPlayer::maxRingSeconds, 0.0, FactoryPlayer::silentPeak);
+        player.plugin->resetAllLayerNotes();
+        shares.again = shareOfChordBelowHearing (player.play (firstChordNotes, 6, false, firstChordHeld, firstChordReleased));
+        return shares;
+    }
+
+    const PresetEntry* findFactoryTimbre (const juce::String& name)
+    {
+        for (const auto& entry : timbresThenPresets())
+            if (entry.name == name && entry.path.startsWith ("Timbres/"))
+                return &entry;
+        return nullptr;
+    }
+
     class FactoryFirstChord : public ::testing::TestWithParam<int> {};
 }
 
@@ -53,18 +79,11 @@ TEST_P (FactoryFirstChord, PutsNoMoreBelowHearingThanTheSameChordAgain)
     player.prepare (firstChordRate);
     ASSERT_TRUE (player.load (entry)) << entry.path;
 
-    const auto first = player.play (firstChordNotes, 6, false, firstChordHeld, firstChordReleased);
-    // No tail of the first chord (a release, a reverb) may add to the second, which the
-    // same voices play: the allocation starts again from the top, as for the first.
-    player.perform ({}, FactoryPlayer::maxRingSeconds, 0.0, FactoryPlayer::silentPeak);
-    player.plugin->resetAllLayerNotes();
-    const auto second = player.play (firstChordNotes, 6, false, firstChordHeld, firstChordReleased);
-
-    const double firstShare = shareOfChordBelowHearing (first), secondShare = shareOfChordBelowHearing (second);
+    const auto shares = playChordTwice (player);
     std::printf ("    %-28s below 20 Hz: first chord %6.3f %%, again %6.3f %%\n", entry.path.toRawUTF8(),
-                 100.0 * firstShare, 100.0 * secondShare);
-    EXPECT_LE (firstShare, secondShare + maxFirstChordExcess) << entry.path;
-    EXPECT_LE (firstShare, maxFirstChordShare) << entry.path;
+                 100.0 * shares.first, 100.0 * shares.again);
+    EXPECT_LE (shares.first, shares.again + maxFirstChordExcess) << entry.path;
+    EXPECT_LE (shares.first, maxFirstChordShare) << entry.path;
 }
 
 INSTANTIATE_TEST_SUITE_P (Bank, FactoryFirstChord, ::testing::Range (0, juce::jmax (1, timbresThenPresets().size())),
@@ -76,3 +95,61 @@ INSTANTIATE_TEST_SUITE_P (Bank, FactoryFirstChord, ::testing::Range (0, juce::jm
                               const char* kind = entry.path.startsWith ("Timbres/") ? "_Timbre_" : "_Preset_";
                               return (juce::String (info.param) + kind + name).toStdString();
                           });
+
+// Every path that resets the voices leaves them at the rest a later note starts from: the
+// host preparing again, All Sound Off, a timbre loaded over one whose oscillators sat
+// elsewhere, the sound quality switched either way. The voices played before each path.
+TEST (FactoryFirstChord, AfterEveryPathThatResetsTheVoicesStartsFromRest)
+{
+    enum Path { preparedAgain, allSoundOff, timbreLoaded, toEconomy, toFine };
+    const struct
+    {
+        const char* name;
+        Path path;
+        const char* before;   // the timbre played before the path
+    } paths[] = {
+        { "prepared again", preparedAgain, "Kalimba" },
+        { "All Sound Off", allSoundOff, "Kalimba" },
+        { "Kalimba after Marimba", timbreLoaded, "Marimba" },
+        { "Kalimba after Electric Piano", timbreLoaded, "Electric Piano" },
+        { "quality to Economy", toEconomy, "Kalimba" },
+        { "quality to Fine", toFine, "Kalimba" },
+    };
+    const auto* kalimba = findFactoryTimbre ("Kalimba");
+    ASSERT_NE (kalimba, nullptr);
+
+    for (const auto& p : paths)
+    {
+        FactoryPlayer player;
+        auto& manager = player.plugin->getParameterManager();
+        manager.setText (252, "off");
+        manager.setText (253, p.path == toFine ? "Economy" : "Fine");   // real-time quality
+        player.prepare (firstChordRate);
+        const auto* before = findFactoryTimbre (p.before);
+        ASSERT_NE (before, nullptr) << p.before;
+        ASSERT_TRUE (player.load (*before));
+        playChordTwice (player);
+        player.perform ({}, FactoryPlayer::maxRingSeconds, 0.0, FactoryPlayer::silentPeak);
+        player.plugin->resetAllLayerNotes();
+
+        switch (p.path)
+        {
+            case preparedAgain: player.prepare (firstChordRate); break;
+            case allSoundOff:
+            {
+                juce::MidiBuffer midi;
+                midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+                player.plugin->processBlock (player.buffer, midi);
+                break;
+            }
+            case timbreLoaded: ASSERT_TRUE (player.load (*kalimba)); break;
+            case toEconomy:    manager.setText (253, "Economy"); break;
+            case toFine:       manager.setText (253, "Fine"); break;
+        }
+
+        const auto shares = playChordTwice (player);
+        std::printf ("    %-30s below 20 Hz: first chord %6.3f %%, again %6.3f %%\n", p.name,
+                     100.0 * shares.first, 100.0 * shares.again);
+        EXPECT_LE (shares.first, shares.again + maxFirstChordExcess) << p.name;
+    }
+}
