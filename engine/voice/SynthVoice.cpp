@@ -120,9 +120,9 @@ void SynthVoice::noteOn (int newNote, uint32_t newStamp, bool legato, bool glide
             restartLfoRequest[i] = 1;
     }
 
-    // Only after a clear, a reset of the voices or a change of filter type, gain or path,
-    // which broke the filter's continuity already (a voice still ringing out takes it at
-    // its next note too); from the pitch and LFO phases the note starts with.
+    // Only after a clear, a new sound or a change of filter type or gain, which broke the
+    // filter's continuity already (a voice still ringing out takes it at its next note too);
+    // from the pitch and LFO phases the note starts with.
     if (restRequested != 0)
         settleAtRest();
 }
@@ -277,11 +277,11 @@ float SynthVoice::restingMixLevel() const noexcept
     w *= knobs[pulseWidthModDepthKnob] + modulation.pulseWidthModDepth;
     const double high = (double) pulseEdgeDistance ((1.0f - w) * 0.96f + 0.04f - knobs[pulseWidthKnob]) / twoPi;
 
-    double saw, pulse;
+    // The free-running oscillators, and the sync master at the played pitch.
+    double saw = 0.1 * slope * p - 0.9 * offset;
+    double pulse = high - 0.5 + 0.1 * (slope * p + offset);
     if (s.hardSync == 0)
     {
-        saw = 0.1 * slope * p - 0.9 * offset;
-        pulse = high - 0.5 + 0.1 * (slope * p + offset);
         if (s.stackOn != 0)
             for (int k = 0; k < 8; ++k)
                 saw += (double) s.stackLevels[k] * (slope * p * ((double) s.stackRatios[k] - 1.0) - offset);
@@ -293,11 +293,9 @@ float SynthVoice::restingMixLevel() const noexcept
         const double ratio = std::max (slavePitch / std::max (p, 1.0e-9), 1.0e-3);
         const double slaveSaw = restartedSawMean (ratio, 0.0) - 0.5;
         const double slavePulse = slaveSaw - restartedSawMean (ratio, high) + high;
-        const double masterSaw = 0.1 * slope * p - 0.9 * offset;
-        const double masterPulse = high - 0.5 + 0.1 * (slope * p + offset);
         const double mix = (double) modulation.syncMixEffective;
-        saw = slaveSaw + (masterSaw - slaveSaw) * mix;
-        pulse = slavePulse + (masterPulse - slavePulse) * mix;
+        saw = slaveSaw + (saw - slaveSaw) * mix;
+        pulse = slavePulse + (pulse - slavePulse) * mix;
     }
 
     const double sawLevel = modulation.sawLevelEffective * (s.sawFollowsEnvelope1 ? e1 : 1.0f) * s.sawGain;
