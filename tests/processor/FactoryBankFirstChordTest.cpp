@@ -18,8 +18,8 @@ namespace
     constexpr double firstChordRate = 48000.0;
     const int firstChordNotes[] = { 48, 52, 55, 60, 64, 67 };   // C3 to G4
     // The pulse lasts about 150 ms and peaks near 7 Hz: 0.8 s holds it and the
-    // note's own start, in the spectrum's first frame, at a sixth of the cost of a
-    // held chord with its whole release.
+    // note's own start in the spectrum's first frame, at a sixth of the cost of the
+    // bank's 2 s held and 3 s released renders.
     constexpr double firstChordHeld = 0.5, firstChordReleased = 0.3;
     constexpr double maxFirstChordExcess = 0.005;   // half a percentage point
     constexpr double maxFirstChordShare = 0.05;
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P (Bank, FactoryFirstChord, ::testing::Range (0, juce::jm
 // Every path that resets the voices leaves them at the rest a later note starts from: the
 // host preparing again, All Sound Off, a timbre loaded over one whose oscillators sat
 // elsewhere, the sound quality switched either way. The voices played before each path.
-TEST (FactoryFirstChord, AfterEveryPathThatResetsTheVoicesStartsFromRest)
+TEST (FactoryVoiceRest, TheFirstChordAfterEveryPathThatResetsTheVoicesStartsFromRest)
 {
     enum Path { preparedAgain, allSoundOff, timbreLoaded, toEconomy, toFine };
     const struct
