@@ -151,6 +151,9 @@ void SynthLayer::resetVoices() noexcept
     catchUpSilentVoices();
     for (auto& voice : voices)
     {
+        // A new sound follows (a preset): its oscillators' offsets are not those the voice
+        // rests with.
+        voice->requestRestBeforeNextNote();
         auto& m = voice->modulation;
         m.amplitudeScale = 1.0f;
         m.pitchModDepth = m.syncPitch = m.syncMix = 0.0f;

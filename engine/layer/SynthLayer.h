@@ -42,7 +42,8 @@ public:
     void prepare (int blockSize, double sampleRate);
     void reset() noexcept;
     void resetNotes() noexcept;
-    /** Returns every voice's modulation offsets to neutral; the effective values stay. */
+    /** Returns every voice's modulation offsets to neutral (the effective values stay), and
+        has each voice settle at its rest before its next note: a new sound follows. */
     void resetVoices() noexcept;
 
     //==============================================================================

@@ -78,11 +78,6 @@ void SynthVoice::prepare (int blockSize, double sampleRate)
 
 void SynthVoice::noteOn (int newNote, uint32_t newStamp, bool legato, bool glide, int retriggerMode, float newVelocity) noexcept
 {
-    // Only after a clear or a change of filter type or gain, which broke the filter's
-    // continuity already (a voice still ringing out takes it at its next note too).
-    if (restRequested != 0)
-        settleAtRest();
-
     note = newNote;
     velocity = newVelocity;
     stamp = (int) newStamp;
@@ -124,6 +119,12 @@ void SynthVoice::noteOn (int newNote, uint32_t newStamp, bool legato, bool glide
         if (restart)
             restartLfoRequest[i] = 1;
     }
+
+    // Only after a clear, a new sound or a change of filter type or gain, which broke the
+    // filter's continuity already (a voice still ringing out takes it at its next note too);
+    // from the pitch and LFO phases the note starts with.
+    if (restRequested != 0)
+        settleAtRest();
 }
 
 void SynthVoice::noteOff (int, int newStamp) noexcept
@@ -224,16 +225,96 @@ void SynthVoice::setSubOscillatorMode (int value) noexcept
     }
 }
 
+namespace
+{
+    /** Integral of the fractional part from 0 to x (x >= 0). */
+    inline double fractionIntegral (double x) noexcept
+    {
+        const double whole = std::floor (x), part = x - whole;
+        return 0.5 * (whole + part * part);
+    }
+
+    /** Mean over one master cycle of a slave saw restarted by the master: the slave runs
+        `ratio` of its cycles per master cycle, its wraps shifted by `shift` cycles. */
+    inline double restartedSawMean (double ratio, double shift) noexcept
+    {
+        return (fractionIntegral (ratio + shift) - fractionIntegral (shift)) / ratio;
+    }
+}
+
+float SynthVoice::restingMixLevel() const noexcept
+{
+    // What the mix averages to over a cycle at the note's start, from the oscillators' own
+    // offsets: a saw keeps a tenth of its DC tracker's target (stack copies none, apart from
+    // their detuned slopes), a pulse the share of its cycle spent high, less one half; the sub
+    // and the noise average to nothing. The steps' corrections add the tracker's slope term.
+    const VoiceSettings& s = *settings;
+    const bool tracking = s.keyboardTracking != 0;
+    const float pitch = knobs[pitchBendKnob] * s.bendPitchRange
+                      + (tracking ? knobs[masterTuneKnob] + tuningScatter + glidePitch + s.transpose : knobs[fixedPitchKnob])
+                      + unisonDetune;
+    const double slope = (double) dcSlope, offset = 0.031961;
+    const double p = (double) (oscillatorFrequency (pitch) * rate.samplePeriodF);
+
+    const float E1 = envelopes[0].value, E2 = envelopes[1].value;
+    const float e1 = s.envelope1.positive != 0 ? E1 : 1.0f - E1;
+    const float e2 = s.envelope2.positive != 0 ? E2 : 1.0f - E2;
+    // The smoothed LFOs reach the LFOs' values within a few samples: those of the phases
+    // the note starts them at.
+    const auto lfoAtStart = [this, &s] (int l)
+    {
+        const float phase = restartLfoRequest[l] != 0 ? 0.0f : lfos[l].phase;
+        return lfoWaveform ((l == 0 ? s.lfo1 : s.lfo2).waveform, phase, lfos[l].randomValue, 0.0f);
+    };
+    float w;
+    switch (s.pulseWidthModSource)
+    {
+        case 1:  w = lfoAtStart (1) * 0.5f + 0.5f; break;
+        case 2:  w = e1; break;
+        case 3:  w = e2; break;
+        default: w = lfoAtStart (0) * 0.5f + 0.5f; break;
+    }
+    w *= knobs[pulseWidthModDepthKnob] + modulation.pulseWidthModDepth;
+    const double high = (double) pulseEdgeDistance ((1.0f - w) * 0.96f + 0.04f - knobs[pulseWidthKnob]) / twoPi;
+
+    // The free-running oscillators, and the sync master at the played pitch.
+    double saw = 0.1 * slope * p - 0.9 * offset;
+    double pulse = high - 0.5 + 0.1 * (slope * p + offset);
+    if (s.hardSync == 0)
+    {
+        if (s.stackOn != 0)
+            for (int k = 0; k < 8; ++k)
+                saw += (double) s.stackLevels[k] * (slope * p * ((double) s.stackRatios[k] - 1.0) - offset);
+    }
+    else
+    {
+        // The slave restarts with the master: its saw's mean follows the ratio of the two.
+        const double slavePitch = (double) (oscillatorFrequency (pitch + knobs[syncPitchKnob] + modulation.syncPitch) * rate.samplePeriodF);
+        const double ratio = std::max (slavePitch / std::max (p, 1.0e-9), 1.0e-3);
+        const double slaveSaw = restartedSawMean (ratio, 0.0) - 0.5;
+        const double slavePulse = slaveSaw - restartedSawMean (ratio, high) + high;
+        const double mix = (double) modulation.syncMixEffective;
+        saw = slaveSaw + (saw - slaveSaw) * mix;
+        pulse = slavePulse + (pulse - slavePulse) * mix;
+    }
+
+    const double sawLevel = modulation.sawLevelEffective * (s.sawFollowsEnvelope1 ? e1 : 1.0f) * s.sawGain;
+    const double pulseLevel = modulation.pulseLevelEffective * (s.pulseFollowsEnvelope1 ? e1 : 1.0f);
+    return (float) (sawLevel * saw + pulseLevel * pulse);
+}
+
 void SynthVoice::settleAtRest() noexcept
 {
-    // The filter adds a fixed offset to its input and the output stage takes another off; the
-    // DC blocker removes what remains only while the voice sounds, and the amplitude curve
-    // comes after it. A filter cleared to zero (or left at another type's or gain's rest)
-    // would glide to its new rest during the next note, and that step, shaped by a short
-    // envelope, is a thump below hearing. So the filter runs on silence first, at a high
-    // cutoff where it settles within a few samples (on a silent input its rest hardly depends
-    // on the cutoff: only through the resonance's factors), and the blocker starts from the
-    // output that rest gives.
+    // The filter adds a fixed offset to its input and the output stage takes another off;
+    // the oscillators have offsets of their own (a pulse off its middle width most). The DC
+    // blocker removes what remains only while the voice sounds, and the amplitude curve
+    // comes after it. A voice that played before rests where its last note left the filter
+    // and the blocker, with those offsets in them; a filter cleared to zero (or left at
+    // another type's, gain's or path's rest) would glide there during the next note, and
+    // that step, shaped by a short envelope, is a thump below hearing. So the filter runs on
+    // the mix's mean first, at a high cutoff where it settles within a few samples (on a
+    // steady input its rest hardly depends on the cutoff: only through the resonance's
+    // factors), and the blocker starts from the output that rest gives.
     restRequested = 0;
     const auto& s = *settings;
     const bool economy = s.economyFilter != 0;
@@ -246,9 +327,10 @@ void SynthVoice::settleAtRest() noexcept
     const auto factors = economy ? VoiceLadderFilter::economyFactors (poles.warped, settlingCutoff, resonance, type, rate.rateIndex, tables)
                                  : VoiceLadderFilter::fineFactors (settlingCutoff, resonance, type, tables);
 
+    const float input = restingMixLevel() * inputGain;
     VoiceLadderFilter::Control control;
     for (int i = 0; i < VoiceLadderFilter::Control::size; ++i)
-        control.set (i, 0.0f, poles, factors);
+        control.set (i, input, poles, factors);
     float y[VoiceLadderFilter::Control::size];
     // The half-band sections' slowest pole (0.9585) sets the time: after four chunks a negligible part is left.
     for (int pass = 0; pass < 4; ++pass)

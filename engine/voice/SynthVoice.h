@@ -264,6 +264,8 @@ private:
         (the rest of the chunk is then zero). */
     void finishChunk (float* out, int count) noexcept;
     void settleAtRest() noexcept;
+    /** The mean of the source mix at the start of a note, before the filter. */
+    float restingMixLevel() const noexcept;
     /** Filters the chunks of several sounding voices, in vector lanes where they share the fine path. */
     static void filterChunks (SynthVoice* const* voices, int count, int samples) noexcept;
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 #include <vector>
 
 #include "tests/common/AllocationCounter.h"
 #include "tests/engine/layer/LayerTestRig.h"
+#include "tests/processor/ListeningMeasures.h"
 
 namespace
 {
@@ -279,5 +282,74 @@ TEST (SynthLayerBlock, ANoteFromSilenceStartsWithoutAThumpFromTheFilterOffsets)
         for (size_t i = 0; i < rig.left.size(); ++i)
             peak = std::max ({ peak, std::abs (rig.left[i]), std::abs (rig.right[i]) });
         EXPECT_LT (peak, 2.0e-3f) << c.name << ": peak " << peak;   // -54 dBFS
+    }
+}
+
+// The oscillators have offsets of their own: a pulse away from its middle width, the saw's
+// tenth of its tracker, a slave saw restarted by its master. A voice that played before
+// starts its next note with them in its filter and DC blocker; a voice's first note (after
+// it was prepared, silenced or given another filter type) must start from that same rest,
+// or the offset's step, shaped by a short envelope, is a low pulse (about 150 ms, near 7 Hz)
+// on the first use of each voice. The note is struck twice on the one voice, its oscillators
+// restarted each time: the first may put no more of its energy below 20 Hz than the second.
+TEST (SynthLayerBlock, AVoicesFirstNoteStartsFromTheRestOfItsSources)
+{
+    const struct
+    {
+        const char* name;
+        double rate;
+        bool economy;
+        float saw, pulse, width, resonance;
+        bool stack, sync;
+    } cases[] = {
+        { "pulse at width 0.6, resonant, economy", 48000.0, true, 0.0f, 0.4f, 0.6f, 0.3f, false, false },
+        { "pulse at width 0.8 with a saw", 48000.0, false, 0.6f, 0.4f, 0.8f, 0.0f, false, false },
+        { "pulse at width 1, economy at 44.1 kHz", 44100.0, true, 0.0f, 1.0f, 1.0f, 0.0f, false, false },
+        { "saw alone at 96 kHz", 96000.0, false, 1.0f, 0.0f, 0.0f, 0.0f, false, false },
+        { "saw stack", 48000.0, true, 1.0f, 0.0f, 0.0f, 0.0f, true, false },
+        { "hard-synced saw and pulse", 48000.0, true, 0.7f, 0.5f, 0.6f, 0.0f, false, true },
+    };
+    constexpr int key = 48;
+
+    for (const auto& c : cases)
+    {
+        LayerTestRig rig (c.rate);
+        SynthLayer& l = *rig.layer;
+        rig.settings.economyFilter = c.economy ? 1 : 0;
+        rig.setPlainPatch();
+        l.setVoiceCount (1);
+        l.setOscillatorsHardRestart (true);
+        l.setSourceMixer72 (c.saw);
+        l.setSourceMixer71 (c.pulse);
+        l.setPulse68 (c.width, true);
+        l.setSourceMixer81 (c.stack);
+        l.setPitchSync65 (c.sync);
+        l.setPitchSync66 (0.3f, true);
+        l.setPitchSync67 (0.5f);
+        l.setEnvelope104 (0.45f);     // struck: instant attack, a short decay, no sustain
+        l.setEnvelope105 (0.0f);
+        l.setFilter86 (0.45f, true);
+        l.setFilter92 (c.resonance, true);
+        rig.render (4096);            // the knobs settle, as between a preset's load and its first note
+
+        double share[2] {};
+        for (double& s : share)
+        {
+            rig.left.clear();
+            rig.right.clear();
+            l.noteOn (key, 1.0f);
+            rig.render ((int) (0.5 * c.rate));
+            l.noteOff (key);
+            rig.render ((int) (0.3 * c.rate));
+
+            juce::AudioBuffer<float> audio (2, (int) rig.left.size());
+            std::copy (rig.left.begin(), rig.left.end(), audio.getWritePointer (0));
+            std::copy (rig.right.begin(), rig.right.end(), audio.getWritePointer (1));
+            s = listening::subAudibleShare (listening::powerSpectrum (audio, 0, audio.getNumSamples()), c.rate);
+            rig.render ((int) (1.5 * c.rate));   // rings out
+        }
+
+        std::printf ("    %-40s below 20 Hz: first note %.3f %%, again %.3f %%\n", c.name, 100.0 * share[0], 100.0 * share[1]);
+        EXPECT_LE (share[0], share[1] + 0.0005) << c.name;   // the same strike: within 0.05 percentage points
     }
 }
