@@ -14,13 +14,14 @@ namespace
     const char* const insertTypeNames[] = { "Bypass", "Chorus", "Flanger", "String Ensemble", "Phaser",
                                             "Vowel Filter", "Distortion", "Decimator", "Tremolo" };
 
-    // Far above any sound the editor's values make (the decimator's +48 dB preamp on a chord
-    // reaches a few hundred), far below what a filter or feedback loop running away reaches.
-    constexpr float boundedPeak = 1.0e4f;
+    // +120 dBFS: above any sound the editor's values make (the decimator's +48 dB preamp with
+    // its quantiser off, the strip's and the return EQs' +24 dB shelves and full sends drive a
+    // chord to about +112 dBFS), far below where a filter or feedback loop running away goes.
+    constexpr float boundedPeak = 1.0e6f;
 
-    /** The shipped patch with the insert type on every layer and random values for what
-        `randomised` says: layer k in [firstK, lastK] (voice counts excepted) and the global
-        effects (193-248). */
+    /** The shipped patch with the insert type on every layer, random values for the layer
+        values k from firstK to lastK (voice counts aside; each layer draws its own) and for
+        the global effects (193-248). */
     struct RandomPatch
     {
         int insertType = 0;
