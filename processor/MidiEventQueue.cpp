@@ -24,15 +24,36 @@ namespace MORVANTA
     {
         buffers[0].clear();
         buffers[1].clear();
+        numCarried = 0;
         restart();
         hasEvents = false;
     }
 
-    void MidiEventQueue::addEvents (const juce::MidiBuffer& midi)
+    void MidiEventQueue::addEvents (const juce::MidiBuffer& midi, int numSamples, int carryHorizon)
     {
+        const int lastSample = juce::jmax (0, numSamples - 1);
+        // 64-bit: a position near INT_MAX plus the horizon must not wrap round to "due soon".
+        const juce::int64 horizon = (juce::int64) numSamples + juce::jmax (0, carryHorizon);
+        // What is already waiting counts against the limit, whether still beyond this block or not.
+        int waiting = numCarried;
+
         for (const auto metadata : midi)
-            if (metadata.numBytes <= maxInlineMessageSize)
-                current->addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+        {
+            if (metadata.numBytes > maxInlineMessageSize)
+                continue;
+
+            int position = metadata.samplePosition;
+
+            if (position >= numSamples)
+            {
+                if (position < horizon && waiting < maxCarriedEvents)
+                    ++waiting;
+                else
+                    position = lastSample;
+            }
+
+            current->addEvent (metadata.data, metadata.numBytes, position);
+        }
 
         restart();
     }
@@ -72,10 +93,14 @@ namespace MORVANTA
     void MidiEventQueue::advance (int numSamples)
     {
         other->clear();
+        numCarried = 0;
 
         for (const auto metadata : *current)
             if (metadata.samplePosition >= numSamples)
+            {
                 other->addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - numSamples);
+                ++numCarried;
+            }
 
         std::swap (current, other);
         restart();

@@ -297,6 +297,8 @@ namespace MORVANTA
         float getElapsedSeconds() const noexcept                     { return elapsedSeconds.load(); }
         /** Engine render calls since construction: the block walk's segments. */
         int getNumRenderedSegments() const noexcept                  { return numRenderedSegments; }
+        /** MIDI events waiting in the block queue (those the host placed beyond the block). */
+        int getNumQueuedMidiEvents() const noexcept                  { return midiQueue.getNumEvents(); }
         /** Engine values that were not finite and were sent as 0 instead (should stay 0). */
         int getNumNonFiniteEngineValues() const noexcept             { return nonFiniteEngineValues.load(); }
 

@@ -83,7 +83,7 @@ namespace MORVANTA
         if (numSamples <= 0 || preparedBlockSize <= 0)
             return;
 
-        midiQueue.addEvents (midi);
+        midiQueue.addEvents (midi, numSamples, preparedBlockSize);
         pendingSamples = 0;
 
         const float seconds = (float) numSamples / sampleRate;

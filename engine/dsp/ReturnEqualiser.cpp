@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/dsp/SampleRateContext.h"
+
 namespace
 {
     constexpr double twoPi = 6.283185307179586;
@@ -19,10 +21,15 @@ void ReturnEqualiser::setTables (const float* eqGain, const float* inverseEqGain
 
 void ReturnEqualiser::prepare (double sampleRate) noexcept
 {
-    sinHigh = std::sin (twoPi * 8000.0 / sampleRate);
-    cosHigh = std::cos (twoPi * 8000.0 / sampleRate);
-    sinLow = std::sin (twoPi * 100.0 / sampleRate);
-    cosLow = std::cos (twoPi * 100.0 / sampleRate);
+    SampleRateContext context;
+    context.setSampleRate (sampleRate);
+    // A shelf above Nyquist (8 kHz at 11,025 Hz) has a negative sine: its poles leave the unit circle.
+    const double high = twoPi * context.belowNyquist (8000.0) / context.sampleRate;
+    const double low = twoPi * context.belowNyquist (100.0) / context.sampleRate;
+    sinHigh = std::sin (high);
+    cosHigh = std::cos (high);
+    sinLow = std::sin (low);
+    cosLow = std::cos (low);
     dirty = true;
 }
 

@@ -48,6 +48,12 @@ struct SampleRateContext
         return c >= 1.0 ? 1.0 : -std::expm1 (inverseRatio * std::log1p (-c));
     }
 
+    /** A filter or LFO frequency limited to just below Nyquist: a host may run the engine
+        at any rate down to 1 Hz, where a cookbook section set above Nyquist turns unstable and
+        an LFO would step more than a cycle per sample. Unchanged at 44.1 kHz and above for
+        every frequency the engine's blocks use up to 20 kHz. */
+    double belowNyquist (double hz) const noexcept { return std::fmin (hz, 0.98 * nyquist); }
+
     /** A rate that is not positive and finite is ignored: it would turn every constant into Inf or NaN. */
     void setSampleRate (double sr)
     {

@@ -116,8 +116,7 @@ void ChorusEffect::reset() noexcept
 
 void ChorusEffect::updateIncrement (int v) noexcept
 {
-    const double hz = effectLfoRateHz (voices[v].rateValue);
-    voices[v].increment.setTarget ((float) (2.0 * 3.141592653589793 * hz / context.sampleRate));
+    voices[v].increment.setTarget ((float) effectLfoIncrement (voices[v].rateValue, context));
 }
 
 void ChorusEffect::setWaveform (float v) noexcept

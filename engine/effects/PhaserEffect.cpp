@@ -94,8 +94,8 @@ void PhaserEffect::settle() noexcept
 
 void PhaserEffect::updateIncrements() noexcept
 {
-    lfo1Increment = twoPi * effectLfoRateHz (lfoRateValue) / context.sampleRate;
-    lfo2Increment = twoPi * effectLfoRateHz (lfoRateValue2) / context.sampleRate;
+    lfo1Increment = effectLfoIncrement (lfoRateValue, context);
+    lfo2Increment = effectLfoIncrement (lfoRateValue2, context);
 }
 
 void PhaserEffect::setLfoRate (double v) noexcept

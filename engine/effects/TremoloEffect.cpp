@@ -57,7 +57,7 @@ void TremoloEffect::setRate (double v) noexcept
         return;
     rateValue = v;
     rateHz = effectLfoRateHz (v);
-    targetIncrement = (float) (2.0 * M_PI * rateHz / context.sampleRate);
+    targetIncrement = (float) effectLfoIncrement (v, context);
 }
 
 void TremoloEffect::setWaveform (bool sine) noexcept

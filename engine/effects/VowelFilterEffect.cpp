@@ -39,7 +39,7 @@ void VowelFilterEffect::prepare (double sampleRate)
     dryRight.setup (BiquadFilter::lowPass, 150.0f, sampleRate, 0.5f);
 
     struct Tag {};
-    const TrigTables& tables = SharedRateTables<Tag, TrigTables>::get (sampleRate, buildTrigTables);
+    const TrigTables& tables = SharedRateTables<Tag, TrigTables>::get (context.sampleRate, buildTrigTables);
     sineTable = tables.sine.data();
     cosineTable = tables.cosine.data();
     updateIncrement();
@@ -55,9 +55,13 @@ void VowelFilterEffect::settle() noexcept
 VowelFilterEffect::TrigTables VowelFilterEffect::buildTrigTables (double sampleRate)
 {
     TrigTables t { std::vector<float> ((size_t) trigTableSize), std::vector<float> ((size_t) trigTableSize) };
+    SampleRateContext context;
+    context.setSampleRate (sampleRate);
     for (int i = 0; i < trigTableSize; ++i)
     {
-        const double w = twoPi * (i * 0.15258789) / sampleRate;
+        // Formants above Nyquist (3.9 kHz at a rate of 4 kHz) stay just below it: past it the
+        // sine turns negative and the band-pass sections unstable.
+        const double w = twoPi * context.belowNyquist (i * 0.15258789) / sampleRate;
         t.sine[(size_t) i] = (float) std::sin (w);
         t.cosine[(size_t) i] = (float) std::cos (w);
     }
@@ -113,7 +117,7 @@ void VowelFilterEffect::setLfoDepth (float v) noexcept
 
 void VowelFilterEffect::updateIncrement() noexcept
 {
-    lfoIncrement = twoPi * effectLfoRateHz (lfoRateValue) / context.sampleRate;
+    lfoIncrement = effectLfoIncrement (lfoRateValue, context);
 }
 
 void VowelFilterEffect::computeTargets (float p, float* frequency, float* q, float* amplitude) const noexcept

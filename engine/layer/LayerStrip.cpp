@@ -57,12 +57,14 @@ void LayerStrip::prepare (double sampleRate)
     delayRight.reset (new float[(size_t) (2 * delayLength)]);
     writeIndex = 0;
 
-    toneIncrement = twoPi * 440.0 / rate + 1.0e-20;
+    toneIncrement = twoPi * context.belowNyquist (440.0) / rate + 1.0e-20;
 
-    sin8000 = (float) std::sin (twoPi * 8000.0 / rate);
-    cos8000 = (float) std::cos (twoPi * 8000.0 / rate);
-    sin100 = (float) std::sin (twoPi * 100.0 / rate);
-    cos100 = (float) std::cos (twoPi * 100.0 / rate);
+    // Shelves above Nyquist (8 kHz at 11,025 Hz) would have unstable poles.
+    const double high = context.belowNyquist (8000.0), low = context.belowNyquist (100.0);
+    sin8000 = (float) std::sin (twoPi * high / rate);
+    cos8000 = (float) std::cos (twoPi * high / rate);
+    sin100 = (float) std::sin (twoPi * low / rate);
+    cos100 = (float) std::cos (twoPi * low / rate);
 
     // The time constants follow the rate.
     setDynamicsSpeed (dynamicsSpeed);

@@ -6,6 +6,7 @@
 #include "tests/common/AllocationCounter.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace
@@ -130,6 +131,40 @@ TEST_F (MorvantaAudioBlock, AnEventBeyondTheBlockLandsInTheNextOne)
     // Carried once only.
     process();
     EXPECT_EQ (soundingVoices (0), 1);
+}
+
+// A host whose clock ran away stamps every block's notes far ahead: they play at the block's
+// last sample, and the queue never holds more than its limit, whatever the host repeats.
+TEST_F (MorvantaAudioBlock, EventsFarBeyondTheBlockPlayAtItsEndAndNeverPileUp)
+{
+    struct Case { int position; int mostQueued; };
+    const Case cases[] = {
+        { 1000000000, 0 },                                  // a day ahead
+        { std::numeric_limits<int>::max(), 0 },
+        { 2 * blockSize + 1, 0 },                           // beyond the next block
+        { blockSize + 10, MORVANTA::MidiEventQueue::maxCarriedEvents },   // the next block: carried, up to the limit
+    };
+
+    for (const auto& c : cases)
+    {
+        plugin->prepareToPlay (44100.0, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);   // the previous case's notes
+        process (midi);
+        midi.clear();
+        for (int e = 0; e < 1000; ++e)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + e % 48, 0.8f), c.position);
+
+        for (int block = 0; block < 100; ++block)
+        {
+            juce::MidiBuffer copy (midi);   // the host sends the same stamps again and again
+            process (copy);
+            ASSERT_LE (plugin->getNumQueuedMidiEvents(), c.mostQueued) << c.position << ", block " << block;
+        }
+
+        EXPECT_GT (voicesPlayingANote (0), 0) << c.position;
+        EXPECT_GT (energy (0) + energy (1), 0.0) << c.position;
+    }
 }
 
 TEST_F (MorvantaAudioBlock, EventsBeforeTheBlockDoNotHoldBackTheOthers)

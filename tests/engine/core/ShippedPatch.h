@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <juce_core/juce_core.h>
@@ -18,6 +19,14 @@ namespace plixtest
         int index = 0;
         float normalised = 0.0f;
         int intValue = 0;      ///< the value for int parameters, the choice for enums, 0/1 for states
+        int minimum = 0;       ///< the int value at normalised 0
+        int steps = 0;         ///< int values above the minimum (choices - 1, 1 for states, 0 for floats)
+
+        /** The int value the processor passes for a normalised value of this parameter. */
+        int intValueFor (float normalisedValue) const noexcept
+        {
+            return minimum + (int) std::lround (std::clamp (normalisedValue, 0.0f, 1.0f) * (float) steps);
+        }
     };
 
     inline std::vector<ShippedValue> readShippedDefaults()
@@ -40,6 +49,11 @@ namespace plixtest
                 const double x = value.getDoubleValue();
                 v.normalised = hi > lo ? (float) ((x - lo) / (hi - lo)) : 0.0f;
                 v.intValue = value.getIntValue();
+                if (type == "int")
+                {
+                    v.minimum = (int) lo;
+                    v.steps = (int) (hi - lo);
+                }
             }
             else if (type == "enum")
             {
@@ -47,11 +61,13 @@ namespace plixtest
                 names.addTokens (p->getStringAttribute ("enum"), ";", "");
                 v.intValue = std::max (0, names.indexOf (value));
                 v.normalised = names.size() > 1 ? (float) v.intValue / (float) (names.size() - 1) : 0.0f;
+                v.steps = std::max (0, names.size() - 1);
             }
             else if (type == "state")
             {
                 v.intValue = value == "on" ? 1 : 0;
                 v.normalised = (float) v.intValue;
+                v.steps = 1;
             }
             else
             {

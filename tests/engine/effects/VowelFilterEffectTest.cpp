@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+
+#include <juce_core/juce_core.h>
 
 #include "engine/effects/VowelFilterEffect.h"
 #include "tests/common/AllocationCounter.h"
@@ -132,4 +135,37 @@ TEST (VowelFilterEffect, BoostsTheFormantsAndStaysFiniteAtEveryRate)
         for (int i = 0; i < count; ++i)
             ASSERT_TRUE (std::isfinite (nl[(size_t) i]) && std::abs (nl[(size_t) i]) < 1000.0f);
     }
+}
+
+// A host may run the engine at a few Hz: the LFO then steps more than a cycle per sample and
+// the formants lie above Nyquist. The morph stays among the five vowels and the sound bounded.
+TEST (VowelFilterEffect, StaysAmongTheVowelsAndBoundedAtLowRates)
+{
+    juce::Random random (1152);
+    for (double rate : { 1.0, 3.0, 8.0, 100.0, 4000.0, 11025.0 })
+        for (int round = 0; round < 8; ++round)
+        {
+            VowelFilterEffect vf;
+            vf.prepare (rate);
+            vf.setVocalType (random.nextInt (6));
+            vf.setPosition (random.nextBool(), random.nextFloat());
+            vf.setResonance (random.nextFloat());
+            vf.setLfoDepth (random.nextFloat());
+            vf.setLfoRate (0.5f + 0.5f * random.nextFloat());
+
+            effecttest::Noise noise;
+            float peak = 0.0f, lowest = 1.0e9f, highest = 0.0f;
+            for (int i = 0; i < 4096; ++i)
+            {
+                float l = noise.next(), r = noise.next();
+                vf.process (&l, &r, 1);
+                peak = std::isfinite (l) && std::isfinite (r) ? std::max ({ peak, std::abs (l), std::abs (r) }) : INFINITY;
+                lowest = std::min (lowest, vf.getSmoothedFrequency (0));
+                highest = std::max (highest, vf.getSmoothedFrequency (3));
+            }
+            // Every vocal type's formants lie between 250 and 3900 Hz.
+            EXPECT_GE (lowest, 249.0f) << rate << " Hz, round " << round;
+            EXPECT_LE (highest, 3901.0f) << rate << " Hz, round " << round;
+            EXPECT_LT (peak, 1000.0f) << rate << " Hz, round " << round;
+        }
 }
