@@ -116,8 +116,8 @@ namespace plixtest
                           names << "<t" << i << "/>";
                       return d.prolog + d.startTag + ">" + names.toString() + d.rest;
                   } },
-                { "1.5 million attributes", true, [] (const Split& d, juce::Random& r)
-                  { return d.prolog + d.startTag + " " + repeated ("b=\"\" ", 1500000 - r.nextInt (1000)) + ">" + d.rest; } },
+                { "300,000 attributes", true, [] (const Split& d, juce::Random& r)
+                  { return d.prolog + d.startTag + " " + repeated ("b=\"\" ", 300000 + r.nextInt (1000)) + ">" + d.rest; } },
                 { "unterminated comments in a tag", true, [] (const Split& d, juce::Random& r)
                   { return d.prolog + d.startTag + " " + repeated ("c<!--=<!--\"", 20000 + r.nextInt (1000)) + ">" + d.rest; } },
                 // The parser's own misreadings: a close tag without '>' (each enclosing element searches

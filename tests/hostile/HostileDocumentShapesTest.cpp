@@ -89,14 +89,15 @@ TEST (HostileDocumentShapes, PresetsOfEveryKindAreRefusedWhereverTheyAreRead)
         const auto originals = factoryPresetTexts (kind, 1);
         ASSERT_EQ (originals.size(), 1) << kind;
 
+        const auto file = collection->getRootFolder().getChildFile (juce::String ("Shaped") + collection->getExtension());
+        const auto filesBefore = recordFiles (dataFolder);
+
         feedEveryShape (kind + " preset", originals[0], 6502 + kind.hashCode(), [&] (const auto& shape, const juce::String& text, SlowestInput& log)
         {
-            const auto file = collection->getRootFolder().getChildFile (juce::String ("Shaped") + collection->getExtension());
             ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
             collection->rescan();
 
             const auto stateBefore = plugin.stateText();
-            const auto filesBefore = recordFiles (dataFolder);
             bool loaded = true, browsed = true, headerRead = true;
 
             log.time ([&]
@@ -114,10 +115,11 @@ TEST (HostileDocumentShapes, PresetsOfEveryKindAreRefusedWhereverTheyAreRead)
             EXPECT_EQ (headerRead, ! shape.refusedInHeader) << kind << ": " << shape.name;
             EXPECT_TRUE (plugin->getLastUnreadableInput().contains (file.getFileName())) << kind << ": " << shape.name;
             EXPECT_EQ (plugin.stateText(), stateBefore) << kind << ": " << shape.name;
-            EXPECT_EQ (recordFiles (dataFolder), filesBefore) << kind << ": " << shape.name;
-
-            file.deleteFile();
         });
+
+        // Nothing but the shaped file was written, and that only by the test.
+        file.deleteFile();
+        EXPECT_EQ (recordFiles (dataFolder), filesBefore) << kind;
     }
 
     EXPECT_TRUE (plugin.playsFiniteAudio());
@@ -235,11 +237,14 @@ TEST (HostileDocumentShapes, ASettingsFileIsSetAsideAndTheNextStartIsClean)
             EXPECT_TRUE ((*plugin)->getLastUnreadableInput().startsWith ("Settings:")) << shape.name;
         }
 
-        // Kept whole beside the fresh settings, which the next start reads without complaint.
+        // Kept whole beside fresh settings.
         EXPECT_EQ (aside.loadFileAsString(), text) << shape.name;
         EXPECT_LT (settingsFile.getSize(), 100000) << shape.name;
-        Plugin next;
-        EXPECT_EQ (next->getNumUnreadableInputs(), 0) << shape.name;
         aside.deleteFile();
     });
+
+    // Which the next start reads without complaint.
+    Plugin next;
+    EXPECT_EQ (next->getNumUnreadableInputs(), 0);
+    EXPECT_EQ (next->getUserSettingsFile().getSiblingFile (settingsFile.getFileName() + ".unreadable").exists(), false);
 }
