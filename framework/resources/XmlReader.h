@@ -20,7 +20,7 @@ struct XmlReader
     static constexpr int maxDocumentBytes = 8 << 20;
     /** Element levels (our deepest documents, skins, nest about a dozen). */
     static constexpr int maxNestingDepth = 256;
-    /** Elements in one document (a host state holds about 3,000; a large skin fewer than 40,000). */
+    /** Elements in one document, text elements included (a host state holds about 3,000; a large skin fewer than 40,000). */
     static constexpr int maxElements = 65536;
     /** Attributes in one document (a host state or a skin holds about 5,000). */
     static constexpr int maxAttributes = 1 << 18;

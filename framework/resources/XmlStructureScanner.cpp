@@ -1,5 +1,6 @@
 #include "framework/resources/XmlStructureScanner.h"
 
+#include <cstring>
 #include <string_view>
 #include <unordered_set>
 
@@ -134,6 +135,23 @@ namespace
             return ! halted;
         }
 
+        // Past an opening of the given length and the terminator after it. Without a terminator the parser
+        // would carry on, and may search the rest of the text again for each later opening: the walk stops.
+        bool skipPast (int openingLength, const char* terminator)
+        {
+            input += openingLength;
+            const auto end = input.indexOf (juce::CharPointer_ASCII (terminator));
+
+            if (end < 0)
+            {
+                halt (Verdict::unsafeMarkup);
+                return false;
+            }
+
+            input += end + (int) std::strlen (terminator);
+            return true;
+        }
+
         void skipNextWhiteSpace()
         {
             for (;;)
@@ -150,26 +168,17 @@ namespace
                 {
                     if (input[1] == '!' && input[2] == '-' && input[3] == '-')
                     {
-                        input += 4;
-                        auto closeComment = input.indexOf (juce::CharPointer_ASCII ("-->"));
+                        if (! skipPast (4, "-->"))
+                            return;
 
-                        // The parser would carry on and may search again for each later comment.
-                        if (closeComment < 0)
-                            return halt (Verdict::unsafeMarkup);
-
-                        input += closeComment + 3;
                         continue;
                     }
 
                     if (input[1] == '?')
                     {
-                        input += 2;
-                        auto closeBracket = input.indexOf (juce::CharPointer_ASCII ("?>"));
+                        if (! skipPast (2, "?>"))
+                            return;
 
-                        if (closeBracket < 0)
-                            return halt (Verdict::unsafeMarkup);
-
-                        input += closeBracket + 2;
                         continue;
                     }
                 }
@@ -427,13 +436,9 @@ namespace
                         {
                             if (input[1] == '!' && input[2] == '-' && input[3] == '-')
                             {
-                                input += 4;
-                                auto closeComment = input.indexOf (juce::CharPointer_ASCII ("-->"));
+                                if (! skipPast (4, "-->"))
+                                    return;
 
-                                if (closeComment < 0)
-                                    return halt (Verdict::unsafeMarkup);
-
-                                input += closeComment + 3;
                                 continue;
                             }
 
