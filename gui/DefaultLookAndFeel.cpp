@@ -1,5 +1,6 @@
 #include "gui/DefaultLookAndFeel.h"
 
+#include "framework/resources/XmlReader.h"
 #include "gui/Artwork.h"
 #include "gui/EmbeddedFonts.h"
 #include "gui/IconLibrary.h"
@@ -567,7 +568,7 @@ std::unique_ptr<juce::Drawable> DefaultLookAndFeel::createDrawableFromSVG (const
         return nullptr;
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
-    const auto document = juce::parseXML (text);
+    const auto document = XmlReader::parse (text);
 
     if (document == nullptr || ! document->hasTagName ("svg"))
         return nullptr;

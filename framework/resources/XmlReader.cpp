@@ -1,10 +1,9 @@
 #include "framework/resources/XmlReader.h"
 
 #include "framework/parameters/ParameterText.h"
+#include "framework/resources/XmlStructureScanner.h"
 
 #include <limits>
-
-#include <cstring>
 
 namespace
 {
@@ -32,11 +31,22 @@ std::unique_ptr<juce::XmlElement> XmlReader::parse (const juce::String& text, bo
     if (text.getNumBytesAsUTF8() > (size_t) maxDocumentBytes)
         return fail (failure, Failure::tooLarge);
 
-    // Only the outer element is read for headers: what lies below it is never descended into.
-    if (! outerElementOnly && exceedsStructureLimits (text.toRawUTF8(), maxNestingDepth, maxElements))
+    // The parser is given only what it reads within the limits (for a header, the outer element alone).
+    using Verdict = XmlStructureScanner::Verdict;
+    const auto scan = XmlStructureScanner::scan (text, outerElementOnly,
+                                                 { maxNestingDepth, maxElements, maxAttributes, maxNames, maxValueCopyBytes });
+
+    switch (scan.verdict)
     {
-        const bool deep = exceedsStructureLimits (text.toRawUTF8(), maxNestingDepth, std::numeric_limits<int>::max());
-        return fail (failure, deep ? Failure::tooDeep : Failure::tooManyElements);
+        case Verdict::parses:            break;
+        case Verdict::tooDeep:           return fail (failure, Failure::tooDeep);
+        case Verdict::tooManyElements:   return fail (failure, Failure::tooManyElements);
+        case Verdict::tooManyAttributes: return fail (failure, Failure::tooManyAttributes);
+        case Verdict::tooManyNames:      return fail (failure, Failure::tooManyNames);
+        case Verdict::documentType:      return fail (failure, Failure::documentType);
+        case Verdict::fails:
+        case Verdict::unsafeMarkup:
+        default:                         return fail (failure, Failure::notXml);
     }
 
     juce::XmlDocument document (text);
@@ -113,6 +123,9 @@ juce::String XmlReader::describe (Failure failure)
         case Failure::tooLarge:        return "too large (more than " + juce::String (maxDocumentBytes >> 20) + " MB)";
         case Failure::tooDeep:         return "nested too deeply";
         case Failure::tooManyElements: return "too many elements";
+        case Failure::tooManyAttributes: return "too many attributes";
+        case Failure::tooManyNames:    return "too many different names";
+        case Failure::documentType:    return "has a document type declaration";
         case Failure::notXml:
         default:                       return "not a readable XML document";
     }
@@ -121,51 +134,6 @@ juce::String XmlReader::describe (Failure failure)
 juce::String XmlReader::describeFile (const juce::File& file, Failure failure)
 {
     return "'" + file.getFileName() + "' could not be read: " + describe (failure) + ".";
-}
-
-bool XmlReader::exceedsStructureLimits (const char* s, int maxDepth, int maxCount)
-{
-    auto skipPast = [&s] (const char* terminator)
-    {
-        const char* end = std::strstr (s, terminator);
-        s = end != nullptr ? end + std::strlen (terminator) : s + std::strlen (s);
-    };
-
-    int depth = 0, count = 0;
-
-    while (*s != 0)
-    {
-        if (*s++ != '<')
-            continue;
-
-        if (std::strncmp (s, "!--", 3) == 0)         { skipPast ("-->"); continue; }
-        if (std::strncmp (s, "![CDATA[", 8) == 0)    { skipPast ("]]>"); continue; }
-        if (*s == '?' || *s == '!')                  { skipPast (">"); continue; }
-        if (*s == '/')                               { depth = juce::jmax (0, depth - 1); skipPast (">"); continue; }
-
-        char quote = 0, previous = 0;
-
-        for (; *s != 0 && (quote != 0 || *s != '>'); ++s)
-        {
-            if (quote != 0)
-                quote = *s == quote ? 0 : quote;
-            else if (*s == '"' || *s == '\'')
-                quote = *s;
-
-            previous = *s;
-        }
-
-        if (*s == '>')
-            ++s;
-
-        if (++count > maxCount)
-            return true;
-
-        if (previous != '/' && ++depth > maxDepth)
-            return true;
-    }
-
-    return false;
 }
 
 juce::String XmlReader::textFromBytes (juce::MemoryBlock& bytes)

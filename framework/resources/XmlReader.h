@@ -10,6 +10,9 @@
     Every document that comes from outside (files, packages, the host's state) is parsed here, within
     limits: JUCE's parser descends once per element level, so a document nested thousands deep would
     exhaust the stack, and one of millions of elements would take the host's thread for minutes.
+    The limits are checked on what the parser itself will build (XmlStructureScanner reads the text
+    by the parser's own rules), and a document type declaration is refused: the plug-in never writes
+    one, and the entities it declares would be expanded without bound.
 */
 struct XmlReader
 {
@@ -17,11 +20,19 @@ struct XmlReader
     static constexpr int maxDocumentBytes = 8 << 20;
     /** Element levels (our deepest documents, skins, nest about a dozen). */
     static constexpr int maxNestingDepth = 256;
-    /** Elements in one document (a host state holds about 3,000; a large skin fewer than 40,000). */
+    /** Elements in one document, text elements included (a host state holds about 3,000; a large skin fewer than 40,000). */
     static constexpr int maxElements = 65536;
+    /** Attributes in one document (a host state or a skin holds about 5,000). */
+    static constexpr int maxAttributes = 1 << 18;
+    /** Different tag and attribute names (a skin uses about 60): JUCE's parser puts each new one into a
+        sorted pool, which costs time with the square of their number. */
+    static constexpr int maxNames = 4096;
+    /** Bytes JUCE's parser may copy while assembling attribute values: it copies the value so far at
+        each escape in it. Our largest documents need well under 1 MB. */
+    static constexpr juce::int64 maxValueCopyBytes = (juce::int64) 1 << 30;
 
     /** Why parse() gave nothing. */
-    enum class Failure { none, empty, tooLarge, tooDeep, tooManyElements, notXml };
+    enum class Failure { none, empty, tooLarge, tooDeep, tooManyElements, tooManyAttributes, tooManyNames, documentType, notXml };
 
     /** The document element of the text, or null when the text is not XML or exceeds the limits above. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, bool outerElementOnly = false,
@@ -44,10 +55,6 @@ struct XmlReader
     static juce::String describe (Failure failure);
     /** "'<file name>' could not be read: <why>." */
     static juce::String describeFile (const juce::File& file, Failure failure);
-
-    /** True when the text (UTF-8, zero-terminated) opens more than maxDepth elements without closing
-        them, or more than maxCount elements in all; comments, CDATA, declarations and quoted values are skipped. */
-    static bool exceedsStructureLimits (const char* text, int maxDepth, int maxCount);
 
     /** Bytes read as UTF-8 text (a byte-order mark is dropped); pads the block with a zero byte. */
     static juce::String textFromBytes (juce::MemoryBlock& bytes);

@@ -216,7 +216,9 @@ TEST_F (ReaderFuzzTest, EntityDefinitionsNeitherLoopNorReachOutsideTheText)
         feedToEveryReader (document, true);
 
         Preset preset;
-        const auto xml = XmlReader::parse (document);
+        XmlReader::Failure failure {};
+        const auto xml = XmlReader::parse (document, false, &failure);
+        EXPECT_EQ (failure, XmlReader::Failure::documentType) << document;
         preset.fromXml (xml.get(), &manager, false);
         EXPECT_FALSE (preset.name.contains ("root:")) << document;
         EXPECT_LT (preset.name.length(), 100000) << document;

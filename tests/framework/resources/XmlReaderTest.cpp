@@ -1,5 +1,7 @@
 #include "framework/resources/XmlReader.h"
 
+#include "common/HostileXmlShapes.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -12,6 +14,11 @@ namespace
     juce::String wide (int children)
     {
         return "<Preset>" + juce::String::repeatedString ("<param/>", children) + "</Preset>";
+    }
+
+    juce::String repeatedPiece (const char* piece, int times)
+    {
+        return plixtest::HostileXmlShapes::repeated (piece, times);
     }
 
     juce::MemoryBlock packed (const juce::String& text, juce::uint32 declaredLength)
@@ -82,4 +89,79 @@ TEST (XmlReader, AHostsStateBlockIsReadWithinItsOwnBytes)
     EXPECT_EQ (XmlReader::parseBinaryState (deep.getData(), (int) deep.getSize(), &failure), nullptr);
     EXPECT_EQ (failure, XmlReader::Failure::tooDeep);
     EXPECT_EQ (XmlReader::describe (failure), "nested too deeply");
+}
+
+TEST (XmlReader, LimitsHoldForWhatTheParserBuildsWhateverHidesIt)
+{
+    using Failure = XmlReader::Failure;
+    const int limit = XmlReader::maxNestingDepth;
+
+    juce::String names;
+    for (int i = 0; i < XmlReader::maxNames; ++i)
+        names << "<n" << i << "/>";
+
+    const struct { const char* what; juce::String text; Failure expected; } cases[] = {
+        // Markup in comments, instructions, CDATA and values is not structure: it is neither counted nor built.
+        { "markup in a value, with '>'",     "<r a=\"><a><a>\" b='\"<a>'>" + nested (limit - 1) + "</r>",         Failure::none },
+        { "CDATA holding tags",              "<r><![CDATA[" + nested (1000) + "]]>" + nested (limit - 1) + "</r>",  Failure::none },
+        { "comments and instructions",       "<r><!-- " + nested (1000) + " --><?q " + nested (1000) + " ?>" + nested (limit - 1) + "</r>", Failure::none },
+        { "quotes and '>' in text",          "<r>\"'>\"" + nested (limit - 1) + "'</r>",                           Failure::none },
+        // What hides structure from a reading of its own is counted as the parser reads it.
+        { "quote in a comment in a tag",     "<r <!-- \" -->>" + nested (limit) + "<!-- \" --></r>",               Failure::tooDeep },
+        { "apostrophe in an instruction",    "<r <?q ' ?>>" + nested (limit) + "<?q ' ?></r>",                     Failure::tooDeep },
+        { "quote after an unquoted value",   "<r><x a=b \"" + nested (limit) + "\"/></r>",                          Failure::tooDeep },
+        { "within the limit behind a quote", "<r <!-- \" -->>" + nested (limit - 1) + "<!-- \" --></r>",           Failure::none },
+        { "wide behind a quote",             "<r <!-- \" -->>" + repeatedPiece ("<a/>", XmlReader::maxElements) + "<!-- \" --></r>", Failure::tooManyElements },
+        { "wide up to the limit",            "<r <!-- \" -->>" + repeatedPiece ("<a/>", XmlReader::maxElements - 1) + "<!-- \" --></r>", Failure::none },
+        { "an empty element one too deep",   nested (limit, "<b/>"),                                                Failure::tooDeep },
+        { "text elements counted",           "<r>" + repeatedPiece ("x<a/>", XmlReader::maxElements / 2) + "</r>",  Failure::tooManyElements },
+        // A document type is refused, with or without entities, wherever they would lead.
+        { "document type with entities",     "<!DOCTYPE r [<!ENTITY e \"<a/>\">]><r>&e;</r>",                     Failure::documentType },
+        { "document type after a header",    "<?xml version=\"1.0\"?>\n<!-- c --><!DOCTYPE r SYSTEM \"/etc/passwd\"><r>&x;</r>", Failure::documentType },
+        { "undeclared entity",               "<r a=\"&nbsp;\">&copy;</r>",                                          Failure::none },
+        // Names and attributes the parser pools and lists one by one.
+        { "names up to the limit",           "<r>" + names + "</r>",                                                Failure::tooManyNames },
+        { "names within the limit",          "<r>" + names.substring (0, names.lastIndexOf ("<n")) + "</r>",       Failure::none },
+        { "attributes beyond the limit",     "<r " + repeatedPiece ("b=\"\" ", XmlReader::maxAttributes + 1) + "/>", Failure::tooManyAttributes },
+        // Markup the parser misreads, loops on, reads past or takes quadratic time over.
+        { "escapes beyond the copy limit",   "<r v=\"" + repeatedPiece ("&amp;", 200000) + "\"/>",                  Failure::notXml },
+        { "instruction before text",         "<r><?q?>text</r>",                                                    Failure::notXml },
+        { "escape cut off at the end",       "<r v=\"&#x",                                                          Failure::notXml },
+        { "markup in an entity name",        "<r>&<a/><a/>;</r>",                                                   Failure::notXml },
+        { "close tag without '>'",           repeatedPiece ("<a>", 3) + "</" + repeatedPiece ("x", 1000),                         Failure::notXml },
+        { "unterminated comment in a tag",   "<r c<!--=<!--\"c<!--=<!--\"/>",                                        Failure::notXml },
+        { "entity without ';'",              "<r>&amp;&&</r>",                                                      Failure::notXml },
+    };
+
+    for (const auto& c : cases)
+    {
+        Failure failure = Failure::none;
+        const auto element = XmlReader::parse (c.text, false, &failure);
+        EXPECT_EQ ((int) failure, (int) c.expected) << c.what;
+        EXPECT_EQ (element != nullptr, c.expected == Failure::none) << c.what;
+    }
+}
+
+TEST (XmlReader, EveryHostileShapeIsRefusedAndHeadersOnlyWhenTheyHoldIt)
+{
+    const auto document = plixtest::HostileXmlShapes::split ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+                                                            "<Preset name=\"Real\" version=\"3\">\n  <param index=\"1\" value=\"0.5\"/>\n</Preset>\n");
+    ASSERT_EQ (document.tagName, "Preset");
+    juce::Random random (65);
+
+    for (const auto& shape : plixtest::HostileXmlShapes::all())
+    {
+        const auto text = shape.make (document, random);
+        XmlReader::Failure failure = XmlReader::Failure::none;
+
+        EXPECT_EQ (XmlReader::parse (text, false, &failure), nullptr) << shape.name;
+        EXPECT_NE (failure, XmlReader::Failure::none) << shape.name;
+
+        const auto header = XmlReader::parse (text, true);
+        EXPECT_EQ (header == nullptr, shape.refusedInHeader) << shape.name;
+        if (header != nullptr)
+        {
+            EXPECT_EQ (header->getStringAttribute ("name"), "Real") << shape.name;
+        }
+    }
 }
