@@ -19,16 +19,6 @@ using plixtest::HostileXmlShapes;
 
 namespace
 {
-    juce::MemoryBlock shapedStateBlock (const juce::String& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
-
     // Every shape (or, where another input of the same reader has had them all, a few picked by the
     // seed), rounds (1) variants each, with the log line of each shape.
     template <typename Feed>
@@ -73,7 +63,7 @@ TEST (HostileDocumentShapes, HostStatesAreRefusedAndTheSoundStays)
 
     feedShapes ("host state", stateBefore, 6501, true, [&] (const auto& shape, const juce::String& text, SlowestInput& log)
     {
-        const auto block = shapedStateBlock (text);
+        const auto block = packState ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
         const int reportsBefore = plugin->getNumUnreadableInputs();
 
         log.time ([&] { plugin->setStateInformation (block.getData(), (int) block.getSize()); });

@@ -12,17 +12,6 @@ using namespace hostile;
 
 namespace
 {
-    // The text in the layout juce::AudioProcessor::copyXmlToBinary gives a host.
-    juce::MemoryBlock packState (const juce::MemoryBlock& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getSize() + 1);
-        out.write (text.getData(), text.getSize());
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
-
     // A state with every part in use: a factory sound, timbres on two layers, both maps.
     juce::String richStateText (Plugin& plugin, const juce::String& globalPreset, const juce::String& timbre)
     {

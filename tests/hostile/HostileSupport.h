@@ -304,6 +304,17 @@ namespace hostile
         int count = 0, slowestIndex = -1, refused = 0;
     };
 
+    /** The text in the layout juce::AudioProcessor::copyXmlToBinary gives a host. */
+    inline juce::MemoryBlock packState (const juce::MemoryBlock& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getSize() + 1);
+        out.write (text.getData(), text.getSize());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
     /** The entries of a zip archive held in memory, in order (an unreadable one empty). */
     inline std::vector<std::pair<juce::String, juce::MemoryBlock>> readArchive (const juce::MemoryBlock& bytes)
     {
