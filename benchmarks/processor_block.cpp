@@ -87,8 +87,43 @@ namespace
                                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["sounding_voices"] = sounding;
     }
+
+    // One host block crowded with MIDI: note-ons and note-offs in turn, spread over the
+    // block in time order, layer 1 playing them. Arguments: events, host block size and
+    // the size the host prepared (smaller than its blocks, as some hosts do).
+    void DenseMidiBlock (benchmark::State& state)
+    {
+        const int numEvents = (int) state.range (0);
+        const int blockSize = (int) state.range (1);
+        juce::ScopedJuceInitialiser_GUI juce;
+        std::unique_ptr<MORVANTA::Morvanta> plugin (dynamic_cast<MORVANTA::Morvanta*> (createPluginFilter()));
+        plugin->prepareToPlay (44100.0, (int) state.range (2));
+        juce::AudioBuffer<float> buffer (MORVANTA::Morvanta::numOutputChannels, blockSize);
+
+        juce::MidiBuffer dense;
+        dense.ensureSize ((size_t) numEvents * 4);   // 3 bytes and a 4-byte position per event
+        for (int e = 0; e < numEvents; ++e)
+        {
+            const int note = 36 + (e / 2) % 48;
+            const auto position = (int) ((juce::int64) e * blockSize / numEvents);
+            dense.addEvent (e % 2 == 0 ? juce::MidiMessage::noteOn (1, note, 0.8f) : juce::MidiMessage::noteOff (1, note), position);
+        }
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            juce::MidiBuffer midi (dense);
+            state.ResumeTiming();
+            plugin->processBlock (buffer, midi);
+            benchmark::ClobberMemory();
+        }
+
+        state.counters["dropped"] = (double) plugin->getNumDroppedMidiEvents();
+    }
 }
 
 BENCHMARK (ProcessorBlock)->Arg (0)->Arg (1)->ArgName ("workers")->UseRealTime();
+BENCHMARK (DenseMidiBlock)->Args ({ 10000, 4096, 4096 })->Args ({ 30000, 4096, 4096 })->Args ({ 100000, 4096, 4096 })
+                          ->Args ({ 3000, 8192, 1 })->Args ({ 0, 8192, 1 })->Args ({ 2, 8192, 1 })->Args ({ 3000, 8192, 8192 })->ArgNames ({ "events", "block", "prepared" })->Unit (benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

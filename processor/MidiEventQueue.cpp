@@ -1,5 +1,8 @@
 #include "processor/MidiEventQueue.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace MORVANTA
 {
     namespace
@@ -9,38 +12,46 @@ namespace MORVANTA
     }
 
     MidiEventQueue::MidiEventQueue()
-        : iterator (buffers[0].cbegin()), end (buffers[0].cend())
+        : storage ((size_t) capacity), spare ((size_t) capacity)
     {
+        static_assert (maxInlineMessageSize == (int) sizeof (Event::data), "an event holds any short message");
+        clear();
     }
 
-    void MidiEventQueue::reserve (int numBytes)
+    void MidiEventQueue::clear() noexcept
     {
-        for (auto& buffer : buffers)
-            buffer.ensureSize ((size_t) juce::jmax (0, numBytes));
-        restart();
+        events = storage.data();
+        other = spare.data();
+        numEvents = 0;
+        readIndex = 0;
+        offset = 0;
     }
 
-    void MidiEventQueue::clear()
+    void MidiEventQueue::addEvents (const juce::MidiBuffer& midi, int numSamples, int carryHorizon) noexcept
     {
-        buffers[0].clear();
-        buffers[1].clear();
-        numCarried = 0;
-        restart();
-        hasEvents = false;
-    }
+        moveCarriedToFront();
 
-    void MidiEventQueue::addEvents (const juce::MidiBuffer& midi, int numSamples, int carryHorizon)
-    {
         const int lastSample = juce::jmax (0, numSamples - 1);
         // 64-bit: a position near INT_MAX plus the horizon must not wrap round to "due soon".
         const juce::int64 horizon = (juce::int64) numSamples + juce::jmax (0, carryHorizon);
         // What is already waiting counts against the limit, whether still beyond this block or not.
-        int waiting = numCarried;
+        int waiting = numEvents;
+        const int firstNew = numEvents;
+        int previous = numEvents > 0 ? events[numEvents - 1].position : 0;
+        bool inOrder = true;
+        std::uint64_t dropped = 0;
 
         for (const auto metadata : midi)
         {
-            if (metadata.numBytes > maxInlineMessageSize)
+            // A position before the block can never be due.
+            if (metadata.numBytes < 1 || metadata.numBytes > maxInlineMessageSize || metadata.samplePosition < 0)
                 continue;
+
+            if (numEvents - firstNew >= maxEventsPerBlock)
+            {
+                ++dropped;
+                continue;
+            }
 
             int position = metadata.samplePosition;
 
@@ -52,66 +63,121 @@ namespace MORVANTA
                     position = lastSample;
             }
 
-            current->addEvent (metadata.data, metadata.numBytes, position);
+            auto& event = events[numEvents++];
+            event.position = position;
+            event.size = (juce::uint8) metadata.numBytes;
+            std::copy (metadata.data, metadata.data + metadata.numBytes, event.data);
+
+            inOrder = inOrder && position >= previous;
+            previous = position;
         }
 
-        restart();
+        numWrites += (std::uint64_t) (numEvents - firstNew);
+
+        if (dropped > 0)
+            numDropped.fetch_add (dropped, std::memory_order_relaxed);
+
+        // The carried events, a late event moved to the last sample or a host that does not
+        // sort: the order is mended here, once per block.
+        if (! inOrder)
+            sortByPosition();
     }
 
     bool MidiEventQueue::getNextEventAt (juce::MidiMessage& message, int sampleIndex)
     {
-        if (! hasEvents)
-            return false;
-
-        // An event before the index (a negative host position) can never be due:
-        // it is dropped so that the ones after it still come.
-        while (! pending || pendingPosition < sampleIndex)
+        // An event before the index can never be due: it is dropped so that the ones
+        // after it still come.
+        while (readIndex < numEvents)
         {
-            if (iterator == end)
-            {
-                hasEvents = false;
-                pending = false;
-                pendingPosition = -1;
-                return false;
-            }
+            const auto& event = events[readIndex];
+            const int position = event.position - offset;
 
-            pendingEvent = *iterator;
-            ++iterator;
-            pending = true;
-            pendingPosition = pendingEvent.samplePosition;
+            if (position > sampleIndex)
+                return false;
+
+            ++readIndex;
+
+            if (position == sampleIndex)
+            {
+                message = juce::MidiMessage (event.data, (int) event.size, (double) position);
+                return true;
+            }
         }
 
-        if (pendingPosition != sampleIndex)
-            return false;
-
-        message = juce::MidiMessage (pendingEvent.data, pendingEvent.numBytes, (double) pendingPosition);
-        pending = false;
-        pendingPosition = -1;
-        return true;
+        return false;
     }
 
-    void MidiEventQueue::advance (int numSamples)
+    int MidiEventQueue::getNextEventPosition() const noexcept
     {
-        other->clear();
-        numCarried = 0;
+        return readIndex < numEvents ? events[readIndex].position - offset : std::numeric_limits<int>::max();
+    }
 
-        for (const auto metadata : *current)
-            if (metadata.samplePosition >= numSamples)
+    void MidiEventQueue::advance (int numSamples) noexcept
+    {
+        offset = (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max(), (juce::int64) offset + juce::jmax (0, numSamples));
+
+        while (readIndex < numEvents && events[readIndex].position < offset)
+            ++readIndex;
+    }
+
+    // What waits for a later block goes to the front of the storage, its positions made
+    // relative to the new block.
+    void MidiEventQueue::moveCarriedToFront() noexcept
+    {
+        if (readIndex == 0 && offset == 0)
+            return;
+
+        const int kept = numEvents - readIndex;
+
+        for (int i = 0; i < kept; ++i)
+        {
+            events[i] = events[readIndex + i];
+            events[i].position -= offset;
+        }
+
+        numWrites += (std::uint64_t) kept;
+        numEvents = kept;
+        readIndex = 0;
+        offset = 0;
+    }
+
+    // A stable merge of neighbouring ascending runs, pass after pass, between the two arrays:
+    // a few runs (the usual case) take a few linear passes, any order at most log2 of the count.
+    void MidiEventQueue::sortByPosition() noexcept
+    {
+        const auto runEnd = [this] (int from)
+        {
+            int end = from + 1;
+            while (end < numEvents && events[end].position >= events[end - 1].position)
+                ++end;
+            return end;
+        };
+
+        for (;;)
+        {
+            int runs = 0;
+
+            for (int start = 0; start < numEvents; ++runs)
             {
-                other->addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - numSamples);
-                ++numCarried;
+                const int middle = runEnd (start);
+                const int end = middle < numEvents ? runEnd (middle) : numEvents;
+                int left = start, right = middle, out = start;
+
+                while (left < middle && right < end)
+                    other[out++] = events[right].position < events[left].position ? events[right++] : events[left++];
+                while (left < middle)
+                    other[out++] = events[left++];
+                while (right < end)
+                    other[out++] = events[right++];
+
+                start = end;
             }
 
-        std::swap (current, other);
-        restart();
-    }
+            numWrites += (std::uint64_t) numEvents;
+            std::swap (events, other);
 
-    void MidiEventQueue::restart() noexcept
-    {
-        iterator = current->cbegin();
-        end = current->cend();
-        pending = false;
-        pendingPosition = -1;
-        hasEvents = ! current->isEmpty();
+            if (runs <= 1)
+                return;
+        }
     }
 }

@@ -299,6 +299,10 @@ namespace MORVANTA
         int getNumRenderedSegments() const noexcept                  { return numRenderedSegments; }
         /** MIDI events waiting in the block queue (those the host placed beyond the block). */
         int getNumQueuedMidiEvents() const noexcept                  { return midiQueue.getNumEvents(); }
+        /** MIDI events dropped because a host block brought more than the queue takes (any thread). */
+        std::uint64_t getNumDroppedMidiEvents() const noexcept       { return midiQueue.getNumDroppedEvents(); }
+        /** Events the MIDI queue has written into its storage: its work, in proportion to a block's events. */
+        std::uint64_t getNumMidiQueueWrites() const noexcept         { return midiQueue.getNumEventWrites(); }
         /** Engine values that were not finite and were sent as 0 instead (should stay 0). */
         int getNumNonFiniteEngineValues() const noexcept             { return nonFiniteEngineValues.load(); }
 

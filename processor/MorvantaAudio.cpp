@@ -8,9 +8,6 @@ namespace MORVANTA
 {
     namespace
     {
-        // Room for a dense block of short messages; the queue never grows on the audio thread below this.
-        constexpr int midiQueueBytes = 64 * 1024;
-
         constexpr int sustainOnK = 128;
         constexpr int allSoundOffController = 120;
         constexpr int allNotesOffController = 123;
@@ -33,7 +30,6 @@ namespace MORVANTA
             arpeggiator.setSampleRate (newSampleRate);
         }
 
-        midiQueue.reserve (midiQueueBytes);
         midiQueue.clear();
         getKeyboardState().reset();
     }

@@ -4,6 +4,7 @@
 #include "processor/Morvanta.h"
 #include "tests/processor/LayerParameterIds.h"
 #include "tests/common/AllocationCounter.h"
+#include "tests/common/RawMidiBuffer.h"
 
 #include <cmath>
 #include <limits>
@@ -386,6 +387,43 @@ TEST_F (MorvantaAudioBlock, TheBlockAllocatesNothingWithNotesControllersAndAutom
             parameters[p]->setValue ((float) ((b + p) % 10) / 10.0f);
         process (midi);
         ASSERT_EQ (counter.count(), 0u) << "block " << b;
+    }
+}
+
+// A host block crowded far past the queue's ceiling, or split into one-sample pieces by a
+// small prepared size: the block allocates nothing, drops and counts what passes the
+// ceiling, and the queue writes each event it keeps once, however many pieces it crosses.
+TEST_F (MorvantaAudioBlock, CrowdedBlocksAllocateNothingAndTheQueueWritesEachEventOnce)
+{
+    struct Case { int events; int hostBlock; int prepared; };
+    const Case cases[] = { { 100000, 4096, 4096 }, { 3000, 8192, 1 } };
+
+    for (const auto& c : cases)
+    {
+        plugin->prepareToPlay (44100.0, c.prepared);
+        juce::AudioBuffer<float> crowded (Morvanta::numOutputChannels, c.hostBlock);
+        juce::MidiBuffer midi;
+        for (int e = 0; e < c.events; ++e)
+        {
+            const int note = 36 + (e / 2) % 48;
+            plixtest::appendRawMidi (midi, e % 2 == 0 ? juce::MidiMessage::noteOn (1, note, 0.8f) : juce::MidiMessage::noteOff (1, note),
+                                     (int) ((juce::int64) e * c.hostBlock / c.events));
+        }
+
+        const int kept = juce::jmin (c.events, MORVANTA::MidiEventQueue::maxEventsPerBlock);
+        const auto dropped = plugin->getNumDroppedMidiEvents();
+        const auto writes = plugin->getNumMidiQueueWrites();
+        std::size_t allocations = 0;
+        {
+            plixtest::ScopedAllocationCounter counter;
+            plugin->processBlock (crowded, midi);
+            allocations = counter.count();
+        }
+
+        EXPECT_EQ (allocations, 0u) << c.events << " events";
+        EXPECT_EQ (plugin->getNumDroppedMidiEvents() - dropped, (std::uint64_t) (c.events - kept));
+        EXPECT_LE (plugin->getNumMidiQueueWrites() - writes, (std::uint64_t) kept) << c.events << " events";
+        EXPECT_EQ (plugin->getNumQueuedMidiEvents(), 0);
     }
 }
 
