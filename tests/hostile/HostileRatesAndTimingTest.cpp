@@ -2,6 +2,8 @@
 // host can send, and MIDI stamped far beyond the block.
 
 #include "HostileSupport.h"
+#include "tests/common/AllocationCounter.h"
+#include "tests/common/RawMidiBuffer.h"
 
 #include <limits>
 
@@ -93,6 +95,97 @@ TEST (HostileRates, LowAndOddRatesWithRandomEffectSettingsStayFiniteAndBounded)
 
         std::cout << "[ hostile  ] " << rate << " Hz: loudest peak " << loudest << std::endl;
     }
+}
+
+namespace
+{
+    /** One random message a host may send: mostly short ones, now and then a system exclusive
+        message longer than any short one. */
+    juce::MidiMessage randomHostMessage (juce::Random& random)
+    {
+        const int channel = 1 + random.nextInt (16);
+        switch (random.nextInt (8))
+        {
+            case 0:  return juce::MidiMessage::noteOff (channel, random.nextInt (128));
+            case 1:  return juce::MidiMessage::controllerEvent (channel, random.nextInt (128), random.nextInt (128));
+            case 2:  return juce::MidiMessage::pitchWheel (channel, random.nextInt (16384));
+            case 3:  return juce::MidiMessage::channelPressureChange (channel, random.nextInt (128));
+            case 4:  { const juce::uint8 body[] = { 0x7d, 1, 2, 3, 4, 5, 6, 7, 8 };
+                       return juce::MidiMessage::createSysExMessage (body, 1 + random.nextInt ((int) sizeof (body))); }
+            default: return juce::MidiMessage::noteOn (channel, random.nextInt (128), (juce::uint8) random.nextInt (128));
+        }
+    }
+}
+
+// A host that prepared a small block and sends large ones crowded with MIDI, in time order
+// or not, up to twice what the queue takes, some of it before the block or past the next:
+// the queue allocates nothing, drops exactly the short events past the ceiling, and its work
+// stays within a merge sort's of the events it holds. (JUCE's on-screen keyboard state copies
+// each host message it reads, which allocates once for each long one: that much is allowed.)
+TEST (HostileTiming, DenseMidiOverSmallPreparedBlocks)
+{
+    using MORVANTA::MidiEventQueue;
+    Mutator mutator (6513);
+    auto& random = mutator.getRandom();
+    SlowestInput log ("dense MIDI blocks over the prepared size");
+    Plugin plugin;
+    std::uint64_t totalDropped = 0;
+
+    for (int round = rounds (6); --round >= 0;)
+    {
+        const int prepared = 1 + random.nextInt (64);
+        plugin->prepareToPlay (44100.0, prepared);
+        const int blockSize = prepared + random.nextInt (4096);
+        juce::AudioBuffer<float> buffer (Morvanta::numOutputChannels, blockSize);
+
+        for (int block = 0; block < 2; ++block)
+        {
+            const int numEvents = random.nextInt (2 * MidiEventQueue::maxEventsPerBlock);
+            const bool inOrder = random.nextInt (3) != 0;
+            const int lastPosition = blockSize + 2 * prepared;
+            juce::MidiBuffer midi;
+            int position = 0, numShort = 0, numLong = 0;
+
+            for (int e = 0; e < numEvents; ++e)
+            {
+                position = inOrder ? juce::jmin (lastPosition, position + random.nextInt (3))
+                                   : random.nextInt (lastPosition + 3) - 2;
+                const auto message = randomHostMessage (random);
+                const bool isShort = message.getRawDataSize() <= 8;
+                numShort += isShort && position >= 0 ? 1 : 0;
+                numLong += isShort ? 0 : 1;
+                plixtest::appendRawMidi (midi, message, position);
+            }
+
+            const int kept = juce::jmin (numShort, MidiEventQueue::maxEventsPerBlock);
+            const auto dropped = plugin->getNumDroppedMidiEvents();
+            const auto writes = plugin->getNumMidiQueueWrites();
+            std::size_t allocations = 0;
+            log.time ([&]
+            {
+                plixtest::ScopedAllocationCounter counter;
+                plugin->processBlock (buffer, midi);
+                allocations = counter.count();
+            });
+
+            const auto where = "round " + std::to_string (round) + ", block " + std::to_string (block);
+            ASSERT_LE (allocations, (std::size_t) numLong) << where;
+            ASSERT_EQ (plugin->getNumDroppedMidiEvents() - dropped, (std::uint64_t) (numShort - kept)) << where;
+            const int held = kept + MidiEventQueue::maxCarriedEvents;
+            ASSERT_LE ((double) (plugin->getNumMidiQueueWrites() - writes), held * (3.0 + std::log2 ((double) held))) << where;
+            ASSERT_LE (plugin->getNumQueuedMidiEvents(), MidiEventQueue::maxCarriedEvents) << where;
+            totalDropped += (std::uint64_t) (numShort - kept);
+
+            bool finite = true;
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    finite = finite && std::isfinite (buffer.getSample (ch, i));
+            ASSERT_TRUE (finite) << where;
+        }
+    }
+
+    std::cout << "[ hostile  ] dense MIDI: " << totalDropped << " events dropped past the ceiling" << std::endl;
+    EXPECT_TRUE (plugin.stateStillSaves());
 }
 
 // A host whose clock ran away: the same events, stamped far beyond the block (or just past
