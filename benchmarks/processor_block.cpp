@@ -120,10 +120,47 @@ namespace
 
         state.counters["dropped"] = (double) plugin->getNumDroppedMidiEvents();
     }
+
+    // The MIDI queue alone, walked as the block walks it: the part of DenseMidiBlock's time
+    // that is not the engine's.
+    void MidiQueueBlock (benchmark::State& state)
+    {
+        const int numEvents = (int) state.range (0);
+        const int blockSize = (int) state.range (1);
+        const int prepared = (int) state.range (2);
+        MORVANTA::MidiEventQueue queue;
+        juce::MidiBuffer dense;
+        dense.ensureSize ((size_t) numEvents * 4);
+        for (int e = 0; e < numEvents; ++e)
+            dense.addEvent (juce::MidiMessage::noteOn (1, 36 + e % 48, 0.8f), (int) ((juce::int64) e * blockSize / numEvents));
+
+        juce::MidiMessage message;
+        int played = 0;
+
+        for (auto _ : state)
+        {
+            queue.addEvents (dense, blockSize, prepared);
+            for (int start = 0; start < blockSize; start += prepared)
+            {
+                const int count = juce::jmin (prepared, blockSize - start);
+                for (int i = 0; i < count; ++i)
+                {
+                    while (queue.getNextEventAt (message, i))
+                        ++played;
+                    i = juce::jmax (i, juce::jmin (count, queue.getNextEventPosition()) - 1);
+                }
+                queue.advance (count);
+            }
+        }
+
+        benchmark::DoNotOptimize (played);
+    }
 }
 
 BENCHMARK (ProcessorBlock)->Arg (0)->Arg (1)->ArgName ("workers")->UseRealTime();
 BENCHMARK (DenseMidiBlock)->Args ({ 10000, 4096, 4096 })->Args ({ 30000, 4096, 4096 })->Args ({ 100000, 4096, 4096 })
                           ->Args ({ 3000, 8192, 1 })->Args ({ 0, 8192, 1 })->Args ({ 2, 8192, 1 })->Args ({ 3000, 8192, 8192 })->ArgNames ({ "events", "block", "prepared" })->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (MidiQueueBlock)->Args ({ 100000, 4096, 4096 })->Args ({ 3000, 8192, 1 })
+                          ->ArgNames ({ "events", "block", "prepared" })->Unit (benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
