@@ -148,12 +148,12 @@ namespace plixtest
         return deflated.getMemoryBlock();
     }
 
-    /** Overlapping entries after the stored ones: one local header holding a deflate stream of
-        numZeros zeros, and a directory record for each name pointing at it, each declaring
-        declaredSize (the truth when it equals numZeros; the readers here check no CRC). */
+    /** Overlapping entries after the stored ones: one local header holding the deflate stream
+        (deflatedZeros), and a directory record for each name pointing at it, each declaring
+        declaredSize (the truth or a lie: the readers here check no CRC). */
     inline juce::MemoryBlock zipWithOverlappingEntries (const std::vector<RawZipEntry>& storedFirst,
                                                         const std::vector<std::string>& names,
-                                                        size_t numZeros, juce::uint32 declaredSize)
+                                                        const juce::MemoryBlock& stream, juce::uint32 declaredSize)
     {
         HandWrittenZip zip;
         std::vector<HandWrittenZip::Record> records;
@@ -161,7 +161,6 @@ namespace plixtest
         for (const auto& [name, content] : storedFirst)
             records.push_back (zip.addStored (name, content));
 
-        const auto stream = deflatedZeros (numZeros);
         HandWrittenZip::Record shared;
         shared.name = names.empty() ? std::string ("x") : names.front();
         shared.method = 8;

@@ -346,9 +346,9 @@ TEST_F (FactoryPresetsInstallerTest, AnArchivePastACeilingIsRefusedBeforeAnythin
         juce::String reason;
     } cases[] = {
         // Overlapping entries that each inflate a 64 MiB stream of zeros, as in a 69 KB archive of 60.
-        { "overlapping entries of 64 MiB", plixtest::zipWithOverlappingEntries ({}, names (5), 64 * mib, 64 * mib), {},
+        { "overlapping entries of 64 MiB", plixtest::zipWithOverlappingEntries ({}, names (5), plixtest::deflatedZeros (64 * mib), 64 * mib), {},
           "An entry is larger than a preset can be (1.0 MB)." },
-        { "presets declaring more than the total", plixtest::zipWithOverlappingEntries ({}, names (257), mib, mib), {},
+        { "presets declaring more than the total", plixtest::zipWithOverlappingEntries ({}, names (257), plixtest::deflatedZeros (mib), mib), {},
           "The presets unpack to more than 256.0 MB." },
         { "more entries than the ceiling", plixtest::zipWithRawNames (tooMany), {},
           "The archive holds 4097 entries, more than 4096." },
@@ -412,7 +412,7 @@ TEST_F (FactoryPresetsInstallerTest, InflatingPastACeilingStopsThereAndLeavesThe
 
     for (const auto& c : cases)
     {
-        const auto bytes = plixtest::zipWithOverlappingEntries (presets, lying, c.inflatesTo, 100);
+        const auto bytes = plixtest::zipWithOverlappingEntries (presets, lying, plixtest::deflatedZeros (c.inflatesTo), 100);
         ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
 
         Installer installer (*plugin, archive, c.limits);

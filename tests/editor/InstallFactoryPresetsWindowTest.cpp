@@ -228,7 +228,7 @@ TEST_F (InstallerWindowTest, SaysTheInstallationFailedAndWhyWhenTheArchivePasses
         const char* picture;
     } cases[] = {
         // Overlapping entries sharing one deflate stream, each inflating to 64 MiB.
-        { "overlapping entries", plixtest::zipWithOverlappingEntries ({}, { names.begin(), names.begin() + 5 }, 64 * mib, 64 * mib),
+        { "overlapping entries", plixtest::zipWithOverlappingEntries ({}, { names.begin(), names.begin() + 5 }, plixtest::deflatedZeros (64 * mib), 64 * mib),
           "An entry is larger than a preset can be (1.0 MB).", "installer-window-ceiling.png" },
         { "more entries than the ceiling", plixtest::zipWithRawNames (tooMany),
           "The archive holds 4097 entries, more than 4096.", nullptr },
