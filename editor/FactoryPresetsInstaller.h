@@ -78,7 +78,8 @@ public:
     int getNumFailedEntries() const noexcept  { return failedEntries.load(); }
     int getNumSkippedEntries() const noexcept { return skippedEntries.load(); }
     bool isDone() const noexcept             { return done.load() != 0; }
-    /** What this run inflated from the archive, entries it refused included: at most the total ceiling. */
+    /** What this run inflated from the archive, entries it refused included: at most the total
+        ceiling and the one byte that shows an entry passing it. */
     juce::int64 getNumBytesInflated() const noexcept { return bytesInflated.load(); }
 
     /** What the status line says once the thread has ended. */
