@@ -84,27 +84,39 @@ bool ArchiveReader::isSafeEntryName (const juce::String& name)
     }
 }
 
-bool ArchiveReader::readEntry (juce::ZipFile& archive, int index, juce::int64 limit, juce::MemoryBlock& destination)
+bool ArchiveReader::readEntry (juce::ZipFile& archive, int index, juce::int64 limit, juce::MemoryBlock& destination,
+                               juce::int64* bytesInflated)
 {
+    juce::int64 total = 0;
+    const auto result = [&] (bool ok)
+    {
+        if (bytesInflated != nullptr)
+            *bytesInflated = total;
+
+        return ok;
+    };
+
     const auto* entry = archive.getEntry (index);
 
     if (entry == nullptr || entry->uncompressedSize > limit || ! isSafeEntryName (entry->filename))
-        return false;
+        return result (false);
 
     std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
 
     if (in == nullptr)
-        return false;
+        return result (false);
 
     destination.reset();
     juce::MemoryOutputStream out (destination, false);
     out.preallocate ((size_t) juce::jmax ((juce::int64) 0, entry->uncompressedSize));
-    juce::HeapBlock<char> chunk (65536);
-    juce::int64 total = 0;
+    constexpr int chunkSize = 65536;
+    juce::HeapBlock<char> chunk (chunkSize);
 
     for (;;)
     {
-        const int numRead = in->read (chunk.get(), 65536);
+        // One byte past the limit is enough to know the entry is too long.
+        const auto wanted = (int) juce::jmin ((juce::int64) chunkSize, limit - total + 1);
+        const int numRead = in->read (chunk.get(), wanted);
 
         if (numRead <= 0)
             break;
@@ -112,11 +124,11 @@ bool ArchiveReader::readEntry (juce::ZipFile& archive, int index, juce::int64 li
         total += numRead;
 
         if (total > limit)
-            return false;
+            return result (false);
 
         out.write (chunk.get(), (size_t) numRead);
     }
 
     out.flush();
-    return true;
+    return result (true);
 }

@@ -11,8 +11,11 @@ struct ArchiveReader
 {
     /** The whole entry into destination. Refused before inflating when the archive declares
         more than the limit, and while reading when it turns out longer after all (the
-        declared size may lie); false also for a missing entry or one whose name is not safe. */
-    static bool readEntry (juce::ZipFile& archive, int index, juce::int64 limit, juce::MemoryBlock& destination);
+        declared size may lie); false also for a missing entry or one whose name is not safe.
+        Never inflates more than the limit and one byte; bytesInflated, when given, is set to
+        what it did inflate, for a refused entry too (a caller's budget for the whole archive). */
+    static bool readEntry (juce::ZipFile& archive, int index, juce::int64 limit, juce::MemoryBlock& destination,
+                           juce::int64* bytesInflated = nullptr);
 
     /** True for a plain relative path: valid UTF-8 without control characters or backslashes,
         not absolute (no leading "/" or "~", no drive letter), and made of real names only (no

@@ -36,7 +36,13 @@ namespace
         }
 
         ok = ok && ::fsync (fd) == 0;
-        return (::close (fd) == 0) && ok;
+        ok = (::close (fd) == 0) && ok;
+
+        // The file is ours (it did not exist): a partial one goes.
+        if (! ok)
+            file.deleteFile();
+
+        return ok;
     }
 
     /** Deletes the file when it goes out of scope (after a rename there is nothing left to delete). */
@@ -56,18 +62,27 @@ juce::File SafeFileWriter::getTemporaryFileFor (const juce::File& target)
     return target.getSiblingFile ("." + target.getFileName() + "." + unique + ".tmp");
 }
 
-bool SafeFileWriter::write (const juce::File& target, const void* data, size_t numBytes)
+bool SafeFileWriter::writeNewFile (const juce::File& file, const void* data, size_t numBytes)
+{
+    return writeAllAndSync (file, data, numBytes);
+}
+
+bool SafeFileWriter::replaceWith (const juce::File& temporary, const juce::File& target)
 {
     // Renaming over an empty folder would remove it.
     if (target == juce::File() || target.isDirectory())
         return false;
 
-    const DeletedOnExit temporary { getTemporaryFileFor (target) };
+    return ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
 
-    if (! writeAllAndSync (temporary.file, data, numBytes))
+bool SafeFileWriter::write (const juce::File& target, const void* data, size_t numBytes)
+{
+    if (target == juce::File() || target.isDirectory())
         return false;
 
-    return ::rename (temporary.file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    const DeletedOnExit temporary { getTemporaryFileFor (target) };
+    return writeAllAndSync (temporary.file, data, numBytes) && replaceWith (temporary.file, target);
 }
 
 bool SafeFileWriter::writeXml (const juce::File& target, const juce::XmlElement& element,

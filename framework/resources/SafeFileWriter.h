@@ -18,6 +18,14 @@ struct SafeFileWriter
     /** Where the bytes go before the rename: a new hidden ".tmp" file beside the target. */
     static juce::File getTemporaryFileFor (const juce::File& target);
 
+    /** The first half of write, for callers that rename later: a file that must not exist
+        yet, every byte written and synced. False otherwise, leaving no partial file. */
+    static bool writeNewFile (const juce::File& file, const void* data, size_t numBytes);
+
+    /** The second half: renames a written temporary file over the target, in one step.
+        False for a folder target (renaming over an empty one would remove it). */
+    static bool replaceWith (const juce::File& temporary, const juce::File& target);
+
     /** The element as an XML document in the given format. */
     static bool writeXml (const juce::File& target, const juce::XmlElement& element,
                           const juce::XmlElement::TextFormat& format);

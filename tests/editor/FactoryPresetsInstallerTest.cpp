@@ -26,6 +26,23 @@ namespace
         return files;
     }
 
+    /** Every file below a folder (hidden ones too) with its content. */
+    std::map<juce::String, juce::String> contentsBelow (const juce::File& folder)
+    {
+        std::map<juce::String, juce::String> files;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+            files[entry.getFile().getRelativePathFrom (folder)] = entry.getFile().loadFileAsString();
+        return files;
+    }
+
+    juce::int64 bytesBelow (const juce::File& folder)
+    {
+        juce::int64 total = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+            total += entry.getFileSize();
+        return total;
+    }
+
     class FactoryPresetsInstallerTest : public ::testing::Test
     {
     protected:
@@ -295,4 +312,132 @@ TEST_F (FactoryPresetsInstallerTest, TheFactoryBankFillsEveryCollectionAndIsNoLo
     EXPECT_GE (perKind["Reverb"], 8);
     EXPECT_GE (perKind["Delay"], 8);
     EXPECT_TRUE (plugin->hasPresetFiles());
+}
+
+TEST_F (FactoryPresetsInstallerTest, AnArchivePastACeilingIsRefusedBeforeAnythingIsWritten)
+{
+    using Installer = FactoryPresetsInstaller;
+    constexpr auto mib = 1024 * 1024;
+
+    // A preset of the user's that the archives would replace.
+    ASSERT_TRUE (dataFolder.getChildFile ("Presets/p0.mvprst").create().wasOk());
+    ASSERT_TRUE (dataFolder.getChildFile ("Presets/p0.mvprst").replaceWithText ("mine"));
+
+    const auto names = [] (int count)
+    {
+        std::vector<std::string> all;
+        for (int i = 0; i < count; ++i)
+            all.push_back ("Presets/p" + std::to_string (i) + ".mvprst");
+        return all;
+    };
+
+    std::vector<plixtest::RawZipEntry> tooMany;
+    for (const auto& name : names (Installer::defaultMaxEntries + 1))
+        tooMany.emplace_back (name, "<Preset/>");
+
+    Installer::Limits noRoom;
+    noRoom.freeSpaceMargin = (juce::int64) 1 << 60;
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        Installer::Limits limits;
+        juce::String reason;
+    } cases[] = {
+        // Overlapping entries that each inflate a 64 MiB stream of zeros, as in a 69 KB archive of 60.
+        { "overlapping entries of 64 MiB", plixtest::zipWithOverlappingEntries ({}, names (5), plixtest::deflatedZeros (64 * mib), 64 * mib), {},
+          "An entry is larger than a preset can be (1.0 MB)." },
+        { "presets declaring more than the total", plixtest::zipWithOverlappingEntries ({}, names (257), plixtest::deflatedZeros (mib), mib), {},
+          "The presets unpack to more than 256.0 MB." },
+        { "more entries than the ceiling", plixtest::zipWithRawNames (tooMany), {},
+          "The archive holds 4097 entries, more than 4096." },
+        { "no room on the volume", plixtest::zipWithRawNames ({ { "Presets/p0.mvprst", "<Preset/>" } }), noRoom,
+          "Not enough free space: " },
+    };
+
+    const auto before = contentsBelow (dataFolder);
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (archive.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        Installer installer (*plugin, archive, c.limits);
+        const auto result = install (installer);
+
+        EXPECT_TRUE (result.startsWith (Installer::getFailedText() + "\n" + c.reason)) << c.name << ": " << result;
+        EXPECT_TRUE (result.endsWith ("\nNothing was installed.")) << c.name << ": " << result;
+        EXPECT_FALSE (installer.isDone()) << c.name;
+        EXPECT_EQ (installer.getNumBytesInflated(), 0) << c.name;
+        EXPECT_EQ (contentsBelow (dataFolder), before) << c.name;
+    }
+
+    EXPECT_LT (cases[0].bytes.getSize(), 70u * 1024u);
+}
+
+TEST_F (FactoryPresetsInstallerTest, InflatingPastACeilingStopsThereAndLeavesTheFoldersAsTheyWere)
+{
+    using Installer = FactoryPresetsInstaller;
+    constexpr juce::uint32 kib = 1024;
+
+    // The user's preset that the archive replaces, and its own beside it.
+    ASSERT_TRUE (dataFolder.getChildFile ("Presets/Mine.mvprst").create().wasOk());
+    ASSERT_TRUE (dataFolder.getChildFile ("Presets/Mine.mvprst").replaceWithText ("mine"));
+    ASSERT_TRUE (dataFolder.getChildFile ("Presets/Other.mvprst").replaceWithText ("other"));
+    const auto before = contentsBelow (dataFolder);
+    const auto bytesBefore = bytesBelow (dataFolder);
+
+    // Real presets first (one replacing the user's, one in a folder of its own), then
+    // overlapping entries that declare 100 bytes and inflate far more.
+    const std::vector<plixtest::RawZipEntry> presets {
+        { "Presets/Mine.mvprst", "<Preset/>" }, { "Presets/New/Fresh.mvprst", "<Preset/>" }, { "Delay/Fresh/Echo.mvfx2", "<Preset/>" } };
+    std::vector<std::string> lying;
+    for (int i = 0; i < 40; ++i)
+        lying.push_back ("Timbres/Lie" + std::to_string (i) + ".mvtmbr");
+
+    Installer::Limits small;
+    small.maxPresetBytes = 64 * kib;
+    small.maxTotalBytes = 256 * kib;
+
+    const struct
+    {
+        const char* name;
+        Installer::Limits limits;
+        size_t inflatesTo;
+        juce::String reason;
+    } cases[] = {
+        { "every entry within its own limit, together past the total", small, 60 * kib, "The presets unpack to more than 256.0 KB." },
+        { "one entry past its limit", small, 1024 * kib, "An entry is larger than a preset can be (64.0 KB)." },
+        { "64 MiB each, the shipped limits", {}, 64 * 1024 * kib, "An entry is larger than a preset can be (1.0 MB)." },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto bytes = plixtest::zipWithOverlappingEntries (presets, lying, plixtest::deflatedZeros (c.inflatesTo), 100);
+        ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        Installer installer (*plugin, archive, c.limits);
+        juce::int64 mostOnDisk = 0;
+        int entriesHandled = 0;
+        installer.onEntryFinished = [&] (int index)
+        {
+            mostOnDisk = juce::jmax (mostOnDisk, bytesBelow (dataFolder) - bytesBefore);
+            entriesHandled = index + 1;
+        };
+
+        const auto result = install (installer);
+        EXPECT_EQ (result, Installer::getFailedText() + "\n" + c.reason + "\nNothing was installed.") << c.name;
+        EXPECT_FALSE (installer.isDone()) << c.name;
+
+        // It stopped at the ceiling, having inflated no more than it allows (and the one
+        // byte that tells), and the presets it read waited beside their places.
+        EXPECT_LE (installer.getNumBytesInflated(), c.limits.maxTotalBytes + 1) << c.name;
+        EXPECT_LT (entriesHandled, (int) (presets.size() + lying.size())) << c.name;
+        EXPECT_GT (mostOnDisk, 0) << c.name;
+        EXPECT_LE (mostOnDisk, c.limits.maxTotalBytes) << c.name;
+
+        // Nothing of it is left: no preset, no temporary file, no folder it made.
+        EXPECT_EQ (contentsBelow (dataFolder), before) << c.name;
+        EXPECT_FALSE (dataFolder.getChildFile ("Presets/New").exists()) << c.name;
+        EXPECT_FALSE (dataFolder.getChildFile ("Delay/Fresh").exists()) << c.name;
+    }
 }

@@ -201,6 +201,69 @@ TEST_F (InstallerWindowTest, ShowsWhatWentWrong)
     EXPECT_TRUE (dataFolder.getChildFile ("Presets/Good.mvprst").existsAsFile());
 }
 
+TEST_F (InstallerWindowTest, SaysTheInstallationFailedAndWhyWhenTheArchivePassesACeiling)
+{
+    PLIX_REQUIRE_DISPLAY();
+    constexpr juce::uint32 mib = 1024 * 1024;
+    using Installer = FactoryPresetsInstaller;
+
+    // The user's preset of the same name as the archives' first entry.
+    const auto userPreset = dataFolder.getChildFile ("Presets/p0.mvprst");
+    ASSERT_TRUE (userPreset.create().wasOk() && userPreset.replaceWithText ("mine"));
+    ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+
+    std::vector<std::string> names;
+    std::vector<plixtest::RawZipEntry> tooMany;
+    for (int i = 0; i <= Installer::defaultMaxEntries; ++i)
+    {
+        names.push_back ("Presets/p" + std::to_string (i) + ".mvprst");
+        tooMany.emplace_back (names.back(), "<Preset/>");
+    }
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::String reason;
+        const char* picture;
+    } cases[] = {
+        // Overlapping entries sharing one deflate stream, each inflating to 64 MiB.
+        { "overlapping entries", plixtest::zipWithOverlappingEntries ({}, { names.begin(), names.begin() + 5 }, plixtest::deflatedZeros (64 * mib), 64 * mib),
+          "An entry is larger than a preset can be (1.0 MB).", "installer-window-ceiling.png" },
+        { "more entries than the ceiling", plixtest::zipWithRawNames (tooMany),
+          "The archive holds 4097 entries, more than 4096.", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (archive.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        auto& w = open();
+        clickStart();
+        ASSERT_TRUE (installertest::dispatchUntil ([&] { return finished(); })) << c.name;
+
+        EXPECT_EQ (w.getStatusLabel().getText(), Installer::getFailedText() + "\n" + c.reason + "\nNothing was installed.") << c.name;
+        EXPECT_EQ (w.getInstaller().getNumBytesInflated(), 0) << c.name;
+        EXPECT_EQ (userPreset.loadFileAsString(), "mine") << c.name;
+        EXPECT_EQ (dataFolder.getChildFile ("Presets").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << c.name;
+
+        if (c.picture != nullptr)
+        {
+            // All three lines are drawn: that it failed, why, and that nothing was installed.
+            const auto image = GuiTest::render (w);
+            editortest::writeRender (image, c.picture);
+            const auto area = w.getStatusLabel().getBoundsInParent();
+            const int lineHeight = juce::roundToInt (w.getStatusLabel().getFont().getHeight());
+            for (int line = 0; line < 3; ++line)
+                EXPECT_GT (GuiTest::countPixels (image, area.withTrimmedTop (line * lineHeight).withHeight (lineHeight), isDark), 100)
+                    << c.name << ", line " << line + 1;
+            EXPECT_EQ (GuiTest::countPixels (image, area.withTrimmedTop (3 * lineHeight), isDark), 0) << c.name;
+        }
+
+        mouse.clickAt (w.getOkButton(), w.getOkButton().getLocalBounds().getCentre());
+        EXPECT_FALSE (w.isVisible()) << c.name;
+    }
+}
+
 TEST_F (InstallerWindowTest, ClosingTheEditorMidWayStopsTheInstallation)
 {
     installertest::writeZip (archive, { { "Presets/A.mvprst", "a" }, { "Presets/B.mvprst", "b" }, { "Presets/C.mvprst", "c" } });

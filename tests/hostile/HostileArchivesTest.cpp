@@ -1,6 +1,7 @@
 // Archives as an attacker writes them: skin packages whose thousands of widgets all
-// name one picture, and factory preset archives whose entries aim at the user's files
-// or carry names that are no plain path (bytes that are not UTF-8, "..", controls).
+// name one picture, factory preset archives whose entries aim at the user's files
+// or carry names that are no plain path (bytes that are not UTF-8, "..", controls), and
+// deflate bombs of overlapping entries that all inflate one stream.
 
 #include "HostileSupport.h"
 
@@ -11,6 +12,7 @@
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/Skin.h"
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -273,4 +275,139 @@ TEST (HostileArchives, InstallerArchivesWriteOnlyPresetsIntoTheKindFolders)
 
     std::cout << "[ hostile  ] installer archives: " << entries << " entries, " << installed << " installed, "
               << skipped << " skipped, " << failed << " failed" << std::endl;
+}
+
+TEST (HostileArchives, InstallerDeflateBombsOfOverlappingEntriesStopAtTheCeilings)
+{
+    using Installer = FactoryPresetsInstaller;
+    Plugin plugin;
+    const auto dataFolder = plugin->getUserDataFolder();
+    const juce::File scratchRoot (juce::SystemStats::getEnvironmentVariable ("PLIX_DATA_DIR", {}));
+    ASSERT_TRUE (dataFolder.isAChildOf (scratchRoot));
+
+    const auto archive = plugin->getFactoryPresetsArchive();
+    ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+
+    // The user's files, one of them a preset that the bombs' first entry would replace.
+    const auto userPreset = dataFolder.getChildFile ("Presets/p0.mvprst");
+    const auto putUserFilesBack = [&]
+    {
+        for (const auto& [folder, extension] : installableKinds)
+            dataFolder.getChildFile (folder).deleteRecursively();
+
+        for (const auto& [path, text] : { std::pair<const char*, const char*> { "Plix-562.ini", "<settings/>" },
+                                          { "Presets/p0.mvprst", "mine" }, { "notes.txt", "notes" } })
+            ASSERT_TRUE (dataFolder.getChildFile (path).create().wasOk() && dataFolder.getChildFile (path).replaceWithText (text));
+    };
+
+    const auto withoutArchive = [&] (std::map<juce::String, juce::String> files)
+    {
+        files.erase (archive.getRelativePathFrom (scratchRoot));
+        return files;
+    };
+
+    // Small ceilings keep each input cheap; now and then the shipped ones, against 64 MiB streams.
+    Installer::Limits small;
+    small.maxEntries = 256;
+    small.maxPresetBytes = 64 * 1024;
+    small.maxTotalBytes = 512 * 1024;
+    // The streams, deflated once: zeros to inflate, within and past the ceilings.
+    std::map<juce::uint32, juce::MemoryBlock> streams;
+    for (const juce::uint32 size : { 100u, 4u * 1024, 40u * 1024, 64u * 1024, 65u * 1024, 1024u * 1024, 64u * 1024 * 1024 })
+        streams[size] = plixtest::deflatedZeros (size);
+
+    juce::Random random (70003);
+    SlowestInput log ("installer deflate bombs");
+    int refusedFirst = 0, stoppedInflating = 0, completed = 0;
+    juce::int64 mostInflated = 0, mostOnDisk = 0;
+
+    for (int round = 0, inputs = rounds (40); round < inputs; ++round)
+    {
+        putUserFilesBack();
+        if (HasFailure())
+            break;
+
+        const bool shipped = random.nextInt (8) == 0;
+        const auto limits = shipped ? Installer::Limits() : small;
+
+        // A few real presets first, then overlapping entries; the stream's size and what each
+        // entry declares are the truth, a small lie or a big one.
+        std::vector<plixtest::RawZipEntry> presets;
+        for (int n = random.nextInt (4); --n >= 0;)
+            presets.emplace_back (std::string (installableKinds[n].first) + "/Real" + installableKinds[n].second, "<Preset/>");
+
+        std::vector<std::string> names;
+        for (int n = random.nextInt (4) == 0 ? 200 + random.nextInt (120) : 1 + random.nextInt (30); --n >= 0;)
+            names.push_back ("Presets/p" + std::to_string (names.size()) + ".mvprst");
+
+        // The shipped ceilings meet the 64 MiB stream (the largest), the small ones any other.
+        auto stream = streams.begin();
+        std::advance (stream, shipped ? (int) streams.size() - 1 : random.nextInt ((int) streams.size() - 1));
+
+        const auto zeros = stream->first;
+        const juce::uint32 declared = random.nextBool() ? zeros : (random.nextBool() ? 100u : (juce::uint32) 64 * 1024 * 1024);
+        const auto bytes = plixtest::zipWithOverlappingEntries (presets, names, stream->second, declared);
+        ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const auto before = withoutArchive (recordFiles (scratchRoot));
+        juce::int64 onDiskBefore = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator (dataFolder, true, "*", juce::File::findFiles))
+            onDiskBefore += entry.getFileSize();
+
+        Installer installer (*plugin, archive, limits);
+        juce::int64 onDisk = 0;
+        installer.onEntryFinished = [&] (int)
+        {
+            juce::int64 now = 0;
+            for (const auto& entry : juce::RangedDirectoryIterator (dataFolder, true, "*", juce::File::findFiles))
+                now += entry.getFileSize();
+            onDisk = juce::jmax (onDisk, now - onDiskBefore);
+        };
+
+        log.time ([&]
+        {
+            installer.start();
+            for (int waited = 0; installer.isRunning() && waited < 20000; ++waited)
+                juce::Thread::sleep (1);
+        });
+        ASSERT_FALSE (installer.isRunning()) << "input " << round;
+
+        // What the archive really asks: it passes a ceiling when it has too many entries, or an
+        // entry declares or inflates to more than a preset may, or all of them together do.
+        const auto storedBytes = (juce::int64) presets.size() * 9;
+        const auto count = (juce::int64) names.size();
+        const bool pastCeiling = (int) (presets.size() + names.size()) > limits.maxEntries
+                              || juce::jmax (declared, zeros) > limits.maxPresetBytes
+                              || storedBytes + count * declared > limits.maxTotalBytes
+                              || storedBytes + count * zeros > limits.maxTotalBytes;
+        const auto result = installer.getResultText();
+
+        EXPECT_EQ (! installer.isDone(), pastCeiling) << "input " << round << ": " << result;
+        EXPECT_LE (installer.getNumBytesInflated(), limits.maxTotalBytes + 1) << "input " << round;
+        EXPECT_LE (onDisk, limits.maxTotalBytes) << "input " << round;
+        mostInflated = juce::jmax (mostInflated, installer.getNumBytesInflated());
+        mostOnDisk = juce::jmax (mostOnDisk, onDisk);
+
+        if (installer.isDone())
+        {
+            EXPECT_TRUE (result.startsWith (Installer::getCompletedText())) << "input " << round << ": " << result;
+            ++completed;
+        }
+        else
+        {
+            // Refused or stopped, it says so and left every file as it was.
+            EXPECT_TRUE (result.startsWith (Installer::getFailedText() + "\n")) << "input " << round << ": " << result;
+            EXPECT_EQ (withoutArchive (recordFiles (scratchRoot)), before) << "input " << round;
+            EXPECT_EQ (userPreset.loadFileAsString(), "mine") << "input " << round;
+            log.noteRefused();
+            ++(installer.getNumBytesInflated() == 0 ? refusedFirst : stoppedInflating);
+        }
+
+        if (HasFailure())
+            break;
+    }
+
+    std::cout << "[ hostile  ] installer deflate bombs: " << refusedFirst << " refused before inflating, " << stoppedInflating
+              << " stopped at a ceiling, " << completed << " completed; most inflated " << mostInflated
+              << " bytes, most on disk " << mostOnDisk << " bytes" << std::endl;
 }
