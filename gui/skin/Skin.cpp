@@ -18,11 +18,6 @@ namespace
     {
         return ArchiveReader::readEntry (archive, archive.getIndexOfFileName (entryName, false), limit, destination);
     }
-
-    bool isWithinImageLimits (const juce::Image& image)
-    {
-        return image.isValid() && image.getWidth() <= Skin::maxImageSide && image.getHeight() <= Skin::maxImageSide;
-    }
 }
 
 Skin::Skin (SkinHost& h, const juce::String& name) : host (h), skinName (name) {}
@@ -87,24 +82,55 @@ bool Skin::isValidSkinPackage (SkinHost& host, const juce::String& skinName)
     return probe.innerArchive != nullptr;
 }
 
-template <typename Decode>
-juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Decode&& decode)
+template <typename Read>
+juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Read&& read)
 {
     if (const auto found = cache.find (imageName); found != cache.end())
         return found->second;
 
-    ++imagesDecoded;
-    const auto pixelsLeft = maxDecodedPixels - decodedPixels;
-    auto image = decode (pixelsLeft);
-    const auto pixels = (juce::int64) image.getWidth() * image.getHeight();
+    const auto pixelsLeft = maxDecodedPixels - chargedPixels;
 
-    if (isWithinImageLimits (image) && pixels <= pixelsLeft)
-        decodedPixels += pixels;
-    else
-        image = {};
+    if (pixelsLeft <= 0 || chargedBytes >= maxImageBytes)
+        return {};
+
+    ++imagesDecoded;
+    juce::MemoryBlock bytes;
+    chargedBytes += read (maxImageBytes - chargedBytes, bytes);
+
+    // Charged what the header claims before anything is decoded, so headers that lie about
+    // a size this load refuses cannot each cost a decode.
+    const auto claimed = ImageDecoder::readSize (bytes);
+    const auto claimedPixels = (juce::int64) claimed.getWidth() * claimed.getHeight();
+    juce::Image image;
+
+    if (claimedPixels > 0 && claimedPixels <= pixelsLeft && claimed.getWidth() <= maxImageSide && claimed.getHeight() <= maxImageSide)
+        image = ImageDecoder::decode (bytes, pixelsLeft, maxImageSide);
+
+    const auto decoded = (juce::int64) image.getWidth() * image.getHeight();
+    pixelsDecoded += decoded;
+    chargedPixels += juce::jmin (pixelsLeft, juce::jmax (claimedPixels, decoded));
 
     cache.emplace (imageName, image);
     return image;
+}
+
+juce::int64 Skin::readPackageImage (const juce::String& imageName, juce::int64 bytesLeft, juce::MemoryBlock& bytes)
+{
+    const int index = innerArchive->getIndexOfFileName (imageName, false);
+    const auto* entry = innerArchive->getEntry (index);
+
+    // Missing, or refused by name or declared size: nothing is inflated.
+    const auto limit = juce::jmin (maxEntryBytes, bytesLeft);
+
+    if (entry == nullptr || ! ArchiveReader::isSafeEntryName (entry->filename) || entry->uncompressedSize > limit)
+        return 0;
+
+    if (ArchiveReader::readEntry (*innerArchive, index, limit, bytes))
+        return (juce::int64) bytes.getSize();
+
+    // Damaged, or longer than it declared: it may have inflated up to the limit.
+    bytes.reset();
+    return limit;
 }
 
 juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
@@ -116,11 +142,9 @@ juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
     if (innerArchive == nullptr)
         return {};
 
-    // Past the ceiling an image is refused from its header, before its pixels are decoded.
-    return sharedImage (packageImages, imageName, [&] (juce::int64 pixelsLeft)
+    return sharedImage (packageImages, imageName, [&] (juce::int64 bytesLeft, juce::MemoryBlock& bytes)
     {
-        juce::MemoryBlock bytes;
-        return readEntry (*innerArchive, imageName, maxEntryBytes, bytes) ? ImageDecoder::decode (bytes, pixelsLeft) : juce::Image();
+        return readPackageImage (imageName, bytesLeft, bytes);
     });
 }
 
@@ -132,7 +156,16 @@ juce::Image Skin::getImage (const juce::String& imageName)
     if (mode == Mode::package)
         return loadImageFromPackage (imageName);
 
-    return sharedImage (resourceImages, imageName, [&] (juce::int64) { return getBundleResourceAsImage (imageName); });
+    return sharedImage (resourceImages, imageName, [&] (juce::int64 bytesLeft, juce::MemoryBlock& bytes)
+    {
+        const auto data = getBundleResourceData (imageName);
+        const auto size = data == nullptr ? (juce::int64) 0 : (juce::int64) data->getSize();
+
+        if (size > 0 && size <= bytesLeft)
+            bytes = std::move (*data);
+
+        return size;
+    });
 }
 
 std::unique_ptr<GFXPanel> Skin::createMainPanel()

@@ -1,8 +1,13 @@
+#include "common/LyingImages.h"
 #include "framework/resources/ImageDecoder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+
+// libjpeg's header needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 namespace
 {
@@ -55,6 +60,56 @@ namespace
             out.push_back ((uint8_t) (bitBuffer & 0xff));
 
         return out;
+    }
+
+    // A progressive grey JPEG of the library's own scan script, then its last scan repeated
+    // extraScans times: each repeat is a few bytes that make the decoder walk every block again.
+    juce::MemoryBlock progressiveJpeg (int width, int height, int extraScans)
+    {
+        jpeg_compress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error (&errors);
+        jpeg_create_compress (&info);
+
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest (&info, &buffer, &size);
+        info.image_width = (JDIMENSION) width;
+        info.image_height = (JDIMENSION) height;
+        info.input_components = 1;
+        info.in_color_space = JCS_GRAYSCALE;
+        jpeg_set_defaults (&info);
+        jpeg_simple_progression (&info);
+        jpeg_start_compress (&info, TRUE);
+
+        std::vector<JSAMPLE> row ((size_t) width);
+        for (int y = 0; y < height; ++y)
+        {
+            for (int x = 0; x < width; ++x)
+                row[(size_t) x] = (JSAMPLE) ((x * 7 + y * 13) & 0xff);
+
+            JSAMPROW rows[] = { row.data() };
+            jpeg_write_scanlines (&info, rows, 1);
+        }
+
+        jpeg_finish_compress (&info);
+        juce::MemoryBlock file (buffer, size);
+        std::free (buffer);
+        jpeg_destroy_compress (&info);
+
+        // The last scan runs from its SOS marker to the EOI at the end.
+        const auto* b = static_cast<const uint8_t*> (file.getData());
+        size_t lastScan = 0;
+        for (size_t i = 0; i + 1 < file.getSize() - 2; ++i)
+            if (b[i] == 0xFF && b[i + 1] == 0xDA)
+                lastScan = i;
+
+        juce::MemoryOutputStream out;
+        out.write (b, file.getSize() - 2);
+        for (int i = 0; i < extraScans; ++i)
+            out.write (b + lastScan, file.getSize() - 2 - lastScan);
+        out.write (b + file.getSize() - 2, 2);
+        return out.getMemoryBlock();
     }
 
     int interlacedSourceRow (int sequence, int height)
@@ -181,4 +236,68 @@ TEST (ImageDecoder, APixelLimitRefusesLargerImagesOfEveryFormat)
         EXPECT_FALSE (ImageDecoder::decode (bytes, 127).isValid()) << format;
         EXPECT_FALSE (ImageDecoder::decode (bytes, 0).isValid()) << format;
     }
+}
+
+TEST (ImageDecoder, ReadsTheSizeEveryHeaderClaimsWithoutDecoding)
+{
+    juce::Image image (juce::Image::RGB, 16, 8, true);
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, png));
+
+    const std::pair<const char*, juce::MemoryBlock> formats[] = {
+        { "PNG", png.getMemoryBlock() }, { "JPEG", plixtest::smallJpeg (16, 8, 3) }, { "GIF", plixtest::smallGif (16, 8, 20) }
+    };
+
+    for (const auto& [format, bytes] : formats)
+    {
+        EXPECT_EQ (ImageDecoder::readSize (bytes), juce::Rectangle<int> (16, 8)) << format;
+
+        // Within the format's field, whatever the data holds: the decoder would refuse or fill in.
+        for (const auto& [width, height] : { std::pair<juce::uint32, juce::uint32> { 16384, 1024 }, { 65000, 1 }, { 1, 65000 } })
+            EXPECT_EQ (ImageDecoder::readSize (plixtest::withClaimedSize (bytes, width, height)), juce::Rectangle<int> ((int) width, (int) height)) << format;
+
+        // A header cut short, and anything that is no image, claim nothing.
+        juce::MemoryBlock cut (bytes.getData(), juce::String (format) == "JPEG" ? 4 : 12);
+        EXPECT_TRUE (ImageDecoder::readSize (cut).isEmpty()) << format;
+    }
+
+    // PNG sides are 31 bits: the largest is kept, not wrapped to a negative int.
+    EXPECT_EQ (ImageDecoder::readSize (plixtest::withClaimedSize (png.getMemoryBlock(), 0x7fffffff, 3)), juce::Rectangle<int> (0x7fffffff, 3));
+    EXPECT_TRUE (ImageDecoder::readSize (juce::MemoryBlock ("BM not supported", 16)).isEmpty());
+    EXPECT_TRUE (ImageDecoder::readSize (juce::MemoryBlock()).isEmpty());
+}
+
+TEST (ImageDecoder, ASideLimitRefusesWiderOrTallerImagesOfEveryFormat)
+{
+    juce::Image image (juce::Image::RGB, 16, 8, true);
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, png));
+
+    const std::pair<const char*, juce::MemoryBlock> formats[] = {
+        { "PNG", png.getMemoryBlock() }, { "JPEG", plixtest::smallJpeg (16, 8, 3) }, { "GIF", plixtest::smallGif (16, 8, 20) }
+    };
+
+    for (const auto& [format, bytes] : formats)
+    {
+        EXPECT_TRUE (ImageDecoder::decode (bytes, ImageDecoder::maxPixels, 16).isValid()) << format;
+        EXPECT_FALSE (ImageDecoder::decode (bytes, ImageDecoder::maxPixels, 15).isValid()) << format;
+        EXPECT_FALSE (ImageDecoder::decode (bytes, ImageDecoder::maxPixels, 7).isValid()) << format;
+    }
+}
+
+TEST (ImageDecoder, JpegsWithMoreScansThanEncodersWriteAreRefused)
+{
+    // The library's script has six scans for grey; repeats of the last one up to the limit decode.
+    const auto plain = progressiveJpeg (64, 48, 0);
+    const auto atLimit = progressiveJpeg (64, 48, ImageDecoder::maxJpegScans - 6);
+    const auto pastLimit = progressiveJpeg (64, 48, ImageDecoder::maxJpegScans - 5);
+    const auto far = progressiveJpeg (64, 48, 5000);
+
+    ASSERT_TRUE (ImageDecoder::decode (plain).isValid());
+    EXPECT_TRUE (ImageDecoder::decode (atLimit).isValid());
+    EXPECT_FALSE (ImageDecoder::decode (pastLimit).isValid());
+    EXPECT_FALSE (ImageDecoder::decode (far).isValid());
+
+    // Their headers are still read: the size is claimed whatever the scans hold.
+    EXPECT_EQ (ImageDecoder::readSize (far), juce::Rectangle<int> (64, 48));
 }
