@@ -116,6 +116,7 @@ TEST (HostileSkinPackages, LyingImageHeadersAreChargedBeforeTheyAreDecoded)
     for (int round = 0, inputs = rounds (24); round < inputs; ++round)
     {
         const int numImages = 20 + random.nextInt (400);
+        const int lieOneIn = 1 + random.nextInt (40);   // from every image to one in forty
         plixtest::SkinPackage package;
         package.compressionLevel = random.nextInt (2);
         juce::MemoryOutputStream controls;
@@ -129,11 +130,10 @@ TEST (HostileSkinPackages, LyingImageHeadersAreChargedBeforeTheyAreDecoded)
         {
             auto image = originals[random.nextInt (3)];
 
-            if (random.nextInt (6) != 0)
-            {
-                const int kind = random.nextInt (5);
-                image = plixtest::withClaimedSize (image, (juce::uint32) claimedSide (kind), (juce::uint32) claimedSide (random.nextInt (5)));
-            }
+            if (random.nextInt (lieOneIn) == 0)
+                image = plixtest::withClaimedSize (image, (juce::uint32) claimedSide (random.nextInt (5)), (juce::uint32) claimedSide (random.nextInt (5)));
+            else if (random.nextInt (4) == 0)
+                image = plixtest::withClaimedSize (image, (juce::uint32) claimedSide (0), (juce::uint32) claimedSide (0));
 
             if (random.nextInt (8) == 0)
                 image = mutator.damageBytes (image);
