@@ -25,6 +25,19 @@ namespace plixtest
         return out.getMemoryBlock();
     }
 
+    /** Image data as GIF sub-blocks of at most 255 bytes, then the empty one that ends them. */
+    inline void writeGifSubBlocks (juce::OutputStream& gif, const juce::uint8* data, size_t size)
+    {
+        for (size_t i = 0; i < size; i += 255)
+        {
+            const auto length = juce::jmin ((size_t) 255, size - i);
+            gif.writeByte ((char) length);
+            gif.write (data + i, length);
+        }
+
+        gif.writeByte (0);
+    }
+
     /** A GIF of one frame of width x height holding only count pixels (each after a clear code). */
     inline juce::MemoryBlock smallGif (int width, int height, int count)
     {
@@ -65,15 +78,7 @@ namespace plixtest
         if (numBits > 0)
             codes.writeByte ((char) (bits & 0xff));
 
-        const auto data = codes.getMemoryBlock();
-        for (size_t i = 0; i < data.getSize(); i += 255)
-        {
-            const auto length = juce::jmin ((size_t) 255, data.getSize() - i);
-            gif.writeByte ((char) length);
-            gif.write (data.begin() + i, length);
-        }
-
-        gif.writeByte (0);
+        writeGifSubBlocks (gif, static_cast<const juce::uint8*> (codes.getData()), codes.getDataSize());
         gif.writeByte (0x3B);
         return gif.getMemoryBlock();
     }

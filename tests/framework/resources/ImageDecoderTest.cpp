@@ -112,6 +112,16 @@ namespace
         return out.getMemoryBlock();
     }
 
+    // The same 16 x 8 picture in each format.
+    std::vector<std::pair<const char*, juce::MemoryBlock>> smallImageInEveryFormat()
+    {
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 16, 8, true), png);
+        return { { "PNG", png.getMemoryBlock() },
+                 { "JPEG", plixtest::smallJpeg (16, 8, 3) },
+                 { "GIF", plixtest::smallGif (16, 8, 20) } };
+    }
+
     int interlacedSourceRow (int sequence, int height)
     {
         std::vector<int> order;
@@ -158,15 +168,7 @@ namespace
         gif.writeByte (2);
 
         const auto data = lzwEncode (streamOrder, 2);
-
-        for (size_t i = 0; i < data.size(); i += 255)
-        {
-            const auto length = std::min ((size_t) 255, data.size() - i);
-            gif.writeByte ((char) length);
-            gif.write (data.data() + i, length);
-        }
-
-        gif.writeByte (0);
+        plixtest::writeGifSubBlocks (gif, data.data(), data.size());
         gif.writeByte (0x3B);
         return gif.getMemoryBlock();
     }
@@ -240,13 +242,7 @@ TEST (ImageDecoder, APixelLimitRefusesLargerImagesOfEveryFormat)
 
 TEST (ImageDecoder, ReadsTheSizeEveryHeaderClaimsWithoutDecoding)
 {
-    juce::Image image (juce::Image::RGB, 16, 8, true);
-    juce::MemoryOutputStream png;
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, png));
-
-    const std::pair<const char*, juce::MemoryBlock> formats[] = {
-        { "PNG", png.getMemoryBlock() }, { "JPEG", plixtest::smallJpeg (16, 8, 3) }, { "GIF", plixtest::smallGif (16, 8, 20) }
-    };
+    const auto formats = smallImageInEveryFormat();
 
     for (const auto& [format, bytes] : formats)
     {
@@ -262,22 +258,14 @@ TEST (ImageDecoder, ReadsTheSizeEveryHeaderClaimsWithoutDecoding)
     }
 
     // PNG sides are 31 bits: the largest is kept, not wrapped to a negative int.
-    EXPECT_EQ (ImageDecoder::readSize (plixtest::withClaimedSize (png.getMemoryBlock(), 0x7fffffff, 3)), juce::Rectangle<int> (0x7fffffff, 3));
+    EXPECT_EQ (ImageDecoder::readSize (plixtest::withClaimedSize (formats[0].second, 0x7fffffff, 3)), juce::Rectangle<int> (0x7fffffff, 3));
     EXPECT_TRUE (ImageDecoder::readSize (juce::MemoryBlock ("BM not supported", 16)).isEmpty());
     EXPECT_TRUE (ImageDecoder::readSize (juce::MemoryBlock()).isEmpty());
 }
 
 TEST (ImageDecoder, ASideLimitRefusesWiderOrTallerImagesOfEveryFormat)
 {
-    juce::Image image (juce::Image::RGB, 16, 8, true);
-    juce::MemoryOutputStream png;
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, png));
-
-    const std::pair<const char*, juce::MemoryBlock> formats[] = {
-        { "PNG", png.getMemoryBlock() }, { "JPEG", plixtest::smallJpeg (16, 8, 3) }, { "GIF", plixtest::smallGif (16, 8, 20) }
-    };
-
-    for (const auto& [format, bytes] : formats)
+    for (const auto& [format, bytes] : smallImageInEveryFormat())
     {
         EXPECT_TRUE (ImageDecoder::decode (bytes, ImageDecoder::maxPixels, 16).isValid()) << format;
         EXPECT_FALSE (ImageDecoder::decode (bytes, ImageDecoder::maxPixels, 15).isValid()) << format;
