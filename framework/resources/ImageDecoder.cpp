@@ -75,11 +75,41 @@ namespace
     void ignoreJpegMessage (j_common_ptr)        {}
     void ignoreJpegWarning (j_common_ptr, int)   {}
 
-    // Called for every row of input while the scans of a progressive or multi-scan file are read.
-    void refuseExtraJpegScans (j_common_ptr info)
+    // The blocks the scans read so far walk: each scan walks all blocks of its components,
+    // however few bytes it holds.
+    struct JpegScanBudget
     {
-        if (reinterpret_cast<j_decompress_ptr> (info)->input_scan_number > ImageDecoder::maxJpegScans)
-            jumpOnJpegError (info);
+        jpeg_progress_mgr manager;  // first: libjpeg hands back a pointer to it
+        int scansCounted;
+        juce::int64 blocksWalked;
+    };
+
+    juce::int64 blocksOf (const jpeg_component_info& component)
+    {
+        return (juce::int64) component.width_in_blocks * component.height_in_blocks;
+    }
+
+    // Called for every row of input while the scans of a progressive or multi-scan file are read,
+    // so each scan is counted before its data is.
+    void refuseExtraJpegScans (j_common_ptr common)
+    {
+        auto* info = reinterpret_cast<j_decompress_ptr> (common);
+        auto* budget = reinterpret_cast<JpegScanBudget*> (info->progress);
+
+        if (info->input_scan_number == budget->scansCounted)
+            return;
+
+        budget->scansCounted = info->input_scan_number;
+        juce::int64 imageBlocks = 0;
+
+        for (int c = 0; c < info->num_components; ++c)
+            imageBlocks += blocksOf (info->comp_info[c]);
+
+        for (int c = 0; c < info->comps_in_scan; ++c)
+            budget->blocksWalked += blocksOf (*info->cur_comp_info[c]);
+
+        if (budget->blocksWalked > imageBlocks * ImageDecoder::maxJpegPasses)
+            jumpOnJpegError (common);
     }
 
     // Plain C calls only between setjmp and longjmp: no C++ object lives in this frame.
@@ -88,14 +118,16 @@ namespace
     {
         jpeg_decompress_struct info;
         JpegErrors errors;
-        jpeg_progress_mgr progress;
-        progress.progress_monitor = refuseExtraJpegScans;
+        JpegScanBudget budget;
+        budget.manager.progress_monitor = refuseExtraJpegScans;
+        budget.scansCounted = 0;
+        budget.blocksWalked = 0;
         info.err = jpeg_std_error (&errors.manager);
         errors.manager.error_exit = jumpOnJpegError;
         errors.manager.output_message = ignoreJpegMessage;
         errors.manager.emit_message = ignoreJpegWarning;
         jpeg_create_decompress (&info);
-        info.progress = &progress;
+        info.progress = &budget.manager;
 
         if (setjmp (errors.jump) != 0)
         {

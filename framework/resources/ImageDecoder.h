@@ -15,9 +15,10 @@ struct ImageDecoder
 {
     static constexpr int maxSide = 16384;
     static constexpr juce::int64 maxPixels = (juce::int64) 1 << 24;
-    /** Each scan of a JPEG walks every block of the image however few bytes it holds, so a
-        file with more is refused; encoders write a dozen at most. */
-    static constexpr int maxJpegScans = 32;
+    /** Each scan of a JPEG walks every block of its components however few bytes it holds: a
+        file whose scans walk the image more often than this is refused. Encoders' progressive
+        scripts walk it five or six times. */
+    static constexpr int maxJpegPasses = 12;
 
     /** The size the header of PNG, JPEG or GIF data claims (a GIF's first frame), read without
         decoding or allocating a pixel, in time linear in the bytes at most; empty when no header

@@ -62,9 +62,10 @@ namespace
         return out;
     }
 
-    // A progressive grey JPEG of the library's own scan script, then its last scan repeated
-    // extraScans times: each repeat is a few bytes that make the decoder walk every block again.
-    juce::MemoryBlock progressiveJpeg (int width, int height, int extraScans)
+    // A progressive JPEG (grey, or colour with the chroma halved) of the library's own scan
+    // script, then its last scan repeated extraScans times: each repeat makes the decoder walk
+    // the blocks of that scan again.
+    juce::MemoryBlock progressiveJpeg (int width, int height, int extraScans, bool colour = false)
     {
         jpeg_compress_struct info;
         jpeg_error_mgr errors;
@@ -76,17 +77,17 @@ namespace
         jpeg_mem_dest (&info, &buffer, &size);
         info.image_width = (JDIMENSION) width;
         info.image_height = (JDIMENSION) height;
-        info.input_components = 1;
-        info.in_color_space = JCS_GRAYSCALE;
+        info.input_components = colour ? 3 : 1;
+        info.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
         jpeg_set_defaults (&info);
         jpeg_simple_progression (&info);
         jpeg_start_compress (&info, TRUE);
 
-        std::vector<JSAMPLE> row ((size_t) width);
+        std::vector<JSAMPLE> row ((size_t) (width * info.input_components));
         for (int y = 0; y < height; ++y)
         {
-            for (int x = 0; x < width; ++x)
-                row[(size_t) x] = (JSAMPLE) ((x * 7 + y * 13) & 0xff);
+            for (size_t x = 0; x < row.size(); ++x)
+                row[x] = (JSAMPLE) (((int) x * 7 + y * 13) & 0xff);
 
             JSAMPROW rows[] = { row.data() };
             jpeg_write_scanlines (&info, rows, 1);
@@ -273,16 +274,18 @@ TEST (ImageDecoder, ASideLimitRefusesWiderOrTallerImagesOfEveryFormat)
     }
 }
 
-TEST (ImageDecoder, JpegsWithMoreScansThanEncodersWriteAreRefused)
+TEST (ImageDecoder, JpegsWhoseScansWalkTheImageMoreOftenThanEncodersDoAreRefused)
 {
-    // The library's script has six scans for grey; repeats of the last one up to the limit decode.
+    // The library's script has six scans for grey, each over the whole image; repeats of the
+    // last one up to the limit decode.
     const auto plain = progressiveJpeg (64, 48, 0);
-    const auto atLimit = progressiveJpeg (64, 48, ImageDecoder::maxJpegScans - 6);
-    const auto pastLimit = progressiveJpeg (64, 48, ImageDecoder::maxJpegScans - 5);
+    const auto atLimit = progressiveJpeg (64, 48, ImageDecoder::maxJpegPasses - 6);
+    const auto pastLimit = progressiveJpeg (64, 48, ImageDecoder::maxJpegPasses - 5);
     const auto far = progressiveJpeg (64, 48, 5000);
 
     ASSERT_TRUE (ImageDecoder::decode (plain).isValid());
     EXPECT_TRUE (ImageDecoder::decode (atLimit).isValid());
+    EXPECT_TRUE (ImageDecoder::decode (progressiveJpeg (333, 217, 0, true)).isValid()) << "ten scans, chroma in scans of its own";
     EXPECT_FALSE (ImageDecoder::decode (pastLimit).isValid());
     EXPECT_FALSE (ImageDecoder::decode (far).isValid());
 
