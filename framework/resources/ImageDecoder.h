@@ -22,7 +22,7 @@ struct ImageDecoder
 
     /** The size the header of PNG, JPEG or GIF data claims (a GIF's first frame), read without
         decoding or allocating a pixel, in time linear in the bytes at most; empty when no header
-        is found. Larger than the decoder takes for a header that lies. */
+        is found. A header may claim more than the decoder takes, or than the data holds. */
     static juce::Rectangle<int> readSize (const juce::MemoryBlock& bytes);
 
     /** pixelLimit and sideLimit lower maxPixels and maxSide for one call: a larger image is

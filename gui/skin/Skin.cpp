@@ -90,12 +90,11 @@ juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const
 
     const auto pixelsLeft = maxDecodedPixels - chargedPixels;
 
-    if (pixelsLeft <= 0 || chargedBytes >= maxImageBytes)
+    if (pixelsLeft <= 0)
         return {};
 
     ++imagesDecoded;
-    juce::MemoryBlock bytes;
-    chargedBytes += read (maxImageBytes - chargedBytes, bytes);
+    const auto bytes = read();
 
     // Charged what the header claims before anything is decoded, so headers that lie about
     // a size this load refuses cannot each cost a decode.
@@ -114,25 +113,6 @@ juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const
     return image;
 }
 
-juce::int64 Skin::readPackageImage (const juce::String& imageName, juce::int64 bytesLeft, juce::MemoryBlock& bytes)
-{
-    const int index = innerArchive->getIndexOfFileName (imageName, false);
-    const auto* entry = innerArchive->getEntry (index);
-
-    // Missing, or refused by name or declared size: nothing is inflated.
-    const auto limit = juce::jmin (maxEntryBytes, bytesLeft);
-
-    if (entry == nullptr || ! ArchiveReader::isSafeEntryName (entry->filename) || entry->uncompressedSize > limit)
-        return 0;
-
-    if (ArchiveReader::readEntry (*innerArchive, index, limit, bytes))
-        return (juce::int64) bytes.getSize();
-
-    // Damaged, or longer than it declared: it may have inflated up to the limit.
-    bytes.reset();
-    return limit;
-}
-
 juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
 {
     // One attempt per load: a package that failed is not read again for every image.
@@ -142,9 +122,14 @@ juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
     if (innerArchive == nullptr)
         return {};
 
-    return sharedImage (packageImages, imageName, [&] (juce::int64 bytesLeft, juce::MemoryBlock& bytes)
+    return sharedImage (packageImages, imageName, [&]
     {
-        return readPackageImage (imageName, bytesLeft, bytes);
+        juce::MemoryBlock bytes;
+
+        if (! readEntry (*innerArchive, imageName, maxEntryBytes, bytes))
+            bytes.reset();
+
+        return bytes;
     });
 }
 
@@ -156,15 +141,10 @@ juce::Image Skin::getImage (const juce::String& imageName)
     if (mode == Mode::package)
         return loadImageFromPackage (imageName);
 
-    return sharedImage (resourceImages, imageName, [&] (juce::int64 bytesLeft, juce::MemoryBlock& bytes)
+    return sharedImage (resourceImages, imageName, [&]
     {
         const auto data = getBundleResourceData (imageName);
-        const auto size = data == nullptr ? (juce::int64) 0 : (juce::int64) data->getSize();
-
-        if (size > 0 && size <= bytesLeft)
-            bytes = std::move (*data);
-
-        return size;
+        return data != nullptr ? std::move (*data) : juce::MemoryBlock();
     });
 }
 

@@ -39,13 +39,11 @@ public:
     static constexpr int maxImageSide = 8192;
     static constexpr int maxWidgets = 8192;
     /** Decoded pixels one load holds, over all its distinct images (4 bytes each). Each image
-        read is charged the pixels its header claims, decoded or refused (too large, too wide,
-        damaged), before a pixel is decoded; once they are spent, the images not yet read are
-        not read at all and come back null, and their widgets draw their plain look. */
+        read is charged the pixels its header claims before a pixel is decoded, whether it is
+        then decoded or refused (too wide, too large, damaged past its header); once they are
+        spent, the images not yet read are not read at all and come back null, and their
+        widgets draw their plain look. */
     static constexpr juce::int64 maxDecodedPixels = (juce::int64) 1 << 25;
-    /** Bytes of image files one load reads, refused ones too (an entry that inflates past its
-        declared size is charged all it was allowed): past them no image is read either. */
-    static constexpr juce::int64 maxImageBytes = maxDecodedPixels * 4;
 
     static constexpr const char* packageExtension = ".qirskin";
 
@@ -87,14 +85,11 @@ private:
     void openPackage();
     std::unique_ptr<GFXPanel> buildFromText (const juce::String& text);
 
-    /** The image of that name from the cache, else read once (within the bytes left, giving
-        what it cost) and decoded within the pixels left (null ones are kept too, so a missing or
-        broken image is not read again for every widget that names it). */
+    /** The image of that name from the cache, else read once and decoded within the pixels
+        left (null ones are kept too, so a missing or broken image is not read again for every
+        widget that names it). */
     template <typename Read>
     juce::Image sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Read&& read);
-
-    /** The package entry of that name, read within the bytes left; returns what it cost. */
-    juce::int64 readPackageImage (const juce::String& imageName, juce::int64 bytesLeft, juce::MemoryBlock& bytes);
 
     SkinHost& host;
     const juce::String skinName;
@@ -104,7 +99,7 @@ private:
 
     // juce::Image shares its pixels: every widget naming an image holds the one decoded copy.
     std::map<juce::String, juce::Image> packageImages, resourceImages;
-    juce::int64 chargedPixels = 0, chargedBytes = 0, pixelsDecoded = 0;
+    juce::int64 chargedPixels = 0, pixelsDecoded = 0;
     int imagesDecoded = 0;
 
     // Destroyed in reverse: the inner archive, the bytes it reads, the outer archive.
