@@ -2,6 +2,7 @@
 
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/Skin.h"
+#include "tests/common/LyingImages.h"
 #include "tests/common/SkinPackageBuilder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -146,5 +147,62 @@ static void BM_LoadManyWidgetSkin (benchmark::State& state)
     }
 }
 BENCHMARK (BM_LoadManyWidgetSkin)->Arg (0)->Arg (1)->ArgName ("sharedPicture")->Unit (benchmark::kMillisecond)->Iterations (3);
+
+// A downloaded package whose images are too large for a skin: small JPEGs whose headers
+// claim 16,384 x 1,024 (argument 0), or real PNGs of 16,384 x 1,024 (argument 1), one
+// widget on each. They are refused from their headers and charged to the load's pixel
+// ceiling, so the skin applies in a moment, every widget drawing its plain look.
+namespace
+{
+    struct TooLargeImageSkin
+    {
+        TooLargeImageSkin (bool realPngs, int numImages)
+        {
+            plixtest::SkinPackage package;
+            package.compressionLevel = 0;
+            juce::MemoryOutputStream controls;
+
+            const auto image = realPngs ? plixtest::toPng (juce::Image (juce::Image::ARGB, 16384, 1024, true))
+                                        : plixtest::withClaimedSize (plixtest::smallJpeg (16, 16, 562), 16384, 1024);
+
+            for (int i = 0; i < numImages; ++i)
+            {
+                const auto name = "big" + juce::String (i) + (realPngs ? ".png" : ".jpg");
+                package.add (name, image);
+                controls << "<Panel name=\"w" << i << "\"><gfx resource=\"" << name << "\"/>"
+                         << "<pos left=\"" << (i % 40) * 20 << "\" top=\"" << (i / 40) * 20 << "\"/></Panel>\n";
+            }
+
+            package.addText ("skin.xml", plixtest::skinDocument ("<Panel name=\"MainPanel\"><size width=\"800\" height=\"600\"/><controls>"
+                                                                 + controls.toString() + "</controls></Panel>"));
+            package.install (host, "TooLarge");
+            packageBytes = host.getSkinPackageFile ("TooLarge").getSize();
+        }
+
+        juce::ScopedJuceInitialiser_GUI juce;
+        plixtest::TestSkinHost host;
+        juce::int64 packageBytes = 0;
+    };
+}
+
+static void BM_LoadTooLargeImageSkin (benchmark::State& state)
+{
+    const int numImages = (int) state.range (1);
+    TooLargeImageSkin installed (state.range (0) != 0, numImages);
+    state.counters["packageKB"] = (double) installed.packageBytes / 1000.0;
+
+    for (auto _ : state)
+    {
+        Skin skin (installed.host, "TooLarge");
+        auto panel = skin.createMainPanel();
+
+        if (panel == nullptr || panel->getNumChildComponents() != numImages)
+            state.SkipWithError ("the skin did not build");
+
+        benchmark::DoNotOptimize (panel.get());
+    }
+}
+BENCHMARK (BM_LoadTooLargeImageSkin)->Args ({ 0, 1000 })->Args ({ 1, 200 })->ArgNames ({ "realPngs", "images" })
+    ->Unit (benchmark::kMillisecond)->Iterations (3);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // libjpeg's header needs FILE and size_t declared first.
@@ -12,10 +13,50 @@
 
 namespace
 {
-    bool isAcceptableSize (juce::int64 width, juce::int64 height, juce::int64 pixelLimit)
+    bool isAcceptableSize (juce::int64 width, juce::int64 height, juce::int64 pixelLimit, int sideLimit)
     {
-        return width > 0 && height > 0 && width <= ImageDecoder::maxSide && height <= ImageDecoder::maxSide
+        const auto side = (juce::int64) juce::jmin (sideLimit, ImageDecoder::maxSide);
+        return width > 0 && height > 0 && width <= side && height <= side
                 && width * height <= juce::jmin (pixelLimit, ImageDecoder::maxPixels);
+    }
+
+    juce::Rectangle<int> claimedSize (juce::int64 width, juce::int64 height)
+    {
+        constexpr juce::int64 largest = std::numeric_limits<int>::max();
+        return { (int) juce::jlimit ((juce::int64) 0, largest, width), (int) juce::jlimit ((juce::int64) 0, largest, height) };
+    }
+
+    juce::uint32 readBigEndian32 (const uint8_t* b)
+    {
+        return ((juce::uint32) b[0] << 24) | ((juce::uint32) b[1] << 16) | ((juce::uint32) b[2] << 8) | b[3];
+    }
+
+    // libpng takes unknown ancillary chunks before IHDR, so they are stepped over here too.
+    juce::Rectangle<int> readPngHeaderSize (const uint8_t* b, size_t size)
+    {
+        static const uint8_t signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+
+        if (size < 8 || std::memcmp (b, signature, 8) != 0)
+            return {};
+
+        for (size_t position = 8; position + 8 <= size;)
+        {
+            const auto length = readBigEndian32 (b + position);
+            const auto* type = b + position + 4;
+
+            if (std::memcmp (type, "IHDR", 4) == 0)
+                return length >= 8 && position + 16 <= size
+                           ? claimedSize (readBigEndian32 (b + position + 8), readBigEndian32 (b + position + 12))
+                           : juce::Rectangle<int>();
+
+            // Any other critical chunk first: libpng refuses the file.
+            if ((type[0] & 0x20) == 0)
+                return {};
+
+            position += (size_t) length + 12;
+        }
+
+        return {};
     }
 
     const uint8_t* bytesOf (const juce::MemoryBlock& block)
@@ -34,17 +75,59 @@ namespace
     void ignoreJpegMessage (j_common_ptr)        {}
     void ignoreJpegWarning (j_common_ptr, int)   {}
 
+    // The blocks the scans read so far walk: each scan walks all blocks of its components,
+    // however few bytes it holds.
+    struct JpegScanBudget
+    {
+        jpeg_progress_mgr manager;  // first: libjpeg hands back a pointer to it
+        int scansCounted;
+        juce::int64 blocksWalked;
+    };
+
+    juce::int64 blocksOf (const jpeg_component_info& component)
+    {
+        return (juce::int64) component.width_in_blocks * component.height_in_blocks;
+    }
+
+    // Called for every row of input while the scans of a progressive or multi-scan file are read,
+    // so each scan is counted before its data is.
+    void refuseExtraJpegScans (j_common_ptr common)
+    {
+        auto* info = reinterpret_cast<j_decompress_ptr> (common);
+        auto* budget = reinterpret_cast<JpegScanBudget*> (info->progress);
+
+        if (info->input_scan_number == budget->scansCounted)
+            return;
+
+        budget->scansCounted = info->input_scan_number;
+        juce::int64 imageBlocks = 0;
+
+        for (int c = 0; c < info->num_components; ++c)
+            imageBlocks += blocksOf (info->comp_info[c]);
+
+        for (int c = 0; c < info->comps_in_scan; ++c)
+            budget->blocksWalked += blocksOf (*info->cur_comp_info[c]);
+
+        if (budget->blocksWalked > imageBlocks * ImageDecoder::maxJpegPasses)
+            jumpOnJpegError (common);
+    }
+
     // Plain C calls only between setjmp and longjmp: no C++ object lives in this frame.
-    // Without a pixel buffer it only reads the size; with one it decodes RGB rows of that size.
+    // Without a pixel buffer it only reads the header's size; with one it decodes RGB rows of that size.
     bool runJpegDecoder (const juce::MemoryBlock& bytes, uint8_t* rgb, JDIMENSION& width, JDIMENSION& height)
     {
         jpeg_decompress_struct info;
         JpegErrors errors;
+        JpegScanBudget budget;
+        budget.manager.progress_monitor = refuseExtraJpegScans;
+        budget.scansCounted = 0;
+        budget.blocksWalked = 0;
         info.err = jpeg_std_error (&errors.manager);
         errors.manager.error_exit = jumpOnJpegError;
         errors.manager.output_message = ignoreJpegMessage;
         errors.manager.emit_message = ignoreJpegWarning;
         jpeg_create_decompress (&info);
+        info.progress = &budget.manager;
 
         if (setjmp (errors.jump) != 0)
         {
@@ -55,25 +138,21 @@ namespace
         jpeg_mem_src (&info, bytesOf (bytes), (unsigned long) bytes.getSize());
         bool ok = jpeg_read_header (&info, TRUE) == JPEG_HEADER_OK;
 
-        if (ok)
+        if (ok && rgb == nullptr)
+        {
+            width = info.image_width;
+            height = info.image_height;
+        }
+        else if (ok)
         {
             info.out_color_space = JCS_RGB;
             jpeg_start_decompress (&info);
+            ok = info.output_width == width && info.output_height == height && info.output_components == 3;
 
-            if (rgb == nullptr)
+            while (ok && info.output_scanline < info.output_height)
             {
-                width = info.output_width;
-                height = info.output_height;
-            }
-            else
-            {
-                ok = info.output_width == width && info.output_height == height && info.output_components == 3;
-
-                while (ok && info.output_scanline < info.output_height)
-                {
-                    JSAMPROW row = rgb + (size_t) info.output_scanline * width * 3;
-                    ok = jpeg_read_scanlines (&info, &row, 1) == 1;
-                }
+                JSAMPROW row = rgb + (size_t) info.output_scanline * width * 3;
+                ok = jpeg_read_scanlines (&info, &row, 1) == 1;
             }
 
             jpeg_abort_decompress (&info);
@@ -111,43 +190,52 @@ namespace
     class GifParser
     {
     public:
-        GifParser (const juce::MemoryBlock& block, juce::int64 limit)
-            : bytes (bytesOf (block)), size (block.getSize()), pixelLimit (limit) {}
+        GifParser (const juce::MemoryBlock& block, juce::int64 pixels, int side)
+            : bytes (bytesOf (block)), size (block.getSize()), pixelLimit (pixels), sideLimit (side) {}
 
         juce::Image parse()
         {
-            if (size < 13 || std::memcmp (bytes, "GIF8", 4) != 0)
+            int transparent = -1;
+            return findFrame (transparent) ? readFrame (transparent) : juce::Image();
+        }
+
+        juce::Rectangle<int> frameSize()
+        {
+            int transparent = -1;
+
+            if (! findFrame (transparent))
                 return {};
+
+            position += 4;
+            const int width = readShort(), height = readShort();
+            return width < 0 || height < 0 ? juce::Rectangle<int>() : claimedSize (width, height);
+        }
+
+    private:
+        // Steps over the screen and the extensions to the first frame's descriptor.
+        bool findFrame (int& transparent)
+        {
+            if (size < 13 || std::memcmp (bytes, "GIF8", 4) != 0)
+                return false;
 
             const uint8_t screenFlags = bytes[10];
             position = 13;
 
             if ((screenFlags & 0x80) != 0 && ! readPalette (2 << (screenFlags & 7)))
-                return {};
-
-            int transparent = -1;
+                return false;
 
             for (;;)
             {
-                int blockType = readByte();
+                const int blockType = readByte();
 
-                if (blockType == 0x21)
-                {
-                    if (! readExtension (transparent))
-                        return {};
-                }
-                else if (blockType == 0x2C)
-                {
-                    return readFrame (transparent);
-                }
-                else
-                {
-                    return {}; // trailer before any frame, or garbage
-                }
+                if (blockType != 0x21)
+                    return blockType == 0x2C; // else a trailer before any frame, or garbage
+
+                if (! readExtension (transparent))
+                    return false;
             }
         }
 
-    private:
         int readByte()                  { return position < size ? bytes[position++] : -1; }
         int readShort()                 { const int lo = readByte(), hi = readByte(); return (lo < 0 || hi < 0) ? -1 : lo | (hi << 8); }
 
@@ -203,7 +291,7 @@ namespace
             position += 4; // frame position within the screen: not used
             const int width = readShort(), height = readShort(), flags = readByte();
 
-            if (width < 0 || height < 0 || flags < 0 || ! isAcceptableSize (width, height, pixelLimit))
+            if (width < 0 || height < 0 || flags < 0 || ! isAcceptableSize (width, height, pixelLimit, sideLimit))
                 return {};
 
             if ((flags & 0x80) != 0 && ! readPalette (2 << (flags & 7)))
@@ -352,31 +440,64 @@ namespace
         const uint8_t* bytes;
         size_t size;
         juce::int64 pixelLimit;
+        int sideLimit;
         size_t position = 0;
         juce::Colour palette[256];
     };
+
+    enum class ImageFormat { unknown, png, jpeg, gif };
+
+    // Recognised as loosely as JUCE recognises them, so nothing else reaches its readers.
+    ImageFormat formatOf (const juce::MemoryBlock& bytes)
+    {
+        const auto* b = bytesOf (bytes);
+        const auto size = bytes.getSize();
+
+        if (size >= 4 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G')
+            return ImageFormat::png;
+
+        if (size >= 2 && b[0] == 0xFF && b[1] == 0xD8)
+            return ImageFormat::jpeg;
+
+        if (size >= 3 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F')
+            return ImageFormat::gif;
+
+        return ImageFormat::unknown;
+    }
 }
 
 //==============================================================================
-juce::Image ImageDecoder::decode (const juce::MemoryBlock& bytes, juce::int64 pixelLimit)
+juce::Rectangle<int> ImageDecoder::readSize (const juce::MemoryBlock& bytes)
 {
-    const auto* b = bytesOf (bytes);
-    const auto size = bytes.getSize();
-
-    // Recognised as loosely as JUCE recognises them, so nothing else reaches its readers.
-    if (size >= 4 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G')
-        return decodePng (bytes, pixelLimit);
-
-    if (size >= 2 && b[0] == 0xFF && b[1] == 0xD8)
-        return decodeJpeg (bytes, pixelLimit);
-
-    if (size >= 3 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F')
-        return decodeGif (bytes, pixelLimit);
+    switch (formatOf (bytes))
+    {
+        case ImageFormat::png:  return readPngHeaderSize (bytesOf (bytes), bytes.getSize());
+        case ImageFormat::gif:  return GifParser (bytes, maxPixels, maxSide).frameSize();
+        case ImageFormat::jpeg:
+        {
+            JDIMENSION width = 0, height = 0;
+            return runJpegDecoder (bytes, nullptr, width, height) ? claimedSize (width, height) : juce::Rectangle<int>();
+        }
+        case ImageFormat::unknown: break;
+    }
 
     return {};
 }
 
-juce::Image ImageDecoder::decodePng (const juce::MemoryBlock& bytes, juce::int64 pixelLimit)
+juce::Image ImageDecoder::decode (const juce::MemoryBlock& bytes, juce::int64 pixelLimit, int sideLimit)
+{
+    switch (formatOf (bytes))
+    {
+        case ImageFormat::png:      return decodePng (bytes, pixelLimit, sideLimit);
+        case ImageFormat::jpeg:     return decodeJpeg (bytes, pixelLimit, sideLimit);
+        case ImageFormat::gif:      return decodeGif (bytes, pixelLimit, sideLimit);
+        case ImageFormat::unknown:  break;
+    }
+
+    return {};
+}
+
+juce::Image ImageDecoder::decodePng (const juce::MemoryBlock& bytes, juce::int64 pixelLimit, int sideLimit)
 {
     // libpng's simplified API recovers from every error by itself.
     png_image png;
@@ -386,7 +507,7 @@ juce::Image ImageDecoder::decodePng (const juce::MemoryBlock& bytes, juce::int64
     if (! png_image_begin_read_from_memory (&png, bytes.getData(), bytes.getSize()))
         return {};
 
-    if (! isAcceptableSize (png.width, png.height, pixelLimit))
+    if (! isAcceptableSize (png.width, png.height, pixelLimit, sideLimit))
     {
         png_image_free (&png);
         return {};
@@ -420,11 +541,11 @@ juce::Image ImageDecoder::decodePng (const juce::MemoryBlock& bytes, juce::int64
     return image;
 }
 
-juce::Image ImageDecoder::decodeJpeg (const juce::MemoryBlock& bytes, juce::int64 pixelLimit)
+juce::Image ImageDecoder::decodeJpeg (const juce::MemoryBlock& bytes, juce::int64 pixelLimit, int sideLimit)
 {
     JDIMENSION width = 0, height = 0;
 
-    if (! runJpegDecoder (bytes, nullptr, width, height) || ! isAcceptableSize (width, height, pixelLimit))
+    if (! runJpegDecoder (bytes, nullptr, width, height) || ! isAcceptableSize (width, height, pixelLimit, sideLimit))
         return {};
 
     juce::HeapBlock<uint8_t> rgb ((size_t) width * height * 3);
@@ -446,7 +567,7 @@ juce::Image ImageDecoder::decodeJpeg (const juce::MemoryBlock& bytes, juce::int6
     return image;
 }
 
-juce::Image ImageDecoder::decodeGif (const juce::MemoryBlock& bytes, juce::int64 pixelLimit)
+juce::Image ImageDecoder::decodeGif (const juce::MemoryBlock& bytes, juce::int64 pixelLimit, int sideLimit)
 {
-    return GifParser (bytes, pixelLimit).parse();
+    return GifParser (bytes, pixelLimit, sideLimit).parse();
 }

@@ -18,11 +18,6 @@ namespace
     {
         return ArchiveReader::readEntry (archive, archive.getIndexOfFileName (entryName, false), limit, destination);
     }
-
-    bool isWithinImageLimits (const juce::Image& image)
-    {
-        return image.isValid() && image.getWidth() <= Skin::maxImageSide && image.getHeight() <= Skin::maxImageSide;
-    }
 }
 
 Skin::Skin (SkinHost& h, const juce::String& name) : host (h), skinName (name) {}
@@ -87,21 +82,32 @@ bool Skin::isValidSkinPackage (SkinHost& host, const juce::String& skinName)
     return probe.innerArchive != nullptr;
 }
 
-template <typename Decode>
-juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Decode&& decode)
+template <typename Read>
+juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Read&& read)
 {
     if (const auto found = cache.find (imageName); found != cache.end())
         return found->second;
 
-    ++imagesDecoded;
-    const auto pixelsLeft = maxDecodedPixels - decodedPixels;
-    auto image = decode (pixelsLeft);
-    const auto pixels = (juce::int64) image.getWidth() * image.getHeight();
+    const auto pixelsLeft = maxDecodedPixels - chargedPixels;
 
-    if (isWithinImageLimits (image) && pixels <= pixelsLeft)
-        decodedPixels += pixels;
-    else
-        image = {};
+    if (pixelsLeft <= 0)
+        return {};
+
+    ++imagesDecoded;
+    const auto bytes = read();
+
+    // Charged what the header claims before anything is decoded, so headers that lie about
+    // a size this load refuses cannot each cost a decode.
+    const auto claimed = ImageDecoder::readSize (bytes);
+    const auto claimedPixels = (juce::int64) claimed.getWidth() * claimed.getHeight();
+    juce::Image image;
+
+    if (claimedPixels > 0 && claimedPixels <= pixelsLeft && claimed.getWidth() <= maxImageSide && claimed.getHeight() <= maxImageSide)
+        image = ImageDecoder::decode (bytes, pixelsLeft, maxImageSide);
+
+    const auto decoded = (juce::int64) image.getWidth() * image.getHeight();
+    pixelsDecoded += decoded;
+    chargedPixels += juce::jmin (pixelsLeft, juce::jmax (claimedPixels, decoded));
 
     cache.emplace (imageName, image);
     return image;
@@ -116,11 +122,14 @@ juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
     if (innerArchive == nullptr)
         return {};
 
-    // Past the ceiling an image is refused from its header, before its pixels are decoded.
-    return sharedImage (packageImages, imageName, [&] (juce::int64 pixelsLeft)
+    return sharedImage (packageImages, imageName, [&]
     {
         juce::MemoryBlock bytes;
-        return readEntry (*innerArchive, imageName, maxEntryBytes, bytes) ? ImageDecoder::decode (bytes, pixelsLeft) : juce::Image();
+
+        if (! readEntry (*innerArchive, imageName, maxEntryBytes, bytes))
+            bytes.reset();
+
+        return bytes;
     });
 }
 
@@ -132,7 +141,11 @@ juce::Image Skin::getImage (const juce::String& imageName)
     if (mode == Mode::package)
         return loadImageFromPackage (imageName);
 
-    return sharedImage (resourceImages, imageName, [&] (juce::int64) { return getBundleResourceAsImage (imageName); });
+    return sharedImage (resourceImages, imageName, [&]
+    {
+        const auto data = getBundleResourceData (imageName);
+        return data != nullptr ? std::move (*data) : juce::MemoryBlock();
+    });
 }
 
 std::unique_ptr<GFXPanel> Skin::createMainPanel()

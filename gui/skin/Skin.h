@@ -38,8 +38,11 @@ public:
     static constexpr juce::int64 maxDocumentBytes = XmlReader::maxDocumentBytes;
     static constexpr int maxImageSide = 8192;
     static constexpr int maxWidgets = 8192;
-    /** Decoded pixels one load holds, over all its distinct images (4 bytes each): an image
-        past it comes back null and its widgets draw their plain look. */
+    /** Decoded pixels one load holds, over all its distinct images (4 bytes each). Each image
+        read is charged the pixels its header claims before a pixel is decoded, whether it is
+        then decoded or refused (too wide, too large, damaged past its header); once they are
+        spent, the images not yet read are not read at all and come back null, and their
+        widgets draw their plain look. */
     static constexpr juce::int64 maxDecodedPixels = (juce::int64) 1 << 25;
 
     static constexpr const char* packageExtension = ".qirskin";
@@ -57,9 +60,13 @@ public:
     /** The named image of the package (opened on first use), or a null image. */
     juce::Image loadImageFromPackage (const juce::String& imageName);
 
-    /** How many times this skin has read and decoded an image (a missing one counts too):
-        once per distinct name and source, however many widgets name it. */
+    /** How many images this skin has read and tried to decode (a missing or refused one counts
+        too, one past the ceilings does not): once per distinct name and source, however many
+        widgets name it. */
     int getNumImagesDecoded() const noexcept           { return imagesDecoded; }
+
+    /** The pixels of the images actually decoded: refused images add nothing. */
+    juce::int64 getNumPixelsDecoded() const noexcept   { return pixelsDecoded; }
 
     /** True when the named package exists, holds both entries and its digest matches.
         An empty name is false without looking at any file. */
@@ -78,11 +85,11 @@ private:
     void openPackage();
     std::unique_ptr<GFXPanel> buildFromText (const juce::String& text);
 
-    /** The image of that name from the cache, else decoded once, given the pixels left below
-        the ceiling (null ones are kept too, so a missing or broken image is not read again for
-        every widget that names it). */
-    template <typename Decode>
-    juce::Image sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Decode&& decode);
+    /** The image of that name from the cache, else read once and decoded within the pixels
+        left (null ones are kept too, so a missing or broken image is not read again for every
+        widget that names it). */
+    template <typename Read>
+    juce::Image sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Read&& read);
 
     SkinHost& host;
     const juce::String skinName;
@@ -92,7 +99,7 @@ private:
 
     // juce::Image shares its pixels: every widget naming an image holds the one decoded copy.
     std::map<juce::String, juce::Image> packageImages, resourceImages;
-    juce::int64 decodedPixels = 0;
+    juce::int64 chargedPixels = 0, pixelsDecoded = 0;
     int imagesDecoded = 0;
 
     // Destroyed in reverse: the inner archive, the bytes it reads, the outer archive.

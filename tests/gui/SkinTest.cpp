@@ -1,8 +1,10 @@
 // Loading skins: the built-in one from the resources and packages built on
 // the fly, each pinning one rule of the package format.
 
+#include "common/LyingImages.h"
 #include "common/SkinPackageBuilder.h"
 #include "framework/resources/BundleResources.h"
+#include "framework/resources/ImageDecoder.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/Skin.h"
 
@@ -308,7 +310,7 @@ TEST_F (SkinTest, WidgetsNamingOneImageShareOneDecodedCopy)
 
 TEST_F (SkinTest, DecodedImagesStopAtTheLoadsPixelCeiling)
 {
-    // Four distinct images of a quarter of the ceiling each fill it; a fifth comes back null,
+    // Four distinct images of a quarter of the ceiling each fill it; a fifth is not even read,
     // and those already decoded are still served.
     constexpr int width = 4096, height = (int) (Skin::maxDecodedPixels / 4 / width);
     static_assert ((juce::int64) width * height * 4 == Skin::maxDecodedPixels, "a quarter each");
@@ -326,7 +328,69 @@ TEST_F (SkinTest, DecodedImagesStopAtTheLoadsPixelCeiling)
 
     EXPECT_FALSE (skin.loadImageFromPackage ("big4.png").isValid());
     EXPECT_TRUE (skin.loadImageFromPackage ("big0.png").isValid());
-    EXPECT_EQ (skin.getNumImagesDecoded(), 5);
+    EXPECT_EQ (skin.getNumImagesDecoded(), 4);
+    EXPECT_EQ (skin.getNumPixelsDecoded(), Skin::maxDecodedPixels);
+}
+
+TEST_F (SkinTest, ImageHeadersClaimingTooMuchAreChargedAndNeverDecoded)
+{
+    // Many widgets, each on an image of its own whose header claims a size this load refuses:
+    // every one read is charged its claim, so the ceiling is spent after a few and the rest
+    // are not read. The good image comes first and is the only one decoded.
+    struct Case { const char* name; juce::MemoryBlock image; int claimedWidth, claimedHeight, widgets; };
+    const auto smallPng = toPng (makeStrip (16, 16, 1));
+    const Case cases[] = {
+        { "jpeg wider than a skin takes", smallJpeg (16, 16, 7), 16384, 16, 300 },
+        { "png wider than a skin takes", smallPng, Skin::maxImageSide + 1, 64, 300 },
+        { "png of the decoder's largest", smallPng, 16384, 1024, 40 },
+        { "gif over the load's ceiling", smallGif (16, 16, 40), 8192, 8192, 40 },
+        { "jpeg past every limit", smallJpeg (16, 16, 8), 65000, 65000, 40 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto claimed = (juce::int64) c.claimedWidth * c.claimedHeight;
+        const int mostReads = 1 + (int) ((Skin::maxDecodedPixels - 10 * 10 + claimed - 1) / claimed);
+        const auto lying = withClaimedSize (c.image, (juce::uint32) c.claimedWidth, (juce::uint32) c.claimedHeight);
+        ASSERT_EQ (ImageDecoder::readSize (lying), juce::Rectangle<int> (c.claimedWidth, c.claimedHeight)) << c.name;
+
+        SkinPackage package;
+        package.compressionLevel = 0;
+        package.addImage ("good.png", makeStrip (10, 10, 1));
+        juce::String controls = "<Panel name=\"good\"><gfx resource=\"good.png\"/></Panel>";
+
+        for (int i = 0; i < c.widgets; ++i)
+        {
+            package.add ("lie" + juce::String (i) + ".img", lying);
+            controls << "<Panel name=\"w" << i << "\"><gfx resource=\"lie" << i << ".img\"/><size width=\"8\" height=\"8\"/></Panel>";
+        }
+
+        package.addText ("skin.xml", skinDocument ("<Panel name=\"MainPanel\"><size width=\"300\" height=\"200\"/><controls>"
+                                                   + controls + "</controls></Panel>"));
+        package.install (host, "Lies");
+
+        Skin skin (host, "Lies");
+        const auto panel = skin.createMainPanel();
+        ASSERT_NE (panel, nullptr) << c.name;
+        ASSERT_EQ (panel->getNumChildComponents(), c.widgets + 1) << c.name;
+
+        EXPECT_LE (skin.getNumImagesDecoded(), mostReads) << c.name;
+        EXPECT_EQ (skin.getNumPixelsDecoded(), 10 * 10) << c.name;
+
+        auto* good = dynamic_cast<BaseGFXController*> (panel->getChildComponent (0));
+        ASSERT_NE (good, nullptr);
+        EXPECT_TRUE (good->hasFrameImage()) << c.name;
+
+        for (int i = 1; i < panel->getNumChildComponents(); ++i)
+        {
+            auto* widget = dynamic_cast<BaseGFXController*> (panel->getChildComponent (i));
+            ASSERT_NE (widget, nullptr) << c.name;
+            EXPECT_FALSE (widget->hasFrameImage()) << c.name << ", widget " << i;
+        }
+
+        // The plain look is drawn.
+        EXPECT_TRUE (panel->createComponentSnapshot (panel->getLocalBounds()).isValid()) << c.name;
+    }
 }
 
 TEST_F (SkinTest, PackageEntriesWhoseNamesAreNoPlainPathAreNotRead)

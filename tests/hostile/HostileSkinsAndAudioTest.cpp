@@ -4,7 +4,10 @@
 
 #include "HostileSupport.h"
 
+#include "common/LyingImages.h"
 #include "common/SkinPackageBuilder.h"
+#include "framework/resources/ImageDecoder.h"
+#include "gui/skin/BaseGFXController.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/Skin.h"
 
@@ -82,6 +85,106 @@ TEST (HostileSkinPackages, DamagedPackagesAndDocumentsNeverCrashAndLeaveTheFiles
         if (HasFailure())
             break;
     }
+}
+
+TEST (HostileSkinPackages, LyingImageHeadersAreChargedBeforeTheyAreDecoded)
+{
+    // Packages of many small images whose headers claim other sizes (past the skin's side, the
+    // decoder's, the load's ceiling, or small and honest), some damaged too. The lie is only in
+    // the header: no input here holds more than a few hundred bytes of pixel data.
+    plixtest::TestSkinHost host;
+    const juce::MemoryBlock originals[] = { plixtest::toPng (plixtest::makeStrip (12, 12, 1)), plixtest::smallJpeg (12, 12, 70),
+                                            plixtest::smallGif (12, 12, 40) };
+
+    Mutator mutator (7002);
+    auto& random = mutator.getRandom();
+    SlowestInput log ("lying image headers");
+    juce::int64 named = 0, read = 0, pixels = 0;
+
+    const auto claimedSide = [&] (int kind)
+    {
+        switch (kind)
+        {
+            case 0:  return 1 + random.nextInt (64);                                   // small, decoded
+            case 1:  return Skin::maxImageSide + 1 + random.nextInt (64);              // just past the skin's side
+            case 2:  return ImageDecoder::maxSide - random.nextInt (16);                // the decoder's largest
+            case 3:  return 65535 - random.nextInt (2);                                 // past every limit
+            default: return random.nextInt (3);                                         // empty or one line
+        }
+    };
+
+    for (int round = 0, inputs = rounds (24); round < inputs; ++round)
+    {
+        const int numImages = 20 + random.nextInt (400);
+        const int lieOneIn = 1 + random.nextInt (40);   // from every image to one in forty
+        plixtest::SkinPackage package;
+        package.compressionLevel = random.nextInt (2);
+        juce::MemoryOutputStream controls;
+
+        // Every image read is charged what its header claims, at most what is left: past the
+        // ceiling nothing is read, so at most this many images are.
+        juce::int64 charged = 0;
+        int mostReads = 0;
+
+        for (int i = 0; i < numImages; ++i)
+        {
+            auto image = originals[random.nextInt (3)];
+
+            if (random.nextInt (lieOneIn) == 0)
+                image = plixtest::withClaimedSize (image, (juce::uint32) claimedSide (random.nextInt (5)), (juce::uint32) claimedSide (random.nextInt (5)));
+            else if (random.nextInt (4) == 0)
+                image = plixtest::withClaimedSize (image, (juce::uint32) claimedSide (0), (juce::uint32) claimedSide (0));
+
+            if (random.nextInt (8) == 0)
+                image = mutator.damageBytes (image);
+
+            const auto claim = ImageDecoder::readSize (image);
+
+            if (charged < Skin::maxDecodedPixels)
+            {
+                ++mostReads;
+                charged += juce::jmin (Skin::maxDecodedPixels - charged, (juce::int64) claim.getWidth() * claim.getHeight());
+            }
+
+            const auto name = "i" + juce::String (i) + (random.nextBool() ? ".png" : ".jpg");
+            package.add (name, image);
+            controls << "<Panel name=\"w" << i << "\"><gfx resource=\"" << name << "\"/><size width=\"8\" height=\"8\"/></Panel>";
+        }
+
+        package.addText ("skin.xml", plixtest::skinDocument ("<Panel name=\"MainPanel\"><size width=\"200\" height=\"200\"/><controls>"
+                                                             + controls.toString() + "</controls></Panel>"));
+        package.install (host, "Lying");
+
+        log.time ([&]
+        {
+            Skin skin (host, "Lying");
+            const auto panel = skin.createMainPanel();
+            ASSERT_NE (panel, nullptr) << "input " << round;
+            EXPECT_EQ (panel->getNumChildComponents(), numImages) << "input " << round;
+
+            EXPECT_LE (skin.getNumImagesDecoded(), mostReads) << "input " << round;
+            EXPECT_LE (skin.getNumPixelsDecoded(), charged) << "input " << round;
+
+            for (int i = 0; i < panel->getNumChildComponents(); ++i)
+            {
+                if (auto* widget = dynamic_cast<BaseGFXController*> (panel->getChildComponent (i)); widget != nullptr && widget->hasFrameImage())
+                {
+                    EXPECT_LE (widget->getFrameImage().getWidth(), Skin::maxImageSide) << "input " << round;
+                }
+            }
+
+            panel->createComponentSnapshot (panel->getLocalBounds(), false);
+            named += numImages;
+            read += skin.getNumImagesDecoded();
+            pixels += skin.getNumPixelsDecoded();
+        });
+
+        if (HasFailure())
+            break;
+    }
+
+    std::cout << "[ hostile  ] lying image headers: " << named << " images named, " << read << " read, "
+              << pixels << " pixels decoded" << std::endl;
 }
 
 //==============================================================================

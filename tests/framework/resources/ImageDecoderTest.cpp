@@ -1,8 +1,13 @@
+#include "common/LyingImages.h"
 #include "framework/resources/ImageDecoder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+
+// libjpeg's header needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 namespace
 {
@@ -57,6 +62,67 @@ namespace
         return out;
     }
 
+    // A progressive JPEG (grey, or colour with the chroma halved) of the library's own scan
+    // script, then its last scan repeated extraScans times: each repeat makes the decoder walk
+    // the blocks of that scan again.
+    juce::MemoryBlock progressiveJpeg (int width, int height, int extraScans, bool colour = false)
+    {
+        jpeg_compress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error (&errors);
+        jpeg_create_compress (&info);
+
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest (&info, &buffer, &size);
+        info.image_width = (JDIMENSION) width;
+        info.image_height = (JDIMENSION) height;
+        info.input_components = colour ? 3 : 1;
+        info.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+        jpeg_set_defaults (&info);
+        jpeg_simple_progression (&info);
+        jpeg_start_compress (&info, TRUE);
+
+        std::vector<JSAMPLE> row ((size_t) (width * info.input_components));
+        for (int y = 0; y < height; ++y)
+        {
+            for (size_t x = 0; x < row.size(); ++x)
+                row[x] = (JSAMPLE) (((int) x * 7 + y * 13) & 0xff);
+
+            JSAMPROW rows[] = { row.data() };
+            jpeg_write_scanlines (&info, rows, 1);
+        }
+
+        jpeg_finish_compress (&info);
+        juce::MemoryBlock file (buffer, size);
+        std::free (buffer);
+        jpeg_destroy_compress (&info);
+
+        // The last scan runs from its SOS marker to the EOI at the end.
+        const auto* b = static_cast<const uint8_t*> (file.getData());
+        size_t lastScan = 0;
+        for (size_t i = 0; i + 1 < file.getSize() - 2; ++i)
+            if (b[i] == 0xFF && b[i + 1] == 0xDA)
+                lastScan = i;
+
+        juce::MemoryOutputStream out;
+        out.write (b, file.getSize() - 2);
+        for (int i = 0; i < extraScans; ++i)
+            out.write (b + lastScan, file.getSize() - 2 - lastScan);
+        out.write (b + file.getSize() - 2, 2);
+        return out.getMemoryBlock();
+    }
+
+    // The same 16 x 8 picture in each format.
+    std::vector<std::pair<const char*, juce::MemoryBlock>> smallImageInEveryFormat()
+    {
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 16, 8, true), png);
+        return { { "PNG", png.getMemoryBlock() },
+                 { "JPEG", plixtest::smallJpeg (16, 8, 3) },
+                 { "GIF", plixtest::smallGif (16, 8, 20) } };
+    }
+
     int interlacedSourceRow (int sequence, int height)
     {
         std::vector<int> order;
@@ -103,15 +169,7 @@ namespace
         gif.writeByte (2);
 
         const auto data = lzwEncode (streamOrder, 2);
-
-        for (size_t i = 0; i < data.size(); i += 255)
-        {
-            const auto length = std::min ((size_t) 255, data.size() - i);
-            gif.writeByte ((char) length);
-            gif.write (data.data() + i, length);
-        }
-
-        gif.writeByte (0);
+        plixtest::writeGifSubBlocks (gif, data.data(), data.size());
         gif.writeByte (0x3B);
         return gif.getMemoryBlock();
     }
@@ -181,4 +239,56 @@ TEST (ImageDecoder, APixelLimitRefusesLargerImagesOfEveryFormat)
         EXPECT_FALSE (ImageDecoder::decode (bytes, 127).isValid()) << format;
         EXPECT_FALSE (ImageDecoder::decode (bytes, 0).isValid()) << format;
     }
+}
+
+TEST (ImageDecoder, ReadsTheSizeEveryHeaderClaimsWithoutDecoding)
+{
+    const auto formats = smallImageInEveryFormat();
+
+    for (const auto& [format, bytes] : formats)
+    {
+        EXPECT_EQ (ImageDecoder::readSize (bytes), juce::Rectangle<int> (16, 8)) << format;
+
+        // Within the format's field, whatever the data holds: the decoder would refuse or fill in.
+        for (const auto& [width, height] : { std::pair<juce::uint32, juce::uint32> { 16384, 1024 }, { 65000, 1 }, { 1, 65000 } })
+            EXPECT_EQ (ImageDecoder::readSize (plixtest::withClaimedSize (bytes, width, height)), juce::Rectangle<int> ((int) width, (int) height)) << format;
+
+        // A header cut short, and anything that is no image, claim nothing.
+        juce::MemoryBlock cut (bytes.getData(), juce::String (format) == "JPEG" ? 4 : 12);
+        EXPECT_TRUE (ImageDecoder::readSize (cut).isEmpty()) << format;
+    }
+
+    // PNG sides are 31 bits: the largest is kept, not wrapped to a negative int.
+    EXPECT_EQ (ImageDecoder::readSize (plixtest::withClaimedSize (formats[0].second, 0x7fffffff, 3)), juce::Rectangle<int> (0x7fffffff, 3));
+    EXPECT_TRUE (ImageDecoder::readSize (juce::MemoryBlock ("BM not supported", 16)).isEmpty());
+    EXPECT_TRUE (ImageDecoder::readSize (juce::MemoryBlock()).isEmpty());
+}
+
+TEST (ImageDecoder, ASideLimitRefusesWiderOrTallerImagesOfEveryFormat)
+{
+    for (const auto& [format, bytes] : smallImageInEveryFormat())
+    {
+        EXPECT_TRUE (ImageDecoder::decode (bytes, ImageDecoder::maxPixels, 16).isValid()) << format;
+        EXPECT_FALSE (ImageDecoder::decode (bytes, ImageDecoder::maxPixels, 15).isValid()) << format;
+        EXPECT_FALSE (ImageDecoder::decode (bytes, ImageDecoder::maxPixels, 7).isValid()) << format;
+    }
+}
+
+TEST (ImageDecoder, JpegsWhoseScansWalkTheImageMoreOftenThanEncodersDoAreRefused)
+{
+    // The library's script has six scans for grey, each over the whole image; repeats of the
+    // last one up to the limit decode.
+    const auto plain = progressiveJpeg (64, 48, 0);
+    const auto atLimit = progressiveJpeg (64, 48, ImageDecoder::maxJpegPasses - 6);
+    const auto pastLimit = progressiveJpeg (64, 48, ImageDecoder::maxJpegPasses - 5);
+    const auto far = progressiveJpeg (64, 48, 5000);
+
+    ASSERT_TRUE (ImageDecoder::decode (plain).isValid());
+    EXPECT_TRUE (ImageDecoder::decode (atLimit).isValid());
+    EXPECT_TRUE (ImageDecoder::decode (progressiveJpeg (333, 217, 0, true)).isValid()) << "ten scans, chroma in scans of its own";
+    EXPECT_FALSE (ImageDecoder::decode (pastLimit).isValid());
+    EXPECT_FALSE (ImageDecoder::decode (far).isValid());
+
+    // Their headers are still read: the size is claimed whatever the scans hold.
+    EXPECT_EQ (ImageDecoder::readSize (far), juce::Rectangle<int> (64, 48));
 }
