@@ -9,6 +9,8 @@
 #include "framework/midi/MidiControl.h"
 #include "framework/resources/XmlReader.h"
 
+#include <utility>
+
 using namespace hostile;
 
 namespace
@@ -80,11 +82,16 @@ TEST (HostileSpecialFiles, MapsNamedInTheSettingsAreSkippedAndTheStartCompletes)
     SlowestInput log ("special files named in the settings");
     static const char* const flags[] = { "yes", "YES", "Yes", "no" };
 
-    for (int round = 0, inputs = rounds (24); round < inputs; ++round)
+    // Each start is costly under the sanitizers: the shapes are dealt in a seeded order, so a
+    // few starts name every one of them.
+    auto& random = mutator.getRandom();
+    for (size_t i = shapes.size(); i > 1; --i)
+        std::swap (shapes[i - 1], shapes[(size_t) random.nextInt ((int) i)]);
+
+    for (int round = 0, inputs = rounds (12); round < inputs; ++round)
     {
-        auto& random = mutator.getRandom();
-        const auto& midiShape = shapes[(size_t) random.nextInt ((int) shapes.size())];
-        const auto& hostShape = random.nextBool() ? midiShape : shapes[(size_t) random.nextInt ((int) shapes.size())];
+        const auto& midiShape = shapes[(size_t) (2 * round) % shapes.size()];
+        const auto& hostShape = random.nextInt (4) == 0 ? midiShape : shapes[(size_t) (2 * round + 1) % shapes.size()];
         const juce::String midiFlag (flags[random.nextInt (4)]), hostFlag (flags[random.nextInt (4)]);
         const bool midiAtStart = midiFlag.equalsIgnoreCase ("yes"), hostAtStart = hostFlag.equalsIgnoreCase ("yes");
 
