@@ -18,7 +18,6 @@ namespace
     struct SpecialSettingsShape
     {
         juce::File target;
-        bool readable = false;     // a real map of the kind that names it
     };
 
     /** The slots of the host map, as assigned parameter indices. */
@@ -74,17 +73,16 @@ TEST (HostileSpecialFiles, MapsNamedInTheSettingsAreSkippedAndTheStartCompletes)
         shapes.push_back ({ file });
     for (const auto& file : { oversized, empty, maps.getChildFile ("Missing.mvccmap"), maps })
         shapes.push_back ({ file });
-    shapes.push_back ({ realMidiMap, true });
-    shapes.push_back ({ realHostMap, true });
+    shapes.push_back ({ realMidiMap });
+    shapes.push_back ({ realHostMap });
 
     const auto specialBefore = recordFiles (maps);
-    Mutator mutator (562070);
+    juce::Random random (562070);
     SlowestInput log ("special files named in the settings");
     static const char* const flags[] = { "yes", "YES", "Yes", "no" };
 
     // Each start is costly under the sanitizers: the shapes are dealt in a seeded order, so a
     // few starts name every one of them.
-    auto& random = mutator.getRandom();
     for (size_t i = shapes.size(); i > 1; --i)
         std::swap (shapes[i - 1], shapes[(size_t) random.nextInt ((int) i)]);
 
