@@ -126,14 +126,16 @@ TEST (HostileSpecialFiles, MapsNamedInTheSettingsAreSkippedAndTheStartCompletes)
             EXPECT_TRUE (plugin->stateStillSaves()) << trace;
         }
 
-        // Readable, so kept as the user left it; nothing named in it was changed.
+        // Readable, so kept as the user left it.
         EXPECT_FALSE (settings.getSiblingFile (settings.getFileName() + ".unreadable").exists()) << trace;
         const auto written = XmlReader::parseFile (settings);
         ASSERT_NE (written, nullptr) << trace;
         EXPECT_EQ (written->getChildByName ("MidiControlMap")->getStringAttribute ("file"), midiShape.target.getFullPathName()) << trace;
-        EXPECT_EQ (recordFiles (maps), specialBefore) << trace;
 
         if (HasFailure())
             break;
     }
+
+    // Nothing the settings named was changed (digested once: the oversized file costs).
+    EXPECT_EQ (recordFiles (maps), specialBefore);
 }
