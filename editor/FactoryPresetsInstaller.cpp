@@ -2,7 +2,10 @@
 
 #include "framework/plugin/BasePlugin.h"
 #include "framework/resources/ArchiveReader.h"
+#include "framework/resources/BoundedFileReader.h"
 #include "framework/resources/SafeFileWriter.h"
+
+#include <limits>
 
 namespace
 {
@@ -172,7 +175,8 @@ void FactoryPresetsInstaller::run()
 
     const auto dataFolder = plugin.getUserDataFolder();
 
-    if (! archive.existsAsFile() || ! dataFolder.isDirectory())
+    // Only a regular file is handed to the zip reader: it would wait on a pipe.
+    if (! BoundedFileReader::isRegularFileWithin (archive, std::numeric_limits<juce::int64>::max()) || ! dataFolder.isDirectory())
     {
         failure = Failure::missingFile;
         return;

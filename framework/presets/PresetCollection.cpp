@@ -1,8 +1,10 @@
 #include "framework/presets/PresetCollection.h"
 
+#include "framework/resources/BoundedFileReader.h"
 #include "framework/resources/SafeFileMover.h"
 #include "framework/resources/SafeFileWriter.h"
 #include "framework/resources/SystemTrash.h"
+#include "framework/resources/XmlReader.h"
 
 namespace
 {
@@ -343,7 +345,9 @@ juce::File PresetCollection::duplicatePreset (const juce::File& file)
     // Through a temporary file: a failed copy leaves no half file behind.
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData (bytes) || ! SafeFileWriter::write (copy, bytes.getData(), bytes.getSize()))
+    // No more than a preset can hold: a larger file could not be loaded anyway.
+    if (! BoundedFileReader::read (file, (juce::int64) XmlReader::maxDocumentBytes + 4, bytes)
+        || ! SafeFileWriter::write (copy, bytes.getData(), bytes.getSize()))
         return {};
 
     node->addPreset (copy, true);

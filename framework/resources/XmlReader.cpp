@@ -1,6 +1,7 @@
 #include "framework/resources/XmlReader.h"
 
 #include "framework/parameters/ParameterText.h"
+#include "framework/resources/BoundedFileReader.h"
 #include "framework/resources/XmlStructureScanner.h"
 
 #include <limits>
@@ -60,17 +61,23 @@ std::unique_ptr<juce::XmlElement> XmlReader::parse (const juce::String& text, bo
 
 std::unique_ptr<juce::XmlElement> XmlReader::parseFile (const juce::File& file, bool outerElementOnly, Failure* failure)
 {
-    if (! file.existsAsFile())
-        return fail (failure, Failure::empty);
-
-    // Refused before it is read: a huge file would only be loaded to be thrown away.
-    if (file.getSize() > (juce::int64) maxDocumentBytes + 4)
-        return fail (failure, Failure::tooLarge);
-
+    // A byte-order mark may come on top of the largest document. A huge file is refused unread,
+    // a device or a pipe unopened, whatever size the file system reports.
     juce::MemoryBlock bytes;
+    BoundedFileReader::Failure readFailure {};
 
-    if (! file.loadFileAsData (bytes))
-        return fail (failure, Failure::empty);
+    if (! BoundedFileReader::read (file, (juce::int64) maxDocumentBytes + 4, bytes, &readFailure))
+    {
+        switch (readFailure)
+        {
+            case BoundedFileReader::Failure::tooLarge:       return fail (failure, Failure::tooLarge);
+            case BoundedFileReader::Failure::notRegularFile: return fail (failure, Failure::notRegularFile);
+            case BoundedFileReader::Failure::none:
+            case BoundedFileReader::Failure::missing:
+            case BoundedFileReader::Failure::unreadable:
+            default:                                         return fail (failure, Failure::empty);
+        }
+    }
 
     return parse (textFromBytes (bytes), outerElementOnly, failure);
 }
@@ -126,6 +133,7 @@ juce::String XmlReader::describe (Failure failure)
         case Failure::tooManyAttributes: return "too many attributes";
         case Failure::tooManyNames:    return "too many different names";
         case Failure::documentType:    return "has a document type declaration";
+        case Failure::notRegularFile:  return "not a regular file (a device, a pipe or a folder)";
         case Failure::notXml:
         default:                       return "not a readable XML document";
     }

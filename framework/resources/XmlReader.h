@@ -32,13 +32,15 @@ struct XmlReader
     static constexpr juce::int64 maxValueCopyBytes = (juce::int64) 1 << 30;
 
     /** Why parse() gave nothing. */
-    enum class Failure { none, empty, tooLarge, tooDeep, tooManyElements, tooManyAttributes, tooManyNames, documentType, notXml };
+    enum class Failure { none, empty, tooLarge, tooDeep, tooManyElements, tooManyAttributes, tooManyNames, documentType, notXml,
+                         notRegularFile };
 
     /** The document element of the text, or null when the text is not XML or exceeds the limits above. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, bool outerElementOnly = false,
                                                     Failure* failure = nullptr);
 
-    /** The whole file parsed, or null when it is missing, unreadable, not XML or beyond the limits. */
+    /** The whole file parsed, or null when it is missing, unreadable, not a regular file, not XML or
+        beyond the limits (read through BoundedFileReader: never more than maxDocumentBytes + 5 bytes). */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, bool outerElementOnly = false,
                                                         Failure* failure = nullptr);
 

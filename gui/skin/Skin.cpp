@@ -1,6 +1,7 @@
 #include "gui/skin/Skin.h"
 
 #include "framework/resources/ArchiveReader.h"
+#include "framework/resources/BoundedFileReader.h"
 #include "framework/resources/BundleResources.h"
 #include "framework/resources/ImageDecoder.h"
 #include "framework/resources/XmlReader.h"
@@ -42,7 +43,8 @@ void Skin::openPackage()
 
     const auto file = host.getSkinPackageFile (skinName);
 
-    if (! file.existsAsFile() || file.getSize() > maxPackageBytes)
+    // A device or a pipe in the package's place is never opened: the zip reader would wait or read without end.
+    if (! BoundedFileReader::isRegularFileWithin (file, maxPackageBytes))
         return;
 
     outerArchive = std::make_unique<juce::ZipFile> (file);

@@ -10,6 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace plixtest;
 
 namespace
@@ -409,4 +416,43 @@ TEST_F (SkinTest, PackageEntriesWhoseNamesAreNoPlainPathAreNotRead)
 
     for (const auto* name : unsafe)
         EXPECT_FALSE (skin.loadImageFromPackage (name).isValid()) << name;
+}
+
+TEST_F (SkinTest, APipeOrADeviceInThePackagesPlaceIsRefusedWithoutWaiting)
+{
+    const auto pipe = host.getSkinPackageFile ("Pipe");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", host.getSkinPackageFile ("Zero").getFullPathName().toRawUTF8()), 0);
+
+    for (const char* name : { "Pipe", "Zero" })
+    {
+        SCOPED_TRACE (name);
+        std::mutex lock;
+        std::condition_variable finished;
+        bool done = false, valid = true;
+
+        std::thread probe ([&]
+        {
+            const bool result = Skin::isValidSkinPackage (host, name);
+            const std::lock_guard<std::mutex> guard (lock);
+            valid = result;
+            done = true;
+            finished.notify_all();
+        });
+
+        bool waited = false;
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            // Generous: only a reader that waits for the pipe's writer takes this long.
+            waited = ! finished.wait_for (guard, std::chrono::seconds (60), [&] { return done; });
+        }
+
+        // A reader held in open() is let go by a writer that comes and goes at once.
+        if (waited)
+            ::close (::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+
+        probe.join();
+        EXPECT_FALSE (waited) << "the package was opened and waited for a writer";
+        EXPECT_FALSE (valid);
+    }
 }
