@@ -22,8 +22,9 @@ struct XmlReader
     static constexpr int maxNestingDepth = 256;
     /** Elements in one document, text elements included (a host state holds about 3,000; a large skin fewer than 40,000). */
     static constexpr int maxElements = 65536;
-    /** Attributes in one document (a host state or a skin holds about 5,000). */
-    static constexpr int maxAttributes = 1 << 18;
+    /** Attributes in one document (a host state or a skin holds about 5,000): each costs the parser an
+        allocation or two, so this many take a loaded machine a few tenths of a second. */
+    static constexpr int maxAttributes = 1 << 16;
     /** Different tag and attribute names (our own files use fewer than 60): JUCE's parser puts each new
         one into its global pool, one sorted array that keeps them for the whole process, so a few
         thousand per document would make every further document slower. */

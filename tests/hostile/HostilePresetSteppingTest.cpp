@@ -115,7 +115,7 @@ TEST (HostilePresetStepping, AStepAcrossShapedFilesReadsEachOnceAndStopsWhereItI
 }
 
 // What the limits leave the plug-in's own documents: the factory bank, the skins, the settings, the
-// host's state and the maps use a fraction of the names allowed and copy less than the budget.
+// host's state and the maps use a fraction of the names and attributes allowed and copy less than the budget.
 TEST (HostilePresetStepping, OwnDocumentsStayWellWithinTheNameAndCopyLimits)
 {
     std::vector<DocumentCost> costs;
@@ -160,15 +160,19 @@ TEST (HostilePresetStepping, OwnDocumentsStayWellWithinTheNameAndCopyLimits)
     ASSERT_GT (costs.size(), 160u);
     const DocumentCost* mostNames = &costs[0];
     const DocumentCost* mostCopies = &costs[0];
+    const DocumentCost* mostAttributes = &costs[0];
 
     for (const auto& cost : costs)
     {
         EXPECT_EQ (cost.scan.verdict, XmlStructureScanner::Verdict::parses) << cost.name;
         EXPECT_LE (cost.scan.names, XmlReader::maxNames / 4) << cost.name;
+        EXPECT_LE (cost.scan.attributes, XmlReader::maxAttributes / 4) << cost.name;
         EXPECT_LE (cost.scan.valueCopyBytes, (juce::int64) cost.bytes) << cost.name;
 
         if (cost.scan.names > mostNames->scan.names)
             mostNames = &cost;
+        if (cost.scan.attributes > mostAttributes->scan.attributes)
+            mostAttributes = &cost;
         if (cost.scan.valueCopyBytes * mostCopies->bytes > (size_t) mostCopies->scan.valueCopyBytes * cost.bytes)
             mostCopies = &cost;
     }
@@ -190,5 +194,6 @@ TEST (HostilePresetStepping, OwnDocumentsStayWellWithinTheNameAndCopyLimits)
 
     std::cout << "[ hostile  ] own documents: " << costs.size() << ", most names " << mostNames->scan.names
               << " (" << mostNames->name << "), most value copies " << mostCopies->scan.valueCopyBytes << " of "
-              << mostCopies->bytes << " bytes (" << mostCopies->name << ")" << std::endl;
+              << mostCopies->bytes << " bytes (" << mostCopies->name << "), most attributes " << mostAttributes->scan.attributes
+              << " (" << mostAttributes->name << ")" << std::endl;
 }
