@@ -126,7 +126,7 @@ namespace plixtest
                   { return join (d.prolog, d.startTag, " v=\"", repeated ("&amp;", 200000 + r.nextInt (1000)), "\">", d.rest); } },
                 // Within the limits the parser once had, yet seconds of copying, or thousands of names
                 // added to its pool for good.
-                { "values of escaped pieces copying 2^30 bytes", false, [] (const Split& d, juce::Random& r)
+                { "values of escaped pieces copying nearly 2^30 bytes", false, [] (const Split& d, juce::Random& r)
                   {
                       const auto value = repeated ("&amp;x", 1000);
                       juce::MemoryOutputStream values;
