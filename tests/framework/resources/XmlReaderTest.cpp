@@ -126,6 +126,8 @@ TEST (XmlReader, LimitsHoldForWhatTheParserBuildsWhateverHidesIt)
         // Each document's new names stay in JUCE's pool for good: a few hundred at most.
         { "a thousand names",                "<r>" + repeatedPiece ("<a/>", 10) + names.substring (0, 7000) + "</r>", Failure::tooManyNames },
         { "attributes beyond the limit",     "<r " + repeatedPiece ("b=\"\" ", XmlReader::maxAttributes + 1) + "/>", Failure::tooManyAttributes },
+        // Each costs the parser an allocation or two: tens of thousands at most (our largest document holds 5,500).
+        { "70,000 attributes",               "<r>" + repeatedPiece ("<a b=\"\" c=\"\" d=\"\" e=\"\"/>", 17500) + "</r>", Failure::tooManyAttributes },
         // Markup the parser misreads, loops on, reads past or takes quadratic time over.
         { "escapes beyond the copy limit",   "<r v=\"" + repeatedPiece ("&amp;", 200000) + "\"/>",                  Failure::tooManyEscapes },
         { "instruction before text",         "<r><?q?>text</r>",                                                    Failure::notXml },
