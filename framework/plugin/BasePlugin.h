@@ -335,9 +335,13 @@ public:
     bool loadPreset (PresetCollection* collection, const juce::File& file);
     bool loadInitialPreset (PresetCollection* collection);
     /** Step through the collection's list, wrapping at either end; files that cannot be
-        read are passed over (and told), and when no other file loads the current preset stays. */
+        read are passed over (and told), and when no other file loads the current preset stays.
+        One step reads at most maxFilesPerStep files for at most about maxStepMilliseconds, then
+        stops where it is and says so: the next step the same way goes on from there. */
     bool loadPreviousPreset (PresetCollection* collection);
     bool loadNextPreset (PresetCollection* collection);
+    static constexpr int maxFilesPerStep = 16;
+    static constexpr int maxStepMilliseconds = 250;
     juce::File getCurrentPresetFolder (PresetCollection* collection) const;
 
     /** Stamps the settings author and the user identifier into a preset file
@@ -421,6 +425,10 @@ private:
     juce::CriticalSection unreadableInputLock;
 
     juce::Array<Listener*> listeners;
+
+    // Where a step that stopped early left off, for the next one from the same preset the same way.
+    struct StepStop { const PresetCollection* collection = nullptr; juce::File from, lastTried; int step = 0; };
+    StepStop stepStop;
 
     PresetCollection* ownPresetCollection = nullptr;
     juce::File currentPresetPath;

@@ -5,6 +5,9 @@
 
 #include "framework/presets/FilePreset.h"
 
+#include <chrono>
+#include <utility>
+
 juce::String BasePlugin::makeDefaultUserIdentifier()
 {
     // Hashed, so that presets passed on do not carry the login and machine names. Made once per
@@ -93,16 +96,15 @@ bool BasePlugin::loadPresetOrSayWhy (PresetCollection* collection, const juce::F
     if (file == getCurrentPresetPath (collection) && ! isInitialPreset (collection))
         return false;
 
-    auto* preset = collection->getPresetForFile (file, &parameterManager);
+    XmlReader::Failure failure {};
+    auto* preset = collection->getPresetForFile (file, &parameterManager, &failure);
 
     if (preset == nullptr)
     {
-        // Read again only to say why: the sound stays as it was.
-        XmlReader::Failure failure {};
-        const auto element = XmlReader::parseFile (file, false, &failure);
+        // Said from the one reading that refused it; the sound stays as it was.
         refusal = collection->getName() + ": "
-                + (element == nullptr ? XmlReader::describeFile (file, failure)
-                                      : "'" + file.getFileName() + "' is not a preset of this kind.");
+                + (failure != XmlReader::Failure::none ? XmlReader::describeFile (file, failure)
+                                                       : "'" + file.getFileName() + "' is not a preset of this kind.");
         return false;
     }
 
@@ -155,28 +157,58 @@ bool BasePlugin::stepPreset (PresetCollection* collection, int step)
     else if (auto* folder = current == juce::File() ? nullptr : collection->findFolder (current.getParentDirectory()))
         index = juce::jmax (0, collection->indexOfFile (folder->getPresetName (0)));
 
-    // A file that cannot be read is passed over in the same direction, each one told;
-    // when no other file loads, the current preset stays.
-    juce::StringArray refusals;
-    bool loaded = false;
+    // A step that stopped early goes on after the last file it tried, while the preset is the same.
+    const auto stoppedBefore = std::exchange (stepStop, {});
 
-    for (int tries = 0; tries < numFiles && ! loaded; ++tries, index = (index + step + numFiles) % numFiles)
+    if (stoppedBefore.collection == collection && stoppedBefore.step == step && stoppedBefore.from == current)
+        if (const int last = collection->indexOfFile (stoppedBefore.lastTried); last >= 0 && last != position)
+            index = (last + step + numFiles) % numFiles;
+
+    // A file that cannot be read is passed over in the same direction, each one told;
+    // when no other file loads, the current preset stays. Each file tried costs a reading, so
+    // past a number of files or of milliseconds the step stops where it is.
+    const auto started = std::chrono::steady_clock::now();
+    juce::StringArray refusals;
+    bool loaded = false, stopped = false;
+    int tries = 0;
+
+    for (; tries < numFiles && ! loaded; ++tries, index = (index + step + numFiles) % numFiles)
     {
         if (index == position && ! isInitialPreset (collection))
             break;
 
+        if (tries >= maxFilesPerStep
+            || (tries > 0 && std::chrono::steady_clock::now() - started >= std::chrono::milliseconds (maxStepMilliseconds)))
+        {
+            stopped = true;
+            break;
+        }
+
+        const auto file = collection->getFile (index);
         juce::String refusal;
-        loaded = loadPresetOrSayWhy (collection, collection->getFile (index), refusal);
+        loaded = loadPresetOrSayWhy (collection, file, refusal);
 
         if (refusal.isNotEmpty())
             refusals.add (refusal);
+
+        if (! loaded)
+            stepStop = { collection, current, file, step };
     }
 
-    if (refusals.size() == 1)
-        reportUnreadableInput (refusals[0]);
-    else if (refusals.size() > 1)
-        reportUnreadableInput (refusals[0] + " " + juce::String (refusals.size() - 1)
-                               + (refusals.size() == 2 ? " more file" : " more files") + " could not be read either.");
+    if (! stopped)
+        stepStop = {};
+
+    juce::String told = refusals[0];
+
+    if (refusals.size() > 1)
+        told << " " << (refusals.size() - 1) << (refusals.size() == 2 ? " more file" : " more files") << " could not be read either.";
+
+    if (stopped)
+        told = (told.isEmpty() ? collection->getName() + ":" : told)
+             + " Stopped after " + juce::String (tries) + (tries == 1 ? " file" : " files") + ": step again to go on.";
+
+    if (told.isNotEmpty())
+        reportUnreadableInput (told);
 
     return loaded;
 }

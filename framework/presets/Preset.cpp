@@ -211,7 +211,13 @@ juce::XmlElement::TextFormat Preset::getFileFormat()
 
 bool Preset::loadFromFile (const juce::File& file, const ParameterManager* parameterManager, bool headerOnly)
 {
-    const auto element = XmlReader::parseFile (file, headerOnly);
+    readFailure = XmlReader::Failure::none;
+
+    // A foreign document is turned away by its outer element, before the rest of it is parsed.
+    auto element = XmlReader::parseFile (file, true, &readFailure);
+
+    if (! headerOnly && XmlReader::hasTag (element.get(), "Preset"))
+        element = XmlReader::parseFile (file, false, &readFailure);
 
     // A foreign document must not wipe the values: only a preset is applied.
     if (! XmlReader::hasTag (element.get(), "Preset"))

@@ -2,6 +2,7 @@
 
 #include "framework/presets/PresetParameterValue.h"
 #include "framework/presets/PresetTags.h"
+#include "framework/resources/XmlReader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -35,6 +36,8 @@ public:
     /** Reads the preset element of the file (only its header when headerOnly);
         a missing, unparsable or foreign file leaves the preset unchanged and returns false. */
     virtual bool loadFromFile (const juce::File& file, const ParameterManager* parameterManager, bool headerOnly);
+    /** Why the last loadFromFile gave false: none when the file was read but holds no preset. */
+    XmlReader::Failure getReadFailure() const noexcept   { return readFailure; }
 
     /** Writes through a temporary file and a rename; false when the file was not written. */
     virtual bool saveToFile (const juce::File& file, const ParameterManager* parameterManager);
@@ -96,6 +99,7 @@ private:
     int rating = 3;
     bool ratingSet = false;
     std::unique_ptr<juce::XmlElement> extraData;
+    XmlReader::Failure readFailure = XmlReader::Failure::none;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Preset)
 };

@@ -233,8 +233,11 @@ juce::File PresetCollection::findOnlyFileNamed (const juce::String& name) const
     return found;
 }
 
-FilePreset* PresetCollection::getPresetAt (int index, const ParameterManager* parameterManager)
+FilePreset* PresetCollection::getPresetAt (int index, const ParameterManager* parameterManager, XmlReader::Failure* failure)
 {
+    if (failure != nullptr)
+        *failure = XmlReader::Failure::none;
+
     const auto file = getFile (index);
 
     if (file == juce::File())
@@ -249,16 +252,26 @@ FilePreset* PresetCollection::getPresetAt (int index, const ParameterManager* pa
 
     // A truncated or foreign file is not a preset: nothing to apply.
     if (! preset->loadFromOwnFile (parameterManager))
+    {
+        if (failure != nullptr)
+            *failure = preset->getReadFailure();
+
         return nullptr;
+    }
 
     cacheMap.set (key, preset.get());
     return presetCache.add (preset.release());
 }
 
-FilePreset* PresetCollection::getPresetForFile (const juce::File& file, const ParameterManager* parameterManager)
+FilePreset* PresetCollection::getPresetForFile (const juce::File& file, const ParameterManager* parameterManager,
+                                                XmlReader::Failure* failure)
 {
     const int index = indexOfFile (file);
-    return index < 0 ? nullptr : getPresetAt (index, parameterManager);
+
+    if (index < 0 && failure != nullptr)
+        *failure = XmlReader::Failure::none;
+
+    return index < 0 ? nullptr : getPresetAt (index, parameterManager, failure);
 }
 
 //==============================================================================

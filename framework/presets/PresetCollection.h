@@ -71,9 +71,11 @@ public:
     juce::File findOnlyFileNamed (const juce::String& name) const;
 
     /** The cached preset of list entry index, loaded whole on first use; null when
-        the index is out of range or the file is not a readable preset. */
-    FilePreset* getPresetAt (int index, const ParameterManager* parameterManager);
-    FilePreset* getPresetForFile (const juce::File& file, const ParameterManager* parameterManager);
+        the index is out of range or the file is not a readable preset (failure then says why:
+        none when the file was read but is no preset, or is not in the list). */
+    FilePreset* getPresetAt (int index, const ParameterManager* parameterManager, XmlReader::Failure* failure = nullptr);
+    FilePreset* getPresetForFile (const juce::File& file, const ParameterManager* parameterManager,
+                                  XmlReader::Failure* failure = nullptr);
 
     //==============================================================================
     /** Enters a newly saved file below the root (with any folders it needs). */

@@ -4,6 +4,7 @@
 #include "framework/resources/BoundedFileReader.h"
 #include "framework/resources/XmlStructureScanner.h"
 
+#include <atomic>
 #include <limits>
 
 namespace
@@ -11,6 +12,8 @@ namespace
     // The layout of juce::AudioProcessor::copyXmlToBinary: a magic number, the text's
     // length, the text (UTF-8) and a zero byte; both numbers little-endian.
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    std::atomic<int> wholeReads { 0 };
 
     std::unique_ptr<juce::XmlElement> fail (XmlReader::Failure* failure, XmlReader::Failure reason)
     {
@@ -29,13 +32,18 @@ std::unique_ptr<juce::XmlElement> XmlReader::parse (const juce::String& text, bo
     if (text.isEmpty())
         return fail (failure, Failure::empty);
 
-    if (text.getNumBytesAsUTF8() > (size_t) maxDocumentBytes)
+    const auto bytes = text.getNumBytesAsUTF8();
+
+    if (bytes > (size_t) maxDocumentBytes)
         return fail (failure, Failure::tooLarge);
+
+    if (! outerElementOnly)
+        ++wholeReads;
 
     // The parser is given only what it reads within the limits (for a header, the outer element alone).
     using Verdict = XmlStructureScanner::Verdict;
     const auto scan = XmlStructureScanner::scan (text, outerElementOnly,
-                                                 { maxNestingDepth, maxElements, maxAttributes, maxNames, maxValueCopyBytes });
+                                                 { maxNestingDepth, maxElements, maxAttributes, maxNames, valueCopyBudget (bytes) });
 
     switch (scan.verdict)
     {
@@ -45,6 +53,7 @@ std::unique_ptr<juce::XmlElement> XmlReader::parse (const juce::String& text, bo
         case Verdict::tooManyAttributes: return fail (failure, Failure::tooManyAttributes);
         case Verdict::tooManyNames:      return fail (failure, Failure::tooManyNames);
         case Verdict::documentType:      return fail (failure, Failure::documentType);
+        case Verdict::tooManyEscapes:    return fail (failure, Failure::tooManyEscapes);
         case Verdict::fails:
         case Verdict::unsafeMarkup:
         default:                         return fail (failure, Failure::notXml);
@@ -57,6 +66,16 @@ std::unique_ptr<juce::XmlElement> XmlReader::parse (const juce::String& text, bo
         return fail (failure, Failure::notXml);
 
     return element;
+}
+
+juce::int64 XmlReader::valueCopyBudget (size_t documentBytes) noexcept
+{
+    return juce::jmin (maxValueCopyBytes, valueCopyBytesPerDocumentByte * (juce::int64) documentBytes + valueCopyAllowance);
+}
+
+int XmlReader::getNumWholeReads() noexcept
+{
+    return wholeReads.load();
 }
 
 std::unique_ptr<juce::XmlElement> XmlReader::parseFile (const juce::File& file, bool outerElementOnly, Failure* failure)
@@ -133,6 +152,7 @@ juce::String XmlReader::describe (Failure failure)
         case Failure::tooManyAttributes: return "too many attributes";
         case Failure::tooManyNames:    return "too many different names";
         case Failure::documentType:    return "has a document type declaration";
+        case Failure::tooManyEscapes:  return "too many escapes in its values";
         case Failure::notRegularFile:  return "not a regular file (a device, a pipe or a folder)";
         case Failure::notXml:
         default:                       return "not a readable XML document";

@@ -22,22 +22,33 @@ struct XmlReader
     static constexpr int maxNestingDepth = 256;
     /** Elements in one document, text elements included (a host state holds about 3,000; a large skin fewer than 40,000). */
     static constexpr int maxElements = 65536;
-    /** Attributes in one document (a host state or a skin holds about 5,000). */
-    static constexpr int maxAttributes = 1 << 18;
-    /** Different tag and attribute names (a skin uses about 60): JUCE's parser puts each new one into a
-        sorted pool, which costs time with the square of their number. */
-    static constexpr int maxNames = 4096;
+    /** Attributes in one document (a host state or a skin holds about 5,000): each costs the parser an
+        allocation or two, so this many take a loaded machine a few tenths of a second. */
+    static constexpr int maxAttributes = 1 << 16;
+    /** Different tag and attribute names (our own files use fewer than 60): JUCE's parser puts each new
+        one into its global pool, one sorted array that keeps them for the whole process, so a few
+        thousand per document would make every further document slower. */
+    static constexpr int maxNames = 256;
     /** Bytes JUCE's parser may copy while assembling attribute values: it copies the value so far at
-        each escape in it. Our largest documents need well under 1 MB. */
-    static constexpr juce::int64 maxValueCopyBytes = (juce::int64) 1 << 30;
+        each escape in it, so a value of many escapes costs the square of its length. A document may
+        copy a few times its own size (our own files copy less than their size) up to a ceiling. */
+    static constexpr juce::int64 valueCopyBytesPerDocumentByte = 4;
+    static constexpr juce::int64 valueCopyAllowance = 64 << 10;
+    static constexpr juce::int64 maxValueCopyBytes = 32 << 20;
+
+    /** The value-copy budget of a document of that many bytes. */
+    static juce::int64 valueCopyBudget (size_t documentBytes) noexcept;
 
     /** Why parse() gave nothing. */
     enum class Failure { none, empty, tooLarge, tooDeep, tooManyElements, tooManyAttributes, tooManyNames, documentType, notXml,
-                         notRegularFile };
+                         tooManyEscapes, notRegularFile };
 
     /** The document element of the text, or null when the text is not XML or exceeds the limits above. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, bool outerElementOnly = false,
                                                     Failure* failure = nullptr);
+
+    /** Texts parse() has been given to read whole (header reads not counted), over the process. */
+    static int getNumWholeReads() noexcept;
 
     /** The whole file parsed, or null when it is missing, unreadable, not a regular file, not XML or
         beyond the limits (read through BoundedFileReader: never more than maxDocumentBytes + 5 bytes). */

@@ -196,7 +196,7 @@ namespace
                 result.valueCopyBytes += input.getAddress() - valueStart;
 
                 if (result.valueCopyBytes > limits.maxValueCopyBytes)
-                    halt (Verdict::unsafeMarkup);
+                    halt (Verdict::tooManyEscapes);
             };
 
             auto quote = readNextChar();

@@ -38,7 +38,8 @@ public:
         tooManyAttributes,
         tooManyNames,
         documentType,    // a <!DOCTYPE ...> before the document element
-        unsafeMarkup     // markup the parser would misread, read past the text or take quadratic time over
+        unsafeMarkup,    // markup the parser would misread, read past the text or take quadratic time over
+        tooManyEscapes   // attribute values whose escapes would make the parser copy more than the limit
     };
 
     struct Result

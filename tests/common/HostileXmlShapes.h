@@ -124,6 +124,23 @@ namespace plixtest
                 // Escapes, names and attributes that cost the parser time with the square of their number.
                 { "a value of 200,000 escapes", true, [] (const Split& d, juce::Random& r)
                   { return join (d.prolog, d.startTag, " v=\"", repeated ("&amp;", 200000 + r.nextInt (1000)), "\">", d.rest); } },
+                // Within the limits the parser once had, yet seconds of copying, or thousands of names
+                // added to its pool for good.
+                { "values of escaped pieces copying nearly 2^30 bytes", false, [] (const Split& d, juce::Random& r)
+                  {
+                      const auto value = repeated ("&amp;x", 1000);
+                      juce::MemoryOutputStream values;
+                      for (int i = 0, n = 150 + r.nextInt (20); i < n; ++i)
+                          values << "<v a=\"" << value << "\"/>";
+                      return join (d.prolog, d.startTag, ">", values.toString(), d.rest);
+                  } },
+                { "thousands of different element names", false, [] (const Split& d, juce::Random& r)
+                  {
+                      juce::MemoryOutputStream names;
+                      for (int i = 0, n = 1000 + r.nextInt (3000); i < n; ++i)
+                          names << "<n" << i << "/>";
+                      return join (d.prolog, d.startTag, ">", names.toString(), d.rest);
+                  } },
                 { "60,000 different attribute names", true, [] (const Split& d, juce::Random& r)
                   {
                       juce::MemoryOutputStream names;

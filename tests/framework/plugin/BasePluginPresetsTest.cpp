@@ -3,6 +3,7 @@
 
 #include "framework/presets/FilePreset.h"
 #include "framework/presets/PresetCollection.h"
+#include "framework/resources/XmlReader.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,75 @@ TEST_F (BasePluginPresetsTest, StepsPassOverFilesThatCannotBeReadEachToldOnce)
     EXPECT_EQ (plugin->getNumUnreadableInputs(), toldBefore + 2);
     EXPECT_TRUE (plugin->getLastUnreadableInput().contains ("'D Text.mvprst'")) << plugin->getLastUnreadableInput();
     EXPECT_TRUE (plugin->getLastUnreadableInput().endsWith ("1 more file could not be read either.")) << plugin->getLastUnreadableInput();
+}
+
+TEST_F (BasePluginPresetsTest, ARefusedFileIsReadOnceAndAStepStopsAfterSoManyFiles)
+{
+    const auto tagged = [] (const char* tag, int count)
+    {
+        juce::String text;
+        for (int i = 0; i < count; ++i)
+            text << "<" << tag << i << "/>";
+        return text;
+    };
+    const auto whole = presetText ("", 0.4f);
+    const auto escapes = "<v a=\"" + juce::String::repeatedString ("&amp;x", 1000) + "\"/>";
+
+    // Each refused once, for its reason, from one reading at most: a document of another kind from its outer element.
+    const struct { const char* name; juce::String text; int wholeReads; const char* told; } refusedFiles[] = {
+        { "Cut",     whole.substring (0, whole.length() / 2),                 1, "not a readable XML document" },
+        { "Names",   "<Preset>" + tagged ("n", 300) + "</Preset>",           1, "too many different names" },
+        { "Escapes", "<Preset>" + escapes + "</Preset>",                     1, "too many escapes in its values" },
+        { "Foreign", "<Other>" + tagged ("n", 100) + whole + "</Other>",     0, "is not a preset of this kind" },
+    };
+
+    const auto a = make ("A.mvprst", presetText ("", 0.1f));
+    const int numRefused = 3 * BasePlugin::maxFilesPerStep + 5;
+
+    for (int i = 0; i < numRefused; ++i)
+        make ("M " + juce::String (i).paddedLeft ('0', 3) + " " + refusedFiles[i % 4].name + ".mvprst", refusedFiles[i % 4].text);
+
+    const auto z = make ("Z.mvprst", presetText ("", 0.3f));
+    scan();
+    ASSERT_TRUE (plugin->loadPreset (&collection, a));
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto file = collection.getFile (1 + i);
+        const int reads = XmlReader::getNumWholeReads();
+        EXPECT_FALSE (plugin->loadPreset (&collection, file));
+        EXPECT_EQ (XmlReader::getNumWholeReads() - reads, refusedFiles[i].wholeReads) << refusedFiles[i].name;
+        EXPECT_TRUE (plugin->getLastUnreadableInput().contains (file.getFileName())) << plugin->getLastUnreadableInput();
+        EXPECT_TRUE (plugin->getLastUnreadableInput().contains (refusedFiles[i].told)) << plugin->getLastUnreadableInput();
+    }
+
+    // Each step reads at most so many files and says it stopped; the next goes on from there and
+    // the sound stays until Z loads. However soon a step stops, each file is tried once.
+    const int readsBefore = XmlReader::getNumWholeReads();
+    int steps = 0;
+
+    while (plugin->getCurrentPresetPath (&collection) != z && steps <= numRefused)
+    {
+        const int reads = XmlReader::getNumWholeReads();
+        const bool landed = plugin->loadNextPreset (&collection);
+        ++steps;
+
+        EXPECT_LE (XmlReader::getNumWholeReads() - reads, BasePlugin::maxFilesPerStep);
+
+        if (! landed)
+        {
+            EXPECT_TRUE (plugin->getLastUnreadableInput().contains ("Stopped after")) << plugin->getLastUnreadableInput();
+            EXPECT_FLOAT_EQ (plugin->value (levelIndex), 0.1f);
+        }
+    }
+
+    EXPECT_EQ (plugin->getCurrentPresetPath (&collection), z);
+    EXPECT_GE (steps, 4);
+    EXPECT_EQ (XmlReader::getNumWholeReads() - readsBefore, numRefused - numRefused / 4 + 1);
+
+    // Going back starts from Z again.
+    EXPECT_FALSE (plugin->loadPreviousPreset (&collection));
+    EXPECT_TRUE (plugin->getLastUnreadableInput().contains ("'M 052 Cut.mvprst'")) << plugin->getLastUnreadableInput();
 }
 
 TEST_F (BasePluginPresetsTest, AuthorUpdateRewritesOnlyOurOwnOrUnownedPresets)

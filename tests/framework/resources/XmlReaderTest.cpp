@@ -1,4 +1,5 @@
 #include "framework/resources/XmlReader.h"
+#include "framework/resources/XmlStructureScanner.h"
 
 #include "common/HostileXmlShapes.h"
 
@@ -122,9 +123,13 @@ TEST (XmlReader, LimitsHoldForWhatTheParserBuildsWhateverHidesIt)
         // Names and attributes the parser pools and lists one by one.
         { "names up to the limit",           "<r>" + names + "</r>",                                                Failure::tooManyNames },
         { "names within the limit",          "<r>" + names.substring (0, names.lastIndexOf ("<n")) + "</r>",       Failure::none },
+        // Each document's new names stay in JUCE's pool for good: a few hundred at most.
+        { "a thousand names",                "<r>" + repeatedPiece ("<a/>", 10) + names.substring (0, 7000) + "</r>", Failure::tooManyNames },
         { "attributes beyond the limit",     "<r " + repeatedPiece ("b=\"\" ", XmlReader::maxAttributes + 1) + "/>", Failure::tooManyAttributes },
+        // Each costs the parser an allocation or two: tens of thousands at most (our largest document holds 5,500).
+        { "70,000 attributes",               "<r>" + repeatedPiece ("<a b=\"\" c=\"\" d=\"\" e=\"\"/>", 17500) + "</r>", Failure::tooManyAttributes },
         // Markup the parser misreads, loops on, reads past or takes quadratic time over.
-        { "escapes beyond the copy limit",   "<r v=\"" + repeatedPiece ("&amp;", 200000) + "\"/>",                  Failure::notXml },
+        { "escapes beyond the copy limit",   "<r v=\"" + repeatedPiece ("&amp;", 200000) + "\"/>",                  Failure::tooManyEscapes },
         { "instruction before text",         "<r><?q?>text</r>",                                                    Failure::notXml },
         { "escape cut off at the end",       "<r v=\"&#x",                                                          Failure::notXml },
         { "markup in an entity name",        "<r>&<a/><a/>;</r>",                                                   Failure::notXml },
@@ -164,4 +169,47 @@ TEST (XmlReader, EveryHostileShapeIsRefusedAndHeadersOnlyWhenTheyHoldIt)
             EXPECT_EQ (header->getStringAttribute ("name"), "Real") << shape.name;
         }
     }
+}
+
+TEST (XmlReader, ValuesMayCopyAFewTimesTheDocumentsSize)
+{
+    // Values of n pieces: the parser copies the value so far at each, about n * n / 2 pieces' worth.
+    const auto document = [] (int values, int piecesPerValue)
+    {
+        const auto value = repeatedPiece ("&amp;x", piecesPerValue);
+        juce::MemoryOutputStream out;
+        out << "<r>";
+        for (int i = 0; i < values; ++i)
+            out << "<v a=\"" << value << "\"/>";
+        out << "</r>";
+        return out.toString();
+    };
+
+    const XmlStructureScanner::Limits unlimited { 1000, 1 << 20, 1 << 20, 1000, (juce::int64) 1 << 40 };
+    const struct { const char* what; juce::String text; bool accepted; } cases[] = {
+        // About 1 MB each: values of few pieces copy less than the budget, of many more (yet under 2^30 bytes).
+        { "values of 3 pieces",          document (40000, 3),    true },
+        { "values of 100 pieces",        document (1700, 100),   false },
+        { "values of 1,000 pieces",      document (160, 1000),   false },
+        // A small document has an allowance of its own.
+        { "one value of 100 pieces",     document (1, 100),      true },
+        { "one value of 10,000 pieces",  document (1, 10000),    false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto bytes = c.text.getNumBytesAsUTF8();
+        const auto copies = XmlStructureScanner::scan (c.text, false, unlimited).valueCopyBytes;
+        XmlReader::Failure failure {};
+
+        EXPECT_EQ (XmlReader::parse (c.text, false, &failure) != nullptr, c.accepted) << c.what;
+        EXPECT_EQ (failure, c.accepted ? XmlReader::Failure::none : XmlReader::Failure::tooManyEscapes) << c.what;
+        EXPECT_EQ (copies <= XmlReader::valueCopyBudget (bytes), c.accepted) << c.what << ": " << copies << " bytes copied";
+        EXPECT_LT (copies, (juce::int64) 1 << 30) << c.what;
+    }
+
+    // The budget grows with the document, up to its ceiling, and says why it refused.
+    EXPECT_EQ (XmlReader::valueCopyBudget (1000), 4 * 1000 + XmlReader::valueCopyAllowance);
+    EXPECT_EQ (XmlReader::valueCopyBudget ((size_t) XmlReader::maxDocumentBytes), XmlReader::maxValueCopyBytes);
+    EXPECT_EQ (XmlReader::describe (XmlReader::Failure::tooManyEscapes), "too many escapes in its values");
 }

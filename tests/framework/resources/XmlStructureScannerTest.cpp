@@ -111,7 +111,7 @@ TEST (XmlStructureScanner, EachLimitStopsTheWalkOneStepBeyondIt)
         { { 3, 4, 3, 6, 29 }, Verdict::tooManyElements },
         { { 3, 5, 2, 6, 29 }, Verdict::tooManyAttributes },
         { { 3, 5, 3, 5, 29 }, Verdict::tooManyNames },
-        { { 3, 5, 3, 6, 28 }, Verdict::unsafeMarkup },
+        { { 3, 5, 3, 6, 28 }, Verdict::tooManyEscapes },
     };
 
     for (const auto& c : cases)
