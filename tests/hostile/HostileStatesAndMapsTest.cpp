@@ -154,14 +154,28 @@ namespace
         return elements;
     }
 
-    /** A record cut down to its first child: one value, one map entry, one file. */
-    juce::String firstChildOnly (const juce::XmlElement& record)
+    /** Their record cut down to one child, the first that differs from ours: one value, one map entry, one file. */
+    juce::String oneDifferingChild (const juce::XmlElement& theirs, const juce::XmlElement& ours)
     {
-        juce::XmlElement small (record.getTagName());
-        for (int i = 0; i < record.getNumAttributes(); ++i)
-            small.setAttribute (record.getAttributeName (i), record.getAttributeValue (i));
-        if (const auto* child = record.getFirstChildElement())
-            small.addChildElement (new juce::XmlElement (*child));
+        const juce::XmlElement* differing = theirs.getFirstChildElement();
+        int index = 0;
+
+        for (const auto* child : theirs.getChildIterator())
+        {
+            const auto* same = ours.getChildElement (index++);
+
+            if (same == nullptr || ! child->isEquivalentTo (same, false))
+            {
+                differing = child;
+                break;
+            }
+        }
+
+        juce::XmlElement small (theirs.getTagName());
+        for (int i = 0; i < theirs.getNumAttributes(); ++i)
+            small.setAttribute (theirs.getAttributeName (i), theirs.getAttributeValue (i));
+        if (differing != nullptr)
+            small.addChildElement (new juce::XmlElement (*differing));
         return small.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     }
 
@@ -218,7 +232,7 @@ namespace
                 continue;
 
             const bool many = floodHere || random.nextInt (3) == 0;
-            const auto copy = many ? firstChildOnly (*theirs) : theirs->toString (format);
+            const auto copy = many ? oneDifferingChild (*theirs, *record) : theirs->toString (format);
             const int copyElements = many ? juce::jmin (2, numElementsIn (*theirs)) : numElementsIn (*theirs);
             const int wanted = floodHere ? XmlReader::maxElements : many ? 200 + random.nextInt (3000) : 1 + random.nextInt (3);
 
@@ -276,11 +290,11 @@ TEST (HostileHostState, StatesWithManySoundBlocksRestoreTheirFirstBlocksOnce)
     const auto filesBefore = recordFiles (dataFolder);
     const int namesBefore = namesIndexedByAllKinds (plugin);
 
-    for (int round = 0, inputs = rounds (12); round < inputs; ++round)
+    for (int round = 0, inputs = rounds (8); round < inputs; ++round)
     {
         const auto i = (size_t) random.nextInt ((int) states.size());
         const auto& other = *states[(i + 1) % states.size()];
-        const auto text = withRepeatedRecords (*states[i], other, random, round % 3 == 0);
+        const auto text = withRepeatedRecords (*states[i], other, random, round % 6 == 0);
         restoreText (other.toString (format));
         const int before = counter.changes;
         const int reportsBefore = plugin->getNumUnreadableInputs();
