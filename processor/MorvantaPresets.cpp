@@ -138,11 +138,14 @@ namespace MORVANTA
 
         if (const auto* extra = preset.getExtraData())
         {
+            // One matrix per layer: a repeated one is ignored, the first was the layer's.
+            std::array<bool, numLayers> loaded {};
+
             for (const auto* child : extra->getChildWithTagNameIterator ("ModulationMatrix"))
             {
                 const int layer = child->getIntAttribute ("layer", -1);
 
-                if (isLayerInRange (layer))
+                if (isLayerInRange (layer) && ! std::exchange (loaded[(size_t) layer], true))
                     modulationMatrices[(size_t) layer].loadFromXml (child, manager);
             }
         }

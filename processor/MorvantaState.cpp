@@ -45,11 +45,19 @@ namespace MORVANTA
         auto& manager = getParameterManager();
         bool soundRestored = false;
 
+        // A state holds one sound: the first block of each name is read, in document order;
+        // a further one is ignored, so repeated blocks cost no more than their reading.
+        bool soundRead = false, othersRead = false;
+
         for (const auto* child : element->getChildWithTagNameIterator ("Preset"))
         {
             const auto name = child->getStringAttribute ("name");
+            const bool isSound = name == "ParametersState";
 
-            if (name != "ParametersState" && name != "OtherParameters")
+            if (! isSound && name != "OtherParameters")
+                continue;
+
+            if (std::exchange (isSound ? soundRead : othersRead, true))
                 continue;
 
             Preset preset;
@@ -58,7 +66,7 @@ namespace MORVANTA
             if (! preset.fromXml (child, &manager, false) || preset.getNumValues() == 0)
                 continue;
 
-            if (name == "ParametersState")
+            if (isSound)
             {
                 applyGlobalPreset (preset);
                 soundRestored = true;
@@ -132,13 +140,21 @@ namespace MORVANTA
         if (element == nullptr)
             return;
 
+        // One record per part: a repeated one is ignored, as repeated sound blocks are.
+        std::array<bool, numPresetKinds * numLayers> partRead {};
+
         for (const auto* item : element->getChildWithTagNameIterator ("CurrentPreset"))
         {
             auto* collection = getPresetCollectionByKind (item->getStringAttribute ("kind"));
             const int kind = kindOf (collection);
             const auto stored = item->getStringAttribute ("file");
+            const int layer = item->getIntAttribute ("layer") - 1;
+            const bool perLayer = kind == timbreKind || kind == arpeKind;
 
-            if (collection == nullptr || stored.isEmpty())
+            if (collection == nullptr || stored.isEmpty() || (perLayer && ! juce::isPositiveAndBelow (layer, numLayers)))
+                continue;
+
+            if (std::exchange (partRead[(size_t) (kind * numLayers + (perLayer ? layer : 0))], true))
                 continue;
 
             // Only a file of the kind's own folder: a state never points saving elsewhere.
@@ -148,15 +164,11 @@ namespace MORVANTA
                 continue;
 
             const bool initial = item->getBoolAttribute ("initial");
-            const int layer = item->getIntAttribute ("layer") - 1;
 
             // A file that does not name the part's sound is stale (older states kept a
             // part's file after a global preset replaced its sound): the name's file stays.
-            if (kind == timbreKind || kind == arpeKind)
+            if (perLayer)
             {
-                if (! juce::isPositiveAndBelow (layer, numLayers))
-                    continue;
-
                 const bool locked = timbrePadlocks[(size_t) layer].isEngaged()
                                      || (kind == arpeKind && arpePadlocks[(size_t) layer].isEngaged());
                 if (locked || (! initial && ! isFileOfSound (file, kind, layer)))

@@ -134,9 +134,20 @@ void PresetCollection::rebuildFileList()
     juce::Array<juce::File> files;
     collectFiles (root, files);
 
+    juce::HashMap<juce::String, juce::File> byName (juce::jmax (101, files.size() * 2));
+
+    for (const auto& file : files)
+    {
+        const auto fileName = file.getFileNameWithoutExtension();
+        byName.set (fileName, byName.contains (fileName) ? juce::File() : file);
+    }
+
+    namesIndexed += files.size();
+
     {
         const juce::ScopedLock lock (fileListLock);
         fileList.swapWith (files);
+        fileByName.swapWith (byName);
     }
 
     triggerAsyncUpdate();
@@ -217,20 +228,7 @@ juce::File PresetCollection::findOnlyFileNamed (const juce::String& name) const
         return {};
 
     const juce::ScopedLock lock (fileListLock);
-    juce::File found;
-
-    for (const auto& file : fileList)
-    {
-        if (file.getFileNameWithoutExtension() != name)
-            continue;
-
-        if (found != juce::File())
-            return {};
-
-        found = file;
-    }
-
-    return found;
+    return fileByName[name];
 }
 
 FilePreset* PresetCollection::getPresetAt (int index, const ParameterManager* parameterManager, XmlReader::Failure* failure)

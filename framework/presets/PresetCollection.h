@@ -67,8 +67,11 @@ public:
     /** A copy of the flat list, safe on any thread. */
     juce::Array<juce::File> getFiles() const;
     /** The one file whose name without extension is name; the empty file when
-        none or several carry it (any thread). */
+        none or several carry it (any thread). Answered from an index by name that
+        each change of the list rebuilds, so a lookup costs the same for any number of files. */
     juce::File findOnlyFileNamed (const juce::String& name) const;
+    /** How many file names the index has read since construction (one per file per rebuild). */
+    int getNumNamesIndexed() const noexcept           { return namesIndexed.load(); }
 
     /** The cached preset of list entry index, loaded whole on first use; null when
         the index is out of range or the file is not a readable preset (failure then says why:
@@ -117,7 +120,10 @@ private:
     juce::Array<Listener*> listeners;
 
     juce::Array<juce::File> fileList;
-    mutable juce::CriticalSection fileListLock;   // for readers on other threads
+    // Name without extension → its only file; the empty file marks a name that several carry.
+    juce::HashMap<juce::String, juce::File> fileByName;
+    mutable juce::CriticalSection fileListLock;   // for readers on other threads (both of the above)
+    std::atomic<int> namesIndexed { 0 };
 
     juce::OwnedArray<FilePreset> presetCache;
     juce::HashMap<juce::String, FilePreset*> cacheMap;

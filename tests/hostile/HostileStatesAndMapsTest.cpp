@@ -7,13 +7,15 @@
 #include "framework/midi/MidiControl.h"
 #include "framework/presets/PresetCollection.h"
 #include "framework/resources/BundleResources.h"
+#include "framework/resources/XmlReader.h"
 
 using namespace hostile;
 
 namespace
 {
     // A state with every part in use: a factory sound, timbres on two layers, both maps.
-    juce::String richStateText (Plugin& plugin, const juce::String& globalPreset, const juce::String& timbre)
+    juce::String richStateText (Plugin& plugin, const juce::String& globalPreset, const juce::String& timbre,
+                                const juce::String& fileName = "Real")
     {
         auto& manager = plugin->getParameterManager();
 
@@ -21,7 +23,7 @@ namespace
         {
             auto* collection = plugin->getPresetCollectionByKind (kind);
             collection->getRootFolder().createDirectory();
-            const auto file = collection->getRootFolder().getChildFile (juce::String ("Real") + collection->getExtension());
+            const auto file = collection->getRootFolder().getChildFile (fileName + collection->getExtension());
             file.replaceWithText (text);
             collection->rescan();
             plugin->loadPreset (collection, file);
@@ -126,6 +128,194 @@ TEST (HostileHostState, DeepWideAndOverfullStatesAreRefusedOrCutToSize)
     EXPECT_EQ (plugin->getModulationMatrix (0).getNumAssignments(), ParameterModulationMatrix::maxAssignments);
     EXPECT_TRUE (plugin.playsFiniteAudio());
     EXPECT_TRUE (plugin.stateStillSaves());
+}
+
+namespace
+{
+    struct ValueChangeCounter : Parameter::Listener
+    {
+        void parameterValueChanged (Parameter*) override { ++changes; }
+        int changes = 0;
+    };
+
+    int namesIndexedByAllKinds (Plugin& plugin)
+    {
+        int names = 0;
+        for (int kind = 0; kind < Morvanta::numPresetKinds; ++kind)
+            names += plugin->getPresetCollection (kind)->getNumNamesIndexed();
+        return names;
+    }
+
+    int numElementsIn (const juce::XmlElement& element)
+    {
+        int elements = 1;
+        for (const auto* child : element.getChildIterator())
+            elements += numElementsIn (*child);
+        return elements;
+    }
+
+    /** Their record cut down to one child, the first that differs from ours: one value, one map entry, one file. */
+    juce::String oneDifferingChild (const juce::XmlElement& theirs, const juce::XmlElement& ours)
+    {
+        const juce::XmlElement* differing = theirs.getFirstChildElement();
+        int index = 0;
+
+        for (const auto* child : theirs.getChildIterator())
+        {
+            const auto* same = ours.getChildElement (index++);
+
+            if (same == nullptr || ! child->isEquivalentTo (same, false))
+            {
+                differing = child;
+                break;
+            }
+        }
+
+        juce::XmlElement small (theirs.getTagName());
+        for (int i = 0; i < theirs.getNumAttributes(); ++i)
+            small.setAttribute (theirs.getAttributeName (i), theirs.getAttributeValue (i));
+        if (differing != nullptr)
+            small.addChildElement (new juce::XmlElement (*differing));
+        return small.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+
+    /** The state with records of another repeated after its own: whole ones, and now and then
+        thousands of one-value ones; when flooding, one-value sound blocks up to the reader's
+        element limit. Inside the sound, the other's matrices after its own; inside the file
+        records, the other's files. */
+    juce::String withRepeatedRecords (const juce::XmlElement& state, const juce::XmlElement& other, juce::Random& random,
+                                      bool flood)
+    {
+        juce::XmlElement root (state);
+
+        // Inner records first, where only the first of each layer or part may count.
+        const auto appendChildrenOf = [] (juce::XmlElement* into, const juce::XmlElement* from)
+        {
+            if (into != nullptr && from != nullptr)
+                for (const auto* child : from->getChildIterator())
+                    into->addChildElement (new juce::XmlElement (*child));
+        };
+        const auto matricesOf = [] (const juce::XmlElement& s) -> juce::XmlElement*
+        {
+            const auto* sound = s.getChildByName ("Preset");
+            const auto* extra = sound != nullptr ? sound->getChildByName ("ExtraData") : nullptr;
+            return extra != nullptr ? extra->getChildByName ("ModulationMatrixes") : nullptr;
+        };
+        if (random.nextBool())
+            appendChildrenOf (matricesOf (root), matricesOf (other));
+        if (random.nextBool())
+            appendChildrenOf (root.getChildByName ("CurrentPresets"), other.getChildByName ("CurrentPresets"));
+
+        int elementsLeft = XmlReader::maxElements - numElementsIn (root);
+
+        const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+        auto text = root.toString (format);
+        const int close = text.lastIndexOf ("</");
+        juce::MemoryOutputStream out;   // grows by doubling: thousands of appends stay linear
+        out << text.substring (0, text.indexOf (">") + 1);
+
+        for (const auto* record : root.getChildIterator())
+        {
+            out << record->toString (format);
+            const bool floodHere = flood && record->getStringAttribute ("name") == "ParametersState";
+
+            if (! floodHere && random.nextInt (3) == 0)
+                continue;
+
+            const juce::XmlElement* theirs = nullptr;
+            for (const auto* candidate : other.getChildIterator())
+                if (candidate->getTagName() == record->getTagName()
+                     && candidate->getStringAttribute ("name") == record->getStringAttribute ("name"))
+                    theirs = candidate;
+
+            if (theirs == nullptr)
+                continue;
+
+            const bool many = floodHere || random.nextInt (3) == 0;
+            const auto copy = many ? oneDifferingChild (*theirs, *record) : theirs->toString (format);
+            const int copyElements = many ? juce::jmin (2, numElementsIn (*theirs)) : numElementsIn (*theirs);
+            const int wanted = floodHere ? XmlReader::maxElements : many ? 200 + random.nextInt (3000) : 1 + random.nextInt (3);
+
+            for (int n = 0; n < wanted && elementsLeft >= copyElements; ++n, elementsLeft -= copyElements)
+                out << copy;
+        }
+
+        out << text.substring (close);
+        return out.toString();
+    }
+}
+
+// A state repeating its records, each copy saying otherwise: the instance ends as the
+// state without the copies leaves it, doing the same work: the same value changes and
+// no list of files read again.
+TEST (HostileHostState, StatesWithManySoundBlocksRestoreTheirFirstBlocksOnce)
+{
+    ValueChangeCounter counter;   // outlives the plug-in: parameters keep their listeners
+    Plugin plugin;
+    plugin->prepareToPlay (48000.0, 128);
+    plugin->getParameterManager().addListenerToAll (&counter);
+
+    const auto globals = factoryPresetTexts ("Presets", 4);
+    const auto timbres = factoryPresetTexts ("Timbres", 4);
+    ASSERT_GT (globals.size(), 1);
+    ASSERT_GT (timbres.size(), 1);
+
+    std::vector<std::unique_ptr<juce::XmlElement>> states;
+    for (int i = 0; i < 3; ++i)
+        states.push_back (juce::parseXML (richStateText (plugin, globals[i % globals.size()], timbres[(i * 3) % timbres.size()],
+                                                         "Real " + juce::String (i))));
+
+    // Each original state, restored after the one before it: the text it leaves and the changes it makes.
+    const auto restoreText = [&plugin] (const juce::String& text)
+    {
+        const auto block = packState ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
+        plugin->setStateInformation (block.getData(), (int) block.getSize());
+    };
+    const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+    std::vector<std::pair<juce::String, int>> expected;
+
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        const auto& other = *states[(i + 1) % states.size()];
+        ASSERT_FALSE (states[i]->isEquivalentTo (&other, false));   // copies of the other say otherwise
+        restoreText (other.toString (format));
+        const int before = counter.changes;
+        restoreText (states[i]->toString (format));
+        expected.emplace_back (plugin.stateText(), counter.changes - before);
+    }
+
+    juce::Random random (20261215);
+    SlowestInput log ("states with many sound blocks");
+    const auto dataFolder = plugin->getUserDataFolder();
+    const auto filesBefore = recordFiles (dataFolder);
+    const int namesBefore = namesIndexedByAllKinds (plugin);
+
+    for (int round = 0, inputs = rounds (8); round < inputs; ++round)
+    {
+        const auto i = (size_t) random.nextInt ((int) states.size());
+        const auto& other = *states[(i + 1) % states.size()];
+        const auto text = withRepeatedRecords (*states[i], other, random, round % 6 == 0);
+        restoreText (other.toString (format));
+        const int before = counter.changes;
+        const int reportsBefore = plugin->getNumUnreadableInputs();
+
+        log.time ([&] { restoreText (text); });
+
+        EXPECT_EQ (plugin->getNumUnreadableInputs(), reportsBefore) << "input " << round;
+        EXPECT_EQ (plugin.stateText(), expected[i].first) << "input " << round;
+        EXPECT_EQ (counter.changes - before, expected[i].second) << "input " << round;
+
+        if (round % 4 == 0)
+        {
+            EXPECT_TRUE (plugin.playsFiniteAudio()) << "input " << round;
+        }
+
+        if (HasFailure())
+            break;
+    }
+
+    EXPECT_EQ (namesIndexedByAllKinds (plugin), namesBefore);
+    EXPECT_EQ (recordFiles (dataFolder), filesBefore);
 }
 
 //==============================================================================

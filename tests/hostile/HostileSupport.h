@@ -108,7 +108,7 @@ namespace hostile
                         parent->removeChildElement (target, true);
                     break;
                 case 6:
-                    // Many copies of one child: each is applied in turn, the last wins.
+                    // Many copies of one child (a state reads the first of each record, a map every line).
                     if (auto* child = target->getFirstChildElement())
                         for (int n = 1 + random.nextInt (300); --n >= 0;)
                             target->prependChildElement (new juce::XmlElement (*child));

@@ -417,3 +417,96 @@ TEST (MorvantaState, TheCurrentPresetFilesComeBackWithTheState)
         EXPECT_EQ (pathOf (*target, "Delay"), delay) << stored;
     }
 }
+
+namespace
+{
+    struct ChangeCounter : Parameter::Listener
+    {
+        void parameterValueChanged (Parameter*) override { ++changes; }
+        int changes = 0;
+    };
+
+    int namesIndexedByTheKinds (Morvanta& plugin)
+    {
+        int names = 0;
+        for (int kind = 0; kind < Morvanta::numPresetKinds; ++kind)
+            names += plugin.getPresetCollection (kind)->getNumNamesIndexed();
+        return names;
+    }
+}
+
+TEST (MorvantaState, AStateWithRepeatedRecordsRestoresItsFirstOnesOnce)
+{
+    // The saved session plays a delay preset file; each kind's folder holds 40 more presets.
+    auto source = makePlugin();
+    editEverything (*source);
+    auto& sourceManager = source->getParameterManager();
+    sourceManager.getParameter (0)->setNormalisedValue (0.3f);
+
+    auto* delays = source->getPresetCollectionByKind ("Delay");
+    const auto tape = delays->getRootFolder().getChildFile ("Tape" + delays->getExtension());
+    ASSERT_TRUE (delays->getRootFolder().createDirectory().wasOk());
+    ASSERT_TRUE (source->createPreset (delays)->saveToFile (tape, &sourceManager));
+    delays->rescan();
+    ASSERT_TRUE (source->loadPreset (delays, tape));
+
+    for (int kind = 0; kind < Morvanta::numPresetKinds; ++kind)
+    {
+        auto* collection = source->getPresetCollection (kind);
+        collection->getRootFolder().createDirectory();
+        for (int i = 0; i < 40; ++i)
+            collection->getRootFolder().getChildFile ("Other " + juce::String (i) + collection->getExtension()).replaceWithText ("<Preset/>");
+        collection->rescan();
+    }
+
+    const auto saved = source->createPluginStateXml();
+    const auto expected = saved->toString();
+
+    // After each record, copies that say otherwise: other sounds, other settings, another
+    // matrix for layer 1 and another file for the delay.
+    auto crafted = std::make_unique<juce::XmlElement> (*saved);
+    for (int i = crafted->getNumChildElements(); --i >= 0;)
+    {
+        const auto* own = crafted->getChildElement (i);
+        const auto name = own->getStringAttribute ("name");
+        juce::String copy;
+        const int copies = name == "ParametersState" || name == "OtherParameters" ? 300 : 3;
+
+        if (name == "ParametersState")
+            copy = "<Preset name=\"ParametersState\"><param name=\"Master Level\" value=\"#\"/>"
+                   "<param name=\"Layer 1 Chorus Dry/Wet\" value=\"#\"/></Preset>";
+        else if (name == "OtherParameters")
+            copy = "<Preset name=\"OtherParameters\"><param name=\"Layer 2 MIDI Channel\" value=\"9\"/></Preset>";
+        else if (own->hasTagName ("HostParametersMap") || own->hasTagName ("MidiControlMap") || own->hasTagName ("CurrentPresets"))
+            copy = "<" + own->getTagName() + "/>";
+
+        for (int n = 0; copy.isNotEmpty() && n < copies; ++n)
+            crafted->insertChildElement (juce::parseXML (copy.replace ("#", n % 2 == 0 ? "0.6" : "0.9")).release(), i + 1);
+    }
+
+    auto* matrices = crafted->getChildByName ("Preset")->getChildByName ("ExtraData")->getChildByName ("ModulationMatrixes");
+    ASSERT_NE (matrices, nullptr);
+    matrices->addChildElement (juce::parseXML ("<ModulationMatrix layer=\"0\"><Assigns>"
+                                               "<assign controller=\"Modulation\" parameter=\"Cutoff\" amount=\"0.5\"/>"
+                                               "<assign controller=\"Velocity\" parameter=\"Cutoff\" amount=\"0.5\"/>"
+                                               "</Assigns></ModulationMatrix>").release());
+
+    const auto elsewhere = delays->getRootFolder().getChildFile ("Other 7" + delays->getExtension());
+    crafted->getChildByName ("CurrentPresets")->addChildElement (
+        juce::parseXML ("<CurrentPreset kind=\"Delay\" file=\"" + elsewhere.getFileName() + "\" initial=\"yes\"/>").release());
+
+    // The same data folder: a second instance of the session. (Listeners stay as long as the parameters.)
+    ChangeCounter counter;
+    auto restored = makePlugin();
+    restored->getParameterManager().addListener (0, &counter);
+    const int namesBefore = namesIndexedByTheKinds (*restored);
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*crafted, block);
+    restoreState (*restored, block);
+
+    EXPECT_EQ (counter.changes, 1);   // the first sound only, not 300 more
+    EXPECT_EQ (namesIndexedByTheKinds (*restored), namesBefore);   // the parts' files looked up by name, no list read
+    EXPECT_EQ (restored->createPluginStateXml()->toString(), expected);
+    EXPECT_EQ (restored->getModulationMatrix (0).getNumAssignments(), 1);
+}

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -120,6 +122,44 @@ TEST_F (PresetCollectionTest, NamesDifferingInCaseStaySeparate)
     EXPECT_NE (upper, lower);
     EXPECT_EQ (upper->getValue (0)->getValue(), "0.25");
     EXPECT_EQ (lower->getValue (0)->getValue(), "0.75");
+}
+
+// A restored state looks its parts' files up by name, many times over: the collection
+// answers from an index that only a change of its list rebuilds, reading each name once.
+TEST_F (PresetCollectionTest, TheOnlyFileOfANameComesFromAnIndexThatChangesRebuild)
+{
+    const auto pad = make ("Pad.mvprst");
+    const auto lead = make ("Leads/Lead.mvprst");
+    make ("A/Twin.mvprst");
+    const auto secondTwin = make ("B/Twin.mvprst");
+    make ("Case.mvprst");
+    make ("Other.txt", "not a preset");
+    scan();
+
+    const auto expectFound = [this] (const std::vector<std::pair<juce::String, juce::File>>& cases)
+    {
+        for (const auto& [name, file] : cases)
+            EXPECT_EQ (collection.findOnlyFileNamed (name), file) << name;
+    };
+
+    const int indexed = collection.getNumNamesIndexed();
+    for (int i = 0; i < 1000; ++i)
+        expectFound ({ { "Pad", pad }, { "Lead", lead }, { "Twin", {} }, { "case", {} }, { "", {} },
+                       { "Missing", {} }, { "Leads", {} }, { "Other", {} }, { "Pad.mvprst", {} } });
+    EXPECT_EQ (collection.getNumNamesIndexed(), indexed);   // 9,000 lookups read no name
+
+    // Each change of the list reads every name once.
+    const auto single = collection.renamePreset (secondTwin, "Twin 2");
+    ASSERT_NE (single, juce::File());
+    EXPECT_EQ (collection.getNumNamesIndexed(), indexed + 5);
+    expectFound ({ { "Twin", root.getChildFile ("A/Twin.mvprst") }, { "Twin 2", single } });
+
+    collection.addPresetFile (make ("Leads/Soft/Pad.mvprst"));
+    expectFound ({ { "Pad", {} }, { "Lead", lead } });
+
+    ASSERT_TRUE (lead.deleteFile());
+    collection.rescan();
+    expectFound ({ { "Lead", {} }, { "Twin", root.getChildFile ("A/Twin.mvprst") } });
 }
 
 TEST_F (PresetCollectionTest, CacheIsDroppedWhenASavedFileIsEnteredAgain)
