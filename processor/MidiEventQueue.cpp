@@ -47,7 +47,9 @@ namespace MORVANTA
             if (metadata.numBytes < 1 || metadata.numBytes > maxInlineMessageSize || metadata.samplePosition < 0)
                 continue;
 
-            if (numEvents - firstNew >= maxEventsPerBlock)
+            // The storage holds a block's ceiling on top of what may wait; a caller that did not
+            // advance through the last block leaves more waiting, and the rest is dropped too.
+            if (numEvents - firstNew >= maxEventsPerBlock || numEvents >= capacity)
             {
                 ++dropped;
                 continue;

@@ -154,6 +154,14 @@ namespace
         return elements;
     }
 
+    int numAttributesIn (const juce::XmlElement& element)
+    {
+        int attributes = element.getNumAttributes();
+        for (const auto* child : element.getChildIterator())
+            attributes += numAttributesIn (*child);
+        return attributes;
+    }
+
     /** Their record cut down to one child, the first that differs from ours: one value, one map entry, one file. */
     juce::String oneDifferingChild (const juce::XmlElement& theirs, const juce::XmlElement& ours)
     {
@@ -206,7 +214,9 @@ namespace
         if (random.nextBool())
             appendChildrenOf (root.getChildByName ("CurrentPresets"), other.getChildByName ("CurrentPresets"));
 
+        // Within the reader's limits, so that the state is read and its repeats are what is tried.
         int elementsLeft = XmlReader::maxElements - numElementsIn (root);
+        int attributesLeft = XmlReader::maxAttributes - numAttributesIn (root);
 
         const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
         auto text = root.toString (format);
@@ -233,11 +243,17 @@ namespace
 
             const bool many = floodHere || random.nextInt (3) == 0;
             const auto copy = many ? oneDifferingChild (*theirs, *record) : theirs->toString (format);
-            const int copyElements = many ? juce::jmin (2, numElementsIn (*theirs)) : numElementsIn (*theirs);
+            const auto copied = juce::parseXML (copy);
+            const int copyElements = numElementsIn (*copied);
+            const int copyAttributes = numAttributesIn (*copied);
             const int wanted = floodHere ? XmlReader::maxElements : many ? 200 + random.nextInt (3000) : 1 + random.nextInt (3);
 
-            for (int n = 0; n < wanted && elementsLeft >= copyElements; ++n, elementsLeft -= copyElements)
+            for (int n = 0; n < wanted && elementsLeft >= copyElements && attributesLeft >= copyAttributes; ++n)
+            {
                 out << copy;
+                elementsLeft -= copyElements;
+                attributesLeft -= copyAttributes;
+            }
         }
 
         out << text.substring (close);
