@@ -146,8 +146,12 @@ juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
     if (innerArchive == nullptr)
         return {};
 
-    return sharedImage (packageImages, imageName, [&]
+    return sharedImage (packageImages, imageName, [&]() -> std::optional<juce::MemoryBlock>
     {
+        // Past the inflate budget no entry is read, as past the pixel ceiling.
+        if (isPastInflateBudget())
+            return std::nullopt;
+
         juce::MemoryBlock bytes;
 
         if (! readPackageEntry (*innerArchive, imageName, maxEntryBytes, bytes))

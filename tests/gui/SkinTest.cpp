@@ -426,6 +426,7 @@ TEST_F (SkinTest, EntriesOverlappingOneDeflateStreamStopAtTheLoadsInflateBudget)
         ASSERT_EQ (panel->getNumChildComponents(), c.entries + 1) << c.name;
 
         EXPECT_LE (skin.getNumBytesInflated(), budget + 1) << c.name;
+        EXPECT_LE (skin.getNumImagesDecoded(), budget / each + 1) << c.name;
         EXPECT_GE (skin.getNumBytesInflated(), juce::jmin ((juce::int64) c.entries, budget / each - 1) * each) << c.name;
 
         for (int i = 0; i < c.entries; ++i)
