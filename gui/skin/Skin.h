@@ -47,8 +47,9 @@ public:
     /** Bytes one load inflates from a package, over all its entries, a refused one too: entries
         overlapping one deflate stream each inflate to the whole of it, so the per-entry limit alone
         would let one small package cost thousands of them. Each entry is read within what is left;
-        once it is spent, no entry is read and the images not yet read come back null. */
-    static constexpr juce::int64 maxInflatedBytes = (juce::int64) 256 << 20;
+        once it is spent, no entry is read and the images not yet read come back null. Twice the
+        largest inner archive: room for its images once over (shipped skins inflate a few MB). */
+    static constexpr juce::int64 maxInflatedBytes = maxPackageBytes;
 
     static constexpr const char* packageExtension = ".qirskin";
 
