@@ -12,16 +12,14 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cstring>
+#include <optional>
 
-namespace
-{
-    bool readEntry (juce::ZipFile& archive, const juce::String& entryName, juce::int64 limit, juce::MemoryBlock& destination)
-    {
-        return ArchiveReader::readEntry (archive, archive.getIndexOfFileName (entryName, false), limit, destination);
-    }
-}
+// What opening a package and reading its document may inflate: both are read before any image.
+static_assert (Skin::maxInflatedBytes > Skin::maxDigestBytes + Skin::maxEntryBytes + Skin::maxDocumentBytes + 3,
+               "a package's digest, inner archive and document always fit the inflate budget");
 
-Skin::Skin (SkinHost& h, const juce::String& name) : host (h), skinName (name) {}
+Skin::Skin (SkinHost& h, const juce::String& name, juce::int64 inflatedBytesBudget)
+    : host (h), skinName (name), inflateBudget (inflatedBytesBudget) {}
 
 Skin::~Skin() = default;
 
@@ -32,6 +30,27 @@ bool Skin::reserveWidget() noexcept
 
     ++widgetsMade;
     return true;
+}
+
+bool Skin::readPackageEntry (juce::ZipFile& archive, const juce::String& entryName, juce::int64 limit, juce::MemoryBlock& destination)
+{
+    if (isPastInflateBudget())
+        return false;
+
+    const auto left = inflateBudget - bytesInflated;
+    const auto index = archive.getIndexOfFileName (entryName, false);
+
+    // An entry declaring more than is left spends it, as one found longer while inflating does.
+    if (const auto* entry = archive.getEntry (index); entry != nullptr && left < limit && entry->uncompressedSize > left)
+    {
+        inflateBudgetSpent = true;
+        return false;
+    }
+
+    juce::int64 inflated = 0;
+    const bool read = ArchiveReader::readEntry (archive, index, juce::jmin (limit, left), destination, &inflated);
+    bytesInflated += inflated;
+    return read;
 }
 
 void Skin::openPackage()
@@ -51,14 +70,14 @@ void Skin::openPackage()
 
     juce::MemoryBlock digestBytes;
 
-    if (! readEntry (*outerArchive, skinName + ".md5", maxDigestBytes, digestBytes))
+    if (! readPackageEntry (*outerArchive, skinName + ".md5", maxDigestBytes, digestBytes))
         return;
 
     const auto expectedDigest = juce::String::createStringFromData (digestBytes.getData(), (int) digestBytes.getSize());
 
     // The ".skin" entry is read into memory once: digesting it and then opening
     // a zip over the same deflating stream would have to seek backwards in it.
-    if (! readEntry (*outerArchive, skinName + ".skin", maxEntryBytes, innerBytes))
+    if (! readPackageEntry (*outerArchive, skinName + ".skin", maxEntryBytes, innerBytes))
     {
         innerBytes.reset();
         return;
@@ -85,7 +104,7 @@ bool Skin::isValidSkinPackage (SkinHost& host, const juce::String& skinName)
 }
 
 template <typename Read>
-juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Read&& read)
+juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Read&& readBytes)
 {
     if (const auto found = cache.find (imageName); found != cache.end())
         return found->second;
@@ -95,8 +114,13 @@ juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const
     if (pixelsLeft <= 0)
         return {};
 
+    const std::optional<juce::MemoryBlock> read = readBytes();
+
+    if (! read.has_value())
+        return {};
+
     ++imagesDecoded;
-    const auto bytes = read();
+    const auto& bytes = *read;
 
     // Charged what the header claims before anything is decoded, so headers that lie about
     // a size this load refuses cannot each cost a decode.
@@ -124,11 +148,15 @@ juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
     if (innerArchive == nullptr)
         return {};
 
-    return sharedImage (packageImages, imageName, [&]
+    return sharedImage (packageImages, imageName, [&]() -> std::optional<juce::MemoryBlock>
     {
+        // Past the inflate budget no entry is read, as past the pixel ceiling.
+        if (isPastInflateBudget())
+            return std::nullopt;
+
         juce::MemoryBlock bytes;
 
-        if (! readEntry (*innerArchive, imageName, maxEntryBytes, bytes))
+        if (! readPackageEntry (*innerArchive, imageName, maxEntryBytes, bytes))
             bytes.reset();
 
         return bytes;
@@ -143,7 +171,7 @@ juce::Image Skin::getImage (const juce::String& imageName)
     if (mode == Mode::package)
         return loadImageFromPackage (imageName);
 
-    return sharedImage (resourceImages, imageName, [&]
+    return sharedImage (resourceImages, imageName, [&]() -> std::optional<juce::MemoryBlock>
     {
         const auto data = getBundleResourceData (imageName);
         return data != nullptr ? std::move (*data) : juce::MemoryBlock();
@@ -174,7 +202,7 @@ std::unique_ptr<GFXPanel> Skin::createMainPanel()
 
     juce::MemoryBlock document;
 
-    if (innerArchive == nullptr || ! readEntry (*innerArchive, "skin.xml", maxDocumentBytes, document))
+    if (innerArchive == nullptr || ! readPackageEntry (*innerArchive, "skin.xml", maxDocumentBytes, document))
         return nullptr;
 
     return buildFromText (XmlReader::textFromBytes (document));

@@ -44,10 +44,17 @@ public:
         spent, the images not yet read are not read at all and come back null, and their
         widgets draw their plain look. */
     static constexpr juce::int64 maxDecodedPixels = (juce::int64) 1 << 25;
+    /** Bytes one load inflates from a package, over all its entries, a refused one too: entries
+        overlapping one deflate stream each inflate to the whole of it, so the per-entry limit alone
+        would let one small package cost thousands of them. Each entry is read within what is left;
+        once it is spent, no entry is read and the images not yet read come back null. Twice the
+        largest inner archive: room for its images once over (shipped skins inflate a few MB). */
+    static constexpr juce::int64 maxInflatedBytes = maxPackageBytes;
 
     static constexpr const char* packageExtension = ".qirskin";
 
-    Skin (SkinHost& host, const juce::String& skinName);
+    /** inflatedBytesBudget is maxInflatedBytes but in tests. */
+    Skin (SkinHost& host, const juce::String& skinName, juce::int64 inflatedBytesBudget = maxInflatedBytes);
     ~Skin();
 
     /** The widget tree of the "MainPanel" element, named "MainEditorPanel", or null on any failure. */
@@ -68,6 +75,9 @@ public:
     /** The pixels of the images actually decoded: refused images add nothing. */
     juce::int64 getNumPixelsDecoded() const noexcept   { return pixelsDecoded; }
 
+    /** The bytes this skin has inflated from its package, refused entries included. */
+    juce::int64 getNumBytesInflated() const noexcept   { return bytesInflated; }
+
     /** True when the named package exists, holds both entries and its digest matches.
         An empty name is false without looking at any file. */
     static bool isValidSkinPackage (SkinHost& host, const juce::String& skinName);
@@ -83,13 +93,16 @@ private:
 
     /** Opens and verifies the package once; innerArchive stays null on failure. */
     void openPackage();
+    /** The named entry within its limit and the load's inflate budget left; false once it is spent. */
+    bool readPackageEntry (juce::ZipFile& archive, const juce::String& entryName, juce::int64 limit, juce::MemoryBlock& destination);
+    bool isPastInflateBudget() const noexcept { return inflateBudgetSpent || bytesInflated >= inflateBudget; }
     std::unique_ptr<GFXPanel> buildFromText (const juce::String& text);
 
     /** The image of that name from the cache, else read once and decoded within the pixels
         left (null ones are kept too, so a missing or broken image is not read again for every
-        widget that names it). */
+        widget that names it). readBytes gives the bytes, or nothing when past a ceiling of its own. */
     template <typename Read>
-    juce::Image sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Read&& read);
+    juce::Image sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Read&& readBytes);
 
     SkinHost& host;
     const juce::String skinName;
@@ -101,6 +114,9 @@ private:
     std::map<juce::String, juce::Image> packageImages, resourceImages;
     juce::int64 chargedPixels = 0, pixelsDecoded = 0;
     int imagesDecoded = 0;
+    const juce::int64 inflateBudget;
+    juce::int64 bytesInflated = 0;
+    bool inflateBudgetSpent = false;
 
     // Destroyed in reverse: the inner archive, the bytes it reads, the outer archive.
     std::unique_ptr<juce::ZipFile> outerArchive;

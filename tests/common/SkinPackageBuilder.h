@@ -5,6 +5,8 @@
 // assembled in memory with the digest computed or given, so each case pins one
 // fault of a package. Images are drawn from code and written as PNG.
 
+#include "RawNameZip.h"
+
 #include "framework/events/EventsRegistry.h"
 #include "framework/parameters/ParameterManager.h"
 #include "gui/skin/SkinHost.h"
@@ -113,12 +115,14 @@ namespace plixtest
         bool hasDigest = true;
         bool hasSkin = true;
         int compressionLevel = 6;
+        /** When not empty, the inner archive as given instead of the files zipped. */
+        juce::MemoryBlock innerOverride;
 
         SkinPackage& add (const juce::String& name, const juce::MemoryBlock& bytes) { files.emplace_back (name, bytes); return *this; }
         SkinPackage& addText (const juce::String& name, const juce::String& text)   { return add (name, toBytes (text)); }
         SkinPackage& addImage (const juce::String& name, const juce::Image& image)  { return add (name, toPng (image)); }
 
-        juce::MemoryBlock innerArchive() const { return makeZip (files, compressionLevel); }
+        juce::MemoryBlock innerArchive() const { return innerOverride.isEmpty() ? makeZip (files, compressionLevel) : innerOverride; }
 
         static juce::String digestOf (const juce::MemoryBlock& bytes) { return juce::MD5 (bytes).toHexString(); }
 
@@ -152,5 +156,27 @@ namespace plixtest
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + rootTag + " application=\"" + application + "\">\n"
              + body + "\n</" + rootTag + ">\n";
+    }
+
+    /** A package whose document gives each name of widgetImages a widget of its own, in order; its
+        inner archive holds the document and storedImages, then the overlapping entries, each
+        inflating to the same zerosEach bytes of one deflate stream (no image header: no pixels) and
+        declaring declaredSize. */
+    inline SkinPackage packageOverOneDeflateStream (const std::vector<std::string>& widgetImages, std::vector<RawZipEntry> storedImages,
+                                                    const std::vector<std::string>& overlapping, size_t zerosEach, juce::uint32 declaredSize)
+    {
+        juce::MemoryOutputStream controls;
+
+        for (size_t i = 0; i < widgetImages.size(); ++i)
+            controls << "<Panel name=\"w" << (int) i << "\"><gfx resource=\"" << juce::String (widgetImages[i])
+                     << "\"/><size width=\"8\" height=\"8\"/></Panel>";
+
+        const auto document = skinDocument ("<Panel name=\"MainPanel\"><size width=\"200\" height=\"200\"/><controls>"
+                                            + controls.toString() + "</controls></Panel>");
+        storedImages.insert (storedImages.begin(), { "skin.xml", document.toStdString() });
+
+        SkinPackage package;
+        package.innerOverride = zipWithOverlappingEntries (storedImages, overlapping, deflatedZeros (zerosEach), declaredSize);
+        return package;
     }
 }

@@ -400,6 +400,50 @@ TEST_F (SkinTest, ImageHeadersClaimingTooMuchAreChargedAndNeverDecoded)
     }
 }
 
+TEST_F (SkinTest, EntriesOverlappingOneDeflateStreamStopAtTheLoadsInflateBudget)
+{
+    // Each overlapping entry inflates to the whole stream and holds no image header, so it costs
+    // no pixels: only the budget on bytes inflated stops the load from reading every one. An image
+    // named after them is read only while the budget lasts.
+    constexpr juce::uint32 mib = 1 << 20, each = 4 * mib;
+    constexpr juce::int64 budget = 6 * each;
+    const auto late = toPng (makeStrip (8, 8, 1));
+
+    struct Case { const char* name; int entries; juce::uint32 declared; bool lateRead; };
+    const Case cases[] = {
+        { "a few within the budget",            2,  each, true },
+        { "declared past what is left",         40, each, false },
+        { "found past what is left while read", 40, 100,  false },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < c.entries; ++i)
+            names.push_back ("z" + std::to_string (i) + ".png");
+
+        auto widgetImages = names;
+        widgetImages.push_back ("late.png");
+        packageOverOneDeflateStream (widgetImages, { { "late.png", std::string ((const char*) late.getData(), late.getSize()) } }, names, each, c.declared)
+            .install (host, "Inflating");
+
+        Skin skin (host, "Inflating", budget);
+        const auto panel = skin.createMainPanel();
+        ASSERT_NE (panel, nullptr) << c.name;
+        ASSERT_EQ (panel->getNumChildComponents(), c.entries + 1) << c.name;
+
+        EXPECT_LE (skin.getNumBytesInflated(), budget + 1) << c.name;
+        EXPECT_LE (skin.getNumImagesDecoded(), budget / each + 1) << c.name;
+        EXPECT_GE (skin.getNumBytesInflated(), juce::jmin ((juce::int64) c.entries, budget / each - 1) * each) << c.name;
+
+        for (int i = 0; i < c.entries; ++i)
+            EXPECT_FALSE (dynamic_cast<BaseGFXController&> (*panel->getChildComponent (i)).hasFrameImage()) << c.name << ", widget " << i;
+
+        EXPECT_EQ (dynamic_cast<BaseGFXController&> (*panel->getChildComponent (c.entries)).hasFrameImage(), c.lateRead) << c.name;
+        panel->createComponentSnapshot (panel->getLocalBounds(), false);
+    }
+}
+
 TEST_F (SkinTest, PackageEntriesWhoseNamesAreNoPlainPathAreNotRead)
 {
     const auto png = toPng (makeStrip (8, 8, 1));

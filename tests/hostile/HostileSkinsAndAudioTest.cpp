@@ -187,6 +187,79 @@ TEST (HostileSkinPackages, LyingImageHeadersAreChargedBeforeTheyAreDecoded)
               << pixels << " pixels decoded" << std::endl;
 }
 
+TEST (HostileSkinPackages, EntriesOverlappingOneDeflateStreamStopAtTheInflateBudget)
+{
+    // Packages whose images are overlapping entries of one deflate stream of zeros (each inflating
+    // to all of it, declaring the truth or a lie), mixed with a few real images in random order.
+    // The budget is lowered to a few times the stream so each input is cheap under the sanitizers.
+    plixtest::TestSkinHost host;
+    const auto real = plixtest::toPng (plixtest::makeStrip (12, 12, 1));
+    const std::string realBytes ((const char*) real.getData(), real.getSize());
+
+    Mutator mutator (7003);
+    auto& random = mutator.getRandom();
+    SlowestInput log ("entries over one deflate stream");
+    juce::int64 named = 0, read = 0, inflated = 0;
+
+    for (int round = 0, inputs = rounds (12); round < inputs; ++round)
+    {
+        const auto each = (juce::uint32) (256 << 10) << random.nextInt (4);     // 256 KiB to 2 MiB
+        const auto budget = (juce::int64) each * (1 + random.nextInt (8)) + random.nextInt ((int) each);
+        const int numOverlapping = 1 + random.nextInt (random.nextBool() ? 16 : 400);
+        const int numReal = random.nextInt (4);
+        const auto declared = random.nextBool() ? each : (juce::uint32) random.nextInt ((int) each * 2);
+
+        std::vector<std::string> overlapping, widgetImages;
+        std::vector<plixtest::RawZipEntry> stored;
+
+        for (int i = 0; i < numOverlapping; ++i)
+            overlapping.push_back ("z" + std::to_string (i) + ".png");
+
+        for (int i = 0; i < numReal; ++i)
+            stored.emplace_back ("r" + std::to_string (i) + ".png", realBytes);
+
+        // Every image named at least once, some twice, in random order.
+        widgetImages = overlapping;
+        for (const auto& [name, bytes] : stored)
+            widgetImages.push_back (name);
+        for (int i = random.nextInt (8); --i >= 0;)
+            widgetImages.push_back (widgetImages[(size_t) random.nextInt ((int) widgetImages.size())]);
+        for (size_t i = widgetImages.size(); i > 1; --i)
+            std::swap (widgetImages[i - 1], widgetImages[(size_t) random.nextInt ((int) i)]);
+
+        plixtest::packageOverOneDeflateStream (widgetImages, stored, overlapping, each, declared).install (host, "Inflating");
+
+        log.time ([&]
+        {
+            Skin skin (host, "Inflating", budget);
+            const auto panel = skin.createMainPanel();
+            ASSERT_NE (panel, nullptr) << "input " << round;
+            ASSERT_EQ (panel->getNumChildComponents(), (int) widgetImages.size()) << "input " << round;
+
+            // Each overlapping entry read costs the whole stream, so past the budget none is read.
+            EXPECT_LE (skin.getNumBytesInflated(), budget + 1) << "input " << round;
+            EXPECT_LE (skin.getNumImagesDecoded(), budget / each + 1 + numReal) << "input " << round;
+
+            for (int i = 0; i < panel->getNumChildComponents(); ++i)
+            {
+                const auto& widget = dynamic_cast<BaseGFXController&> (*panel->getChildComponent (i));
+                EXPECT_TRUE (! widget.hasFrameImage() || widgetImages[(size_t) i][0] == 'r') << "input " << round << ", widget " << i;
+            }
+
+            panel->createComponentSnapshot (panel->getLocalBounds(), false);
+            named += numOverlapping;
+            read += skin.getNumImagesDecoded();
+            inflated += skin.getNumBytesInflated();
+        });
+
+        if (HasFailure())
+            break;
+    }
+
+    std::cout << "[ hostile  ] entries over one deflate stream: " << named << " overlapping entries named, " << read
+              << " images read, " << (inflated >> 20) << " MiB inflated" << std::endl;
+}
+
 //==============================================================================
 TEST (HostileMidiBuffers, EveryRateAndBlockSizeRendersFiniteAudio)
 {
