@@ -4,8 +4,15 @@
 #include "framework/resources/ArchiveReader.h"
 #include "framework/resources/BoundedFileReader.h"
 #include "framework/resources/SafeFileWriter.h"
+#include "framework/resources/ZipDirectory.h"
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
 
 namespace
 {
@@ -14,30 +21,66 @@ namespace
 
 //==============================================================================
 /** The presets of one run, each in a hidden temporary file beside its place until commit()
-    renames them all there; discard() removes them and every folder the run made. */
+    renames them all there; discard() removes them and every folder the run made, dropEntry()
+    what the entry under way made. */
 class FactoryPresetsInstaller::Staging
 {
 public:
-    explicit Staging (const juce::File& folder) : dataFolder (folder) {}
-    ~Staging() { removeFiles(); }
+    enum class Made { ok, failed, stopped };
 
-    /** Creates the folder and its missing parents below the data folder, noting which it made. */
-    bool createFolder (const juce::File& folder)
+    Staging (const juce::File& folder, std::atomic<int>& folderCount, std::function<bool()> keepGoingCheck)
+        : dataFolder (folder.getFullPathName().toStdString()), numFoldersCreated (folderCount),
+          keepGoing (std::move (keepGoingCheck))
     {
-        juce::Array<juce::File> missing;
-        for (auto f = folder; f != dataFolder && f != f.getParentDirectory() && ! f.exists(); f = f.getParentDirectory())
-            missing.insert (0, f);
+    }
 
-        // Noted before they are made: a failure half-way may have made some.
-        createdFolders.addArray (missing);
-        return folder.createDirectory().wasOk();
+    ~Staging() { removeFiles (0); }
+
+    /** Creates the folder (a plain relative path) and its missing parents below the data folder,
+        one level at a time from the top, in one path that grows: time and memory linear in the
+        path. Each folder made is noted (before anything else can fail) and counted. */
+    Made createFolder (const juce::String& relativePath)
+    {
+        const std::string relative = relativePath.toStdString();
+        std::string path = dataFolder;
+        path.reserve (path.size() + relative.size() + 1);
+        CreatedFolders made;
+
+        for (size_t start = 0; start < relative.size();)
+        {
+            const auto slash = std::min (relative.find ('/', start), relative.size());
+            path += '/';
+            path.append (relative, start, slash - start);
+            start = slash + 1;
+
+            if (::mkdir (path.c_str(), 0777) == 0)
+            {
+                made.deepest = path;
+                ++made.levels;
+                ++numFoldersCreated;
+
+                if (! keepGoing())
+                {
+                    createdFolders.push_back (std::move (made));
+                    return Made::stopped;
+                }
+            }
+            else if (errno != EEXIST || ! isDirectory (path))
+            {
+                break;
+            }
+        }
+
+        const bool complete = isDirectory (path) && path.size() == dataFolder.size() + relative.size() + 1;
+
+        if (made.levels > 0)
+            createdFolders.push_back (std::move (made));
+
+        return complete ? Made::ok : Made::failed;
     }
 
     bool addFile (const juce::File& target, const juce::MemoryBlock& data)
     {
-        if (target.isDirectory() || ! createFolder (target.getParentDirectory()))
-            return false;
-
         const auto temporary = SafeFileWriter::getTemporaryFileFor (target);
 
         if (! SafeFileWriter::writeNewFile (temporary, data.getData(), data.getSize()))
@@ -45,6 +88,20 @@ public:
 
         files.emplace_back (temporary, target);
         return true;
+    }
+
+    /** Marks where the entry under way starts, for dropEntry(). */
+    void beginEntry() noexcept
+    {
+        entryFiles = files.size();
+        entryFolders = createdFolders.size();
+    }
+
+    /** Removes what the entry under way made: its temporary file and its folders. */
+    void dropEntry()
+    {
+        removeFiles (entryFiles);
+        removeFolders (entryFolders);
     }
 
     /** Puts every file in place, a same-named one replaced; gives how many could not be. */
@@ -67,28 +124,55 @@ public:
 
     void discard()
     {
-        removeFiles();
-
-        // Innermost first; a folder someone put something into meanwhile stays.
-        for (int i = createdFolders.size(); --i >= 0;)
-            if (createdFolders[i].isDirectory() && createdFolders[i].getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") == 0)
-                createdFolders[i].deleteFile();
-
-        createdFolders.clear();
+        removeFiles (0);
+        removeFolders (0);
     }
 
 private:
-    void removeFiles()
+    /** The folders one createFolder() made: the deepest and how many levels above it with it. */
+    struct CreatedFolders
     {
-        for (const auto& file : files)
-            file.first.deleteFile();
+        std::string deepest;
+        int levels = 0;
+    };
 
-        files.clear();
+    static bool isDirectory (const std::string& path)
+    {
+        struct stat info {};
+        return ::stat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode);
     }
 
-    const juce::File dataFolder;
+    void removeFiles (size_t from)
+    {
+        for (size_t i = from; i < files.size(); ++i)
+            files[i].first.deleteFile();
+
+        files.resize (std::min (from, files.size()));
+    }
+
+    /** Innermost first; a folder someone put something into meanwhile stays (rmdir refuses it). */
+    void removeFolders (size_t from)
+    {
+        for (auto i = createdFolders.size(); i > from; --i)
+        {
+            auto& made = createdFolders[i - 1];
+
+            for (int level = 0; level < made.levels; ++level)
+            {
+                ::rmdir (made.deepest.c_str());
+                made.deepest.resize (made.deepest.rfind ('/'));
+            }
+        }
+
+        createdFolders.resize (std::min (from, createdFolders.size()));
+    }
+
+    const std::string dataFolder;
+    std::atomic<int>& numFoldersCreated;
+    const std::function<bool()> keepGoing;
     std::vector<std::pair<juce::File, juce::File>> files;   // temporary, target
-    juce::Array<juce::File> createdFolders;                 // outermost first
+    std::vector<CreatedFolders> createdFolders;             // in the order made
+    size_t entryFiles = 0, entryFolders = 0;
 };
 
 //==============================================================================
@@ -107,7 +191,8 @@ FactoryPresetsInstaller::FactoryPresetsInstaller (BasePlugin& p, const juce::Fil
 
 FactoryPresetsInstaller::~FactoryPresetsInstaller()
 {
-    stop (5000);
+    // Before the members go: the thread reads and writes them to its end.
+    stop();
 }
 
 void FactoryPresetsInstaller::start()
@@ -116,9 +201,20 @@ void FactoryPresetsInstaller::start()
         startThread (juce::Thread::Priority::normal);
 }
 
-bool FactoryPresetsInstaller::stop (int timeoutMilliseconds)
+void FactoryPresetsInstaller::stop()
 {
-    return stopThread (timeoutMilliseconds);
+    // No time-out: a thread killed mid-way would run on in a freed installer, or die holding
+    // a lock. It looks for the request at least every few milliseconds.
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+}
+
+bool FactoryPresetsInstaller::keepGoing (Step step)
+{
+    if (onCheckForExit)
+        onCheckForExit (step);
+
+    return ! threadShouldExit();
 }
 
 juce::String FactoryPresetsInstaller::getCurrentEntryName() const
@@ -170,29 +266,23 @@ void FactoryPresetsInstaller::run()
     failure = Failure::none;
     failedEntries = 0;
     skippedEntries = 0;
+    foldersCreated = 0;
     progress = 0;
     bytesInflated = 0;
 
     const auto dataFolder = plugin.getUserDataFolder();
 
-    // Only a regular file is handed to the zip reader: it would wait on a pipe.
-    if (! BoundedFileReader::isRegularFileWithin (archive, std::numeric_limits<juce::int64>::max()) || ! dataFolder.isDirectory())
+    if (! dataFolder.isDirectory())
     {
         failure = Failure::missingFile;
         return;
     }
 
-    juce::ZipFile zip (archive);
-    const int numEntries = zip.getNumEntries();
+    // The file and its directory are bounded before juce::ZipFile reads either.
+    auto reason = findReasonToRefuseFile();
 
-    // juce::ZipFile reads a file that is not a zip archive as one without entries.
-    if (numEntries == 0)
-    {
-        failure = Failure::unreadableArchive;
+    if (failure.load() != Failure::none)
         return;
-    }
-
-    const auto reason = findReasonToRefuse (zip, dataFolder);
 
     if (reason.isNotEmpty())
     {
@@ -200,9 +290,48 @@ void FactoryPresetsInstaller::run()
         return;
     }
 
-    Staging staging (dataFolder);
+    const auto directory = ZipDirectory::read (archive, limits.maxDirectoryBytes);
 
-    for (int i = 0; i < numEntries; ++i)
+    if (directory.getStatus() == ZipDirectory::Status::unreadable || directory.getStatus() == ZipDirectory::Status::noEndRecord)
+    {
+        failure = Failure::unreadableArchive;
+        return;
+    }
+
+    reason = findReasonToRefuseDirectory (directory);
+
+    if (reason.isNotEmpty())
+    {
+        failPastCeiling (reason);
+        return;
+    }
+
+    juce::ZipFile zip (archive);
+    const int numEntries = zip.getNumEntries();
+
+    // juce::ZipFile reads a file that is not a zip archive as one without entries; one that
+    // changed since its directory was read may not be what was checked.
+    if (numEntries == 0 || numEntries != (int) directory.getRecords().size())
+    {
+        failure = Failure::unreadableArchive;
+        return;
+    }
+
+    reason = findReasonToRefuse (zip, directory, dataFolder);
+
+    if (threadShouldExit())
+        return;
+
+    if (reason.isNotEmpty())
+    {
+        failPastCeiling (reason);
+        return;
+    }
+
+    Staging staging (dataFolder, foldersCreated, [this] { return keepGoing (Step::creatingFolders); });
+    bool stopped = false;
+
+    for (int i = 0; i < numEntries && ! stopped; ++i)
     {
         if (const auto* entry = zip.getEntry (i))
         {
@@ -214,12 +343,15 @@ void FactoryPresetsInstaller::run()
                                      ? name.upToLastOccurrenceOf (".", false, false) : juce::String();
             }
 
+            staging.beginEntry();
+
             switch (stageEntry (zip, i, dataFolder, staging))
             {
                 case Outcome::installed:   break;
                 case Outcome::skipped:     ++skippedEntries; break;
                 case Outcome::failed:      ++failedEntries; break;
                 case Outcome::pastCeiling: staging.discard(); return;
+                case Outcome::stopped:     staging.dropEntry(); stopped = true; continue;
             }
         }
         else
@@ -232,46 +364,148 @@ void FactoryPresetsInstaller::run()
         if (onEntryFinished)
             onEntryFinished (i);
 
-        // Stopped mid-way, what was read is put in place and listed all the same:
-        // the folders are no longer empty, so the installer is not offered again.
-        if (threadShouldExit())
-        {
-            failedEntries += staging.commit();
-            rescanCollections();
-            return;
-        }
+        stopped = threadShouldExit();
     }
 
+    // Stopped mid-way, what was read is put in place and listed all the same:
+    // the folders are no longer empty, so the installer is not offered again.
+    // At most one rename per entry.
     failedEntries += staging.commit();
     rescanCollections();
-    done = 1;
+
+    if (! stopped)
+        done = 1;
 }
 
-juce::String FactoryPresetsInstaller::findReasonToRefuse (juce::ZipFile& zip, const juce::File& dataFolder) const
+juce::String FactoryPresetsInstaller::findReasonToRefuseFile()
 {
-    const int numEntries = zip.getNumEntries();
+    BoundedFileReader::Failure fileFailure {};
+
+    // Only a regular file is read: the zip reader would wait on a pipe.
+    if (BoundedFileReader::isRegularFileWithin (archive, limits.maxArchiveBytes, &fileFailure))
+        return {};
+
+    if (fileFailure != BoundedFileReader::Failure::tooLarge)
+    {
+        failure = Failure::missingFile;
+        return {};
+    }
+
+    return "The archive file is " + juce::File::descriptionOfSizeInBytes (archive.getSize()) + ", larger than "
+         + juce::File::descriptionOfSizeInBytes (limits.maxArchiveBytes) + ".";
+}
+
+juce::String FactoryPresetsInstaller::findReasonToRefuseDirectory (const ZipDirectory& directory) const
+{
+    if (directory.getStatus() == ZipDirectory::Status::directoryTooLarge)
+        return "The archive's directory is larger than " + juce::File::descriptionOfSizeInBytes (limits.maxDirectoryBytes) + ".";
+
+    const int numEntries = directory.getNumEntriesDeclared();
 
     if (numEntries > limits.maxEntries)
         return "The archive holds " + juce::String (numEntries) + " entries, more than " + juce::String (limits.maxEntries) + ".";
 
-    // What the presets declare; what they really inflate to is counted while they are read.
-    juce::int64 declared = 0;
+    // Before juce::ZipFile turns them into text: a name may be up to 64 KiB.
+    for (const auto& record : directory.getRecords())
+        if (record.nameBytes > limits.maxNameBytes)
+            return "An entry's name is longer than " + juce::String (limits.maxNameBytes) + " bytes.";
+
+    return {};
+}
+
+juce::String FactoryPresetsInstaller::findReasonToRefuseName (const juce::String& name) const
+{
+    // Byte by byte in UTF-8, as the file system counts; each slash ends a folder the entry lies in
+    // (a folder entry's last one its own).
+    const char* const bytes = name.toRawUTF8();
+    const auto size = std::strlen (bytes);
+    int folders = 0;
+    size_t partStart = 0;
+
+    for (size_t i = 0; i <= size; ++i)
+    {
+        if (i < size && bytes[i] != '/')
+            continue;
+
+        if (i - partStart > (size_t) limits.maxPartBytes)
+            return "An entry's name holds a part longer than " + juce::String (limits.maxPartBytes) + " bytes.";
+
+        folders += i < size ? 1 : 0;
+        partStart = i + 1;
+    }
+
+    if (folders > limits.maxFolderDepth)
+        return "An entry lies more than " + juce::String (limits.maxFolderDepth) + " folders deep.";
+
+    return {};
+}
+
+juce::String FactoryPresetsInstaller::findReasonToRefuse (juce::ZipFile& zip, const ZipDirectory& directory, const juce::File& dataFolder)
+{
+    const int numEntries = zip.getNumEntries();
+    const auto& records = directory.getRecords();
+
+    // A deflate stream may hold blocks that give nothing (each costs inflating all the same),
+    // so what a preset reads from the archive is bounded too: about its inflated size, as
+    // deflate's worst case adds far less than 1/64 to stored data.
+    const auto maxPackedPresetBytes = limits.maxPresetBytes + limits.maxPresetBytes / 64 + 64;
+
+    // What the presets declare and store; what they really inflate to is counted while they are read.
+    juce::int64 declared = 0, packed = 0;
+    std::unordered_set<std::string> folders;
 
     for (int i = 0; i < numEntries; ++i)
     {
+        if (! keepGoing (Step::checkingNames))
+            return {};
+
         const auto* entry = zip.getEntry (i);
 
-        if (entry == nullptr || entry->filename.endsWithChar ('/') || findTarget (*entry, dataFolder) == juce::File())
+        if (entry == nullptr)
             continue;
 
-        if (entry->uncompressedSize > limits.maxPresetBytes)
+        const auto nameReason = findReasonToRefuseName (entry->filename);
+
+        if (nameReason.isNotEmpty())
+            return nameReason;
+
+        if (findTarget (*entry, dataFolder) == juce::File())
+            continue;
+
+        // The folders its path names, deepest first: those above a folder already counted are counted too.
+        const std::string name = entry->filename.toStdString();
+        const bool isFolder = name.back() == '/';
+        std::string folder = name.substr (0, isFolder ? name.size() - 1 : name.rfind ('/'));
+
+        while (folders.insert (folder).second)
+        {
+            if ((int) folders.size() > limits.maxFolders)
+                return "The archive would make more than " + juce::String (limits.maxFolders) + " folders.";
+
+            const auto slash = folder.rfind ('/');
+
+            if (slash == std::string::npos)
+                break;
+
+            folder.resize (slash);
+        }
+
+        if (isFolder)
+            continue;
+
+        if (entry->uncompressedSize > limits.maxPresetBytes || records[(size_t) i].packedSize > maxPackedPresetBytes)
             return presetTooLargeReason();
 
         declared += entry->uncompressedSize;
+        packed += records[(size_t) i].packedSize;
     }
 
     if (declared > limits.maxTotalBytes)
         return pastTotalReason();
+
+    // Entries may share their data: together they read no more than an archive may hold.
+    if (packed > limits.maxArchiveBytes)
+        return "The presets read more than " + juce::File::descriptionOfSizeInBytes (limits.maxArchiveBytes) + " from the archive.";
 
     const auto needed = declared + limits.freeSpaceMargin;
     const auto available = dataFolder.getBytesFreeOnVolume();
@@ -338,16 +572,26 @@ FactoryPresetsInstaller::Outcome FactoryPresetsInstaller::stageEntry (juce::ZipF
     if (target == juce::File())
         return Outcome::skipped;
 
-    if (entry->filename.endsWithChar ('/'))
-        return staging.createFolder (target) ? Outcome::installed : Outcome::failed;
+    const auto toOutcome = [] (Staging::Made made)
+    {
+        return made == Staging::Made::ok ? Outcome::installed : made == Staging::Made::stopped ? Outcome::stopped : Outcome::failed;
+    };
+
+    const auto& name = entry->filename;
+
+    if (name.endsWithChar ('/'))
+        return toOutcome (staging.createFolder (name.dropLastCharacters (1)));
 
     // Whatever is inflated counts against the whole archive, a refused entry too.
     const auto left = limits.maxTotalBytes - bytesInflated.load();
     const auto budget = juce::jmin (limits.maxPresetBytes, left);
     juce::MemoryBlock data;
     juce::int64 inflated = 0;
-    const bool read = ArchiveReader::readEntry (zip, index, budget, data, &inflated);
+    const bool read = ArchiveReader::readEntry (zip, index, budget, data, &inflated, [this] { return keepGoing (Step::inflating); });
     bytesInflated += inflated;
+
+    if (threadShouldExit())
+        return Outcome::stopped;
 
     if (! read && (inflated > budget || entry->uncompressedSize > budget))
     {
@@ -355,10 +599,18 @@ FactoryPresetsInstaller::Outcome FactoryPresetsInstaller::stageEntry (juce::ZipF
         return Outcome::pastCeiling;
     }
 
-    if (! read || (juce::int64) data.getSize() != entry->uncompressedSize)
+    if (! read || (juce::int64) data.getSize() != entry->uncompressedSize || target.isDirectory())
         return Outcome::failed;
 
-    return staging.addFile (target, data) ? Outcome::installed : Outcome::failed;
+    const auto folderMade = staging.createFolder (name.upToLastOccurrenceOf ("/", false, false));
+
+    if (folderMade != Staging::Made::ok)
+        return toOutcome (folderMade);
+
+    if (! staging.addFile (target, data))
+        return Outcome::failed;
+
+    return keepGoing (Step::staging) ? Outcome::installed : Outcome::stopped;
 }
 
 void FactoryPresetsInstaller::rescanCollections()

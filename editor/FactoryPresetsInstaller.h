@@ -8,6 +8,7 @@
 #include <vector>
 
 class BasePlugin;
+class ZipDirectory;
 
 /**
     Unpacks the factory preset archive into the user data folder on a thread of
@@ -24,16 +25,22 @@ class BasePlugin;
     files outside the kind folders are never touched. Failed entries are counted
     too, the others still install.
 
-    Such an archive may also be built to fill the disk (entries that share one
-    deflate stream each inflate in full), so the whole archive is bounded: its
-    number of entries, each preset's size, all presets' size together, measured in
-    bytes actually inflated (declared sizes lie), and the free space it needs on the
-    volume. Counts and declared sizes are checked before anything is written. Each
-    preset goes first to a hidden temporary file beside its place, and all are
-    renamed into place only at the end: an archive that passes a ceiling half-way
-    leaves the folders as they were (its temporary files and the folders it made are
-    removed), and the result says the installation failed and why. Stopped mid-way,
-    it puts in place what it has read so far and has the collections list it.
+    Such an archive may also be built to cost time, memory, folders or the disk, so
+    it is bounded before any work: the file's size and, read from its last bytes, its
+    directory's (juce::ZipFile would read a file without an end record whole); the
+    number of entries; each name's length, the length of each of its parts and the
+    folders it lies in; the folders the archive would make; each preset's size as
+    declared and as stored, and all presets' together; and the free space it needs on
+    the volume. What presets really inflate to is counted while they are read
+    (declared sizes lie). Each preset goes first to a hidden temporary file beside its
+    place, and all are renamed into place only at the end: an archive that passes a
+    ceiling leaves the folders as they were (its temporary files and the folders it
+    made are removed), and the result says the installation failed and why.
+
+    The thread is never killed: stop() asks it to end and waits. It looks for that
+    after each entry and within one, at least every 64 KiB inflated and after each
+    folder made, so it ends within milliseconds. Stopped, it drops the entry it was
+    in, puts in place what it had read before and has the collections list it.
 
     Progress, the done flag and the counts are atomics; the current entry
     name and the reason of a failure are shared under a lock. The result is read
@@ -45,30 +52,45 @@ class FactoryPresetsInstaller : private juce::Thread
 public:
     static constexpr const char* threadName = "InstallFactoryPresetsThread";
 
-    // Ceilings: generous multiples of the shipped bank (162 files, 11 MB, its largest preset 150 KB).
+    // Ceilings: generous multiples of the shipped bank (162 files, 11 MB inflated in an archive
+    // of 0.8 MB with a 13 KB directory; its largest preset 150 KB, its longest name 53 bytes,
+    // its longest part 27, 2 folders in a path counting the kind's own, 23 folders in all).
     static constexpr int defaultMaxEntries = 4096;                              // 25 x its files
     static constexpr juce::int64 defaultMaxPresetBytes = 1024 * 1024;           // 7 x its largest preset
     static constexpr juce::int64 defaultMaxTotalBytes = 256 * 1024 * 1024;      // 24 x the whole bank
     static constexpr juce::int64 defaultFreeSpaceMargin = 32 * 1024 * 1024;     // left free on the volume
+    static constexpr juce::int64 defaultMaxArchiveBytes = 64 * 1024 * 1024;     // 6 x the bank inflated
+    static constexpr juce::int64 defaultMaxDirectoryBytes = 4 * 1024 * 1024;    // 4,096 entries of long names
+    static constexpr int defaultMaxNameBytes = 512;                             // 10 x its longest name
+    static constexpr int defaultMaxPartBytes = 255;                             // what a file system takes
+    static constexpr int defaultMaxFolderDepth = 8;                             // 4 x its deepest path
+    static constexpr int defaultMaxFolders = 256;                               // 11 x its folders
 
     struct Limits
     {
         int maxEntries = defaultMaxEntries;                     // in the archive, presets or not
-        juce::int64 maxPresetBytes = defaultMaxPresetBytes;     // one preset, inflated
+        juce::int64 maxPresetBytes = defaultMaxPresetBytes;     // one preset, inflated (and nearly as much stored)
         juce::int64 maxTotalBytes = defaultMaxTotalBytes;       // every entry inflated, refused ones too
         juce::int64 freeSpaceMargin = defaultFreeSpaceMargin;   // beyond what the presets declare
+        juce::int64 maxArchiveBytes = defaultMaxArchiveBytes;   // the file, and all presets' stored data together
+        juce::int64 maxDirectoryBytes = defaultMaxDirectoryBytes; // the directory and what follows it
+        int maxNameBytes = defaultMaxNameBytes;                 // any entry's name, in UTF-8
+        int maxPartBytes = defaultMaxPartBytes;                 // each part of a name between slashes
+        int maxFolderDepth = defaultMaxFolderDepth;             // folders in an entry's path, the kind's own included
+        int maxFolders = defaultMaxFolders;                     // distinct folders the presets' paths name
     };
 
     /** With the default limits. */
     FactoryPresetsInstaller (BasePlugin& plugin, const juce::File& archive);
     FactoryPresetsInstaller (BasePlugin& plugin, const juce::File& archive, const Limits& limits);
-    /** Asks the thread to stop and waits up to 5000 ms. */
+    /** Stops the thread (see stop()). */
     ~FactoryPresetsInstaller() override;
 
     /** Starts the thread (at the normal priority: 5 of 10); nothing while it runs. */
     void start();
-    /** Asks the thread to stop after the entry it is writing, and waits up to the timeout. */
-    bool stop (int timeoutMilliseconds);
+    /** Asks the thread to stop and waits until it has ended, which it does at its next look
+        (milliseconds away); it is never killed. Nothing when it does not run. */
+    void stop();
     bool isRunning() const          { return isThreadRunning(); }
 
     /** 0 to 100: the integer part of (entries handled) / (entries) x 100. */
@@ -81,6 +103,8 @@ public:
     /** What this run inflated from the archive, entries it refused included: at most the total
         ceiling and the one byte that shows an entry passing it. */
     juce::int64 getNumBytesInflated() const noexcept { return bytesInflated.load(); }
+    /** The folders this run made below the data folder, removed ones included. */
+    int getNumFoldersCreated() const noexcept { return foldersCreated.load(); }
 
     /** What the status line says once the thread has ended. */
     juce::String getResultText() const;
@@ -94,14 +118,24 @@ public:
     /** Called on the installer thread after each entry (tests watch the steps with it). */
     std::function<void (int entryIndex)> onEntryFinished;
 
+    /** Where the thread looks for its exit within an entry or a check of the whole archive. */
+    enum class Step { checkingNames, inflating, creatingFolders, staging };
+    /** Called on the installer thread each time it is about to look for its exit within a step
+        (tests stop it there). */
+    std::function<void (Step)> onCheckForExit;
+
 private:
     enum class Failure { none, missingFile, unreadableArchive, pastCeiling };
-    enum class Outcome { installed, skipped, failed, pastCeiling };
+    enum class Outcome { installed, skipped, failed, pastCeiling, stopped };
     class Staging;
 
     void run() override;
+    bool keepGoing (Step step);
+    juce::String findReasonToRefuseFile();
+    juce::String findReasonToRefuseDirectory (const ZipDirectory& directory) const;
     juce::File findTarget (const juce::ZipFile::ZipEntry& entry, const juce::File& dataFolder) const;
-    juce::String findReasonToRefuse (juce::ZipFile& zip, const juce::File& dataFolder) const;
+    juce::String findReasonToRefuse (juce::ZipFile& zip, const ZipDirectory& directory, const juce::File& dataFolder);
+    juce::String findReasonToRefuseName (const juce::String& name) const;
     Outcome stageEntry (juce::ZipFile& zip, int index, const juce::File& dataFolder, Staging& staging);
     juce::String presetTooLargeReason() const;
     juce::String pastTotalReason() const;
@@ -116,7 +150,7 @@ private:
 
     juce::CriticalSection textLock;
     juce::String currentEntryName, failureReason;
-    std::atomic<int> progress { 0 }, done { 0 }, failedEntries { 0 }, skippedEntries { 0 };
+    std::atomic<int> progress { 0 }, done { 0 }, failedEntries { 0 }, skippedEntries { 0 }, foldersCreated { 0 };
     std::atomic<juce::int64> bytesInflated { 0 };
     std::atomic<Failure> failure { Failure::none };
 

@@ -59,7 +59,7 @@ namespace MORVANTA
     MorvantaEditor::InstallFactoryPresetsWindow::~InstallFactoryPresetsWindow()
     {
         stopTimer();
-        installer.stop (stopTimeoutMs);
+        installer.stop();
 
         for (auto* label : { &messageLabel, &progressLabel, &statusLabel })
             label->setLookAndFeel (nullptr);

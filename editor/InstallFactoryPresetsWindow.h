@@ -25,10 +25,9 @@ namespace MORVANTA
     public:
         static constexpr int windowWidth = 420, windowHeight = 200;
         static constexpr int timerIntervalMs = 50;
-        static constexpr int stopTimeoutMs = 5000;
 
         explicit InstallFactoryPresetsWindow (Morvanta& processor);
-        /** Asks the installer to stop and waits up to five seconds for it. */
+        /** Asks the installer to stop and waits until it has (milliseconds: it is never killed). */
         ~InstallFactoryPresetsWindow() override;
 
         static juce::String getMessageText();

@@ -8,7 +8,6 @@ namespace
     constexpr int rowHeight = 20, spacing = 6;
     constexpr int windowWidth = 400, windowHeight = 300;
     constexpr int labelHeight = 50;
-    constexpr int stopTimeoutMs = 10000;
 }
 
 PresetsSettingsComponent::PresetsSettingsComponent (BasePlugin* p) : plugin (p)
@@ -102,10 +101,12 @@ PresetsSettingsComponent::UpdateAuthorWindow::UpdateAuthorWindow (BasePlugin* p)
 PresetsSettingsComponent::UpdateAuthorWindow::~UpdateAuthorWindow()
 {
     // juce::Thread's own destructor would wait only after this object is gone:
-    // the run must end while the window it reports to still exists.
+    // the run must end while the window it reports to still exists. No time-out:
+    // a killed thread would run on in the freed window. It looks for the request
+    // after each preset, one bounded file read and rewrite.
     stopTimer();
     signalThreadShouldExit();
-    stopThread (stopTimeoutMs);
+    waitForThreadToExit (-1);
 
     for (auto* button : { &cancelButton, &okButton })
         button->removeListener (this);

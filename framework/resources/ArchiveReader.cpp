@@ -85,7 +85,7 @@ bool ArchiveReader::isSafeEntryName (const juce::String& name)
 }
 
 bool ArchiveReader::readEntry (juce::ZipFile& archive, int index, juce::int64 limit, juce::MemoryBlock& destination,
-                               juce::int64* bytesInflated)
+                               juce::int64* bytesInflated, const std::function<bool()>& keepGoing)
 {
     juce::int64 total = 0;
     const auto result = [&] (bool ok)
@@ -127,6 +127,9 @@ bool ArchiveReader::readEntry (juce::ZipFile& archive, int index, juce::int64 li
             return result (false);
 
         out.write (chunk.get(), (size_t) numRead);
+
+        if (keepGoing != nullptr && ! keepGoing())
+            return result (false);
     }
 
     out.flush();

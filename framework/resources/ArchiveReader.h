@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /**
     Reading entries of zip archives that come from outside (skin packages, the factory
     preset archive) within a size limit, whatever sizes the archive declares, and only
@@ -13,9 +15,11 @@ struct ArchiveReader
         more than the limit, and while reading when it turns out longer after all (the
         declared size may lie); false also for a missing entry or one whose name is not safe.
         Never inflates more than the limit and one byte; bytesInflated, when given, is set to
-        what it did inflate, for a refused entry too (a caller's budget for the whole archive). */
+        what it did inflate, for a refused entry too (a caller's budget for the whole archive).
+        keepGoing, when given, is asked after each 64 KiB inflated (a thread's check for its
+        exit): false stops the read there, and the entry counts as not read. */
     static bool readEntry (juce::ZipFile& archive, int index, juce::int64 limit, juce::MemoryBlock& destination,
-                           juce::int64* bytesInflated = nullptr);
+                           juce::int64* bytesInflated = nullptr, const std::function<bool()>& keepGoing = nullptr);
 
     /** True for a plain relative path: valid UTF-8 without control characters or backslashes,
         not absolute (no leading "/" or "~", no drive letter), and made of real names only (no

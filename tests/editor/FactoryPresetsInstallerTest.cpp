@@ -281,7 +281,8 @@ TEST_F (FactoryPresetsInstallerTest, StoppingMidWayLeavesTheRestAndSaysSo)
     ASSERT_TRUE (firstDone.wait (5000));
     // As the window's destruction does: ask to stop, then wait.
     std::thread releaser ([&] { juce::Thread::sleep (20); mayGoOn.signal(); });
-    EXPECT_TRUE (installer.stop (5000));
+    installer.stop();
+    EXPECT_FALSE (installer.isRunning());
     releaser.join();
 
     EXPECT_EQ (installer.getResultText(), "Operation has been interrupted.");

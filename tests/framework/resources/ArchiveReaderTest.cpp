@@ -85,3 +85,23 @@ TEST (ArchiveReader, EntriesWithUnsafeNamesAreNotRead)
         }
     }
 }
+
+TEST (ArchiveReader, AReadAskedToStopEndsWithinAChunk)
+{
+    // One entry that inflates to 1 MiB: sixteen chunks, each followed by the question.
+    constexpr juce::uint32 size = 1024 * 1024;
+    const auto bytes = plixtest::zipWithOverlappingEntries ({}, { "Presets/Big.mvprst" }, plixtest::deflatedZeros (size), size);
+    juce::ZipFile zip (new juce::MemoryInputStream (bytes, false), true);
+
+    for (const int stopAt : { 1, 5, 0 })
+    {
+        int asked = 0;
+        juce::int64 inflated = 0;
+        juce::MemoryBlock read;
+        const bool whole = ArchiveReader::readEntry (zip, 0, size, read, &inflated, [&] { return ++asked != stopAt; });
+
+        EXPECT_EQ (whole, stopAt == 0) << stopAt;
+        EXPECT_EQ (asked, stopAt == 0 ? 16 : stopAt) << stopAt;
+        EXPECT_EQ (inflated, stopAt == 0 ? (juce::int64) size : stopAt * 65536) << stopAt;
+    }
+}
