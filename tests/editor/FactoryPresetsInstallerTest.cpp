@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "InstallerTestSupport.h"
+#include "common/HostileArchiveShapes.h"
 #include "common/RawNameZip.h"
 
 #include "editor/FactoryPresetsInstaller.h"
@@ -106,17 +107,31 @@ TEST_F (FactoryPresetsInstallerTest, AMissingArchiveOrDataFolderNamesTheArchive)
 
 TEST_F (FactoryPresetsInstallerTest, AFileThatIsNoArchiveOrAnEmptyArchiveIsAnError)
 {
-    for (const bool empty : { false, true })
+    for (const int kind : { 0, 1, 2 })
     {
-        if (empty)
-            writeArchive ({});
-        else
+        if (kind == 0)
+        {
             ASSERT_TRUE (archive.replaceWithText ("not a zip archive"));
+        }
+        else if (kind == 1)
+        {
+            writeArchive ({});
+        }
+        else
+        {
+            // Its end record farther from the end than a comment can reach: juce::ZipFile would
+            // look a megabyte back, and read a file without one whole.
+            writeArchive ({ { "Presets/One.mvprst", "<Preset/>" } });
+            juce::FileOutputStream out (archive);
+            ASSERT_TRUE (out.openedOk());
+            const juce::MemoryBlock junk (65536, true);
+            out.write (junk.getData(), junk.getSize());
+        }
 
         FactoryPresetsInstaller installer (*plugin, archive);
         const auto result = install (installer);
-        EXPECT_TRUE (result.startsWith ("Error: ")) << result;
-        EXPECT_TRUE (result.endsWith (archive.getFullPathName())) << result;
+        EXPECT_EQ (result, "Error: Factory presets bank installation file is damaged or empty.\n" + archive.getFullPathName()) << kind;
+        EXPECT_FALSE (dataFolder.getChildFile ("Presets/One.mvprst").exists()) << kind;
     }
 }
 
@@ -440,5 +455,108 @@ TEST_F (FactoryPresetsInstallerTest, InflatingPastACeilingStopsThereAndLeavesThe
         EXPECT_EQ (contentsBelow (dataFolder), before) << c.name;
         EXPECT_FALSE (dataFolder.getChildFile ("Presets/New").exists()) << c.name;
         EXPECT_FALSE (dataFolder.getChildFile ("Delay/Fresh").exists()) << c.name;
+    }
+}
+
+TEST_F (FactoryPresetsInstallerTest, StoppedAtAnyStepItEndsThereAndKeepsOnlyTheEntriesItFinished)
+{
+    using Step = FactoryPresetsInstaller::Step;
+    constexpr int presetBytes = 1024 * 1024;
+
+    // Presets of 1 MiB (16 chunks of inflating each), each in a folder the run makes.
+    const auto bytes = plixtest::HostileArchiveShapes::slowArchive (73201, 4, presetBytes);
+    ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    std::vector<juce::String> names;
+    {
+        juce::ZipFile zip (archive);
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            names.push_back (zip.getEntry (i)->filename);
+    }
+
+    // Every file and folder below the data folder, hidden ones too.
+    const auto everything = [this]
+    {
+        std::set<juce::String> all;
+        for (const auto& entry : juce::RangedDirectoryIterator (dataFolder, true, "*", juce::File::findFilesAndDirectories))
+            all.insert (entry.getFile().getRelativePathFrom (dataFolder));
+        return all;
+    };
+
+    const struct
+    {
+        Step step;
+        const char* name;
+        int entriesBefore;     // entries finished before the stop comes
+    } cases[] = {
+        { Step::checkingNames, "checking the names", 0 },
+        { Step::inflating, "inflating the first entry", 0 },
+        { Step::inflating, "inflating the third entry", 2 },
+        { Step::creatingFolders, "making the second entry's folder", 1 },
+        { Step::staging, "writing the second entry", 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const char* kind : installertest::presetKinds)
+            for (const auto& entry : juce::RangedDirectoryIterator (dataFolder.getChildFile (kind), false, "*", juce::File::findFilesAndDirectories))
+                entry.getFile().deleteRecursively();
+
+        const auto before = everything();
+        FactoryPresetsInstaller installer (*plugin, archive);
+        std::vector<int> finished;
+        installer.onEntryFinished = [&] (int index) { finished.push_back (index); };
+
+        // Held where the step first comes once the entries before have finished, until it is
+        // asked to stop; any look after that is work done past the stop.
+        juce::WaitableEvent reached;
+        bool held = false;
+        int looksAfterTheStop = 0;
+        installer.onCheckForExit = [&] (Step step)
+        {
+            if (held)
+            {
+                ++looksAfterTheStop;
+                return;
+            }
+
+            if (step != c.step || (int) finished.size() < c.entriesBefore)
+                return;
+
+            held = true;
+            reached.signal();
+            while (! juce::Thread::currentThreadShouldExit())
+                juce::Thread::sleep (1);
+        };
+
+        installer.start();
+        ASSERT_TRUE (reached.wait (20000)) << c.name;
+        installer.stop();
+
+        EXPECT_FALSE (installer.isRunning()) << c.name;
+        EXPECT_EQ (looksAfterTheStop, 0) << c.name;
+        EXPECT_EQ ((int) finished.size(), c.entriesBefore) << c.name;
+        EXPECT_EQ (installer.getResultText(), FactoryPresetsInstaller::getInterruptedText()) << c.name;
+
+        // Inflating stopped after its first chunk: the entry under way was not read to its end.
+        if (c.step == Step::inflating)
+        {
+            EXPECT_EQ (installer.getNumBytesInflated(), (juce::int64) c.entriesBefore * presetBytes + 65536) << c.name;
+        }
+
+        // In place: the presets it finished and their folders, nothing else (no temporary
+        // file, no folder of the entry it dropped).
+        auto expected = before;
+        for (const int index : finished)
+        {
+            for (auto path = names[(size_t) index];; path = path.upToLastOccurrenceOf ("/", false, false))
+            {
+                expected.insert (path);
+                if (! path.containsChar ('/'))
+                    break;
+            }
+        }
+
+        EXPECT_EQ (everything(), expected) << c.name;
     }
 }

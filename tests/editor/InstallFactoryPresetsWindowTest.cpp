@@ -6,6 +6,7 @@
 #include "EditorTestSupport.h"
 #include "ProductSkinFixture.h"
 #include "InstallerTestSupport.h"
+#include "common/HostileArchiveShapes.h"
 #include "common/RawNameZip.h"
 #include "gui/ControlTestSupport.h"
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 
 using MORVANTA::Morvanta;
 using MORVANTA::MorvantaEditor;
@@ -295,6 +297,64 @@ TEST_F (InstallerWindowTest, ClosingTheEditorMidWayStopsTheInstallation)
     EXPECT_FALSE (dataFolder.getChildFile ("Presets/B.mvprst").exists());
     EXPECT_FALSE (dataFolder.getChildFile ("Presets/C.mvprst").exists());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);   // nothing left that calls back
+}
+
+TEST_F (InstallerWindowTest, ClosingTheEditorMidEntryEndsTheThreadThere)
+{
+    using Step = FactoryPresetsInstaller::Step;
+
+    // Presets of 1 MiB each: 16 chunks of inflating, with a look for the exit after each.
+    const auto bytes = plixtest::HostileArchiveShapes::slowArchive (73301, 3);
+    ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+    juce::String firstPreset;
+    {
+        juce::ZipFile zip (archive);
+        ASSERT_EQ (zip.getNumEntries(), 3);
+        firstPreset = zip.getEntry (0)->filename;
+    }
+
+    auto editor = std::make_unique<MorvantaEditor> (*plugin);
+    auto* w = dynamic_cast<Window*> (editor->getInstallerWindow());
+    ASSERT_NE (w, nullptr);
+
+    // Held inside the second entry's inflating until the window asks the thread to stop;
+    // any look for the exit after that is work done past the stop.
+    std::atomic<bool> inside { false }, askedToExit { false };
+    std::atomic<int> entriesFinished { 0 }, looksAfterTheStop { 0 };
+    w->getInstaller().onEntryFinished = [&] (int) { ++entriesFinished; };
+    w->getInstaller().onCheckForExit = [&] (Step step)
+    {
+        if (askedToExit)
+        {
+            ++looksAfterTheStop;
+            return;
+        }
+
+        if (step != Step::inflating || entriesFinished < 1)
+            return;
+
+        inside = true;
+        while (! juce::Thread::currentThreadShouldExit())
+            juce::Thread::sleep (1);
+        askedToExit = true;
+    };
+
+    w->getStartButton().triggerClick();
+    ASSERT_TRUE (installertest::dispatchUntil ([&] { return inside.load(); }));
+
+    editor.reset();   // the window's destruction stops the installer and waits for it to end
+    EXPECT_TRUE (askedToExit);
+    EXPECT_EQ (looksAfterTheStop, 0);
+    EXPECT_EQ (entriesFinished, 1);
+
+    // Only the preset it finished is in place: not the one it was reading, no temporary file.
+    std::set<juce::String> presetFiles;
+    for (const char* kind : installertest::presetKinds)
+        for (const auto& entry : juce::RangedDirectoryIterator (dataFolder.getChildFile (kind), true, "*", juce::File::findFiles))
+            presetFiles.insert (entry.getFile().getRelativePathFrom (dataFolder));
+
+    EXPECT_EQ (presetFiles, std::set<juce::String> { firstPreset });
 }
 
 TEST_F (InstallerWindowTest, TheShippedBankFillsEveryCollectionAndIsNoLongerOffered)

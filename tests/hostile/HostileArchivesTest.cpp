@@ -1,10 +1,12 @@
 // Archives as an attacker writes them: skin packages whose thousands of widgets all
 // name one picture, factory preset archives whose entries aim at the user's files
-// or carry names that are no plain path (bytes that are not UTF-8, "..", controls), and
-// deflate bombs of overlapping entries that all inflate one stream.
+// or carry names that are no plain path (bytes that are not UTF-8, "..", controls),
+// deflate bombs of overlapping entries that all inflate one stream, and archives shaped
+// to cost time, memory or folders (names thousands of folders deep, huge files that are no zip).
 
 #include "HostileSupport.h"
 
+#include "common/HostileArchiveShapes.h"
 #include "common/RawNameZip.h"
 #include "common/SkinPackageBuilder.h"
 #include "editor/FactoryPresetsInstaller.h"
@@ -12,6 +14,7 @@
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/Skin.h"
 
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -410,4 +413,84 @@ TEST (HostileArchives, InstallerDeflateBombsOfOverlappingEntriesStopAtTheCeiling
     std::cout << "[ hostile  ] installer deflate bombs: " << refusedFirst << " refused before inflating, " << stoppedInflating
               << " stopped at a ceiling, " << completed << " completed; most inflated " << mostInflated
               << " bytes, most on disk " << mostOnDisk << " bytes" << std::endl;
+}
+
+TEST (HostileArchives, InstallerArchivesShapedToCostTimeMemoryOrFoldersAreRefusedBeforeAnyWork)
+{
+    using Installer = FactoryPresetsInstaller;
+    using Shapes = plixtest::HostileArchiveShapes;
+    Plugin plugin;
+    const juce::File scratchRoot (juce::SystemStats::getEnvironmentVariable ("PLIX_DATA_DIR", {}));
+    ASSERT_TRUE (plugin->getUserDataFolder().isAChildOf (scratchRoot));
+
+    const auto archive = plugin->getFactoryPresetsArchive();
+    ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+
+    // Every file and folder of the scratch folder but the archive.
+    const auto everything = [&]
+    {
+        std::set<juce::String> all;
+        for (const auto& entry : juce::RangedDirectoryIterator (scratchRoot, true, "*", juce::File::findFilesAndDirectories))
+            if (entry.getFile() != archive)
+                all.insert (entry.getFile().getRelativePathFrom (scratchRoot));
+        return all;
+    };
+
+    const auto written = [&] (juce::MemoryBlock bytes) { return [&archive, bytes] { return archive.replaceWithData (bytes.getData(), bytes.getSize()); }; };
+    const auto sparse = [&] (juce::int64 size) { return [&archive, size] { return Shapes::makeSparseFile (archive, size); }; };
+    const juce::String nameTooLong = "An entry's name is longer than 512 bytes.";
+
+    const struct
+    {
+        const char* name;
+        std::function<bool()> make;
+        juce::String reason;
+    } cases[] = {
+        // Once 18-47 s and 2.1 GB, 2,012 folders left; with more entries the memory grew from one to the next.
+        { "one entry 32,700 folders deep (131 KB)", written (Shapes::deepNameArchive (73101)), nameTooLong },
+        { "four such entries and a preset", written (Shapes::deepNameArchive (73102, 4, 32700, true)), nameTooLong },
+        { "twenty such entries and a preset", written (Shapes::deepNameArchive (73103, 20, 32700, true)), nameTooLong },
+        // Once 99,560 folders (389 MB on disk), reported as completed.
+        { "50 presets 1,990 folders deep", written (Shapes::manyDeepFoldersArchive (73104)), nameTooLong },
+        { "50 presets 9 folders deep", written (Shapes::manyDeepFoldersArchive (73105, 50, 9)), "An entry lies more than 8 folders deep." },
+        { "50 presets 6 folders deep, 301 folders", written (Shapes::manyDeepFoldersArchive (73106, 50, 6)),
+          "The archive would make more than 256 folders." },
+        { "a name part of 259 bytes", written (plixtest::zipWithRawNames ({ { "Presets/" + std::string (252, 'p') + ".mvprst", "<Preset/>" } })),
+          "An entry's name holds a part longer than 255 bytes." },
+        // Once read whole into memory (2.08 GB), or a swallowed bad_alloc.
+        { "a 2 GiB sparse file that is no zip", sparse ((juce::int64) 2 << 30), "The archive file is 2.0 GB, larger than 64.0 MB." },
+        { "a 100 GiB sparse file that is no zip", sparse ((juce::int64) 100 << 30), "The archive file is 100.0 GB, larger than 64.0 MB." },
+    };
+
+    const auto before = everything();
+    SlowestInput log ("installer archives shaped to cost");
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.make()) << c.name;
+        Installer installer (*plugin, archive);
+        int entriesHandled = 0;
+        installer.onEntryFinished = [&] (int) { ++entriesHandled; };
+
+        log.time ([&]
+        {
+            installer.start();
+            for (int waited = 0; installer.isRunning() && waited < 60000; ++waited)
+                juce::Thread::sleep (1);
+        });
+
+        ASSERT_FALSE (installer.isRunning()) << c.name;
+        log.noteRefused();
+
+        EXPECT_EQ (installer.getResultText(), Installer::getFailedText() + "\n" + c.reason + "\nNothing was installed.") << c.name;
+        EXPECT_EQ (entriesHandled, 0) << c.name;
+        EXPECT_EQ (installer.getNumFoldersCreated(), 0) << c.name;
+        EXPECT_EQ (installer.getNumBytesInflated(), 0) << c.name;
+        EXPECT_EQ (everything(), before) << c.name;
+
+        if (HasFailure())
+            break;
+    }
+
+    archive.deleteFile();
 }
