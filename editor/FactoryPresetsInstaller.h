@@ -62,7 +62,8 @@ public:
     static constexpr juce::int64 defaultMaxArchiveBytes = 64 * 1024 * 1024;     // 6 x the bank inflated
     static constexpr juce::int64 defaultMaxDirectoryBytes = 4 * 1024 * 1024;    // 4,096 entries of long names
     static constexpr int defaultMaxNameBytes = 512;                             // 10 x its longest name
-    static constexpr int defaultMaxPartBytes = 255;                             // what a file system takes
+    static constexpr int defaultMaxPartBytes = 233;                             // a file system's 255, less the 22
+                                                                                // a preset's temporary name adds
     static constexpr int defaultMaxFolderDepth = 8;                             // 4 x its deepest path
     static constexpr int defaultMaxFolders = 256;                               // 11 x its folders
 

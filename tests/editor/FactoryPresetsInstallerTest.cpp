@@ -321,6 +321,18 @@ TEST_F (FactoryPresetsInstallerTest, TheFactoryBankFillsEveryCollectionAndIsNoLo
     FactoryPresetsInstaller installer (*plugin, bank);
     EXPECT_EQ (install (installer), "Operation completed.");
 
+    // Each folder of the bank made once; the kind folders were there.
+    std::set<juce::String> folders;
+    {
+        juce::ZipFile zip (bank);
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            for (auto path = zip.getEntry (i)->filename.upToLastOccurrenceOf ("/", false, false); path.containsChar ('/');
+                 path = path.upToLastOccurrenceOf ("/", false, false))
+                folders.insert (path);
+    }
+    EXPECT_GT (folders.size(), 10u);
+    EXPECT_EQ (installer.getNumFoldersCreated(), (int) folders.size());
+
     auto perKind = installertest::expectCollectionsListTheArchive (*plugin, bank);
     EXPECT_GE (perKind["Presets"], 48);
     EXPECT_GE (perKind["Timbres"], 64);
@@ -347,6 +359,14 @@ TEST_F (FactoryPresetsInstallerTest, AnArchivePastACeilingIsRefusedBeforeAnythin
         return all;
     };
 
+    const auto randomBytes = [] (int size)
+    {
+        juce::MemoryBlock bytes ((size_t) size);
+        juce::Random random (73401);
+        random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+        return bytes;
+    };
+
     std::vector<plixtest::RawZipEntry> tooMany;
     for (const auto& name : names (Installer::defaultMaxEntries + 1))
         tooMany.emplace_back (name, "<Preset/>");
@@ -370,6 +390,12 @@ TEST_F (FactoryPresetsInstallerTest, AnArchivePastACeilingIsRefusedBeforeAnythin
           "The archive holds 4097 entries, more than 4096." },
         { "no room on the volume", plixtest::zipWithRawNames ({ { "Presets/p0.mvprst", "<Preset/>" } }), noRoom,
           "Not enough free space: " },
+        // Data that inflating would read through even if it gave nothing: one preset's worth and a
+        // little more each, and all presets' together no more than an archive may hold.
+        { "a preset stored in more than a preset's worth", plixtest::zipWithOverlappingEntries ({}, names (1), randomBytes (mib + mib / 32), 100), {},
+          "An entry is larger than a preset can be (1.0 MB)." },
+        { "presets sharing more stored data than an archive holds", plixtest::zipWithOverlappingEntries ({}, names (65), randomBytes (mib), mib), {},
+          "The presets read more than 64.0 MB from the archive." },
     };
 
     const auto before = contentsBelow (dataFolder);
@@ -558,5 +584,37 @@ TEST_F (FactoryPresetsInstallerTest, StoppedAtAnyStepItEndsThereAndKeepsOnlyTheE
         }
 
         EXPECT_EQ (everything(), expected) << c.name;
+    }
+}
+
+TEST_F (FactoryPresetsInstallerTest, ArchivesAtTheNameAndFolderCeilingsInstallInFull)
+{
+    using Installer = FactoryPresetsInstaller;
+    // The longest part a preset's name may have: its hidden temporary name still fits the file system.
+    const auto longestPart = std::string (Installer::defaultMaxPartBytes - 7, 'p') + ".mvprst";
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        int presets, foldersMade;
+    } cases[] = {
+        // 36 chains of 7 folders below the kind's: 8 folders deep, 253 folders with the kind's own.
+        { "presets 8 folders deep, 253 folders", plixtest::HostileArchiveShapes::manyDeepFoldersArchive (73501, 36, 7), 36, 36 * 7 },
+        { "a part of 233 bytes in a name of 512",
+          plixtest::zipWithRawNames ({ { "Presets/" + std::string (200, 'a') + "/" + std::string (69, 'b') + "/" + longestPart, "<Preset/>" } }), 1, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const char* kind : installertest::presetKinds)
+            for (const auto& entry : juce::RangedDirectoryIterator (dataFolder.getChildFile (kind), false, "*", juce::File::findFilesAndDirectories))
+                entry.getFile().deleteRecursively();
+
+        ASSERT_TRUE (archive.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        Installer installer (*plugin, archive);
+        EXPECT_EQ (install (installer), Installer::getCompletedText()) << c.name;
+        EXPECT_EQ (installer.getNumFoldersCreated(), c.foldersMade) << c.name;
+        EXPECT_EQ ((int) relativeFilesBelow (dataFolder.getChildFile ("Presets")).size(), c.presets) << c.name;
     }
 }

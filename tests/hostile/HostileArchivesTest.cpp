@@ -452,11 +452,13 @@ TEST (HostileArchives, InstallerArchivesShapedToCostTimeMemoryOrFoldersAreRefuse
         { "twenty such entries and a preset", written (Shapes::deepNameArchive (73103, 20, 32700, true)), nameTooLong },
         // Once 99,560 folders (389 MB on disk), reported as completed.
         { "50 presets 1,990 folders deep", written (Shapes::manyDeepFoldersArchive (73104)), nameTooLong },
-        { "50 presets 9 folders deep", written (Shapes::manyDeepFoldersArchive (73105, 50, 9)), "An entry lies more than 8 folders deep." },
+        { "50 presets 9 folders deep", written (Shapes::manyDeepFoldersArchive (73105, 50, 8)), "An entry lies more than 8 folders deep." },
         { "50 presets 6 folders deep, 301 folders", written (Shapes::manyDeepFoldersArchive (73106, 50, 6)),
           "The archive would make more than 256 folders." },
-        { "a name part of 259 bytes", written (plixtest::zipWithRawNames ({ { "Presets/" + std::string (252, 'p') + ".mvprst", "<Preset/>" } })),
-          "An entry's name holds a part longer than 255 bytes." },
+        { "a name part of 234 bytes", written (plixtest::zipWithRawNames ({ { "Presets/" + std::string (227, 'p') + ".mvprst", "<Preset/>" } })),
+          "An entry's name holds a part longer than 233 bytes." },
+        { "a name of 513 bytes", written (plixtest::zipWithRawNames ({ { "Presets/" + std::string (200, 'a') + "/" + std::string (70, 'b') + "/"
+                                                                         + std::string (226, 'p') + ".mvprst", "<Preset/>" } })), nameTooLong },
         // Once read whole into memory (2.08 GB), or a swallowed bad_alloc.
         { "a 2 GiB sparse file that is no zip", sparse ((juce::int64) 2 << 30), "The archive file is 2.0 GB, larger than 64.0 MB." },
         { "a 100 GiB sparse file that is no zip", sparse ((juce::int64) 100 << 30), "The archive file is 100.0 GB, larger than 64.0 MB." },
