@@ -373,6 +373,8 @@ TEST_F (FactoryPresetsInstallerTest, AnArchivePastACeilingIsRefusedBeforeAnythin
 
     Installer::Limits noRoom;
     noRoom.freeSpaceMargin = (juce::int64) 1 << 60;
+    Installer::Limits smallDirectory;
+    smallDirectory.maxDirectoryBytes = 1024;
 
     const struct
     {
@@ -390,6 +392,8 @@ TEST_F (FactoryPresetsInstallerTest, AnArchivePastACeilingIsRefusedBeforeAnythin
           "The archive holds 4097 entries, more than 4096." },
         { "no room on the volume", plixtest::zipWithRawNames ({ { "Presets/p0.mvprst", "<Preset/>" } }), noRoom,
           "Not enough free space: " },
+        { "a directory past its ceiling", plixtest::zipWithRawNames ({ tooMany.begin(), tooMany.begin() + 40 }), smallDirectory,
+          "The archive's directory is larger than 1.0 KB." },
         // Data that inflating would read through even if it gave nothing: one preset's worth and a
         // little more each, and all presets' together no more than an archive may hold.
         { "a preset stored in more than a preset's worth", plixtest::zipWithOverlappingEntries ({}, names (1), randomBytes (mib + mib / 32), 100), {},
