@@ -44,7 +44,9 @@ public:
         const std::string relative = relativePath.toStdString();
         std::string path = dataFolder;
         path.reserve (path.size() + relative.size() + 1);
-        CreatedFolders made;
+        size_t deepestMade = 0;
+        int levelsMade = 0;
+        auto result = Made::failed;
 
         for (size_t start = 0; start < relative.size();)
         {
@@ -55,28 +57,29 @@ public:
 
             if (::mkdir (path.c_str(), 0777) == 0)
             {
-                made.deepest = path;
-                ++made.levels;
+                deepestMade = path.size();
+                ++levelsMade;
                 ++numFoldersCreated;
 
                 if (! keepGoing())
                 {
-                    createdFolders.push_back (std::move (made));
-                    return Made::stopped;
+                    result = Made::stopped;
+                    break;
                 }
             }
             else if (errno != EEXIST || ! isDirectory (path))
             {
                 break;
             }
+
+            if (start >= relative.size())
+                result = Made::ok;
         }
 
-        const bool complete = isDirectory (path) && path.size() == dataFolder.size() + relative.size() + 1;
+        if (levelsMade > 0)
+            createdFolders.push_back ({ path.substr (0, deepestMade), levelsMade });
 
-        if (made.levels > 0)
-            createdFolders.push_back (std::move (made));
-
-        return complete ? Made::ok : Made::failed;
+        return result;
     }
 
     bool addFile (const juce::File& target, const juce::MemoryBlock& data)
