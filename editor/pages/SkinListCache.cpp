@@ -72,8 +72,8 @@ SkinListCache::Listing SkinListCache::read (SkinHost& host, const juce::String& 
         && (juce::int64) background.getWidth() * background.getHeight() <= ImageDecoder::maxPixels)
         listing.backgroundBounds = background;
 
-    listing.thumbnail = skin.loadImageFromPackageWithin ("Thumbnail.png", maxThumbnailSide, maxThumbnailBytes);
-    listing.noKeyboardThumbnail = skin.loadImageFromPackageWithin ("ThumbnailNoKeyboard.png", maxThumbnailSide, maxThumbnailBytes);
+    listing.thumbnail = skin.loadImageFromPackageWithin ("Thumbnail.png", maxThumbnailSide, maxThumbnailPixels, maxThumbnailBytes);
+    listing.noKeyboardThumbnail = skin.loadImageFromPackageWithin ("ThumbnailNoKeyboard.png", maxThumbnailSide, maxThumbnailPixels, maxThumbnailBytes);
 
     ++work.packagesRead;
     work.entriesRead += skin.getNumEntriesRead();

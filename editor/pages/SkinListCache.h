@@ -23,10 +23,13 @@ class SkinHost;
 class SkinListCache : public juce::DeletedAtShutdown
 {
 public:
-    /** A thumbnail is decoded only within these: a tenth of a 5,120-pixel skin, and its pixels
-        stored raw at 16 bits per channel, twice over. Past them the preview stays empty. */
-    static constexpr int maxThumbnailSide = 512;
-    static constexpr juce::int64 maxThumbnailBytes = (juce::int64) 4 << 20;
+    /** A thumbnail is decoded only within these: no larger than a tenth of a 3,840 x 2,160 skin
+        (what a 4K screen's preview frames), its pixels stored raw at 16 bits per channel with room.
+        Past them the preview stays empty. Twenty of them at these ceilings (ten packages) list in
+        about 0.2 s, in 16-bit interlaced PNG, the costliest to decode. */
+    static constexpr int maxThumbnailSide = 384;
+    static constexpr juce::int64 maxThumbnailPixels = 384 * 216;
+    static constexpr juce::int64 maxThumbnailBytes = (juce::int64) 1 << 20;
 
     struct Listing
     {

@@ -190,7 +190,7 @@ juce::Rectangle<int> Skin::readImageSizeFromPackage (const juce::String& imageNa
     return readPackageEntryStart (imageName, imageHeaderBytes, header) ? ImageDecoder::readSize (header) : juce::Rectangle<int>();
 }
 
-juce::Image Skin::loadImageFromPackageWithin (const juce::String& imageName, int maxSide, juce::int64 maxBytes)
+juce::Image Skin::loadImageFromPackageWithin (const juce::String& imageName, int maxSide, juce::int64 maxPixels, juce::int64 maxBytes)
 {
     juce::MemoryBlock bytes;
 
@@ -199,7 +199,8 @@ juce::Image Skin::loadImageFromPackageWithin (const juce::String& imageName, int
 
     const auto claimed = ImageDecoder::readSize (bytes);
 
-    if (claimed.isEmpty() || claimed.getWidth() > maxSide || claimed.getHeight() > maxSide)
+    if (claimed.isEmpty() || claimed.getWidth() > maxSide || claimed.getHeight() > maxSide
+        || (juce::int64) claimed.getWidth() * claimed.getHeight() > maxPixels)
         return {};
 
     // An entry shorter than the header's bytes was read whole already.
@@ -215,7 +216,7 @@ juce::Image Skin::loadImageFromPackageWithin (const juce::String& imageName, int
     }
 
     ++imagesDecoded;
-    auto image = ImageDecoder::decode (bytes, (juce::int64) maxSide * maxSide, maxSide);
+    auto image = ImageDecoder::decode (bytes, maxPixels, maxSide);
     pixelsDecoded += (juce::int64) image.getWidth() * image.getHeight();
     return image;
 }

@@ -76,10 +76,11 @@ public:
         Empty when the package, the entry or a header in those bytes is missing. */
     juce::Rectangle<int> readImageSizeFromPackage (const juce::String& imageName);
 
-    /** The named image decoded only when its header claims at most maxSide pixels a side and its
-        entry holds at most maxBytes; otherwise a null image, with no more than the header read.
-        Not kept for later calls: for readers that want one image once (the skin list). */
-    juce::Image loadImageFromPackageWithin (const juce::String& imageName, int maxSide, juce::int64 maxBytes);
+    /** The named image decoded only when its header claims at most maxSide pixels a side and
+        maxPixels in all, and its entry holds at most maxBytes; otherwise a null image, with no
+        more than the header read. Not kept for later calls: for readers that want one image once
+        (the skin list). */
+    juce::Image loadImageFromPackageWithin (const juce::String& imageName, int maxSide, juce::int64 maxPixels, juce::int64 maxBytes);
 
     /** The entries of the inner archive the two calls above have read (a header or a whole image each). */
     int getNumEntriesRead() const noexcept { return entriesRead; }

@@ -22,6 +22,13 @@ namespace
                  a.bytesInflated - b.bytesInflated };
     }
 
+    /** The big image of the shape, encoded once for all tests. */
+    const juce::MemoryBlock& bigImage()
+    {
+        static const auto image = Shapes::flatPng (Shapes::bigSide, Shapes::bigSide, 7);
+        return image;
+    }
+
     class SkinListCacheTest : public ::testing::Test
     {
     protected:
@@ -73,7 +80,7 @@ namespace
 
 TEST_F (SkinListCacheTest, APackageOfBigImagesCostsItsDigestAndTheirHeadersOnly)
 {
-    const auto big = Shapes::installBigImagePackages (folder, 1, 7, "Big ", plugin->getPluginName())[0];
+    const auto big = Shapes::installPackages (folder, 1, bigImage(), "Big ", plugin->getPluginName())[0];
     installSmall ("Small", 1280, 800, juce::Colours::red);
 
     std::unique_ptr<MORVANTA::MorvantaGUISettingsComponent> page;
@@ -109,7 +116,7 @@ TEST_F (SkinListCacheTest, APackageOfBigImagesCostsItsDigestAndTheirHeadersOnly)
 
 TEST_F (SkinListCacheTest, ReopeningReadsOnlyPackagesThatChangedOrCame)
 {
-    Shapes::installBigImagePackages (folder, 3, 11, "Big ", plugin->getPluginName());
+    Shapes::installPackages (folder, 3, bigImage(), "Big ", plugin->getPluginName());
     installSmall ("Small", 1280, 800, juce::Colours::red);
 
     std::unique_ptr<MORVANTA::MorvantaGUISettingsComponent> page;
@@ -147,9 +154,9 @@ TEST_F (SkinListCacheTest, ReopeningReadsOnlyPackagesThatChangedOrCame)
 TEST_F (SkinListCacheTest, OnlyThumbnailSizedThumbnailsAreDecoded)
 {
     // A PNG of the given size with an ancillary chunk of padding bytes after its header.
-    const auto png = [] (int side, size_t padding)
+    const auto png = [] (int width, int height, size_t padding)
     {
-        juce::Image image (juce::Image::RGB, side, side / 2, false);
+        juce::Image image (juce::Image::RGB, width, height, false);
         image.clear (image.getBounds(), juce::Colours::orange);
         auto bytes = plixtest::toPng (image);
 
@@ -169,27 +176,30 @@ TEST_F (SkinListCacheTest, OnlyThumbnailSizedThumbnailsAreDecoded)
         return result;
     };
 
-    struct Case { const char* name; int side; size_t padding; bool shown; };
+    constexpr int side = SkinListCache::maxThumbnailSide;
+    constexpr auto pixels = SkinListCache::maxThumbnailPixels;
+    struct Case { const char* name; int width, height; size_t padding; bool shown; };
     const Case cases[] = {
-        { "Side 512 ", SkinListCache::maxThumbnailSide, 0, true },
-        { "Side 513 ", SkinListCache::maxThumbnailSide + 1, 0, false },
-        { "Padded past the bytes ", 100, (size_t) SkinListCache::maxThumbnailBytes, false },
+        { "At the ceilings ", side, (int) (pixels / side), 0, true },
+        { "Too wide ", side + 1, 10, 0, false },
+        { "Too many pixels ", side - 84, (int) (pixels / (side - 84)) + 1, 0, false },
+        { "Too many bytes ", 100, 50, (size_t) SkinListCache::maxThumbnailBytes, false },
     };
 
     for (const auto& c : cases)
-        Shapes::installPackages (folder, 1, png (c.side, c.padding), c.name, plugin->getPluginName());
+        Shapes::installPackages (folder, 1, png (c.width, c.height, c.padding), c.name, plugin->getPluginName());
 
     std::unique_ptr<MORVANTA::MorvantaGUISettingsComponent> page;
     const auto work = openPage (page);
-    EXPECT_EQ (work.imagesDecoded, 2);   // the two thumbnails of 512
+    EXPECT_EQ (work.imagesDecoded, 2);   // the two thumbnails at the ceilings
 
     for (const auto& c : cases)
     {
         page->selectCurrentSkin (juce::String (c.name) + "0");
         const auto& shown = page->getCurrentPreview().getImage();
         EXPECT_EQ (shown.isValid(), c.shown) << c.name;
-        EXPECT_EQ (page->getCurrentBox().getText(), juce::String (c.name) + "0 - " + juce::String (c.side) + " x "
-                                                        + juce::String (c.side / 2)) << c.name;
+        EXPECT_EQ (page->getCurrentBox().getText(), juce::String (c.name) + "0 - " + juce::String (c.width) + " x "
+                                                        + juce::String (c.height)) << c.name;
     }
 }
 
