@@ -6,7 +6,6 @@
 #include "gui/GuiTestSupport.h"
 
 #include "common/HostileSkinListShapes.h"
-#include "common/LyingImages.h"
 #include "editor/pages/MorvantaGUISettingsComponent.h"
 #include "editor/pages/SkinListCache.h"
 #include "gui/skin/Skin.h"
@@ -22,10 +21,10 @@ namespace
                  a.bytesInflated - b.bytesInflated };
     }
 
-    /** The big image of the shape, encoded once for all tests. */
+    /** The big image of the shape, encoded once for all tests, its entry inflating to over 1 MiB. */
     const juce::MemoryBlock& bigImage()
     {
-        static const auto image = Shapes::flatPng (Shapes::bigSide, Shapes::bigSide, 7);
+        static const auto image = Shapes::withPaddingChunk (Shapes::flatPng (Shapes::bigSide, Shapes::bigSide, 7), 1 << 20);
         return image;
     }
 
@@ -92,7 +91,8 @@ TEST_F (SkinListCacheTest, APackageOfBigImagesCostsItsDigestAndTheirHeadersOnly)
     EXPECT_EQ (work.entriesRead, 6);
     EXPECT_EQ (work.imagesDecoded, 2);
 
-    // The big images (64 MB each decoded) cost their first 64 KiB at most beyond both packages' digests.
+    // Beyond both packages' digests, each of the six images costs its first 64 KiB at most: the
+    // big ones inflate to over 1 MiB each and decode to 64 MB.
     const auto innerOf = [] (const juce::File& file)
     {
         juce::ZipFile outer (file);
@@ -103,7 +103,7 @@ TEST_F (SkinListCacheTest, APackageOfBigImagesCostsItsDigestAndTheirHeadersOnly)
 
         return total;
     };
-    EXPECT_LE (work.bytesInflated, innerOf (big) + innerOf (SkinHost::packageFileIn (folder, "Small")) + 3 * Skin::imageHeaderBytes);
+    EXPECT_LE (work.bytesInflated, innerOf (big) + innerOf (SkinHost::packageFileIn (folder, "Small")) + 6 * Skin::imageHeaderBytes);
 
     // What is shown stays: sizes from the headers, the big thumbnails left out.
     EXPECT_EQ (menuTexts (page->getSkinsMenu()), juce::StringArray ({ "Small - 1280 x 800", "Big 0 - 4096 x 4096" }));
@@ -153,27 +153,12 @@ TEST_F (SkinListCacheTest, ReopeningReadsOnlyPackagesThatChangedOrCame)
 
 TEST_F (SkinListCacheTest, OnlyThumbnailSizedThumbnailsAreDecoded)
 {
-    // A PNG of the given size with an ancillary chunk of padding bytes after its header.
     const auto png = [] (int width, int height, size_t padding)
     {
         juce::Image image (juce::Image::RGB, width, height, false);
         image.clear (image.getBounds(), juce::Colours::orange);
-        auto bytes = plixtest::toPng (image);
-
-        if (padding == 0)
-            return bytes;
-
-        juce::MemoryOutputStream chunk;
-        chunk.writeIntBigEndian ((int) padding);
-        chunk.write ("ruSt", 4);
-        chunk.writeRepeatedByte (0, padding);
-        const auto crc = plixtest::lying::crc32 (static_cast<const char*> (chunk.getData()) + 4, padding + 4);
-        chunk.writeIntBigEndian ((int) crc);
-
-        juce::MemoryBlock result (bytes.getData(), 33);   // signature and IHDR
-        result.append (chunk.getData(), chunk.getDataSize());
-        result.append (bytes.begin() + 33, bytes.getSize() - 33);
-        return result;
+        const auto bytes = plixtest::toPng (image);
+        return padding == 0 ? bytes : Shapes::withPaddingChunk (bytes, padding);
     };
 
     constexpr int side = SkinListCache::maxThumbnailSide;
