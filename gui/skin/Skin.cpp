@@ -203,10 +203,10 @@ juce::Image Skin::loadImageFromPackageWithin (const juce::String& imageName, int
         || (juce::int64) claimed.getWidth() * claimed.getHeight() > maxPixels)
         return {};
 
-    // An entry shorter than the header's bytes was read whole already.
     if ((juce::int64) bytes.getSize() > maxBytes)
         return {};
 
+    // An entry shorter than the header's bytes was read whole already.
     if ((juce::int64) bytes.getSize() >= imageHeaderBytes)
     {
         ++entriesRead;
