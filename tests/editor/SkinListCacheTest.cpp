@@ -21,11 +21,11 @@ namespace
                  a.bytesInflated - b.bytesInflated };
     }
 
-    /** The big image of the shape, encoded once for all tests, its entry inflating to over 1 MiB. */
-    const juce::MemoryBlock& bigImage()
+    /** An image whose header claims the shape's big side and whose entry inflates to over 1 MiB:
+        listing it must read neither its pixels nor the rest of its bytes. */
+    juce::MemoryBlock bigImage()
     {
-        static const auto image = Shapes::withPaddingChunk (Shapes::flatPng (Shapes::bigSide, Shapes::bigSide, 7), 1 << 20);
-        return image;
+        return Shapes::withPaddingChunk (plixtest::withClaimedSize (Shapes::flatPng (64, 64, 7), Shapes::bigSide, Shapes::bigSide), 1 << 20);
     }
 
     class SkinListCacheTest : public ::testing::Test
