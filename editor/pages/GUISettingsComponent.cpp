@@ -1,6 +1,7 @@
 #include "editor/pages/GUISettingsComponent.h"
 
 #include "editor/BasePluginEditor.h"
+#include "editor/pages/SkinListCache.h"
 #include "gui/EmbeddedFonts.h"
 #include "gui/skin/Skin.h"
 
@@ -129,16 +130,19 @@ void GUISettingsComponent::buildSkinList()
     if (! directory.isDirectory())
         return;
 
+    // Packages unchanged since an earlier page are not read again.
+    auto& cache = *SkinListCache::getInstance();
+    juce::Array<juce::File> listed;
+
     for (const auto& file : directory.findChildFiles (juce::File::findFiles, false, juce::String ("*") + Skin::packageExtension))
     {
         SkinEntry entry;
         entry.name = file.getFileNameWithoutExtension();
+        listed.add (editor->getSkinPackageFile (entry.name));
 
-        {
-            Skin skin (*editor, entry.name);
-            entry.thumbnail = skin.loadImageFromPackage ("Thumbnail.png");
-            entry.backgroundBounds = skin.loadImageFromPackage ("Background.png").getBounds();
-        }
+        const auto listing = cache.get (*editor, entry.name);
+        entry.thumbnail = listing.thumbnail;
+        entry.backgroundBounds = listing.backgroundBounds;
 
         int at = 0;
 
@@ -147,6 +151,8 @@ void GUISettingsComponent::buildSkinList()
 
         skins.insert (at, entry);
     }
+
+    cache.keepOnly (listed);
 }
 
 int GUISettingsComponent::indexOfSkin (const juce::String& name) const

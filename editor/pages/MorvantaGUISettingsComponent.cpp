@@ -1,7 +1,7 @@
 #include "editor/pages/MorvantaGUISettingsComponent.h"
 
 #include "editor/BasePluginEditor.h"
-#include "gui/skin/Skin.h"
+#include "editor/pages/SkinListCache.h"
 
 namespace MORVANTA
 {
@@ -25,11 +25,9 @@ namespace MORVANTA
             const auto& entry = skins.getReference (i);
             juce::Image thumbnail;
 
+            // Read with the rest of the package's listing when the base page listed it.
             if (editor != nullptr)
-            {
-                Skin skin (*editor, entry.name);
-                thumbnail = skin.loadImageFromPackage ("ThumbnailNoKeyboard.png");
-            }
+                thumbnail = SkinListCache::getInstance()->get (*editor, entry.name).noKeyboardThumbnail;
 
             noKeyboardThumbnails.add (thumbnail);
             noKeyboardMenu.addItem (i, entry.name + " - " + juce::String (entry.backgroundBounds.getWidth()) + " x "

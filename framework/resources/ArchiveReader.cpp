@@ -135,3 +135,42 @@ bool ArchiveReader::readEntry (juce::ZipFile& archive, int index, juce::int64 li
     out.flush();
     return result (true);
 }
+
+bool ArchiveReader::readEntryStart (juce::ZipFile& archive, int index, juce::int64 maxBytes, juce::MemoryBlock& destination,
+                                    juce::int64* bytesInflated)
+{
+    if (bytesInflated != nullptr)
+        *bytesInflated = 0;
+
+    const auto* entry = archive.getEntry (index);
+
+    if (entry == nullptr || ! isSafeEntryName (entry->filename))
+        return false;
+
+    std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
+
+    if (in == nullptr)
+        return false;
+
+    // Read up to maxBytes only: the stream inflates no further than it is asked.
+    destination.setSize ((size_t) juce::jmax ((juce::int64) 0, maxBytes));
+    juce::int64 total = 0;
+
+    while (total < maxBytes)
+    {
+        const int numRead = in->read (static_cast<char*> (destination.getData()) + total,
+                                      (int) juce::jmin ((juce::int64) 65536, maxBytes - total));
+
+        if (numRead <= 0)
+            break;
+
+        total += numRead;
+    }
+
+    destination.setSize ((size_t) total);
+
+    if (bytesInflated != nullptr)
+        *bytesInflated = total;
+
+    return true;
+}

@@ -21,6 +21,12 @@ struct ArchiveReader
     static bool readEntry (juce::ZipFile& archive, int index, juce::int64 limit, juce::MemoryBlock& destination,
                            juce::int64* bytesInflated = nullptr, const std::function<bool()>& keepGoing = nullptr);
 
+    /** The first maxBytes of the entry into destination, or all of it when shorter, whatever size
+        it declares: what a file's header needs without inflating the rest. False for a missing
+        entry or one whose name is not safe. bytesInflated, when given, is set to what it inflated. */
+    static bool readEntryStart (juce::ZipFile& archive, int index, juce::int64 maxBytes, juce::MemoryBlock& destination,
+                                juce::int64* bytesInflated = nullptr);
+
     /** True for a plain relative path: valid UTF-8 without control characters or backslashes,
         not absolute (no leading "/" or "~", no drive letter), and made of real names only (no
         empty part, ".", ".."). One "/" at the end marks a folder entry. Anything else is

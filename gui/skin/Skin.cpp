@@ -163,6 +163,64 @@ juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
     });
 }
 
+bool Skin::readPackageEntryStart (const juce::String& entryName, juce::int64 maxBytes, juce::MemoryBlock& destination)
+{
+    if (innerArchive == nullptr && ! packageOpened)
+        openPackage();
+
+    if (innerArchive == nullptr || isPastInflateBudget())
+        return false;
+
+    const int index = innerArchive->getIndexOfFileName (entryName, false);
+
+    if (index < 0)
+        return false;
+
+    ++entriesRead;
+    juce::int64 inflated = 0;
+    const bool read = ArchiveReader::readEntryStart (*innerArchive, index, juce::jmin (maxBytes, inflateBudget - bytesInflated),
+                                                     destination, &inflated);
+    bytesInflated += inflated;
+    return read;
+}
+
+juce::Rectangle<int> Skin::readImageSizeFromPackage (const juce::String& imageName)
+{
+    juce::MemoryBlock header;
+    return readPackageEntryStart (imageName, imageHeaderBytes, header) ? ImageDecoder::readSize (header) : juce::Rectangle<int>();
+}
+
+juce::Image Skin::loadImageFromPackageWithin (const juce::String& imageName, int maxSide, juce::int64 maxPixels, juce::int64 maxBytes)
+{
+    juce::MemoryBlock bytes;
+
+    if (! readPackageEntryStart (imageName, imageHeaderBytes, bytes))
+        return {};
+
+    const auto claimed = ImageDecoder::readSize (bytes);
+
+    if (claimed.isEmpty() || claimed.getWidth() > maxSide || claimed.getHeight() > maxSide
+        || (juce::int64) claimed.getWidth() * claimed.getHeight() > maxPixels)
+        return {};
+
+    if ((juce::int64) bytes.getSize() > maxBytes)
+        return {};
+
+    // An entry shorter than the header's bytes was read whole already.
+    if ((juce::int64) bytes.getSize() >= imageHeaderBytes)
+    {
+        ++entriesRead;
+
+        if (! readPackageEntry (*innerArchive, imageName, maxBytes, bytes))
+            return {};
+    }
+
+    ++imagesDecoded;
+    auto image = ImageDecoder::decode (bytes, maxPixels, maxSide);
+    pixelsDecoded += (juce::int64) image.getWidth() * image.getHeight();
+    return image;
+}
+
 juce::Image Skin::getImage (const juce::String& imageName)
 {
     if (imageName.isEmpty())

@@ -67,6 +67,32 @@ public:
     /** The named image of the package (opened on first use), or a null image. */
     juce::Image loadImageFromPackage (const juce::String& imageName);
 
+    /** Bytes read from the start of an image's entry for its size: past any header of PNG, GIF
+        or JPEG (with its usual metadata segments) that can be used. */
+    static constexpr juce::int64 imageHeaderBytes = 65536;
+
+    /** The size the named image's header claims, from at most imageHeaderBytes at the start of its
+        entry, without inflating the rest or decoding a pixel (the package is opened on first use).
+        Empty when the package, the entry or a header in those bytes is missing. */
+    juce::Rectangle<int> readImageSizeFromPackage (const juce::String& imageName);
+
+    /** The named image decoded only when its header claims at most maxSide pixels a side and
+        maxPixels in all, and its entry holds at most maxBytes; otherwise a null image, with no
+        more than the header read. Not kept for later calls: for readers that want one image once
+        (the skin list). */
+    juce::Image loadImageFromPackageWithin (const juce::String& imageName, int maxSide, juce::int64 maxPixels, juce::int64 maxBytes);
+
+    /** The entries of the inner archive the two calls above have read (a header or a whole image each). */
+    int getNumEntriesRead() const noexcept { return entriesRead; }
+
+private:
+    /** The start of the named entry of the inner archive within the inflate budget; false when it is missing. */
+    bool readPackageEntryStart (const juce::String& entryName, juce::int64 maxBytes, juce::MemoryBlock& destination);
+
+    int entriesRead = 0;
+
+public:
+
     /** How many images this skin has read and tried to decode (a missing or refused one counts
         too, one past the ceilings does not): once per distinct name and source, however many
         widgets name it. */

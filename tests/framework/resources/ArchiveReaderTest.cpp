@@ -78,6 +78,8 @@ TEST (ArchiveReader, EntriesWithUnsafeNamesAreNotRead)
         const auto& c = entryNameCases[i];
         juce::MemoryBlock read;
         EXPECT_EQ (ArchiveReader::readEntry (zip, i, 1024, read), c.safe) << c.why;
+        juce::MemoryBlock start;
+        EXPECT_EQ (ArchiveReader::readEntryStart (zip, i, 4, start), c.safe) << c.why;
 
         if (c.safe)
         {
@@ -104,4 +106,30 @@ TEST (ArchiveReader, AReadAskedToStopEndsWithinAChunk)
         EXPECT_EQ (asked, stopAt == 0 ? 16 : stopAt) << stopAt;
         EXPECT_EQ (inflated, stopAt == 0 ? (juce::int64) size : stopAt * 65536) << stopAt;
     }
+}
+
+TEST (ArchiveReader, TheStartOfAnEntryInflatesNoFurtherThanAsked)
+{
+    // 8 MiB of zeros deflate to a few KB: reading its header must not cost the rest.
+    juce::MemoryBlock zeros (8 << 20, true), shortText ("short", 5);
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream (zeros, false), 9, "big.png", juce::Time());
+    builder.addEntry (new juce::MemoryInputStream (shortText, false), 9, "short.png", juce::Time());
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    juce::ZipFile zip (new juce::MemoryInputStream (out.getMemoryBlock(), true), true);
+
+    struct Case { int index; juce::int64 maxBytes; size_t expected; };
+
+    for (const auto& c : { Case { 0, 65536, 65536 }, Case { 0, 0, 0 }, Case { 1, 65536, 5 } })
+    {
+        juce::MemoryBlock start;
+        juce::int64 inflated = -1;
+        ASSERT_TRUE (ArchiveReader::readEntryStart (zip, c.index, c.maxBytes, start, &inflated));
+        EXPECT_EQ (start.getSize(), c.expected);
+        EXPECT_EQ (inflated, (juce::int64) c.expected);
+    }
+
+    juce::MemoryBlock none;
+    EXPECT_FALSE (ArchiveReader::readEntryStart (zip, 2, 100, none));
 }
