@@ -1,0 +1,1033 @@
+// The slowest input known for each kind of outside input, at its ceilings: the time the plug-in
+// spends on it (Release wall time, the worst of several runs) and the memory it takes above what
+// the process held before (peak resident set). Each shape runs in a child process of its own,
+// so that no shape's caches, pools or freed heap hide another's cost; inside the child the
+// kernel's peak counter is reset before each run (/proc/self/clear_refs), so building the input
+// is not counted. A shape that passes the time cap is stopped and shown as "> cap"; one that
+// kills its process is shown as such. The README's table "Ceilings on outside input" quotes
+// these figures: a new shape that costs more belongs here first.
+//
+//   xvfb-run -a build/benchmarks/bench_hostile_inputs [--list] [--only=TEXT[,TEXT...]] [--runs=N] [--cap=SECONDS]
+//
+// --only keeps the shapes whose id contains one of the texts; --runs (default 5) and --cap
+// (default 60 s, the measured runs of one shape together) bound each shape. The skin list
+// shape opens the editor, which needs a display.
+
+#include "common/HostileXmlShapes.h"   // tests/common
+#include "common/LyingImages.h"
+#include "common/RawMidiBuffer.h"
+#include "common/RawNameZip.h"
+#include "common/SkinPackageBuilder.h"
+#include "editor/FactoryPresetsInstaller.h"
+#include "editor/BasePluginEditor.h"
+#include "framework/midi/MidiControl.h"
+#include "framework/presets/PresetCollection.h"
+#include "framework/resources/XmlReader.h"
+#include "gui/skin/GFXPanel.h"
+#include "gui/skin/Skin.h"
+#include "processor/Morvanta.h"
+
+#if __has_include("common/HostileArchiveShapes.h")
+ #include "common/HostileArchiveShapes.h"
+ #define PLIX_HAS_ARCHIVE_SHAPES 1
+#endif
+#if __has_include("common/HostileSkinShapes.h")
+ #include "common/HostileSkinShapes.h"
+ #define PLIX_HAS_SKIN_SHAPES 1
+#endif
+#if __has_include("common/HostileSkinListShapes.h")
+ #include "common/HostileSkinListShapes.h"
+ #define PLIX_HAS_SKIN_LIST_SHAPES 1
+#endif
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <iostream>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using MORVANTA::Morvanta;
+
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    double secondsSince (Clock::time_point start)
+    {
+        return std::chrono::duration<double> (Clock::now() - start).count();
+    }
+
+    /** One measured run: the seconds of the measured part (setup and clean-up around it are not
+        counted) and a word on how the input ended ("read", "refused"...). */
+    struct Run
+    {
+        double seconds = 0.0;
+        juce::String outcome;
+    };
+
+    template <typename Work>
+    double timed (Work&& work)
+    {
+        const auto start = Clock::now();
+        work();
+        return secondsSince (start);
+    }
+
+    struct Shape
+    {
+        juce::String id, kind, name;
+        /** Builds the input (not measured) and gives the run to repeat; a shape sized at its
+            preparation names itself then (its name here is "*"). */
+        std::function<std::function<Run()> (juce::String& name)> prepare;
+    };
+
+    //==============================================================================
+    // Memory: the process's resident set and its peak, from the kernel.
+    long statusKilobytes (const char* field)
+    {
+        const auto status = juce::File ("/proc/self/status").loadFileAsString();
+        return status.fromFirstOccurrenceOf (juce::String (field) + ":", false, false).trim().getLargeIntValue();
+    }
+
+    bool resetPeakResidentSet()
+    {
+        const int fd = ::open ("/proc/self/clear_refs", O_WRONLY);
+        const bool done = fd >= 0 && ::write (fd, "5", 1) == 1;
+
+        if (fd >= 0)
+            ::close (fd);
+
+        return done;
+    }
+
+    //==============================================================================
+    // Inputs shared by several shapes.
+    std::unique_ptr<Morvanta> createPlugin()
+    {
+        return std::unique_ptr<Morvanta> (dynamic_cast<Morvanta*> (createPluginFilter()));
+    }
+
+    /** The layout juce::AudioProcessor::copyXmlToBinary gives a host. */
+    juce::MemoryBlock hostStateBytes (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        return out.getMemoryBlock();
+    }
+
+    juce::String firstFactoryPreset (const juce::String& kind)
+    {
+        juce::ZipFile zip (juce::File (PLIX_FACTORY_ARCHIVE));
+
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            if (const auto* entry = zip.getEntry (i); entry->filename.startsWith (kind + "/") && ! entry->filename.endsWithChar ('/'))
+                if (std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i)); in != nullptr)
+                    return in->readEntireStreamAsString();
+
+        return {};
+    }
+
+    juce::File shippedSkinsFolder()
+    {
+        return juce::File (PLIX_SKINS_DIR).getChildFile ("Skins");
+    }
+
+    /** The document of the smallest shipped skin, out of its two archives. */
+    juce::String shippedSkinDocument()
+    {
+        auto packages = shippedSkinsFolder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + Skin::packageExtension);
+        packages.sort();
+        juce::ZipFile outer (packages.getFirst());
+
+        for (int i = 0; i < outer.getNumEntries(); ++i)
+        {
+            if (! outer.getEntry (i)->filename.endsWith (".skin"))
+                continue;
+
+            juce::MemoryBlock innerBytes;
+            std::unique_ptr<juce::InputStream> (outer.createStreamForEntry (i))->readIntoMemoryBlock (innerBytes);
+            juce::ZipFile inner (new juce::MemoryInputStream (innerBytes, false), true);
+
+            if (const auto* entry = inner.getEntry ("skin.xml"))
+                return std::unique_ptr<juce::InputStream> (inner.createStreamForEntry (*entry))->readEntireStreamAsString();
+        }
+
+        return {};
+    }
+
+    //==============================================================================
+    // Documents: a real one of the kind with the costly part put after its document element's
+    // start tag, as large as the reader of that kind still accepts.
+    enum class DocumentShape { textNodesWithEntities, escapedAttributes };
+
+    juce::String shapedDocument (const juce::String& real, DocumentShape shape, int bytes)
+    {
+        const auto split = plixtest::HostileXmlShapes::split (real);
+        const int room = juce::jmax (0, bytes - (int) real.getNumBytesAsUTF8());
+        juce::MemoryOutputStream inside;
+
+        if (shape == DocumentShape::textNodesWithEntities)
+        {
+            // Each element and its text count against the element ceiling: 30,000 of them.
+            const int count = juce::jmin (30000, juce::jmax (1, room / 64));
+            const auto text = plixtest::HostileXmlShapes::repeated ("x&amp;&lt;&gt;&quot;", juce::jmax (1, (room / count - 7) / 21));
+            for (int i = 0; i < count; ++i)
+                inside << "<t>" << text << "</t>";
+        }
+        else
+        {
+            // Values of escapes, each copied at every escape: 24 to a value, 60,000 values at most.
+            const auto element = "<e a=\"" + plixtest::HostileXmlShapes::repeated ("&amp;", 24) + "\"/>";
+            const int count = juce::jmin (60000, juce::jmax (1, room / element.length()));
+            for (int i = 0; i < count; ++i)
+                inside << element;
+        }
+
+        return plixtest::HostileXmlShapes::join (split.prolog, split.startTag, ">", inside.toString(), split.rest);
+    }
+
+    /** The shape at the largest size the reader accepts (to a 64th of the text ceiling), or at
+        the ceiling when it accepts none, which the run then shows as refused. */
+    juce::String atCeiling (const juce::String& real, DocumentShape shape, const std::function<bool (const juce::String&)>& accepts)
+    {
+        int low = 0, high = XmlReader::maxDocumentBytes - 1024;
+
+        if (accepts (shapedDocument (real, shape, high)))
+            return shapedDocument (real, shape, high);
+
+        for (int step = 0; step < 6; ++step)
+        {
+            const int middle = low + (high - low) / 2;
+            (accepts (shapedDocument (real, shape, middle)) ? low : high) = middle;
+        }
+
+        return shapedDocument (real, shape, low > 0 ? low : XmlReader::maxDocumentBytes - 1024);
+    }
+
+    juce::String describeSize (const juce::String& text)
+    {
+        return juce::String ((double) text.getNumBytesAsUTF8() / (1 << 20), 2) + " MiB";
+    }
+
+    const char* const presetKinds[] = { "Presets", "Timbres", "Arpe", "Reverb", "Delay" };
+
+    const char* documentShapeName (DocumentShape shape)
+    {
+        return shape == DocumentShape::textNodesWithEntities ? "text nodes with entities" : "escape-heavy attribute values";
+    }
+
+    /** A host state: the plug-in's own with the shape inside. */
+    std::function<Run()> hostStateRun (DocumentShape shape, juce::String& name)
+    {
+        auto plugin = std::shared_ptr<Morvanta> (createPlugin());
+        plugin->prepareToPlay (48000.0, 512);
+        const auto real = plugin->createPluginStateXml()->toString();
+
+        const auto restore = [plugin] (const juce::String& text)
+        {
+            const int before = plugin->getNumUnreadableInputs();
+            const auto bytes = hostStateBytes (text);
+            plugin->setStateInformation (bytes.getData(), (int) bytes.getSize());
+            return plugin->getNumUnreadableInputs() == before;
+        };
+
+        const auto text = atCeiling (real, shape, restore);
+        name = juce::String (documentShapeName (shape)) + ", " + describeSize (text);
+
+        return [plugin, text, restore]
+        {
+            bool read = false;
+            const double seconds = timed ([&] { read = restore (text); });
+            return Run { seconds, read ? "read" : "refused" };
+        };
+    }
+
+    /** The state with its first sound block repeated until the element ceiling. */
+    std::function<Run()> repeatedBlockStateRun (juce::String& name)
+    {
+        auto plugin = std::shared_ptr<Morvanta> (createPlugin());
+        plugin->prepareToPlay (48000.0, 512);
+        const auto state = plugin->createPluginStateXml();
+        const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+        const auto text = state->toString (format);
+        const auto* block = state->getFirstChildElement();
+        const auto blockText = block->toString (format);
+        std::function<int (const juce::XmlElement&)> count = [&count] (const juce::XmlElement& e)
+        {
+            int n = 1;
+            for (const auto* child : e.getChildIterator())
+                n += count (*child);
+            return n;
+        };
+        const int copies = (XmlReader::maxElements - count (*state) - 16) / juce::jmax (1, count (*block));
+        juce::MemoryOutputStream out;
+        const int close = text.lastIndexOf ("</");
+        out << text.substring (0, close);
+        for (int i = 0; i < copies; ++i)
+            out << blockText;
+        out << text.substring (close);
+        const auto repeated = out.toString();
+        name = "first sound block repeated " + juce::String (copies) + " times, " + describeSize (repeated);
+
+        return [plugin, repeated]
+        {
+            const int before = plugin->getNumUnreadableInputs();
+            const auto bytes = hostStateBytes (repeated);
+            const double seconds = timed ([&] { plugin->setStateInformation (bytes.getData(), (int) bytes.getSize()); });
+            return Run { seconds, plugin->getNumUnreadableInputs() == before ? "read" : "refused" };
+        };
+    }
+
+    /** A preset file of the kind, loaded as the browser loads it. */
+    std::function<Run()> presetRun (const juce::String& kind, DocumentShape shape, juce::String& name)
+    {
+        auto plugin = std::shared_ptr<Morvanta> (createPlugin());
+        plugin->prepareToPlay (48000.0, 512);
+        auto* collection = plugin->getPresetCollectionByKind (kind);
+        collection->getRootFolder().createDirectory();
+        const auto file = collection->getRootFolder().getChildFile ("Shaped" + collection->getExtension());
+
+        const auto load = [plugin, collection, file] (const juce::String& text)
+        {
+            file.replaceWithText (text, false, false, nullptr);
+            collection->rescan();
+            return plugin->loadPreset (collection, file);
+        };
+
+        const auto text = atCeiling (firstFactoryPreset (kind), shape, load);
+        name = juce::String (documentShapeName (shape)) + ", " + describeSize (text);
+        load (text);
+
+        return [plugin, collection, file]
+        {
+            bool read = false;
+            const double seconds = timed ([&] { read = plugin->loadPreset (collection, file); });
+            return Run { seconds, read ? "read" : "refused" };
+        };
+    }
+
+    /** A settings file naming the maps to load at start; the measured part is creating an instance. */
+    std::function<Run()> settingsRun (bool midiMap, bool hostMap, DocumentShape shape, juce::String& name)
+    {
+        juce::File settings, midiFile, hostFile;
+        juce::String realSettings, realMidi, realHost;
+        {
+            const auto plugin = createPlugin();
+            settings = plugin->getUserSettingsFile();
+            const auto maps = plugin->getUserDataFolder().getChildFile ("Maps");
+            maps.createDirectory();
+            midiFile = maps.getChildFile ("Shaped.mvccmap");
+            hostFile = maps.getChildFile ("Shaped.mvhpmap");
+
+            for (int cc = 0; cc < 128; cc += 9)
+                plugin->getMidiControl().assign (cc, plugin->getParameterManager().getParameter (1000 * (cc % 8 + 1) + 10 + cc), false);
+
+            plugin->getMidiControl().saveToFile (midiFile);
+            plugin->saveHostParametersMapFile (hostFile);
+            realMidi = midiFile.loadFileAsString();
+            realHost = hostFile.loadFileAsString();
+        }
+
+        realSettings = settings.loadFileAsString();
+
+        juce::String settingsText = realSettings, description;
+        {
+            const auto plugin = createPlugin();
+
+            if (midiMap)
+            {
+                const auto text = atCeiling (realMidi, shape, [&] (const juce::String& t)
+                                             { midiFile.replaceWithText (t, false, false, nullptr); return plugin->getMidiControl().loadFromFile (midiFile).isEmpty(); });
+                midiFile.replaceWithText (text, false, false, nullptr);
+                description << "MIDI map " << describeSize (text);
+            }
+
+            if (hostMap)
+            {
+                const auto text = atCeiling (realHost, shape, [&] (const juce::String& t)
+                                             { hostFile.replaceWithText (t, false, false, nullptr); return plugin->loadHostParametersMapFile (hostFile).isEmpty(); });
+                hostFile.replaceWithText (text, false, false, nullptr);
+                description << (description.isEmpty() ? "" : ", ") << "host map " << describeSize (text);
+            }
+        }
+
+        if (midiMap || hostMap)
+        {
+            settingsText = "<UserSettings application=\"Plix-562\">"
+                           "<MidiControlMap default=\"" + juce::String (midiMap ? "yes" : "no") + "\" file=\"" + midiFile.getFullPathName() + "\"/>"
+                           "<HostParametersMap default=\"" + juce::String (hostMap ? "yes" : "no") + "\" file=\"" + hostFile.getFullPathName() + "\"/>"
+                           "</UserSettings>";
+        }
+        else
+        {
+            settingsText = atCeiling (realSettings, shape, [&] (const juce::String& t)
+            {
+                settings.replaceWithText (t, false, false, nullptr);
+                return createPlugin()->getNumUnreadableInputs() == 0;
+            });
+            description = describeSize (settingsText);
+        }
+
+        name = juce::String (documentShapeName (shape)) + ", " + description;
+
+        return [settings, settingsText]
+        {
+            settings.replaceWithText (settingsText, false, false, nullptr);
+            std::unique_ptr<Morvanta> plugin;
+            const double seconds = timed ([&] { plugin = createPlugin(); });
+            return Run { seconds, plugin->getNumUnreadableInputs() == 0 ? "read" : "refused" };
+        };
+    }
+
+    //==============================================================================
+    // Skins: packages applied as the editor applies one (checked, then loaded and built).
+    struct SkinBench
+    {
+        SkinBench() { host.parameters.loadDefinitionsFromResource ("parameters.xml"); }
+
+        plixtest::TestSkinHost host;
+    };
+
+    Run applySkin (SkinBench& bench, const juce::String& skinName)
+    {
+        std::unique_ptr<GFXPanel> panel;
+        const double seconds = timed ([&]
+        {
+            if (Skin::isValidSkinPackage (bench.host, skinName))
+                panel = Skin (bench.host, skinName).createMainPanel();
+        });
+        return { seconds, panel != nullptr ? "applied" : "refused" };
+    }
+
+    std::function<Run()> skinRun (std::function<void (SkinBench&)> install)
+    {
+        auto bench = std::make_shared<SkinBench>();
+        install (*bench);
+        return [bench] { return applySkin (*bench, "Shaped"); };
+    }
+
+    /** A main panel with one widget per image name. */
+    juce::String panelOfImages (const juce::StringArray& names)
+    {
+        juce::MemoryOutputStream controls;
+        for (int i = 0; i < names.size(); ++i)
+            controls << "<Panel name=\"w" << i << "\"><gfx resource=\"" << names[i] << "\"/><size width=\"8\" height=\"8\"/></Panel>";
+
+        return plixtest::skinDocument ("<Panel name=\"MainPanel\"><size width=\"200\" height=\"200\"/><controls>"
+                                       + controls.toString() + "</controls></Panel>");
+    }
+
+    /** An 8-bit RGBA image of that size whose rows differ (so each costs its filter and inflate). */
+    juce::MemoryBlock gradientPng (int width, int height)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, false);
+        juce::Graphics g (image);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::darkred, 0, 0, juce::Colours::lightblue, (float) width, (float) height, true));
+        g.fillAll();
+        return plixtest::toPng (image);
+    }
+
+    //==============================================================================
+    // Factory archives, installed as the first-run window installs them.
+    struct InstallerBench
+    {
+        InstallerBench() : plugin (createPlugin()) {}
+
+        /** From start to the thread's end. */
+        Run install (const juce::File& archive)
+        {
+            for (const auto* kind : presetKinds)
+                plugin->getUserDataFolder().getChildFile (kind).deleteRecursively();
+
+            FactoryPresetsInstaller installer (*plugin, archive);
+            const double seconds = timed ([&]
+            {
+                installer.start();
+                while (installer.isRunning())
+                    juce::Thread::sleep (1);
+            });
+            const auto result = installer.getResultText();
+            return { seconds, installer.isDone() ? "installed" : result.fromLastOccurrenceOf ("\n", false, false).substring (0, 60) };
+        }
+
+        /** Started, left to work for a second, then closed: from the close to the thread's end. */
+        Run closeMidWay (const juce::File& archive)
+        {
+            auto installer = std::make_unique<FactoryPresetsInstaller> (*plugin, archive);
+            installer->start();
+            juce::Thread::sleep (1000);
+            const bool running = installer->isRunning();
+            const double seconds = timed ([&] { installer.reset(); });
+            return { seconds, running ? "closed while running" : "had ended before the close" };
+        }
+
+        std::unique_ptr<Morvanta> plugin;
+        juce::File folder { juce::File (juce::SystemStats::getEnvironmentVariable ("PLIX_DATA_DIR", {})).getChildFile ("archives") };
+    };
+
+    juce::File writeArchive (InstallerBench& bench, const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        bench.folder.createDirectory();
+        const auto file = bench.folder.getChildFile (name);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
+    /** A file of that size with nothing written (holes read as zeros): no zip's end record. */
+    juce::File sparseFile (InstallerBench& bench, juce::int64 size)
+    {
+        bench.folder.createDirectory();
+        const auto file = bench.folder.getChildFile ("sparse.zip");
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0)
+        {
+            juce::ignoreUnused (::ftruncate (fd, (off_t) size));
+            ::close (fd);
+        }
+        return file;
+    }
+
+    std::vector<plixtest::RawZipEntry> numberedPresets (int count, const std::string& text)
+    {
+        std::vector<plixtest::RawZipEntry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.emplace_back ("Presets/p" + std::to_string (i) + ".mvprst", text);
+        return entries;
+    }
+
+    template <typename Archive>
+    std::function<Run()> installRun (Archive&& makeArchive, bool close = false)
+    {
+        auto bench = std::make_shared<InstallerBench>();
+        const auto archive = makeArchive (*bench);
+        return [bench, archive, close] { return close ? bench->closeMidWay (archive) : bench->install (archive); };
+    }
+
+    //==============================================================================
+    // MIDI: one host block of 100,000 events, the engine playing a factory sound.
+    std::function<Run()> midiRun (bool ordered, int blockSamples)
+    {
+        auto plugin = std::shared_ptr<Morvanta> (createPlugin());
+        plugin->prepareToPlay (48000.0, 4096);
+        auto midi = std::make_shared<juce::MidiBuffer>();
+        juce::Random random (73001);
+
+        for (int i = 0; i < 100000; ++i)
+        {
+            const int position = ordered ? (int) ((juce::int64) i * blockSamples / 100000) : random.nextInt (blockSamples);
+            const int channel = 1 + random.nextInt (16), note = 24 + random.nextInt (84);
+            plixtest::appendRawMidi (*midi, i % 2 == 0 ? juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100)
+                                                       : juce::MidiMessage::noteOff (channel, note), position);
+        }
+
+        return [plugin, midi, blockSamples]
+        {
+            juce::AudioBuffer<float> buffer (Morvanta::numOutputChannels, blockSamples);
+            buffer.clear();
+            auto events = *midi;
+            return Run { timed ([&] { plugin->processBlock (buffer, events); }), "played" };
+        };
+    }
+
+    //==============================================================================
+    // Preset folders: a step across refused files (the slowest step of a walk from the first
+    // file to the last), and a rescan of a folder of many presets.
+    std::function<Run()> stepRun (int numRefused, const std::function<juce::String (int)>& refusedText)
+    {
+        auto plugin = std::shared_ptr<Morvanta> (createPlugin());
+        auto* collection = plugin->getPresetCollectionByKind ("Presets");
+        const auto folder = collection->getRootFolder();
+        folder.createDirectory();
+        const auto real = firstFactoryPreset ("Presets");
+        const auto first = folder.getChildFile ("A First" + collection->getExtension());
+        const auto last = folder.getChildFile ("Z Last" + collection->getExtension());
+        first.replaceWithText (real);
+        last.replaceWithText (real);
+
+        for (int i = 0; i < numRefused; ++i)
+            folder.getChildFile ("M " + juce::String (i).paddedLeft ('0', 5) + collection->getExtension()).replaceWithText (refusedText (i));
+
+        collection->rescan();
+
+        return [plugin, collection, first, last, numRefused]
+        {
+            plugin->loadPreset (collection, first);
+            double slowest = 0.0;
+            int steps = 0;
+
+            while (plugin->getCurrentPresetPath (collection) != last && steps++ <= numRefused)
+                slowest = juce::jmax (slowest, timed ([&] { plugin->loadNextPreset (collection); }));
+
+            return Run { slowest, juce::String (steps) + " steps" };
+        };
+    }
+
+    std::function<Run()> rescanRun (int numFiles)
+    {
+        auto plugin = std::shared_ptr<Morvanta> (createPlugin());
+        auto* collection = plugin->getPresetCollectionByKind ("Presets");
+        const auto folder = collection->getRootFolder();
+        const auto real = firstFactoryPreset ("Presets");
+
+        for (int i = 0; i < numFiles; ++i)
+            folder.getChildFile ("Folder " + juce::String (i % 100)).getChildFile ("P " + juce::String (i) + collection->getExtension()).create();
+
+        for (int i = 0; i < numFiles; ++i)
+            folder.getChildFile ("Folder " + juce::String (i % 100)).getChildFile ("P " + juce::String (i) + collection->getExtension()).replaceWithText (real);
+
+        return [plugin, collection] { return Run { timed ([&] { collection->rescan(); }), "listed" }; };
+    }
+
+    //==============================================================================
+    // The skin list: opening the editor with packages in the skins folder that the list reads.
+    std::function<Run()> editorOpeningRun (const std::function<void (const juce::File& skinsFolder)>& install)
+    {
+        auto plugin = std::shared_ptr<Morvanta> (createPlugin());
+        const auto skins = plugin->getCommonDataFolder().getChildFile (BasePluginEditor::skinsFolderName);
+        skins.createDirectory();
+
+        for (const auto& package : shippedSkinsFolder().findChildFiles (juce::File::findFiles, false))
+            package.copyFileTo (skins.getChildFile (package.getFileName()));
+
+        install (skins);
+        plugin->prepareToPlay (48000.0, 512);
+
+        return [plugin]
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor;
+            const double seconds = timed ([&] { editor.reset (plugin->createEditor()); });
+            return Run { seconds, editor != nullptr ? "opened" : "no editor" };
+        };
+    }
+
+    //==============================================================================
+    std::vector<Shape> allShapes()
+    {
+        std::vector<Shape> shapes;
+        const auto add = [&shapes] (juce::String id, juce::String kind, juce::String name,
+                                    std::function<std::function<Run()> (juce::String&)> prepare)
+        {
+            shapes.push_back ({ std::move (id), std::move (kind), std::move (name), std::move (prepare) });
+        };
+
+        // Names filled in by a document shape's preparation carry its size; "*" marks them.
+        for (const auto shape : { DocumentShape::textNodesWithEntities, DocumentShape::escapedAttributes })
+        {
+            const juce::String suffix = shape == DocumentShape::textNodesWithEntities ? "text-nodes" : "escapes";
+
+            add ("state-" + suffix, "host state", "*", [shape] (juce::String& name) { return hostStateRun (shape, name); });
+
+            for (const auto* kind : presetKinds)
+                add ("preset-" + juce::String (kind).toLowerCase() + "-" + suffix, juce::String (kind) + " preset", "*",
+                     [shape, kind] (juce::String& name) { return presetRun (kind, shape, name); });
+
+            add ("midi-map-" + suffix, "MIDI map in the settings, at creation", "*", [shape] (juce::String& name) { return settingsRun (true, false, shape, name); });
+            add ("host-map-" + suffix, "host map in the settings, at creation", "*", [shape] (juce::String& name) { return settingsRun (false, true, shape, name); });
+            add ("both-maps-" + suffix, "both maps in the settings, at creation", "*", [shape] (juce::String& name) { return settingsRun (true, true, shape, name); });
+            add ("settings-" + suffix, "settings file, at creation", "*", [shape] (juce::String& name) { return settingsRun (false, false, shape, name); });
+
+            add ("skin-xml-" + suffix, "skin.xml, applied", "*", [shape] (juce::String& name)
+            {
+                return skinRun ([shape, &name] (SkinBench& bench)
+                {
+                    const auto text = atCeiling (shippedSkinDocument(), shape, [&bench] (const juce::String& t)
+                    {
+                        plixtest::SkinPackage package;
+                        package.addText ("skin.xml", t).install (bench.host, "Shaped");
+                        return applySkin (bench, "Shaped").outcome == "applied";
+                    });
+                    plixtest::SkinPackage package;
+                    package.addText ("skin.xml", text).install (bench.host, "Shaped");
+                    name = juce::String (documentShapeName (shape)) + ", " + describeSize (text);
+                });
+            });
+        }
+
+        add ("state-repeated-blocks", "host state", "*", [] (juce::String& name) { return repeatedBlockStateRun (name); });
+
+        // Skin packages applied.
+        add ("skin-8bit-pixel-ceiling", "skin package, applied", "two 4,096 x 4,096 8-bit PNGs (the pixel ceiling)", [] (juce::String&)
+        {
+            return skinRun ([] (SkinBench& bench)
+            {
+                const auto png = gradientPng (4096, 4096);
+                plixtest::SkinPackage package;
+                package.addText ("skin.xml", panelOfImages ({ "a.png", "b.png" })).add ("a.png", png).add ("b.png", png);
+                package.install (bench.host, "Shaped");
+            });
+        });
+        add ("skin-lying-jpegs", "skin package, applied", "1,000 JPEG headers claiming 16,384 x 1,024", [] (juce::String&)
+        {
+            return skinRun ([] (SkinBench& bench)
+            {
+                const auto jpeg = plixtest::withClaimedSize (plixtest::smallJpeg (12, 12, 70), 16384, 1024);
+                plixtest::SkinPackage package;
+                juce::StringArray names;
+                for (int i = 0; i < 1000; ++i)
+                {
+                    names.add ("i" + juce::String (i) + ".jpg");
+                    package.add (names[i], jpeg);
+                }
+                package.addText ("skin.xml", panelOfImages (names)).install (bench.host, "Shaped");
+            });
+        });
+        add ("skin-stored-zeros", "skin package, applied", "63 MiB inner archive of stored zeros", [] (juce::String&)
+        {
+            return skinRun ([] (SkinBench& bench)
+            {
+                juce::MemoryBlock zeros ((size_t) 63 << 20, true);
+                plixtest::SkinPackage package;
+                package.innerOverride = plixtest::makeZip ({ { "skin.xml", plixtest::toBytes (panelOfImages ({})) }, { "padding.bin", zeros } }, 0);
+                package.compressionLevel = 9;
+                package.install (bench.host, "Shaped");
+            });
+        });
+        add ("skin-overlapping-deflate", "skin package, applied", "400 entries over one 64 MiB deflate stream", [] (juce::String&)
+        {
+            return skinRun ([] (SkinBench& bench)
+            {
+                std::vector<std::string> overlapping;
+                for (int i = 0; i < 400; ++i)
+                    overlapping.push_back ("z" + std::to_string (i) + ".png");
+                plixtest::packageOverOneDeflateStream (overlapping, {}, overlapping, (size_t) 64 << 20, (juce::uint32) 64 << 20)
+                    .install (bench.host, "Shaped");
+            });
+        });
+       #if PLIX_HAS_SKIN_SHAPES
+        add ("skin-16bit-interlaced", "skin package, applied", "two 4,096 x 4,096 16-bit interlaced PNGs (0.5 MB)", [] (juce::String&)
+        {
+            return skinRun ([] (SkinBench& bench) { plixtest::HostileSkinShapes::sixteenBitInterlacedPackage().install (bench.host, "Shaped"); });
+        });
+       #endif
+
+        // The skin list, read at each editor opening.
+        add ("editor-opening-shipped", "editor opening (skin list)", "the shipped skins only", [] (juce::String&)
+        {
+            return editorOpeningRun ([] (const juce::File&) {});
+        });
+        add ("editor-opening-10-big", "editor opening (skin list)",
+            #if PLIX_HAS_SKIN_LIST_SHAPES
+             "10 big-header packages besides the shipped skins",
+            #else
+             "10 packages of two 4,096 x 4,096 8-bit PNGs besides the shipped skins",
+            #endif
+             [] (juce::String&)
+        {
+            return editorOpeningRun ([] (const juce::File& skins)
+            {
+               #if PLIX_HAS_SKIN_LIST_SHAPES
+                for (int i = 0; i < 10; ++i)
+                    plixtest::HostileSkinListShapes::bigHeaderPackage().install (skins, "Big " + juce::String (i));
+               #else
+                const auto png = gradientPng (4096, 4096);
+                plixtest::SkinPackage package;
+                package.addText ("skin.xml", plixtest::skinDocument ("<Panel name=\"MainPanel\"/>"))
+                       .add ("Background.png", png).add ("Thumbnail.png", png);
+                for (int i = 0; i < 10; ++i)
+                {
+                    const auto bytes = package.build ("Big " + juce::String (i));
+                    SkinHost::packageFileIn (skins, "Big " + juce::String (i)).replaceWithData (bytes.getData(), bytes.getSize());
+                }
+               #endif
+            });
+        });
+
+        // Factory archives installed.
+        add ("archive-shipped", "factory archive, installed", "the shipped bank (162 presets, 11 MB)", [] (juce::String&)
+        {
+            return installRun ([] (InstallerBench&) { return juce::File (PLIX_FACTORY_ARCHIVE); });
+        });
+        add ("archive-deflate-bomb", "factory archive, installed", "320 entries over one 64 MiB deflate stream", [] (juce::String&)
+        {
+            return installRun ([] (InstallerBench& bench)
+            {
+                std::vector<std::string> names;
+                for (const auto& entry : numberedPresets (320, {}))
+                    names.push_back (entry.first);
+                return writeArchive (bench, "bomb.zip", plixtest::zipWithOverlappingEntries ({}, names, plixtest::deflatedZeros ((size_t) 64 << 20),
+                                                                                         (juce::uint32) 64 << 20));
+            });
+        });
+        add ("archive-4096-presets", "factory archive, installed", "4,096 presets of 10 KB (the entry ceiling)", [] (juce::String&)
+        {
+            return installRun ([] (InstallerBench& bench)
+            {
+                return writeArchive (bench, "many.zip", plixtest::zipWithRawNames (numberedPresets (4096, std::string (10000, ' ') + "<Preset/>")));
+            });
+        });
+        add ("archive-65535-entries", "factory archive, installed", "65,535 entries", [] (juce::String&)
+        {
+            return installRun ([] (InstallerBench& bench)
+            {
+                return writeArchive (bench, "entries.zip", plixtest::zipWithRawNames (numberedPresets (65535, "<Preset/>")));
+            });
+        });
+        add ("archive-deep-name", "factory archive, installed", "one entry 32,700 folders deep", [] (juce::String&)
+        {
+            return installRun ([] (InstallerBench& bench)
+            {
+               #if PLIX_HAS_ARCHIVE_SHAPES
+                return writeArchive (bench, "deep.zip", plixtest::HostileArchiveShapes::deepNameArchive());
+               #else
+                std::string name = "Presets/";
+                for (int i = 0; i < 32700; ++i)
+                    name += "a/";
+                return writeArchive (bench, "deep.zip", plixtest::zipWithRawNames ({ { name + "x.mvprst", "<Preset/>" } }));
+               #endif
+            });
+        });
+        add ("archive-many-folders", "factory archive, installed", "50 presets each 1,990 folders deep", [] (juce::String&)
+        {
+            return installRun ([] (InstallerBench& bench)
+            {
+               #if PLIX_HAS_ARCHIVE_SHAPES
+                return writeArchive (bench, "folders.zip", plixtest::HostileArchiveShapes::manyDeepFoldersArchive());
+               #else
+                std::vector<plixtest::RawZipEntry> entries;
+                for (int i = 0; i < 50; ++i)
+                {
+                    std::string name = "Presets/";
+                    for (int level = 0; level < 1990; ++level)
+                        name += std::to_string (i % 10) + "/";
+                    entries.emplace_back (name + "p" + std::to_string (i) + ".mvprst", std::string (90, ' ') + "<Preset/>");
+                }
+                return writeArchive (bench, "folders.zip", plixtest::zipWithRawNames (entries));
+               #endif
+            });
+        });
+        add ("archive-sparse-2gib", "factory archive, installed", "a 2 GiB sparse file that is no zip", [] (juce::String&)
+        {
+            return installRun ([] (InstallerBench& bench) { return sparseFile (bench, (juce::int64) 2 << 30); });
+        });
+        add ("archive-close-sparse-2gib", "factory archive, closed mid-way", "closed 1 s into a 2 GiB sparse file that is no zip", [] (juce::String&)
+        {
+            return installRun ([] (InstallerBench& bench) { return sparseFile (bench, (juce::int64) 2 << 30); }, true);
+        });
+       #if PLIX_HAS_ARCHIVE_SHAPES
+        add ("archive-close-slow", "factory archive, closed mid-way", "closed 1 s into the slow archive", [] (juce::String&)
+        {
+            return installRun ([] (InstallerBench& bench) { return writeArchive (bench, "slow.zip", plixtest::HostileArchiveShapes::slowArchive()); }, true);
+        });
+       #endif
+
+        // MIDI blocks.
+        add ("midi-100k-in-order", "MIDI block", "100,000 events in one 4,096-sample block", [] (juce::String&) { return midiRun (true, 4096); });
+        add ("midi-100k-out-of-order", "MIDI block", "100,000 events out of order in one 4,096-sample block", [] (juce::String&) { return midiRun (false, 4096); });
+        add ("midi-100k-larger-block", "MIDI block", "100,000 events in a 16,384-sample block prepared for 4,096", [] (juce::String&) { return midiRun (true, 16384); });
+
+        // Preset folders.
+        add ("step-10000-other-kind", "preset step", "slowest step across 10,000 files of another kind", [] (juce::String&)
+        {
+            const auto timbre = firstFactoryPreset ("Timbres");
+            return stepRun (10000, [timbre] (int) { return timbre; });
+        });
+        add ("step-64-late-refusals", "preset step", "slowest step across 64 files of 8 MiB refused at their end", [] (juce::String&)
+        {
+            const auto text = shapedDocument (firstFactoryPreset ("Presets"), DocumentShape::textNodesWithEntities, XmlReader::maxDocumentBytes - 1024);
+            const auto cut = text.substring (0, text.length() - 3);
+            return stepRun (64, [cut] (int) { return cut; });
+        });
+        add ("rescan-10000", "preset folder, rescanned", "10,000 presets in 100 folders", [] (juce::String&) { return rescanRun (10000); });
+
+        return shapes;
+    }
+
+    //==============================================================================
+    // The child: one shape, its runs, one line for the parent.
+    int runShape (const juce::String& id, int runs, double cap)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        auto shapes = allShapes();
+        auto shape = std::find_if (shapes.begin(), shapes.end(), [&id] (const Shape& s) { return s.id == id; });
+
+        if (shape == shapes.end())
+        {
+            std::cerr << "no shape " << id << std::endl;
+            return 2;
+        }
+
+        auto name = shape->name;
+        auto run = shape->prepare (name);
+        std::cout << "START " << name << std::endl;
+
+        const bool peakReset = resetPeakResidentSet();
+        double worst = 0.0, total = 0.0;
+        long peakKb = 0;
+        juce::String outcome;
+
+        for (int i = 0; i < runs && total < cap; ++i)
+        {
+            resetPeakResidentSet();
+            const long baseKb = statusKilobytes ("VmRSS");
+            const auto result = run();
+            peakKb = juce::jmax (peakKb, statusKilobytes ("VmHWM") - baseKb);
+            worst = juce::jmax (worst, result.seconds);
+            total += result.seconds;
+            outcome = result.outcome;
+            std::cout << "RUN " << result.seconds << std::endl;
+        }
+
+        std::cout << "RESULT " << worst << " " << peakKb << " " << (peakReset ? 1 : 0) << " " << outcome << std::endl;
+        return 0;
+    }
+
+    //==============================================================================
+    // The parent: each shape in a child, with its own data folder, stopped past the cap.
+    struct ChildResult
+    {
+        juce::String name, line;
+    };
+
+    ChildResult runChild (const Shape& shape, int runs, double cap, const juce::File& dataFolder)
+    {
+        int out[2];
+        if (::pipe (out) != 0)
+            return { shape.name, "could not start" };
+
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+        const auto idArgument = "--shape=" + shape.id, runsArgument = "--runs=" + juce::String (runs), capArgument = "--cap=" + juce::String (cap);
+        const pid_t pid = ::fork();
+
+        if (pid == 0)
+        {
+            ::dup2 (out[1], STDOUT_FILENO);
+            ::close (out[0]);
+            ::close (out[1]);
+            ::setenv ("PLIX_DATA_DIR", dataFolder.getFullPathName().toRawUTF8(), 1);
+            ::execl (self.toRawUTF8(), self.toRawUTF8(), idArgument.toRawUTF8(), runsArgument.toRawUTF8(), capArgument.toRawUTF8(), (char*) nullptr);
+            ::_exit (127);
+        }
+
+        ::close (out[1]);
+        juce::String text, name = shape.name;
+        auto deadline = Clock::now() + std::chrono::minutes (10);   // building the input
+        bool started = false, stopped = false;
+
+        for (;;)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+
+            if (left <= 0)
+            {
+                ::kill (pid, SIGKILL);
+                stopped = true;
+                break;
+            }
+
+            pollfd p { out[0], POLLIN, 0 };
+            if (::poll (&p, 1, (int) juce::jmin<long long> (left, 1000)) <= 0)
+                continue;
+
+            char buffer[4096];
+            const auto got = ::read (out[0], buffer, sizeof (buffer));
+            if (got <= 0)
+                break;
+
+            text += juce::String::fromUTF8 (buffer, (int) got);
+
+            if (! started && text.contains ("START "))
+            {
+                started = true;
+                // The cap bounds the measured runs; a run in progress past it is stopped.
+                deadline = Clock::now() + std::chrono::milliseconds ((long long) (cap * 1000.0) + 1000);
+            }
+        }
+
+        ::close (out[0]);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+
+        const auto lines = juce::StringArray::fromLines (text);
+        for (const auto& line : lines)
+            if (line.startsWith ("START ") && shape.name == "*")
+                name = line.substring (6);
+
+        if (stopped)
+            return { name, started ? "> " + juce::String (cap, 0) + " s" : "input not built in 10 min" };
+
+        if (WIFSIGNALED (status))
+            return { name, "process killed by " + juce::String (::strsignal (WTERMSIG (status))) };
+
+        for (const auto& line : lines)
+        {
+            if (! line.startsWith ("RESULT "))
+                continue;
+
+            const auto fields = juce::StringArray::fromTokens (line.substring (7), " ", "");
+            const double seconds = fields[0].getDoubleValue();
+            const double megabytes = fields[1].getDoubleValue() / 1024.0;
+            const auto time = seconds < 1.0 ? juce::String (seconds * 1000.0, 1) + " ms" : juce::String (seconds, 2) + " s";
+            return { name, time + " | " + juce::String (megabytes, 1) + " MB" + (fields[2] == "1" ? "" : " (peak not reset)")
+                           + " | " + fields.joinIntoString (" ", 3) };
+        }
+
+        return { name, "ended without a result (exit " + juce::String (WEXITSTATUS (status)) + ")" };
+    }
+
+    int runAll (const juce::StringArray& only, int runs, double cap, bool listOnly)
+    {
+        const auto shapes = allShapes();
+        const auto scratch = juce::File::createTempFile ("plix-bench-hostile");
+        std::cout << "kind | shape | worst time | peak memory above baseline | outcome" << std::endl;
+
+        for (const auto& shape : shapes)
+        {
+            bool wanted = only.isEmpty();
+            for (const auto& text : only)
+                wanted = wanted || shape.id.contains (text);
+
+            if (! wanted)
+                continue;
+
+            if (listOnly)
+            {
+                std::cout << shape.id << ": " << shape.kind << ", " << shape.name << std::endl;
+                continue;
+            }
+
+            const auto folder = scratch.getChildFile (shape.id);
+            folder.createDirectory();
+            const auto result = runChild (shape, runs, cap, folder);
+            folder.deleteRecursively();
+            std::cout << shape.kind << " | " << result.name << " | " << result.line << std::endl;
+        }
+
+        scratch.deleteRecursively();
+        return 0;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    juce::String shape;
+    juce::StringArray only;
+    int runs = 5;
+    double cap = 60.0;
+    bool listOnly = false;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String argument (argv[i]);
+
+        if (argument.startsWith ("--shape="))      shape = argument.fromFirstOccurrenceOf ("=", false, false);
+        else if (argument.startsWith ("--only="))  only.addTokens (argument.fromFirstOccurrenceOf ("=", false, false), ",", "");
+        else if (argument.startsWith ("--runs="))  runs = juce::jmax (1, argument.fromFirstOccurrenceOf ("=", false, false).getIntValue());
+        else if (argument.startsWith ("--cap="))   cap = juce::jmax (1.0, argument.fromFirstOccurrenceOf ("=", false, false).getDoubleValue());
+        else if (argument == "--list")             listOnly = true;
+        else
+        {
+            std::cerr << "usage: bench_hostile_inputs [--list] [--only=TEXT[,TEXT...]] [--runs=N] [--cap=SECONDS]" << std::endl;
+            return 2;
+        }
+    }
+
+    return shape.isNotEmpty() ? runShape (shape, runs, cap) : runAll (only, runs, cap, listOnly);
+}
