@@ -43,6 +43,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -865,6 +866,9 @@ namespace
 
         for (int i = 0; i < runs && total < cap; ++i)
         {
+            // Free heap goes back to the system first, so that memory the input's building or an
+            // earlier run left resident is counted again when this run takes it.
+            ::malloc_trim (0);
             resetPeakResidentSet();
             const long baseKb = statusKilobytes ("VmRSS");
             const auto result = run();
@@ -976,7 +980,8 @@ namespace
     {
         const auto shapes = allShapes();
         const auto scratch = juce::File::createTempFile ("plix-bench-hostile");
-        std::cout << "kind | shape | worst time | peak memory above baseline | outcome" << std::endl;
+        if (! listOnly)
+            std::cout << "kind | shape | worst time | peak memory above baseline | outcome" << std::endl;
 
         for (const auto& shape : shapes)
         {
@@ -989,7 +994,7 @@ namespace
 
             if (listOnly)
             {
-                std::cout << shape.id << ": " << shape.kind << ", " << shape.name << std::endl;
+                std::cout << shape.id << ": " << shape.kind << ", " << (shape.name == "*" ? "sized at its ceiling" : shape.name) << std::endl;
                 continue;
             }
 
