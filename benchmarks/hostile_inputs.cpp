@@ -13,7 +13,10 @@
 // (default 60 s, the measured runs of one shape together) bound each shape. The skin list
 // shape opens the editor, which needs a display.
 
-#include "common/HostileXmlShapes.h"   // tests/common
+#include "common/HostileArchiveShapes.h"   // tests/common
+#include "common/HostileSkinListShapes.h"
+#include "common/HostileSkinShapes.h"
+#include "common/HostileXmlShapes.h"
 #include "common/LyingImages.h"
 #include "common/RawMidiBuffer.h"
 #include "common/RawNameZip.h"
@@ -27,18 +30,6 @@
 #include "gui/skin/Skin.h"
 #include "processor/Morvanta.h"
 
-#if __has_include("common/HostileArchiveShapes.h")
- #include "common/HostileArchiveShapes.h"
- #define PLIX_HAS_ARCHIVE_SHAPES 1
-#endif
-#if __has_include("common/HostileSkinShapes.h")
- #include "common/HostileSkinShapes.h"
- #define PLIX_HAS_SKIN_SHAPES 1
-#endif
-#if __has_include("common/HostileSkinListShapes.h")
- #include "common/HostileSkinListShapes.h"
- #define PLIX_HAS_SKIN_LIST_SHAPES 1
-#endif
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -185,8 +176,10 @@ namespace
         }
         else
         {
-            // Values of escapes, each copied at every escape: 24 to a value, 60,000 values at most.
-            const auto element = "<e a=\"" + plixtest::HostileXmlShapes::repeated ("&amp;", 24) + "\"/>";
+            // The parser copies a value so far at each escape in it: 60,000 values at most (the
+            // attribute ceiling), each long with its escapes at the end, copy the most per byte.
+            const auto element = "<e a=\"" + plixtest::HostileXmlShapes::repeated ("x", 110)
+                               + plixtest::HostileXmlShapes::repeated ("&amp;", 4) + "\"/>";
             const int count = juce::jmin (60000, juce::jmax (1, room / element.length()));
             for (int i = 0; i < count; ++i)
                 inside << element;
@@ -251,24 +244,43 @@ namespace
         };
     }
 
-    /** The state with its first sound block repeated until the element ceiling. */
+    /** The state with its first block repeated up to the element and attribute ceilings, with
+        1,000 presets in each kind's folder. */
     std::function<Run()> repeatedBlockStateRun (juce::String& name)
     {
         auto plugin = std::shared_ptr<Morvanta> (createPlugin());
         plugin->prepareToPlay (48000.0, 512);
+
+        for (const auto* kind : presetKinds)
+        {
+            auto* collection = plugin->getPresetCollectionByKind (kind);
+            const auto preset = firstFactoryPreset (kind);
+            collection->getRootFolder().createDirectory();
+            for (int i = 0; i < 1000; ++i)
+                collection->getRootFolder().getChildFile ("P " + juce::String (i) + collection->getExtension()).replaceWithText (preset);
+            collection->rescan();
+        }
+
         const auto state = plugin->createPluginStateXml();
         const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
         const auto text = state->toString (format);
         const auto* block = state->getFirstChildElement();
         const auto blockText = block->toString (format);
-        std::function<int (const juce::XmlElement&)> count = [&count] (const juce::XmlElement& e)
+        // Elements and attributes, each against its own ceiling.
+        std::function<std::pair<int, int> (const juce::XmlElement&)> count = [&count] (const juce::XmlElement& e)
         {
-            int n = 1;
+            std::pair<int, int> n { 1, e.getNumAttributes() };
             for (const auto* child : e.getChildIterator())
-                n += count (*child);
+            {
+                const auto inner = count (*child);
+                n.first += inner.first;
+                n.second += inner.second;
+            }
             return n;
         };
-        const int copies = (XmlReader::maxElements - count (*state) - 16) / juce::jmax (1, count (*block));
+        const auto whole = count (*state), one = count (*block);
+        const int copies = juce::jmin ((XmlReader::maxElements - whole.first - 16) / juce::jmax (1, one.first),
+                                       (XmlReader::maxAttributes - whole.second - 16) / juce::jmax (1, one.second));
         juce::MemoryOutputStream out;
         const int close = text.lastIndexOf ("</");
         out << text.substring (0, close);
@@ -276,7 +288,8 @@ namespace
             out << blockText;
         out << text.substring (close);
         const auto repeated = out.toString();
-        name = "first sound block repeated " + juce::String (copies) + " times, " + describeSize (repeated);
+        name = "<" + block->getTagName() + " name=\"" + block->getStringAttribute ("name") + "\"> repeated " + juce::String (copies)
+             + " times, 1,000 presets per kind, " + describeSize (repeated);
 
         return [plugin, repeated]
         {
@@ -287,32 +300,39 @@ namespace
         };
     }
 
-    /** A preset file of the kind, loaded as the browser loads it. */
+    /** A preset file of the kind, loaded as the browser loads it. Two files of the same text take
+        turns: the file that sounds already is not loaded again. */
     std::function<Run()> presetRun (const juce::String& kind, DocumentShape shape, juce::String& name)
     {
         auto plugin = std::shared_ptr<Morvanta> (createPlugin());
         plugin->prepareToPlay (48000.0, 512);
         auto* collection = plugin->getPresetCollectionByKind (kind);
         collection->getRootFolder().createDirectory();
-        const auto file = collection->getRootFolder().getChildFile ("Shaped" + collection->getExtension());
+        const juce::File files[] = { collection->getRootFolder().getChildFile ("Shaped A" + collection->getExtension()),
+                                     collection->getRootFolder().getChildFile ("Shaped B" + collection->getExtension()) };
+        auto turn = std::make_shared<int> (0);
 
-        const auto load = [plugin, collection, file] (const juce::String& text)
+        const auto load = [plugin, collection, files, turn] (const juce::String* text)
         {
-            file.replaceWithText (text, false, false, nullptr);
-            collection->rescan();
-            return plugin->loadPreset (collection, file);
-        };
+            const auto& file = files[(*turn)++ % 2];
 
-        const auto text = atCeiling (firstFactoryPreset (kind), shape, load);
-        name = juce::String (documentShapeName (shape)) + ", " + describeSize (text);
-        load (text);
+            if (text != nullptr)
+            {
+                file.replaceWithText (*text, false, false, nullptr);
+                collection->rescan();
+            }
 
-        return [plugin, collection, file]
-        {
             bool read = false;
             const double seconds = timed ([&] { read = plugin->loadPreset (collection, file); });
             return Run { seconds, read ? "read" : "refused" };
         };
+
+        const auto text = atCeiling (firstFactoryPreset (kind), shape, [&load] (const juce::String& t) { return load (&t).outcome == "read"; });
+        name = juce::String (documentShapeName (shape)) + ", " + describeSize (text);
+        load (&text);
+        load (&text);
+
+        return [load] { return load (nullptr); };
     }
 
     /** A settings file naming the maps to load at start; the measured part is creating an instance. */
@@ -415,27 +435,6 @@ namespace
         return [bench] { return applySkin (*bench, "Shaped"); };
     }
 
-    /** A main panel with one widget per image name. */
-    juce::String panelOfImages (const juce::StringArray& names)
-    {
-        juce::MemoryOutputStream controls;
-        for (int i = 0; i < names.size(); ++i)
-            controls << "<Panel name=\"w" << i << "\"><gfx resource=\"" << names[i] << "\"/><size width=\"8\" height=\"8\"/></Panel>";
-
-        return plixtest::skinDocument ("<Panel name=\"MainPanel\"><size width=\"200\" height=\"200\"/><controls>"
-                                       + controls.toString() + "</controls></Panel>");
-    }
-
-    /** An 8-bit RGBA image of that size whose rows differ (so each costs its filter and inflate). */
-    juce::MemoryBlock gradientPng (int width, int height)
-    {
-        juce::Image image (juce::Image::ARGB, width, height, false);
-        juce::Graphics g (image);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::darkred, 0, 0, juce::Colours::lightblue, (float) width, (float) height, true));
-        g.fillAll();
-        return plixtest::toPng (image);
-    }
-
     //==============================================================================
     // Factory archives, installed as the first-run window installs them.
     struct InstallerBench
@@ -482,17 +481,11 @@ namespace
         return file;
     }
 
-    /** A file of that size with nothing written (holes read as zeros): no zip's end record. */
     juce::File sparseFile (InstallerBench& bench, juce::int64 size)
     {
         bench.folder.createDirectory();
         const auto file = bench.folder.getChildFile ("sparse.zip");
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0)
-        {
-            juce::ignoreUnused (::ftruncate (fd, (off_t) size));
-            ::close (fd);
-        }
+        plixtest::HostileArchiveShapes::makeSparseFile (file, size);
         return file;
     }
 
@@ -564,7 +557,8 @@ namespace
             double slowest = 0.0;
             int steps = 0;
 
-            while (plugin->getCurrentPresetPath (collection) != last && steps++ <= numRefused)
+            // The first 40 steps: enough to meet every kind of refused file the folder holds.
+            while (plugin->getCurrentPresetPath (collection) != last && steps++ < juce::jmin (40, numRefused + 1))
                 slowest = juce::jmax (slowest, timed ([&] { plugin->loadNextPreset (collection); }));
 
             return Run { slowest, juce::String (steps) + " steps" };
@@ -655,14 +649,20 @@ namespace
         add ("state-repeated-blocks", "host state", "*", [] (juce::String& name) { return repeatedBlockStateRun (name); });
 
         // Skin packages applied.
-        add ("skin-8bit-pixel-ceiling", "skin package, applied", "two 4,096 x 4,096 8-bit PNGs (the pixel ceiling)", [] (juce::String&)
+        add ("skin-16bit-interlaced", "skin package, applied", "two 4,096 x 4,096 16-bit interlaced RGBA PNGs (0.25 MB)", [] (juce::String&)
+        {
+            return skinRun ([] (SkinBench& bench) { plixtest::deepInterlacedPngPackage (7301).install (bench.host, "Shaped"); });
+        });
+        add ("skin-8bit-pixel-ceiling", "skin package, applied", "two 4,096 x 4,096 8-bit RGB PNGs of noise (96 MB)", [] (juce::String&)
         {
             return skinRun ([] (SkinBench& bench)
             {
-                const auto png = gradientPng (4096, 4096);
-                plixtest::SkinPackage package;
-                package.addText ("skin.xml", panelOfImages ({ "a.png", "b.png" })).add ("a.png", png).add ("b.png", png);
-                package.install (bench.host, "Shaped");
+                plixtest::PngShape shape;
+                shape.bitDepth = 8;
+                shape.colourType = 2;
+                shape.interlaced = false;
+                shape.noisy = true;
+                plixtest::pngPackage (shape, 2, 7302).install (bench.host, "Shaped");
             });
         });
         add ("skin-lying-jpegs", "skin package, applied", "1,000 JPEG headers claiming 16,384 x 1,024", [] (juce::String&)
@@ -671,25 +671,18 @@ namespace
             {
                 const auto jpeg = plixtest::withClaimedSize (plixtest::smallJpeg (12, 12, 70), 16384, 1024);
                 plixtest::SkinPackage package;
-                juce::StringArray names;
+                std::vector<juce::String> names;
                 for (int i = 0; i < 1000; ++i)
                 {
-                    names.add ("i" + juce::String (i) + ".jpg");
-                    package.add (names[i], jpeg);
+                    names.push_back ("i" + juce::String (i) + ".jpg");
+                    package.add (names.back(), jpeg);
                 }
-                package.addText ("skin.xml", panelOfImages (names)).install (bench.host, "Shaped");
+                package.addText ("skin.xml", plixtest::documentNamingImages (names)).install (bench.host, "Shaped");
             });
         });
         add ("skin-stored-zeros", "skin package, applied", "63 MiB inner archive of stored zeros", [] (juce::String&)
         {
-            return skinRun ([] (SkinBench& bench)
-            {
-                juce::MemoryBlock zeros ((size_t) 63 << 20, true);
-                plixtest::SkinPackage package;
-                package.innerOverride = plixtest::makeZip ({ { "skin.xml", plixtest::toBytes (panelOfImages ({})) }, { "padding.bin", zeros } }, 0);
-                package.compressionLevel = 9;
-                package.install (bench.host, "Shaped");
-            });
+            return skinRun ([] (SkinBench& bench) { plixtest::storedZerosPackage ((juce::int64) 63 << 20, 7303).install (bench.host, "Shaped"); });
         });
         add ("skin-overlapping-deflate", "skin package, applied", "400 entries over one 64 MiB deflate stream", [] (juce::String&)
         {
@@ -702,43 +695,16 @@ namespace
                     .install (bench.host, "Shaped");
             });
         });
-       #if PLIX_HAS_SKIN_SHAPES
-        add ("skin-16bit-interlaced", "skin package, applied", "two 4,096 x 4,096 16-bit interlaced PNGs (0.5 MB)", [] (juce::String&)
-        {
-            return skinRun ([] (SkinBench& bench) { plixtest::HostileSkinShapes::sixteenBitInterlacedPackage().install (bench.host, "Shaped"); });
-        });
-       #endif
 
         // The skin list, read at each editor opening.
         add ("editor-opening-shipped", "editor opening (skin list)", "the shipped skins only", [] (juce::String&)
         {
             return editorOpeningRun ([] (const juce::File&) {});
         });
-        add ("editor-opening-10-big", "editor opening (skin list)",
-            #if PLIX_HAS_SKIN_LIST_SHAPES
-             "10 big-header packages besides the shipped skins",
-            #else
-             "10 packages of two 4,096 x 4,096 8-bit PNGs besides the shipped skins",
-            #endif
+        add ("editor-opening-10-big", "editor opening (skin list)", "10 packages of three 4,096 x 4,096 images besides the shipped skins",
              [] (juce::String&)
         {
-            return editorOpeningRun ([] (const juce::File& skins)
-            {
-               #if PLIX_HAS_SKIN_LIST_SHAPES
-                for (int i = 0; i < 10; ++i)
-                    plixtest::HostileSkinListShapes::bigHeaderPackage().install (skins, "Big " + juce::String (i));
-               #else
-                const auto png = gradientPng (4096, 4096);
-                plixtest::SkinPackage package;
-                package.addText ("skin.xml", plixtest::skinDocument ("<Panel name=\"MainPanel\"/>"))
-                       .add ("Background.png", png).add ("Thumbnail.png", png);
-                for (int i = 0; i < 10; ++i)
-                {
-                    const auto bytes = package.build ("Big " + juce::String (i));
-                    SkinHost::packageFileIn (skins, "Big " + juce::String (i)).replaceWithData (bytes.getData(), bytes.getSize());
-                }
-               #endif
-            });
+            return editorOpeningRun ([] (const juce::File& skins) { plixtest::HostileSkinListShapes::installBigImagePackages (skins, 10, 7304); });
         });
 
         // Factory archives installed.
@@ -771,38 +737,14 @@ namespace
                 return writeArchive (bench, "entries.zip", plixtest::zipWithRawNames (numberedPresets (65535, "<Preset/>")));
             });
         });
-        add ("archive-deep-name", "factory archive, installed", "one entry 32,700 folders deep", [] (juce::String&)
+        add ("archive-deep-name", "factory archive, installed", "one entry 32,700 folders deep (131 KB)", [] (juce::String&)
         {
-            return installRun ([] (InstallerBench& bench)
-            {
-               #if PLIX_HAS_ARCHIVE_SHAPES
-                return writeArchive (bench, "deep.zip", plixtest::HostileArchiveShapes::deepNameArchive());
-               #else
-                std::string name = "Presets/";
-                for (int i = 0; i < 32700; ++i)
-                    name += "a/";
-                return writeArchive (bench, "deep.zip", plixtest::zipWithRawNames ({ { name + "x.mvprst", "<Preset/>" } }));
-               #endif
-            });
+            return installRun ([] (InstallerBench& bench) { return writeArchive (bench, "deep.zip", plixtest::HostileArchiveShapes::deepNameArchive (7305)); });
         });
-        add ("archive-many-folders", "factory archive, installed", "50 presets each 1,990 folders deep", [] (juce::String&)
+        add ("archive-many-folders", "factory archive, installed", "50 presets each 1,990 folders deep (198 KB)", [] (juce::String&)
         {
             return installRun ([] (InstallerBench& bench)
-            {
-               #if PLIX_HAS_ARCHIVE_SHAPES
-                return writeArchive (bench, "folders.zip", plixtest::HostileArchiveShapes::manyDeepFoldersArchive());
-               #else
-                std::vector<plixtest::RawZipEntry> entries;
-                for (int i = 0; i < 50; ++i)
-                {
-                    std::string name = "Presets/";
-                    for (int level = 0; level < 1990; ++level)
-                        name += std::to_string (i % 10) + "/";
-                    entries.emplace_back (name + "p" + std::to_string (i) + ".mvprst", std::string (90, ' ') + "<Preset/>");
-                }
-                return writeArchive (bench, "folders.zip", plixtest::zipWithRawNames (entries));
-               #endif
-            });
+                               { return writeArchive (bench, "folders.zip", plixtest::HostileArchiveShapes::manyDeepFoldersArchive (7306)); });
         });
         add ("archive-sparse-2gib", "factory archive, installed", "a 2 GiB sparse file that is no zip", [] (juce::String&)
         {
@@ -812,12 +754,15 @@ namespace
         {
             return installRun ([] (InstallerBench& bench) { return sparseFile (bench, (juce::int64) 2 << 30); }, true);
         });
-       #if PLIX_HAS_ARCHIVE_SHAPES
-        add ("archive-close-slow", "factory archive, closed mid-way", "closed 1 s into the slow archive", [] (juce::String&)
+        add ("archive-close-deep-name", "factory archive, closed mid-way", "closed 1 s into one entry 32,700 folders deep", [] (juce::String&)
         {
-            return installRun ([] (InstallerBench& bench) { return writeArchive (bench, "slow.zip", plixtest::HostileArchiveShapes::slowArchive()); }, true);
+            return installRun ([] (InstallerBench& bench) { return writeArchive (bench, "deep.zip", plixtest::HostileArchiveShapes::deepNameArchive (7305)); }, true);
         });
-       #endif
+        add ("archive-close-slow", "factory archive, closed mid-way", "closed 1 s into 16 presets of 1 MiB", [] (juce::String&)
+        {
+            return installRun ([] (InstallerBench& bench)
+                               { return writeArchive (bench, "slow.zip", plixtest::HostileArchiveShapes::slowArchive (7307)); }, true);
+        });
 
         // MIDI blocks.
         add ("midi-100k-in-order", "MIDI block", "100,000 events in one 4,096-sample block", [] (juce::String&) { return midiRun (true, 4096); });
@@ -825,7 +770,7 @@ namespace
         add ("midi-100k-larger-block", "MIDI block", "100,000 events in a 16,384-sample block prepared for 4,096", [] (juce::String&) { return midiRun (true, 16384); });
 
         // Preset folders.
-        add ("step-10000-other-kind", "preset step", "slowest step across 10,000 files of another kind", [] (juce::String&)
+        add ("step-10000-other-kind", "preset step", "slowest of 40 steps across 10,000 files of another kind", [] (juce::String&)
         {
             const auto timbre = firstFactoryPreset ("Timbres");
             return stepRun (10000, [timbre] (int) { return timbre; });
