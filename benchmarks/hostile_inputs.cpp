@@ -30,16 +30,15 @@
 #include "gui/skin/Skin.h"
 #include "processor/Morvanta.h"
 
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
-#include <malloc.h>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,11 +175,12 @@ namespace
         }
         else
         {
-            // The parser copies a value so far at each escape in it: 60,000 values at most (the
-            // attribute ceiling), each long with its escapes at the end, copy the most per byte.
-            const auto element = "<e a=\"" + plixtest::HostileXmlShapes::repeated ("x", 110)
-                               + plixtest::HostileXmlShapes::repeated ("&amp;", 4) + "\"/>";
-            const int count = juce::jmin (60000, juce::jmax (1, room / element.length()));
+            // The parser copies a value so far at each escape in it: values of 120 bytes that end
+            // in three escapes copy 3.5 times their bytes (the copy ceiling is 4 times), 58,000 of
+            // them at most (under the attribute ceiling with the document's own).
+            const auto element = "<e a=\"" + plixtest::HostileXmlShapes::repeated ("x", 120)
+                               + plixtest::HostileXmlShapes::repeated ("&amp;", 3) + "\"/>";
+            const int count = juce::jmin (58000, juce::jmax (1, room / element.length()));
             for (int i = 0; i < count; ++i)
                 inside << element;
         }
@@ -188,22 +188,28 @@ namespace
         return plixtest::HostileXmlShapes::join (split.prolog, split.startTag, ">", inside.toString(), split.rest);
     }
 
-    /** The shape at the largest size the reader accepts (to a 64th of the text ceiling), or at
-        the ceiling when it accepts none, which the run then shows as refused. */
+    /** The shape at about the largest size the reader of its kind accepts (halved from the text
+        ceiling until accepted, then to a 64th of the step), or at the ceiling when it accepts
+        none, which the run then shows as refused. */
     juce::String atCeiling (const juce::String& real, DocumentShape shape, const std::function<bool (const juce::String&)>& accepts)
     {
-        int low = 0, high = XmlReader::maxDocumentBytes - 1024;
+        int high = XmlReader::maxDocumentBytes - 1024, low = high;
 
-        if (accepts (shapedDocument (real, shape, high)))
+        while (low >= 2048 && ! accepts (shapedDocument (real, shape, low)))
+            low /= 2;
+
+        if (low < 2048)
             return shapedDocument (real, shape, high);
 
-        for (int step = 0; step < 6; ++step)
+        high = juce::jmin (high, low * 2);
+
+        for (int step = 0; step < 6 && low < high; ++step)
         {
             const int middle = low + (high - low) / 2;
             (accepts (shapedDocument (real, shape, middle)) ? low : high) = middle;
         }
 
-        return shapedDocument (real, shape, low > 0 ? low : XmlReader::maxDocumentBytes - 1024);
+        return shapedDocument (real, shape, low);
     }
 
     juce::String describeSize (const juce::String& text)
@@ -458,12 +464,16 @@ namespace
             return { seconds, installer.isDone() ? "installed" : result.fromLastOccurrenceOf ("\n", false, false).substring (0, 60) };
         }
 
-        /** Started, left to work for a second, then closed: from the close to the thread's end. */
+        /** Started, then closed once it works on its first entry (or a second in, before any):
+            from the close to the thread's end. */
         Run closeMidWay (const juce::File& archive)
         {
             auto installer = std::make_unique<FactoryPresetsInstaller> (*plugin, archive);
             installer->start();
-            juce::Thread::sleep (1000);
+
+            for (int waited = 0; waited < 1000 && installer->getCurrentEntryName().isEmpty() && installer->isRunning(); ++waited)
+                juce::Thread::sleep (1);
+
             const bool running = installer->isRunning();
             const double seconds = timed ([&] { installer.reset(); });
             return { seconds, running ? "closed while running" : "had ended before the close" };
@@ -653,13 +663,14 @@ namespace
         {
             return skinRun ([] (SkinBench& bench) { plixtest::deepInterlacedPngPackage (7301).install (bench.host, "Shaped"); });
         });
-        add ("skin-8bit-pixel-ceiling", "skin package, applied", "two 4,096 x 4,096 8-bit RGB PNGs of noise (96 MB)", [] (juce::String&)
+        add ("skin-8bit-pixel-ceiling", "skin package, applied", "two 4,096 x 4,096 8-bit grey PNGs of noise (32 MB)", [] (juce::String&)
         {
             return skinRun ([] (SkinBench& bench)
             {
                 plixtest::PngShape shape;
+                // Noise inflates slowest; in grey, two fit in the inner archive's 64 MiB.
                 shape.bitDepth = 8;
-                shape.colourType = 2;
+                shape.colourType = 0;
                 shape.interlaced = false;
                 shape.noisy = true;
                 plixtest::pngPackage (shape, 2, 7302).install (bench.host, "Shaped");
@@ -750,15 +761,15 @@ namespace
         {
             return installRun ([] (InstallerBench& bench) { return sparseFile (bench, (juce::int64) 2 << 30); });
         });
-        add ("archive-close-sparse-2gib", "factory archive, closed mid-way", "closed 1 s into a 2 GiB sparse file that is no zip", [] (juce::String&)
+        add ("archive-close-sparse-2gib", "factory archive, closed mid-way", "closed 1 s into reading a 2 GiB sparse file that is no zip", [] (juce::String&)
         {
             return installRun ([] (InstallerBench& bench) { return sparseFile (bench, (juce::int64) 2 << 30); }, true);
         });
-        add ("archive-close-deep-name", "factory archive, closed mid-way", "closed 1 s into one entry 32,700 folders deep", [] (juce::String&)
+        add ("archive-close-deep-name", "factory archive, closed mid-way", "closed at its one entry, 32,700 folders deep", [] (juce::String&)
         {
             return installRun ([] (InstallerBench& bench) { return writeArchive (bench, "deep.zip", plixtest::HostileArchiveShapes::deepNameArchive (7305)); }, true);
         });
-        add ("archive-close-slow", "factory archive, closed mid-way", "closed 1 s into 16 presets of 1 MiB", [] (juce::String&)
+        add ("archive-close-slow", "factory archive, closed mid-way", "closed at the first of 16 presets of 1 MiB", [] (juce::String&)
         {
             return installRun ([] (InstallerBench& bench)
                                { return writeArchive (bench, "slow.zip", plixtest::HostileArchiveShapes::slowArchive (7307)); }, true);
