@@ -155,37 +155,15 @@ namespace
     }
 
     //==============================================================================
-    // Documents: a real one of the kind with the costly part put after its document element's
-    // start tag, as large as the reader of that kind still accepts.
-    enum class DocumentShape { textNodesWithEntities, escapedAttributes };
+    // Documents: a real one of the kind filled with the costly shape up to the reader's ceilings
+    // (HostileXmlShapes), as large as the reader of that kind still accepts.
+    using DocumentShape = plixtest::HostileXmlShapes::CostlyShape;
 
     juce::String shapedDocument (const juce::String& real, DocumentShape shape, int bytes)
     {
-        const auto split = plixtest::HostileXmlShapes::split (real);
-        const int room = juce::jmax (0, bytes - (int) real.getNumBytesAsUTF8());
-        juce::MemoryOutputStream inside;
-
-        if (shape == DocumentShape::textNodesWithEntities)
-        {
-            // Each element and its text count against the element ceiling: 30,000 of them.
-            const int count = juce::jmin (30000, juce::jmax (1, room / 64));
-            const auto text = plixtest::HostileXmlShapes::repeated ("x&amp;&lt;&gt;&quot;", juce::jmax (1, (room / count - 7) / 21));
-            for (int i = 0; i < count; ++i)
-                inside << "<t>" << text << "</t>";
-        }
-        else
-        {
-            // The parser copies a value so far at each escape in it: values of 120 bytes that end
-            // in three escapes copy 3.5 times their bytes (the copy ceiling is 4 times), 58,000 of
-            // them at most (under the attribute ceiling with the document's own).
-            const auto element = "<e a=\"" + plixtest::HostileXmlShapes::repeated ("x", 120)
-                               + plixtest::HostileXmlShapes::repeated ("&amp;", 3) + "\"/>";
-            const int count = juce::jmin (58000, juce::jmax (1, room / element.length()));
-            for (int i = 0; i < count; ++i)
-                inside << element;
-        }
-
-        return plixtest::HostileXmlShapes::join (split.prolog, split.startTag, ">", inside.toString(), split.rest);
+        juce::Random random (7300);
+        return plixtest::HostileXmlShapes::fillToCeilings (plixtest::HostileXmlShapes::split (real), bytes, XmlReader::maxElements,
+                                                           XmlReader::maxAttributes, shape, random);
     }
 
     /** The shape at about the largest size the reader of its kind accepts (halved from the text
@@ -221,7 +199,7 @@ namespace
 
     const char* documentShapeName (DocumentShape shape)
     {
-        return shape == DocumentShape::textNodesWithEntities ? "text nodes with entities" : "escape-heavy attribute values";
+        return plixtest::HostileXmlShapes::nameOf (shape);
     }
 
     /** A host state: the plug-in's own with the shape inside. */
@@ -624,9 +602,9 @@ namespace
         };
 
         // Names filled in by a document shape's preparation carry its size; "*" marks them.
-        for (const auto shape : { DocumentShape::textNodesWithEntities, DocumentShape::escapedAttributes })
+        for (const auto shape : plixtest::HostileXmlShapes::costlyShapes)
         {
-            const juce::String suffix = shape == DocumentShape::textNodesWithEntities ? "text-nodes" : "escapes";
+            const auto suffix = juce::String (documentShapeName (shape)).replaceCharacter (' ', '-');
 
             add ("state-" + suffix, "host state", "*", [shape] (juce::String& name) { return hostStateRun (shape, name); });
 
@@ -788,7 +766,7 @@ namespace
         });
         add ("step-64-late-refusals", "preset step", "slowest step across 64 files of 8 MiB refused at their end", [] (juce::String&)
         {
-            const auto text = shapedDocument (firstFactoryPreset ("Presets"), DocumentShape::textNodesWithEntities, XmlReader::maxDocumentBytes - 1024);
+            const auto text = shapedDocument (firstFactoryPreset ("Presets"), DocumentShape::entityText, XmlReader::maxDocumentBytes - 1024);
             const auto cut = text.substring (0, text.length() - 3);
             return stepRun (64, [cut] (int) { return cut; });
         });
