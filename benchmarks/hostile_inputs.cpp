@@ -634,6 +634,16 @@ namespace
             });
         }
 
+        // What creating an instance costs without a shape, to compare the settings' shapes with.
+        add ("creation-plain", "settings file, at creation", "the settings a first start writes, no map", [] (juce::String&)
+        {
+            createPlugin();
+            return []
+            {
+                std::unique_ptr<Morvanta> plugin;
+                return Run { timed ([&plugin] { plugin = createPlugin(); }), "created" };
+            };
+        });
         add ("state-repeated-blocks", "host state", "*", [] (juce::String& name) { return repeatedBlockStateRun (name); });
 
         // Skin packages applied.
