@@ -1,17 +1,20 @@
 // The slowest input known for each kind of outside input, at its ceilings: the time the plug-in
 // spends on it (Release wall time, the worst of several runs) and the memory it takes above what
-// the process held before (peak resident set). Each shape runs in a child process of its own,
-// so that no shape's caches, pools or freed heap hide another's cost; inside the child the
-// kernel's peak counter is reset before each run (/proc/self/clear_refs), so building the input
-// is not counted. A shape that passes the time cap is stopped and shown as "> cap"; one that
-// kills its process is shown as such. The README's table "Ceilings on outside input" quotes
-// these figures: a new shape that costs more belongs here first.
+// the process held just before (peak resident set). Each shape runs in a child process of its
+// own, so that no shape's caches, pools or freed heap hide another's cost. Inside the child,
+// before each run, free heap goes back to the system (malloc_trim) and the kernel's peak counter
+// is reset (/proc/self/clear_refs): building the input is not counted, and memory an earlier run
+// freed is counted again. A shape that passes the time cap is stopped and shown as "> cap"; one
+// that kills its process is shown as such. The README's table "Ceilings on outside input" quotes
+// these figures: a shape found to cost more belongs here first.
 //
 //   xvfb-run -a build/benchmarks/bench_hostile_inputs [--list] [--only=TEXT[,TEXT...]] [--runs=N] [--cap=SECONDS]
 //
-// --only keeps the shapes whose id contains one of the texts; --runs (default 5) and --cap
-// (default 60 s, the measured runs of one shape together) bound each shape. The skin list
-// shape opens the editor, which needs a display.
+// One line per shape: kind | shape | worst time | peak memory above baseline | how the input ended.
+// --only keeps the shapes whose id (see --list) contains one of the texts; --runs (default 5) and
+// --cap (default 60 s over the measured runs of one shape) bound each shape. The skin list's
+// shape opens the editor, which needs a display. Documents are sized to what the reader of their
+// kind accepts, found by trying (halving from the text ceiling, then bisecting).
 
 #include "common/HostileArchiveShapes.h"   // tests/common
 #include "common/HostileSkinListShapes.h"
