@@ -169,28 +169,36 @@ namespace
                                                            XmlReader::maxAttributes, shape, random);
     }
 
-    /** The shape at about the largest size the reader of its kind accepts (halved from the text
-        ceiling until accepted, then to a 64th of the step), or at the ceiling when it accepts
-        none, which the run then shows as refused. */
-    juce::String atCeiling (const juce::String& real, DocumentShape shape, const std::function<bool (const juce::String&)>& accepts)
+    /** About the largest value up to maximum that accepts: halved from maximum until it does (not
+        below minimum), then bisected to a 64th of the step; maximum when none does, which the run
+        then shows as refused. Shapes are sized this way to what the readers accept, whatever
+        ceilings they have. */
+    int largestAccepted (int maximum, int minimum, const std::function<bool (int)>& accepts)
     {
-        int high = XmlReader::maxDocumentBytes - 1024, low = high;
+        int low = maximum;
 
-        while (low >= 2048 && ! accepts (shapedDocument (real, shape, low)))
+        while (low >= minimum && ! accepts (low))
             low /= 2;
 
-        if (low < 2048)
-            return shapedDocument (real, shape, high);
+        if (low < minimum)
+            return maximum;
 
-        high = juce::jmin (high, low * 2);
+        int high = juce::jmin (maximum, low * 2);
 
-        for (int step = 0; step < 6 && low < high; ++step)
+        for (int step = 0; step < 6 && low + 1 < high; ++step)
         {
             const int middle = low + (high - low) / 2;
-            (accepts (shapedDocument (real, shape, middle)) ? low : high) = middle;
+            (accepts (middle) ? low : high) = middle;
         }
 
-        return shapedDocument (real, shape, low);
+        return low;
+    }
+
+    /** The document shape at about the largest size the reader of its kind accepts. */
+    juce::String atCeiling (const juce::String& real, DocumentShape shape, const std::function<bool (const juce::String&)>& accepts)
+    {
+        return shapedDocument (real, shape, largestAccepted (XmlReader::maxDocumentBytes - 1024, 2048, [&] (int bytes)
+                                                             { return accepts (shapedDocument (real, shape, bytes)); }));
     }
 
     juce::String describeSize (const juce::String& text)
@@ -406,13 +414,26 @@ namespace
 
     Run applySkin (SkinBench& bench, const juce::String& skinName)
     {
+        std::unique_ptr<Skin> skin;
         std::unique_ptr<GFXPanel> panel;
         const double seconds = timed ([&]
         {
             if (Skin::isValidSkinPackage (bench.host, skinName))
-                panel = Skin (bench.host, skinName).createMainPanel();
+            {
+                skin = std::make_unique<Skin> (bench.host, skinName);
+                panel = skin->createMainPanel();
+            }
         });
-        return { seconds, panel != nullptr ? "applied" : "refused" };
+
+        if (panel == nullptr)
+            return { seconds, "refused" };
+
+        return { seconds, "applied, " + juce::String (skin->getNumImagesDecoded()) + " images decoded" };
+    }
+
+    bool appliedWithImages (SkinBench& bench, int images)
+    {
+        return applySkin (bench, "Shaped").outcome == "applied, " + juce::String (images) + " images decoded";
     }
 
     std::function<Run()> skinRun (std::function<void (SkinBench&)> install)
@@ -421,6 +442,25 @@ namespace
         install (*bench);
         return [bench] { return applySkin (*bench, "Shaped"); };
     }
+
+    /** Two square PNGs of the shape, as large as the skin still decodes both (4,096 a side at most). */
+    std::function<Run()> pngPairRun (plixtest::PngShape shape, juce::uint32 seed, juce::String& name)
+    {
+        return skinRun ([shape, seed, &name] (SkinBench& bench) mutable
+        {
+            const auto install = [&] (int side)
+            {
+                shape.width = shape.height = side;
+                plixtest::pngPackage (shape, 2, seed).install (bench.host, "Shaped");
+            };
+            const int side = largestAccepted (4096, 64, [&] (int s) { install (s); return appliedWithImages (bench, 2); });
+            install (side);
+            name = "two " + juce::String (side) + " x " + juce::String (side) + " " + juce::String (shape.bitDepth) + "-bit "
+                 + (shape.colourType == 0 ? "grey " : "RGBA ") + (shape.interlaced ? "interlaced " : "") + "PNGs"
+                 + (shape.noisy ? " of noise, " : ", ") + juce::String ((double) bench.host.getSkinPackageFile ("Shaped").getSize() / 1.0e6, 2) + " MB";
+        });
+    }
+
 
     //==============================================================================
     // Factory archives, installed as the first-run window installs them.
@@ -650,22 +690,26 @@ namespace
         add ("state-repeated-blocks", "host state", "*", [] (juce::String& name) { return repeatedBlockStateRun (name); });
 
         // Skin packages applied.
-        add ("skin-16bit-interlaced", "skin package, applied", "two 4,096 x 4,096 16-bit interlaced RGBA PNGs (0.25 MB)", [] (juce::String&)
+        add ("skin-16bit-interlaced", "skin package, applied", "*", [] (juce::String& name)
         {
-            return skinRun ([] (SkinBench& bench) { plixtest::deepInterlacedPngPackage (7301).install (bench.host, "Shaped"); });
+            return pngPairRun (plixtest::PngShape(), 7301, name);
         });
-        add ("skin-8bit-pixel-ceiling", "skin package, applied", "two 4,096 x 4,096 8-bit grey PNGs of noise (32 MB)", [] (juce::String&)
+        add ("skin-8bit-noise", "skin package, applied", "*", [] (juce::String& name)
         {
-            return skinRun ([] (SkinBench& bench)
-            {
-                plixtest::PngShape shape;
-                // Noise inflates slowest; in grey, two fit in the inner archive's 64 MiB.
-                shape.bitDepth = 8;
-                shape.colourType = 0;
-                shape.interlaced = false;
-                shape.noisy = true;
-                plixtest::pngPackage (shape, 2, 7302).install (bench.host, "Shaped");
-            });
+            // Noise inflates slowest; in grey, the most pixels fit in an inner archive.
+            plixtest::PngShape shape;
+            shape.bitDepth = 8;
+            shape.colourType = 0;
+            shape.interlaced = false;
+            shape.noisy = true;
+            return pngPairRun (shape, 7302, name);
+        });
+        add ("skin-8bit-flat", "skin package, applied", "*", [] (juce::String& name)
+        {
+            plixtest::PngShape shape;
+            shape.bitDepth = 8;
+            shape.interlaced = false;
+            return pngPairRun (shape, 7308, name);
         });
         add ("skin-lying-jpegs", "skin package, applied", "1,000 JPEG headers claiming 16,384 x 1,024", [] (juce::String&)
         {
@@ -682,9 +726,16 @@ namespace
                 package.addText ("skin.xml", plixtest::documentNamingImages (names)).install (bench.host, "Shaped");
             });
         });
-        add ("skin-stored-zeros", "skin package, applied", "63 MiB inner archive of stored zeros", [] (juce::String&)
+        add ("skin-stored-zeros", "skin package, applied", "*", [] (juce::String& name)
         {
-            return skinRun ([] (SkinBench& bench) { plixtest::storedZerosPackage ((juce::int64) 63 << 20, 7303).install (bench.host, "Shaped"); });
+            return skinRun ([&name] (SkinBench& bench)
+            {
+                // As large as a package's inner archive may be (63 MiB at most).
+                const auto install = [&] (int bytes) { plixtest::storedZerosPackage (bytes, 7303).install (bench.host, "Shaped"); };
+                const int bytes = largestAccepted (63 << 20, 1 << 16, [&] (int b) { install (b); return applySkin (bench, "Shaped").outcome != "refused"; });
+                install (bytes);
+                name = juce::String ((double) bytes / (1 << 20), 1) + " MiB inner archive of stored zeros";
+            });
         });
         add ("skin-overlapping-deflate", "skin package, applied", "400 entries over one 64 MiB deflate stream", [] (juce::String&)
         {
