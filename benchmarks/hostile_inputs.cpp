@@ -862,7 +862,8 @@ namespace
         long peakKb = 0;
         juce::String outcome;
 
-        for (int i = 0; i < runs && total < cap; ++i)
+        // A further run only when it would end within the cap, were it as slow as the worst so far.
+        for (int i = 0; i < runs && total + worst <= cap; ++i)
         {
             // Free heap goes back to the system first, so that memory the input's building or an
             // earlier run left resident is counted again when this run takes it.
