@@ -5,6 +5,7 @@
 // are each as large as a skin may make them. Listing one must read their headers only,
 // so each costs its digest and a few bytes per image, whatever the images hold.
 
+#include "LyingImages.h"
 #include "SkinPackageBuilder.h"
 
 namespace plixtest
@@ -26,6 +27,23 @@ namespace plixtest
             image.clear (image.getBounds(), juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
                                                           (juce::uint8) random.nextInt (256)));
             return toPng (image);
+        }
+
+        /** The same PNG with an ancillary chunk of padding zero bytes right after its header: the
+            header (and so the size) unchanged, the entry inflating to the padding and more. */
+        static juce::MemoryBlock withPaddingChunk (const juce::MemoryBlock& png, size_t padding)
+        {
+            constexpr size_t headerEnd = 33;   // signature and IHDR
+            juce::MemoryOutputStream chunk;
+            chunk.writeIntBigEndian ((int) padding);
+            chunk.write ("ruSt", 4);           // ancillary, private: readers step over it
+            chunk.writeRepeatedByte (0, padding);
+            chunk.writeIntBigEndian ((int) lying::crc32 (static_cast<const char*> (chunk.getData()) + 4, padding + 4));
+
+            juce::MemoryBlock result (png.getData(), headerEnd);
+            result.append (chunk.getData(), chunk.getDataSize());
+            result.append (png.begin() + headerEnd, png.getSize() - headerEnd);
+            return result;
         }
 
         /** A valid package whose three listed images are the given bytes (any format, any size),
