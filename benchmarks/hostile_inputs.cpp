@@ -481,8 +481,10 @@ namespace
                 while (installer.isRunning())
                     juce::Thread::sleep (1);
             });
-            const auto result = installer.getResultText();
-            return { seconds, installer.isDone() ? "installed" : result.fromLastOccurrenceOf ("\n", false, false).substring (0, 60) };
+            // What the window would say, the archive named without its folder.
+            const auto said = installer.getResultText().replace (archive.getFullPathName(), archive.getFileName())
+                                                      .replaceCharacters ("\r\n", "  ");
+            return { seconds, said.substring (0, 120) };
         }
 
         /** Started, then closed once it works on its first entry (or a second in, before any):
