@@ -539,7 +539,8 @@ namespace
     }
 
     //==============================================================================
-    // MIDI: one host block of 100,000 events, the engine playing a factory sound.
+    // MIDI: one host block of 100,000 events, the engine playing its initial sound (which costs
+    // more per note than the factory sounds tried).
     std::function<Run()> midiRun (bool ordered, int blockSamples)
     {
         auto plugin = std::shared_ptr<Morvanta> (createPlugin());
