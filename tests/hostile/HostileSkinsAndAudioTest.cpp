@@ -138,12 +138,12 @@ TEST (HostileSkinPackages, LyingImageHeadersAreChargedBeforeTheyAreDecoded)
             if (random.nextInt (8) == 0)
                 image = mutator.damageBytes (image);
 
-            const auto claim = ImageDecoder::readSize (image);
+            const auto claim = ImageDecoder::readHeader (image);
 
-            if (charged < Skin::maxDecodedPixels)
+            if (charged < Skin::maxDecodeUnits)
             {
                 ++mostReads;
-                charged += juce::jmin (Skin::maxDecodedPixels - charged, (juce::int64) claim.getWidth() * claim.getHeight());
+                charged += juce::jmin (Skin::maxDecodeUnits - charged, claim.getDecodeUnits());
             }
 
             const auto name = "i" + juce::String (i) + (random.nextBool() ? ".png" : ".jpg");
@@ -163,7 +163,7 @@ TEST (HostileSkinPackages, LyingImageHeadersAreChargedBeforeTheyAreDecoded)
             EXPECT_EQ (panel->getNumChildComponents(), numImages) << "input " << round;
 
             EXPECT_LE (skin.getNumImagesDecoded(), mostReads) << "input " << round;
-            EXPECT_LE (skin.getNumPixelsDecoded(), charged) << "input " << round;
+            EXPECT_LE (skin.getNumDecodeUnitsCharged(), charged) << "input " << round;
 
             for (int i = 0; i < panel->getNumChildComponents(); ++i)
             {
