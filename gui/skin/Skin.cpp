@@ -169,6 +169,11 @@ juce::String Skin::describeRefusedImages() const
          + ceilings.joinIntoString (" and ");
 }
 
+static juce::String inMebibytes (juce::int64 bytes)
+{
+    return juce::String (bytes >> 20) + " MiB";
+}
+
 juce::String Skin::describeProblem() const
 {
     switch (problem)
@@ -176,14 +181,14 @@ juce::String Skin::describeProblem() const
         case Problem::none:             break;
         case Problem::missingFile:      return "its package file is missing";
         case Problem::notRegularFile:   return "its package is not a regular file";
-        case Problem::packageTooLarge:  return "its package is larger than " + juce::File::descriptionOfSizeInBytes (maxPackageBytes);
+        case Problem::packageTooLarge:  return "its package is larger than " + inMebibytes (maxPackageBytes);
         case Problem::missingDigest:    return "its package holds no '" + skinName + ".md5' entry";
         case Problem::digestTooLarge:   return "its '" + skinName + ".md5' entry is too large to hold a digest";
         case Problem::missingSkin:      return "its package holds no '" + skinName + ".skin' entry";
-        case Problem::skinTooLarge:     return "its '" + skinName + ".skin' entry is larger than " + juce::File::descriptionOfSizeInBytes (maxEntryBytes);
+        case Problem::skinTooLarge:     return "its '" + skinName + ".skin' entry is larger than " + inMebibytes (maxEntryBytes);
         case Problem::digestMismatch:   return "its digest does not match its contents";
         case Problem::missingDocument:  return "it holds no 'skin.xml'";
-        case Problem::documentTooLarge: return "its 'skin.xml' is larger than " + juce::File::descriptionOfSizeInBytes (maxDocumentBytes);
+        case Problem::documentTooLarge: return "its 'skin.xml' is larger than " + inMebibytes (maxDocumentBytes);
         case Problem::notASkin:         return "its 'skin.xml' is not a skin for this plug-in";
     }
 
