@@ -91,6 +91,12 @@ void Skin::openPackage()
     ++packageOpens;
     outerArchive = std::make_unique<juce::ZipFile> (file);
 
+    if (outerArchive->getNumEntries() == 0)
+    {
+        problem = Problem::notAnArchive;
+        return;
+    }
+
     juce::MemoryBlock digestBytes;
 
     if (const auto read = readPackageEntry (*outerArchive, skinName + ".md5", maxDigestBytes, digestBytes); read != EntryRead::read)
@@ -182,6 +188,7 @@ juce::String Skin::describeProblem() const
         case Problem::missingFile:      return "its package file is missing";
         case Problem::notRegularFile:   return "its package is not a regular file";
         case Problem::packageTooLarge:  return "its package is larger than " + inMebibytes (maxPackageBytes);
+        case Problem::notAnArchive:     return "its package is not a zip archive";
         case Problem::missingDigest:    return "its package holds no '" + skinName + ".md5' entry";
         case Problem::digestTooLarge:   return "its '" + skinName + ".md5' entry is too large to hold a digest";
         case Problem::missingSkin:      return "its package holds no '" + skinName + ".skin' entry";

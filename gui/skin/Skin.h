@@ -60,7 +60,7 @@ public:
     /** Why a package was refused, or why a skin's main panel could not be built. */
     enum class Problem
     {
-        none, missingFile, notRegularFile, packageTooLarge, missingDigest, digestTooLarge, missingSkin, skinTooLarge,
+        none, missingFile, notRegularFile, packageTooLarge, notAnArchive, missingDigest, digestTooLarge, missingSkin, skinTooLarge,
         digestMismatch, missingDocument, documentTooLarge, notASkin
     };
 

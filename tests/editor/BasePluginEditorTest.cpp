@@ -141,6 +141,7 @@ TEST_F (BasePluginEditorTest, TheStatusLineSaysWhyASkinWasRefusedAndWhichImagesA
         noDigest.addText ("skin.xml", plixtest::skinDocument ("<Panel name=\"MainPanel\"/>", fresh.getPluginName()));
         installPackage (fresh, "NoDigest", noDigest);
         SkinHost::packageFileIn (skinsFolderOf (fresh), "Folder").createDirectory();
+        SkinHost::packageFileIn (skinsFolderOf (fresh), "Text").replaceWithText ("not a zip");
 
         // Three 2,048 x 2,048 16-bit Adam7 images: the first fits the ceiling, the other two do not.
         plixtest::PngShape shape;
@@ -149,14 +150,16 @@ TEST_F (BasePluginEditorTest, TheStatusLineSaysWhyASkinWasRefusedAndWhichImagesA
         heavy.files.back().second = plixtest::toBytes (plixtest::documentNamingImages ({ "p0.png", "p1.png", "p2.png" })
                                                            .replace ("\"Plix-562\"", "\"" + fresh.getPluginName() + "\""));
         heavyInner = installPackage (fresh, "Heavy", heavy);
-        fresh.pageSkinNames = { "Day", "Night", "Torn", "Bloated", "NoDigest", "Folder", "Heavy" };
+        fresh.pageSkinNames = { "Day", "Night", "Torn", "Bloated", "NoDigest", "Folder", "Text", "Heavy" };
     });
     auto& e = editor();
     ASSERT_EQ (e.getCurrentSkinName(), "Day");
 
+    e.packageLookups = 0;
     p.guiPage().chooseCurrent ("Night");
     e.timerTick();
     ASSERT_EQ (e.getCurrentSkinName(), "Night");
+    EXPECT_EQ (e.packageLookups, 1);
     EXPECT_TRUE (e.getStatusBar().getText().isEmpty());
     EXPECT_EQ (e.getLastSkinLoadCounts().packageOpens, 1);
     EXPECT_EQ (e.getLastSkinLoadCounts().bytesDigested, nightInner);
@@ -168,13 +171,16 @@ TEST_F (BasePluginEditorTest, TheStatusLineSaysWhyASkinWasRefusedAndWhichImagesA
         { "Bloated",  "its 'Bloated.skin' entry is larger than 8 MiB", 1, false },
         { "NoDigest", "its package holds no 'NoDigest.md5' entry", 1, false },
         { "Folder",   "its package is not a regular file", 0, false },
+        { "Text",     "its package is not a zip archive", 1, false },
         { "Gone",     "its package file is missing", 0, false },
     };
 
     for (const auto& r : refused)
     {
+        e.packageLookups = 0;
         p.guiPage().chooseCurrent (r.name);
         e.timerTick();
+        EXPECT_EQ (e.packageLookups, 1) << r.name;
         EXPECT_EQ (e.getCurrentSkinName(), "Night") << r.name;
         ASSERT_NE (e.getMainPanel(), nullptr);
         EXPECT_TRUE (e.getMainPanel()->isVisible()) << r.name;
@@ -184,8 +190,10 @@ TEST_F (BasePluginEditorTest, TheStatusLineSaysWhyASkinWasRefusedAndWhichImagesA
         EXPECT_EQ (e.getLastSkinLoadCounts().bytesDigested > 0, r.digested) << r.name;
     }
 
+    e.packageLookups = 0;
     p.guiPage().chooseCurrent ("Heavy");
     e.timerTick();
+    EXPECT_EQ (e.packageLookups, 1);
     EXPECT_EQ (e.getCurrentSkinName(), "Heavy");
     ASSERT_NE (e.getMainPanel(), nullptr);
     EXPECT_TRUE (e.getMainPanel()->isVisible());
