@@ -39,7 +39,8 @@ struct ImageDecoder
         int unitsPerPixel = 0;
 
         juce::int64 getPixels() const noexcept       { return (juce::int64) size.getWidth() * size.getHeight(); }
-        juce::int64 getDecodeUnits() const noexcept  { return getPixels() * unitsPerPixel; }
+        /** Claims past 2^48 pixels (past every ceiling) count as 2^48, so no product overflows. */
+        juce::int64 getDecodeUnits() const noexcept  { return juce::jmin (getPixels(), (juce::int64) 1 << 48) * unitsPerPixel; }
     };
 
     /** The header of PNG, JPEG or GIF data, read as readSize reads it. */
