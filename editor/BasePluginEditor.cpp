@@ -198,6 +198,9 @@ void BasePluginEditor::chooseStartSkin()
         return;
     }
 
+    // The reason told is the first candidate's: the skin the user chose, or the first of the list.
+    juce::String firstProblem;
+
     for (const auto& name : candidates)
     {
         if (setSkinIfValid (name))
@@ -209,6 +212,9 @@ void BasePluginEditor::chooseStartSkin()
 
             return;
         }
+
+        if (firstProblem.isEmpty())
+            firstProblem = lastSkinProblem;
     }
 
     defaultSkinName = candidates[0];
@@ -216,7 +222,7 @@ void BasePluginEditor::chooseStartSkin()
     if (guiPage != nullptr)
         guiPage->selectDefaultSkin (defaultSkinName);
 
-    statusBar->showMessage ("Skin '" + candidates[0] + "' could not be loaded. Please reinstall to repair.", 0);
+    statusBar->showMessage ("Skin '" + candidates[0] + "' could not be loaded: " + firstProblem + ". Please reinstall to repair.", 0);
 }
 
 //==============================================================================
@@ -257,20 +263,42 @@ juce::String BasePluginEditor::getCurrentSkinName (GUISettingsPage* page) const
 
 bool BasePluginEditor::setSkinIfValid (const juce::String& name)
 {
-    if (! Skin::isValidSkinPackage (*this, name))
+    if (name.isEmpty())
         return false;
 
-    return applySkin (name);
+    // The Skin that verified the package builds the panel from what it verified.
+    Skin skin (*this, name);
+
+    if (! skin.openVerifiedPackage())
+    {
+        noteSkinLoad (skin);
+        return false;
+    }
+
+    return applyLoadedSkin (skin);
 }
 
 bool BasePluginEditor::applySkin (const juce::String& name)
 {
-    std::unique_ptr<GFXPanel> panel;
+    Skin skin (*this, name);
+    return applyLoadedSkin (skin);
+}
 
-    {
-        Skin skin (*this, name);
-        panel = skin.createMainPanel();
-    }
+void BasePluginEditor::noteSkinLoad (const Skin& skin)
+{
+    lastSkinProblem = skin.describeProblem();
+    lastSkinLoad.packageOpens = skin.getNumPackageOpens();
+    lastSkinLoad.imagesRefused = skin.getNumImagesRefused();
+    lastSkinLoad.bytesInflated = skin.getNumBytesInflated();
+    lastSkinLoad.bytesDigested = skin.getNumBytesDigested();
+    lastSkinLoad.decodeUnitsCharged = skin.getNumDecodeUnitsCharged();
+}
+
+bool BasePluginEditor::applyLoadedSkin (Skin& skin)
+{
+    const auto& name = skin.getSkinName();
+    auto panel = skin.createMainPanel();
+    noteSkinLoad (skin);
 
     if (panel == nullptr)
         return false;
@@ -293,6 +321,10 @@ bool BasePluginEditor::applySkin (const juce::String& name)
     bindSkin();
     mainPanel->setVisible (true);
     statusBar->clearMessage (-1);
+
+    // Applied with the plain look where a ceiling kept images back: said, not passed as success.
+    if (const auto refused = skin.describeRefusedImages(); refused.isNotEmpty())
+        statusBar->showMessage ("Skin '" + name + "': " + refused + ".", 0);
 
     if (guiPage != nullptr)
         guiPage->selectCurrentSkin (name);
@@ -536,7 +568,7 @@ void BasePluginEditor::timerTick()
             if (guiPage != nullptr)
                 guiPage->selectCurrentSkin (currentSkinName);
 
-            statusBar->showMessage ("Skin '" + pendingSkinName + "' could not be loaded.", 0);
+            statusBar->showMessage ("Skin '" + pendingSkinName + "' could not be loaded: " + lastSkinProblem + ".", 0);
         }
     }
 

@@ -31,6 +31,7 @@ class MidiControlComponent;
 class PresetsSettingsComponent;
 class GFXMultiStateButton;
 class GFXPanel;
+class Skin;
 
 /**
     The plug-in's editor: the skin-drawn main page, the status line under it,
@@ -85,8 +86,20 @@ public:
     /** Loads the skin (empty name: the built-in one) and shows its main panel; false, with
         nothing changed, when its panel cannot be built. */
     bool applySkin (const juce::String& name);
-    /** applySkin for an installed, valid package; anything else changes nothing. */
+    /** applySkin for an installed, valid package; anything else changes nothing. The package
+        is opened, inflated and digested once: the load applies what the check verified. */
     bool setSkinIfValid (const juce::String& name);
+    /** Why the last setSkinIfValid or applySkin refused its skin, e.g. "its digest does not
+        match its contents"; empty after one that loaded. */
+    const juce::String& getLastSkinProblem() const noexcept { return lastSkinProblem; }
+
+    /** The work of the last skin load, from the check to the panel shown or refused. */
+    struct SkinLoadCounts
+    {
+        int packageOpens = 0, imagesRefused = 0;
+        juce::int64 bytesInflated = 0, bytesDigested = 0, decodeUnitsCharged = 0;
+    };
+    const SkinLoadCounts& getLastSkinLoadCounts() const noexcept { return lastSkinLoad; }
     /** Hides the options window and the panel, says "Loading skin..." and loads the skin at the next tick. */
     void showSkinLoadingMessage (const juce::String& name);
     juce::File getSkinsDirectory() const;
@@ -242,6 +255,9 @@ public:
 private:
     void timerCallback() override;
     void chooseStartSkin();
+    /** Shows the main panel of a skin whose package was opened (or the built-in skin). */
+    bool applyLoadedSkin (Skin& skin);
+    void noteSkinLoad (const Skin& skin);
     void paintBackground (juce::Graphics& g);
 
     // First, so that it is destroyed after every child that uses it.
@@ -272,7 +288,8 @@ private:
     GFXMultiStateButton* midiLearnButton = nullptr;
     juce::Component* midiActivityLight = nullptr;
 
-    juce::String defaultSkinName, currentSkinName, pendingSkinName;
+    juce::String defaultSkinName, currentSkinName, pendingSkinName, lastSkinProblem;
+    SkinLoadCounts lastSkinLoad;
     std::atomic<int> pendingSkin { 0 };
     // How many refused files or states the status line has told of (also those before the editor existed).
     int unreadableInputsShown = 0;

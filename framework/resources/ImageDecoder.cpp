@@ -31,8 +31,17 @@ namespace
         return ((juce::uint32) b[0] << 24) | ((juce::uint32) b[1] << 16) | ((juce::uint32) b[2] << 8) | b[3];
     }
 
+    // Bit depth, then interlacing: both multiply what inflating and converting a pixel costs.
+    int pngUnitsPerPixel (int bitDepth, bool interlaced)
+    {
+        if (bitDepth > 8)
+            return interlaced ? ImageDecoder::png16BitInterlacedUnits : ImageDecoder::png16BitUnits;
+
+        return interlaced ? ImageDecoder::pngInterlacedUnits : ImageDecoder::pngUnits;
+    }
+
     // libpng takes unknown ancillary chunks before IHDR, so they are stepped over here too.
-    juce::Rectangle<int> readPngHeaderSize (const uint8_t* b, size_t size)
+    ImageDecoder::Header readPngHeader (const uint8_t* b, size_t size)
     {
         static const uint8_t signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
 
@@ -45,9 +54,17 @@ namespace
             const auto* type = b + position + 4;
 
             if (std::memcmp (type, "IHDR", 4) == 0)
-                return length >= 8 && position + 16 <= size
-                           ? claimedSize (readBigEndian32 (b + position + 8), readBigEndian32 (b + position + 12))
-                           : juce::Rectangle<int>();
+            {
+                if (length < 8 || position + 16 > size)
+                    return {};
+
+                // A header cut before its depth or interlace byte is charged as the costliest.
+                const bool whole = length >= 13 && position + 21 <= size;
+                const int bitDepth = whole ? b[position + 16] : 16;
+                const bool interlaced = ! whole || b[position + 20] != 0;
+                return { claimedSize (readBigEndian32 (b + position + 8), readBigEndian32 (b + position + 12)),
+                         pngUnitsPerPixel (bitDepth, interlaced) };
+            }
 
             // Any other critical chunk first: libpng refuses the file.
             if ((type[0] & 0x20) == 0)
@@ -114,7 +131,14 @@ namespace
 
     // Plain C calls only between setjmp and longjmp: no C++ object lives in this frame.
     // Without a pixel buffer it only reads the header's size; with one it decodes RGB rows of that size.
-    bool runJpegDecoder (const juce::MemoryBlock& bytes, uint8_t* rgb, JDIMENSION& width, JDIMENSION& height)
+    struct JpegLayout
+    {
+        int components = 0;
+        bool progressive = false;
+    };
+
+    bool runJpegDecoder (const juce::MemoryBlock& bytes, uint8_t* rgb, JDIMENSION& width, JDIMENSION& height,
+                         JpegLayout* layout = nullptr)
     {
         jpeg_decompress_struct info;
         JpegErrors errors;
@@ -142,6 +166,12 @@ namespace
         {
             width = info.image_width;
             height = info.image_height;
+
+            if (layout != nullptr)
+            {
+                layout->components = info.num_components;
+                layout->progressive = info.progressive_mode != FALSE;
+            }
         }
         else if (ok)
         {
@@ -467,21 +497,37 @@ namespace
 }
 
 //==============================================================================
-juce::Rectangle<int> ImageDecoder::readSize (const juce::MemoryBlock& bytes)
+ImageDecoder::Header ImageDecoder::readHeader (const juce::MemoryBlock& bytes)
 {
     switch (formatOf (bytes))
     {
-        case ImageFormat::png:  return readPngHeaderSize (bytesOf (bytes), bytes.getSize());
-        case ImageFormat::gif:  return GifParser (bytes, maxPixels, maxSide).frameSize();
+        case ImageFormat::png:  return readPngHeader (bytesOf (bytes), bytes.getSize());
+        case ImageFormat::gif:
+        {
+            const auto size = GifParser (bytes, maxPixels, maxSide).frameSize();
+            return { size, size.isEmpty() ? 0 : gifUnits };
+        }
         case ImageFormat::jpeg:
         {
             JDIMENSION width = 0, height = 0;
-            return runJpegDecoder (bytes, nullptr, width, height) ? claimedSize (width, height) : juce::Rectangle<int>();
+            JpegLayout layout;
+
+            if (! runJpegDecoder (bytes, nullptr, width, height, &layout))
+                return {};
+
+            const int units = layout.progressive ? jpegProgressiveUnits + jpegProgressiveComponentUnits * layout.components
+                                                 : jpegUnits + jpegComponentUnits * layout.components;
+            return { claimedSize (width, height), units };
         }
         case ImageFormat::unknown: break;
     }
 
     return {};
+}
+
+juce::Rectangle<int> ImageDecoder::readSize (const juce::MemoryBlock& bytes)
+{
+    return readHeader (bytes).size;
 }
 
 juce::Image ImageDecoder::decode (const juce::MemoryBlock& bytes, juce::int64 pixelLimit, int sideLimit)

@@ -20,6 +20,32 @@ struct ImageDecoder
         scripts walk it five or six times. */
     static constexpr int maxJpegPasses = 12;
 
+    /** What decoding an image costs, in decode units per pixel, from what its header says. One
+        unit is about 8 ns of decoding in Release on our build machine under a full build's load;
+        per pixel, measured on 2048 x 2048 images of one colour (the slowest to inflate) and of noise:
+        PNG of 8 bits or fewer 31-37 ns, Adam7 46-52 ns; PNG of 16 bits 38-62 ns, Adam7 49-68 ns;
+        JPEG baseline 13 ns grey, 21 ns colour, progressive 34 ns grey, 43 ns colour; GIF 15-21 ns
+        (only the first frame is decoded, interlaced or not). */
+    static constexpr int pngUnits = 5, pngInterlacedUnits = 7, png16BitUnits = 8, png16BitInterlacedUnits = 9;
+    /** Per JPEG pixel: baseline 1 + 1 per component, progressive 3 + 2 per component. */
+    static constexpr int jpegUnits = 1, jpegComponentUnits = 1, jpegProgressiveUnits = 3, jpegProgressiveComponentUnits = 2;
+    static constexpr int gifUnits = 3;
+
+    /** What a header claims: the size (a GIF's first frame) and what decoding it costs. */
+    struct Header
+    {
+        juce::Rectangle<int> size;
+        /** 0 when no header is found. */
+        int unitsPerPixel = 0;
+
+        juce::int64 getPixels() const noexcept       { return (juce::int64) size.getWidth() * size.getHeight(); }
+        /** Claims past 2^48 pixels (past every ceiling) count as 2^48, so no product overflows. */
+        juce::int64 getDecodeUnits() const noexcept  { return juce::jmin (getPixels(), (juce::int64) 1 << 48) * unitsPerPixel; }
+    };
+
+    /** The header of PNG, JPEG or GIF data, read as readSize reads it. */
+    static Header readHeader (const juce::MemoryBlock& bytes);
+
     /** The size the header of PNG, JPEG or GIF data claims (a GIF's first frame), read without
         decoding or allocating a pixel, in time linear in the bytes at most; empty when no header
         is found. A header may claim more than the decoder takes, or than the data holds. */

@@ -32,25 +32,41 @@ bool Skin::reserveWidget() noexcept
     return true;
 }
 
-bool Skin::readPackageEntry (juce::ZipFile& archive, const juce::String& entryName, juce::int64 limit, juce::MemoryBlock& destination)
+Skin::EntryRead Skin::readPackageEntry (juce::ZipFile& archive, const juce::String& entryName, juce::int64 limit,
+                                        juce::MemoryBlock& destination)
 {
     if (isPastInflateBudget())
-        return false;
+        return EntryRead::pastBudget;
 
     const auto left = inflateBudget - bytesInflated;
     const auto index = archive.getIndexOfFileName (entryName, false);
+    const auto* entry = archive.getEntry (index);
+
+    if (entry == nullptr)
+        return EntryRead::missing;
+
+    if (entry->uncompressedSize > limit)
+        return EntryRead::tooLarge;
 
     // An entry declaring more than is left spends it, as one found longer while inflating does.
-    if (const auto* entry = archive.getEntry (index); entry != nullptr && left < limit && entry->uncompressedSize > left)
+    if (left < limit && entry->uncompressedSize > left)
     {
         inflateBudgetSpent = true;
-        return false;
+        return EntryRead::pastBudget;
     }
 
     juce::int64 inflated = 0;
     const bool read = ArchiveReader::readEntry (archive, index, juce::jmin (limit, left), destination, &inflated);
     bytesInflated += inflated;
-    return read;
+
+    if (read)
+        return EntryRead::read;
+
+    // Longer than it declared: past whichever limit it was read within.
+    if (inflated > juce::jmin (limit, left))
+        return inflated > limit ? EntryRead::tooLarge : EntryRead::pastBudget;
+
+    return EntryRead::missing;
 }
 
 void Skin::openPackage()
@@ -61,36 +77,64 @@ void Skin::openPackage()
     packageImages.clear();
 
     const auto file = host.getSkinPackageFile (skinName);
+    BoundedFileReader::Failure failure = BoundedFileReader::Failure::none;
 
     // A device or a pipe in the package's place is never opened: the zip reader would wait or read without end.
-    if (! BoundedFileReader::isRegularFileWithin (file, maxPackageBytes))
+    if (! BoundedFileReader::isRegularFileWithin (file, maxPackageBytes, &failure))
+    {
+        problem = failure == BoundedFileReader::Failure::missing ? Problem::missingFile
+                : failure == BoundedFileReader::Failure::tooLarge ? Problem::packageTooLarge
+                                                                   : Problem::notRegularFile;
         return;
+    }
 
+    ++packageOpens;
     outerArchive = std::make_unique<juce::ZipFile> (file);
+
+    if (outerArchive->getNumEntries() == 0)
+    {
+        problem = Problem::notAnArchive;
+        return;
+    }
 
     juce::MemoryBlock digestBytes;
 
-    if (! readPackageEntry (*outerArchive, skinName + ".md5", maxDigestBytes, digestBytes))
+    if (const auto read = readPackageEntry (*outerArchive, skinName + ".md5", maxDigestBytes, digestBytes); read != EntryRead::read)
+    {
+        problem = read == EntryRead::missing ? Problem::missingDigest : Problem::digestTooLarge;
         return;
+    }
 
     const auto expectedDigest = juce::String::createStringFromData (digestBytes.getData(), (int) digestBytes.getSize());
 
     // The ".skin" entry is read into memory once: digesting it and then opening
     // a zip over the same deflating stream would have to seek backwards in it.
-    if (! readPackageEntry (*outerArchive, skinName + ".skin", maxEntryBytes, innerBytes))
+    if (const auto read = readPackageEntry (*outerArchive, skinName + ".skin", maxEntryBytes, innerBytes); read != EntryRead::read)
     {
+        problem = read == EntryRead::missing ? Problem::missingSkin : Problem::skinTooLarge;
         innerBytes.reset();
         return;
     }
 
     // Compared whole and untrimmed: a line end after the digest fails the check.
+    bytesDigested += (juce::int64) innerBytes.getSize();
+
     if (! juce::MD5 (innerBytes).toHexString().equalsIgnoreCase (expectedDigest))
     {
+        problem = Problem::digestMismatch;
         innerBytes.reset();
         return;
     }
 
     innerArchive = std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (innerBytes, false), true);
+}
+
+bool Skin::openVerifiedPackage()
+{
+    if (! packageOpened)
+        openPackage();
+
+    return innerArchive != nullptr;
 }
 
 bool Skin::isValidSkinPackage (SkinHost& host, const juce::String& skinName)
@@ -99,8 +143,63 @@ bool Skin::isValidSkinPackage (SkinHost& host, const juce::String& skinName)
         return false;
 
     Skin probe (host, skinName);
-    probe.openPackage();
-    return probe.innerArchive != nullptr;
+    return probe.openVerifiedPackage();
+}
+
+int Skin::getNumImagesRefused() const noexcept
+{
+    int total = 0;
+
+    for (const int n : imagesRefused)
+        total += n;
+
+    return total;
+}
+
+juce::String Skin::describeRefusedImages() const
+{
+    const int total = getNumImagesRefused();
+
+    if (total == 0)
+        return {};
+
+    static const char* const names[numImageCeilings] = { "the skin's decoding ceiling", "the skin's unpacking ceiling",
+                                                         "the ceiling on one image's size" };
+    juce::StringArray ceilings;
+
+    for (int i = 0; i < numImageCeilings; ++i)
+        if (imagesRefused[i] > 0)
+            ceilings.add (names[i]);
+
+    return juce::String (total) + (total == 1 ? " image was" : " images were") + " not loaded: past "
+         + ceilings.joinIntoString (" and ");
+}
+
+static juce::String inMebibytes (juce::int64 bytes)
+{
+    return juce::String (bytes >> 20) + " MiB";
+}
+
+juce::String Skin::describeProblem() const
+{
+    switch (problem)
+    {
+        case Problem::none:             break;
+        case Problem::missingFile:      return "its package file is missing";
+        case Problem::notRegularFile:   return "its package is not a regular file";
+        case Problem::packageTooLarge:  return "its package is larger than " + inMebibytes (maxPackageBytes);
+        case Problem::notAnArchive:     return "its package is not a zip archive";
+        case Problem::missingDigest:    return "its package holds no '" + skinName + ".md5' entry";
+        case Problem::digestTooLarge:   return "its '" + skinName + ".md5' entry is too large to hold a digest";
+        case Problem::missingSkin:      return "its package holds no '" + skinName + ".skin' entry";
+        case Problem::skinTooLarge:     return "its '" + skinName + ".skin' entry is larger than " + inMebibytes (maxEntryBytes);
+        case Problem::digestMismatch:   return "its digest does not match its contents";
+        case Problem::missingDocument:  return "it holds no 'skin.xml'";
+        case Problem::documentTooLarge: return "its 'skin.xml' is larger than " + inMebibytes (maxDocumentBytes);
+        case Problem::notASkin:         return "its 'skin.xml' is not a skin for this plug-in";
+    }
+
+    return {};
 }
 
 template <typename Read>
@@ -109,31 +208,46 @@ juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const
     if (const auto found = cache.find (imageName); found != cache.end())
         return found->second;
 
-    const auto pixelsLeft = maxDecodedPixels - chargedPixels;
+    // Refused images are kept null too: each is counted once, whatever number of widgets name it.
+    const auto refuse = [&] (ImageCeiling ceiling)
+    {
+        refuseImage (ceiling);
+        cache.emplace (imageName, juce::Image());
+        return juce::Image();
+    };
 
-    if (pixelsLeft <= 0)
-        return {};
+    const auto unitsLeft = maxDecodeUnits - chargedUnits;
 
-    const std::optional<juce::MemoryBlock> read = readBytes();
+    if (unitsLeft <= 0)
+        return refuse (ImageCeiling::decoding);
 
-    if (! read.has_value())
-        return {};
+    juce::MemoryBlock bytes;
+
+    if (const std::optional<ImageCeiling> refusedBy = readBytes (bytes))
+        return refuse (*refusedBy);
 
     ++imagesDecoded;
-    const auto& bytes = *read;
 
     // Charged what the header claims before anything is decoded, so headers that lie about
-    // a size this load refuses cannot each cost a decode.
-    const auto claimed = ImageDecoder::readSize (bytes);
-    const auto claimedPixels = (juce::int64) claimed.getWidth() * claimed.getHeight();
+    // a size this load refuses cannot each cost a decode. No header: nothing to decode.
+    const auto header = ImageDecoder::readHeader (bytes);
+    const auto claimedUnits = header.getDecodeUnits();
+    const auto claimedPixels = header.getPixels();
+    const bool withinSide = header.size.getWidth() <= maxImageSide && header.size.getHeight() <= maxImageSide
+                             && claimedPixels <= ImageDecoder::maxPixels;
     juce::Image image;
 
-    if (claimedPixels > 0 && claimedPixels <= pixelsLeft && claimed.getWidth() <= maxImageSide && claimed.getHeight() <= maxImageSide)
-        image = ImageDecoder::decode (bytes, pixelsLeft, maxImageSide);
+    if (claimedUnits > 0 && claimedUnits <= unitsLeft && withinSide)
+        image = ImageDecoder::decode (bytes, claimedPixels, maxImageSide);
 
     const auto decoded = (juce::int64) image.getWidth() * image.getHeight();
     pixelsDecoded += decoded;
-    chargedPixels += juce::jmin (pixelsLeft, juce::jmax (claimedPixels, decoded));
+    chargedUnits += juce::jmin (unitsLeft, claimedUnits);
+
+    if (claimedUnits > 0 && ! withinSide)
+        refuseImage (ImageCeiling::imageSize);
+    else if (claimedUnits > unitsLeft)
+        refuseImage (ImageCeiling::decoding);
 
     cache.emplace (imageName, image);
     return image;
@@ -142,33 +256,26 @@ juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const
 juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
 {
     // One attempt per load: a package that failed is not read again for every image.
-    if (innerArchive == nullptr && ! packageOpened)
-        openPackage();
-
-    if (innerArchive == nullptr)
+    if (! openVerifiedPackage())
         return {};
 
-    return sharedImage (packageImages, imageName, [&]() -> std::optional<juce::MemoryBlock>
+    return sharedImage (packageImages, imageName, [&] (juce::MemoryBlock& bytes) -> std::optional<ImageCeiling>
     {
-        // Past the inflate budget no entry is read, as past the pixel ceiling.
-        if (isPastInflateBudget())
-            return std::nullopt;
+        switch (readPackageEntry (*innerArchive, imageName, maxEntryBytes, bytes))
+        {
+            case EntryRead::read:        return std::nullopt;
+            case EntryRead::missing:     bytes.reset(); return std::nullopt;
+            case EntryRead::tooLarge:
+            case EntryRead::pastBudget:  break;
+        }
 
-        juce::MemoryBlock bytes;
-
-        if (! readPackageEntry (*innerArchive, imageName, maxEntryBytes, bytes))
-            bytes.reset();
-
-        return bytes;
+        return ImageCeiling::unpacking;
     });
 }
 
 bool Skin::readPackageEntryStart (const juce::String& entryName, juce::int64 maxBytes, juce::MemoryBlock& destination)
 {
-    if (innerArchive == nullptr && ! packageOpened)
-        openPackage();
-
-    if (innerArchive == nullptr || isPastInflateBudget())
+    if (! openVerifiedPackage() || isPastInflateBudget())
         return false;
 
     const int index = innerArchive->getIndexOfFileName (entryName, false);
@@ -211,7 +318,7 @@ juce::Image Skin::loadImageFromPackageWithin (const juce::String& imageName, int
     {
         ++entriesRead;
 
-        if (! readPackageEntry (*innerArchive, imageName, maxBytes, bytes))
+        if (readPackageEntry (*innerArchive, imageName, maxBytes, bytes) != EntryRead::read)
             return {};
     }
 
@@ -229,10 +336,12 @@ juce::Image Skin::getImage (const juce::String& imageName)
     if (mode == Mode::package)
         return loadImageFromPackage (imageName);
 
-    return sharedImage (resourceImages, imageName, [&]() -> std::optional<juce::MemoryBlock>
+    return sharedImage (resourceImages, imageName, [&] (juce::MemoryBlock& bytes) -> std::optional<ImageCeiling>
     {
-        const auto data = getBundleResourceData (imageName);
-        return data != nullptr ? std::move (*data) : juce::MemoryBlock();
+        if (const auto data = getBundleResourceData (imageName))
+            bytes = std::move (*data);
+
+        return std::nullopt;
     });
 }
 
@@ -255,15 +364,26 @@ std::unique_ptr<GFXPanel> Skin::createMainPanel()
 
     mode = Mode::package;
 
-    if (innerArchive == nullptr)
-        openPackage();
+    if (! openVerifiedPackage())
+        return nullptr;
 
     juce::MemoryBlock document;
 
-    if (innerArchive == nullptr || ! readPackageEntry (*innerArchive, "skin.xml", maxDocumentBytes, document))
-        return nullptr;
+    switch (readPackageEntry (*innerArchive, "skin.xml", maxDocumentBytes, document))
+    {
+        case EntryRead::read:       break;
+        case EntryRead::missing:    return fail (Problem::missingDocument);
+        case EntryRead::tooLarge:
+        case EntryRead::pastBudget: return fail (Problem::documentTooLarge);
+    }
 
     return buildFromText (XmlReader::textFromBytes (document));
+}
+
+std::unique_ptr<GFXPanel> Skin::fail (Problem why)
+{
+    problem = why;
+    return nullptr;
 }
 
 std::unique_ptr<GFXPanel> Skin::buildFromText (const juce::String& text)
@@ -273,7 +393,7 @@ std::unique_ptr<GFXPanel> Skin::buildFromText (const juce::String& text)
 
     if (! XmlReader::hasTag (root.get(), "PluginEditor")
         || ! XmlReader::getAttribute (*root, "application").equalsIgnoreCase (host.getPluginName()))
-        return nullptr;
+        return fail (Problem::notASkin);
 
     const juce::XmlElement* mainElement = nullptr;
 
@@ -288,7 +408,7 @@ std::unique_ptr<GFXPanel> Skin::buildFromText (const juce::String& text)
     }
 
     if (mainElement == nullptr)
-        return nullptr;
+        return fail (Problem::notASkin);
 
     auto panel = std::make_unique<GFXPanel> ("MainEditorPanel");
     panel->loadFromXml (*mainElement, *this);

@@ -29,27 +29,44 @@ class SkinHost;
 class Skin
 {
 public:
-    static constexpr juce::int64 maxPackageBytes = (juce::int64) 128 << 20;
-    /** The inner archive and every entry read from a package. */
-    static constexpr juce::int64 maxEntryBytes = (juce::int64) 64 << 20;
+    /** The package file: the inner archive deflated or stored, its digest and two headers. */
+    static constexpr juce::int64 maxPackageBytes = (juce::int64) 16 << 20;
+    /** The inner archive and every entry read from a package: about seven times the Large
+        skin's inner archive (1.2 MB, the Compact one's 0.57 MB), and each byte of it is
+        inflated and digested once per load. */
+    static constexpr juce::int64 maxEntryBytes = (juce::int64) 8 << 20;
     /** The ".md5" entry: anything longer cannot hold a digest. */
     static constexpr juce::int64 maxDigestBytes = 4096;
     /** "skin.xml" is parsed within the reader's limits (size, nesting, elements). */
     static constexpr juce::int64 maxDocumentBytes = XmlReader::maxDocumentBytes;
     static constexpr int maxImageSide = 8192;
     static constexpr int maxWidgets = 8192;
-    /** Decoded pixels one load holds, over all its distinct images (4 bytes each). Each image
-        read is charged the pixels its header claims before a pixel is decoded, whether it is
-        then decoded or refused (too wide, too large, damaged past its header); once they are
-        spent, the images not yet read are not read at all and come back null, and their
-        widgets draw their plain look. */
-    static constexpr juce::int64 maxDecodedPixels = (juce::int64) 1 << 25;
+    /** Decode units one load spends, over all its distinct images (ImageDecoder::Header: what a
+        pixel of that format, depth and interlacing costs, about 8 ns each in Release). Each image
+        read is charged what its header claims before a pixel is decoded, whether it is then
+        decoded or refused (too wide, too large, damaged past its header); once they are spent,
+        the images not yet read are not read at all and come back null, and their widgets draw
+        their plain look. The Large skin spends 45 million (9.0 million 8-bit pixels), the
+        Compact one 20 million. At the fewest units per pixel (2) it also bounds the decoded
+        pixels to 25 million (100 MB). */
+    static constexpr juce::int64 maxDecodeUnits = (juce::int64) 48 << 20;
     /** Bytes one load inflates from a package, over all its entries, a refused one too: entries
         overlapping one deflate stream each inflate to the whole of it, so the per-entry limit alone
         would let one small package cost thousands of them. Each entry is read within what is left;
-        once it is spent, no entry is read and the images not yet read come back null. Twice the
-        largest inner archive: room for its images once over (shipped skins inflate a few MB). */
-    static constexpr juce::int64 maxInflatedBytes = maxPackageBytes;
+        once it is spent, no entry is read and the images not yet read come back null. Room for the
+        largest inner archive, document and images once over (shipped skins inflate 1.3-2.6 MB). */
+    static constexpr juce::int64 maxInflatedBytes = 4 * maxEntryBytes;
+
+    /** Why a package was refused, or why a skin's main panel could not be built. */
+    enum class Problem
+    {
+        none, missingFile, notRegularFile, packageTooLarge, notAnArchive, missingDigest, digestTooLarge, missingSkin, skinTooLarge,
+        digestMismatch, missingDocument, documentTooLarge, notASkin
+    };
+
+    /** The ceilings that refuse single images (refused images draw their plain look). */
+    enum class ImageCeiling { decoding, unpacking, imageSize };
+    static constexpr int numImageCeilings = 3;
 
     static constexpr const char* packageExtension = ".qirskin";
 
@@ -85,14 +102,6 @@ public:
     /** The entries of the inner archive the two calls above have read (a header or a whole image each). */
     int getNumEntriesRead() const noexcept { return entriesRead; }
 
-private:
-    /** The start of the named entry of the inner archive within the inflate budget; false when it is missing. */
-    bool readPackageEntryStart (const juce::String& entryName, juce::int64 maxBytes, juce::MemoryBlock& destination);
-
-    int entriesRead = 0;
-
-public:
-
     /** How many images this skin has read and tried to decode (a missing or refused one counts
         too, one past the ceilings does not): once per distinct name and source, however many
         widgets name it. */
@@ -101,8 +110,34 @@ public:
     /** The pixels of the images actually decoded: refused images add nothing. */
     juce::int64 getNumPixelsDecoded() const noexcept   { return pixelsDecoded; }
 
+    /** The decode units charged to the images read (at most maxDecodeUnits). */
+    juce::int64 getNumDecodeUnitsCharged() const noexcept { return chargedUnits; }
+
     /** The bytes this skin has inflated from its package, refused entries included. */
     juce::int64 getNumBytesInflated() const noexcept   { return bytesInflated; }
+
+    /** The bytes this skin has digested: the inner archive, once per load. */
+    juce::int64 getNumBytesDigested() const noexcept   { return bytesDigested; }
+
+    /** How many times this skin has opened its package file. */
+    int getNumPackageOpens() const noexcept            { return packageOpens; }
+
+    /** Distinct images that a ceiling kept from being read or decoded, per ceiling. */
+    int getNumImagesRefused (ImageCeiling ceiling) const noexcept { return imagesRefused[(int) ceiling]; }
+    int getNumImagesRefused() const noexcept;
+
+    /** What the status line says of the images refused, e.g. "3 images were not loaded: past the
+        skin's decoding ceiling"; empty when none was. */
+    juce::String describeRefusedImages() const;
+
+    /** Opens and verifies the package, once per Skin: true when its digest matched. A later
+        createMainPanel on the same Skin uses what this verified without reading the file again. */
+    bool openVerifiedPackage();
+
+    /** Why the package or its main panel was refused; none while nothing failed. */
+    Problem getProblem() const noexcept                { return problem; }
+    /** The problem in words, for the status line, e.g. "its digest does not match its contents". */
+    juce::String describeProblem() const;
 
     /** True when the named package exists, holds both entries and its digest matches.
         An empty name is false without looking at any file. */
@@ -116,17 +151,22 @@ public:
 
 private:
     enum class Mode { none, builtIn, package };
+    enum class EntryRead { read, missing, tooLarge, pastBudget };
 
     /** Opens and verifies the package once; innerArchive stays null on failure. */
     void openPackage();
-    /** The named entry within its limit and the load's inflate budget left; false once it is spent. */
-    bool readPackageEntry (juce::ZipFile& archive, const juce::String& entryName, juce::int64 limit, juce::MemoryBlock& destination);
+    /** The named entry within its limit and the load's inflate budget left. */
+    EntryRead readPackageEntry (juce::ZipFile& archive, const juce::String& entryName, juce::int64 limit, juce::MemoryBlock& destination);
     bool isPastInflateBudget() const noexcept { return inflateBudgetSpent || bytesInflated >= inflateBudget; }
+    /** The start of the named entry of the inner archive within the inflate budget; false when it is missing. */
+    bool readPackageEntryStart (const juce::String& entryName, juce::int64 maxBytes, juce::MemoryBlock& destination);
     std::unique_ptr<GFXPanel> buildFromText (const juce::String& text);
+    std::unique_ptr<GFXPanel> fail (Problem why);
+    void refuseImage (ImageCeiling ceiling) noexcept { ++imagesRefused[(int) ceiling]; }
 
-    /** The image of that name from the cache, else read once and decoded within the pixels
+    /** The image of that name from the cache, else read once and decoded within the units
         left (null ones are kept too, so a missing or broken image is not read again for every
-        widget that names it). readBytes gives the bytes, or nothing when past a ceiling of its own. */
+        widget that names it). readBytes gives the bytes, or the ceiling that kept them back. */
     template <typename Read>
     juce::Image sharedImage (std::map<juce::String, juce::Image>& cache, const juce::String& imageName, Read&& readBytes);
 
@@ -138,8 +178,13 @@ private:
 
     // juce::Image shares its pixels: every widget naming an image holds the one decoded copy.
     std::map<juce::String, juce::Image> packageImages, resourceImages;
-    juce::int64 chargedPixels = 0, pixelsDecoded = 0;
+    juce::int64 chargedUnits = 0, pixelsDecoded = 0;
     int imagesDecoded = 0;
+    int imagesRefused[numImageCeilings] = {};
+    Problem problem = Problem::none;
+    juce::int64 bytesDigested = 0;
+    int packageOpens = 0;
+    int entriesRead = 0;
     const juce::int64 inflateBudget;
     juce::int64 bytesInflated = 0;
     bool inflateBudgetSpent = false;

@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include "common/HostileSkinShapes.h"
 #include "framework/plugin/AudioProcessorEditorWrapper.h"
 #include "gui/skin/Skin.h"
 
@@ -109,7 +110,103 @@ TEST_F (BasePluginEditorTest, OnlyBrokenPackagesSayWhichSkinFailedInsteadOfABlan
     });
 
     EXPECT_EQ (editor().getMainPanel(), nullptr);
-    EXPECT_TRUE (editor().getStatusBar().getText().contains ("'Broken'"));
+    EXPECT_EQ (editor().getStatusBar().getText(),
+               "Skin 'Broken' could not be loaded: its digest does not match its contents. Please reinstall to repair.");
+}
+
+TEST_F (BasePluginEditorTest, TheStatusLineSaysWhyASkinWasRefusedAndWhichImagesACeilingKeptBack)
+{
+    // Each package the user may pick: refused ones leave the old panel and say why; one whose
+    // images pass the decoding ceiling is applied with the plain look and says how many. Every
+    // load opens its package once and digests its inner archive once.
+    const auto installPackage = [] (BasePlugin& plugin, const juce::String& name, const plixtest::SkinPackage& package)
+    {
+        const auto bytes = package.build (name);
+        SkinHost::packageFileIn (skinsFolderOf (plugin), name).replaceWithData (bytes.getData(), bytes.getSize());
+        return package.innerArchive().getSize();
+    };
+
+    juce::int64 nightInner = 0;
+    size_t heavyInner = 0;
+    auto& p = start (true, [&] (EditorPlugin& fresh)
+    {
+        installSkin (fresh, "Day", 400, 300, juce::Colours::lightyellow);
+        juce::ZipFile night (installSkin (fresh, "Night", 500, 300, juce::Colours::darkblue));
+        nightInner = night.getEntry ("Night.skin")->uncompressedSize;
+        installSkin (fresh, "Torn", 500, 300, juce::Colours::red, false);
+        installPackage (fresh, "Bloated", plixtest::storedZerosPackage (Skin::maxEntryBytes + 1, 2));
+
+        plixtest::SkinPackage noDigest;
+        noDigest.hasDigest = false;
+        noDigest.addText ("skin.xml", plixtest::skinDocument ("<Panel name=\"MainPanel\"/>", fresh.getPluginName()));
+        installPackage (fresh, "NoDigest", noDigest);
+        SkinHost::packageFileIn (skinsFolderOf (fresh), "Folder").createDirectory();
+        SkinHost::packageFileIn (skinsFolderOf (fresh), "Text").replaceWithText ("not a zip");
+
+        // Three 2,048 x 2,048 16-bit Adam7 images: the first fits the ceiling, the other two do not.
+        plixtest::PngShape shape;
+        shape.width = shape.height = 2048;
+        auto heavy = plixtest::pngPackage (shape, 3, 5);
+        heavy.files.back().second = plixtest::toBytes (plixtest::documentNamingImages ({ "p0.png", "p1.png", "p2.png" })
+                                                           .replace ("\"Plix-562\"", "\"" + fresh.getPluginName() + "\""));
+        heavyInner = installPackage (fresh, "Heavy", heavy);
+        fresh.pageSkinNames = { "Day", "Night", "Torn", "Bloated", "NoDigest", "Folder", "Text", "Heavy" };
+    });
+    auto& e = editor();
+    ASSERT_EQ (e.getCurrentSkinName(), "Day");
+
+    e.packageLookups = 0;
+    p.guiPage().chooseCurrent ("Night");
+    e.timerTick();
+    ASSERT_EQ (e.getCurrentSkinName(), "Night");
+    EXPECT_EQ (e.packageLookups, 1);
+    EXPECT_TRUE (e.getStatusBar().getText().isEmpty());
+    EXPECT_EQ (e.getLastSkinLoadCounts().packageOpens, 1);
+    EXPECT_EQ (e.getLastSkinLoadCounts().bytesDigested, nightInner);
+
+    // Only the torn package is digested (once): the others are refused before.
+    struct Refused { const char* name; const char* reason; int opens; bool digested; };
+    const Refused refused[] = {
+        { "Torn",     "its digest does not match its contents", 1, true },
+        { "Bloated",  "its 'Bloated.skin' entry is larger than 8 MiB", 1, false },
+        { "NoDigest", "its package holds no 'NoDigest.md5' entry", 1, false },
+        { "Folder",   "its package is not a regular file", 0, false },
+        { "Text",     "its package is not a zip archive", 1, false },
+        { "Gone",     "its package file is missing", 0, false },
+    };
+
+    for (const auto& r : refused)
+    {
+        e.packageLookups = 0;
+        p.guiPage().chooseCurrent (r.name);
+        e.timerTick();
+        EXPECT_EQ (e.packageLookups, 1) << r.name;
+        EXPECT_EQ (e.getCurrentSkinName(), "Night") << r.name;
+        ASSERT_NE (e.getMainPanel(), nullptr);
+        EXPECT_TRUE (e.getMainPanel()->isVisible()) << r.name;
+        EXPECT_TRUE (e.getStatusBar().isVisible()) << r.name;
+        EXPECT_EQ (e.getStatusBar().getText(), juce::String ("Skin '") + r.name + "' could not be loaded: " + r.reason + ".");
+        EXPECT_EQ (e.getLastSkinLoadCounts().packageOpens, r.opens) << r.name;
+        EXPECT_EQ (e.getLastSkinLoadCounts().bytesDigested > 0, r.digested) << r.name;
+    }
+
+    e.packageLookups = 0;
+    p.guiPage().chooseCurrent ("Heavy");
+    e.timerTick();
+    EXPECT_EQ (e.packageLookups, 1);
+    EXPECT_EQ (e.getCurrentSkinName(), "Heavy");
+    ASSERT_NE (e.getMainPanel(), nullptr);
+    EXPECT_TRUE (e.getMainPanel()->isVisible());
+    EXPECT_EQ (e.getStatusBar().getText(), "Skin 'Heavy': 2 images were not loaded: past the skin's decoding ceiling.");
+    EXPECT_EQ (e.getLastSkinLoadCounts().packageOpens, 1);
+    EXPECT_EQ (e.getLastSkinLoadCounts().bytesDigested, (juce::int64) heavyInner);
+    EXPECT_EQ (e.getLastSkinLoadCounts().imagesRefused, 2);
+    EXPECT_EQ (e.getLastSkinLoadCounts().decodeUnitsCharged, Skin::maxDecodeUnits);
+
+    // The status line sits under the panel, in view, with the message on it.
+    const auto snapshot = e.createComponentSnapshot (e.getLocalBounds(), false);
+    EXPECT_EQ (e.getStatusBar().getBounds(), juce::Rectangle<int> (0, 600, 800, e.getStatusBar().getHeight()));
+    EXPECT_TRUE (snapshot.isValid());
 }
 
 TEST_F (BasePluginEditorTest, HeightIsPanelPlusStatusBarAndTheWrapperFollows)

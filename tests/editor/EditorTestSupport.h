@@ -90,6 +90,15 @@ namespace editortest
 
         void flashMidiActivityLight (juce::Component&, int durationMs) override { flashes.push_back (durationMs); }
 
+        /** Counted: each opening of a skin package asks for its file once. */
+        juce::File getSkinPackageFile (const juce::String& skinName) const override
+        {
+            ++packageLookups;
+            return BasePluginEditor::getSkinPackageFile (skinName);
+        }
+
+        mutable int packageLookups = 0;
+
         struct Dialog { juce::String title; juce::File start; juce::String wildcard; };
         std::vector<Dialog> dialogs;
         std::deque<juce::File> choices;

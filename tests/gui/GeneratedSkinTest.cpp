@@ -272,6 +272,41 @@ TEST_P (GeneratedSkinTest, IsAValidPackageThatBuildsTheEditorsNamedWidgets)
     }
 }
 
+TEST_P (GeneratedSkinTest, EveryImageOfThePackageDecodesWithinTheLoadsCeilings)
+{
+    // The ceilings leave room for the shipped skins whole: every image in the package decodes,
+    // those its widgets name and the rest (thumbnails) too, on one load.
+    juce::ZipFile outer (package);
+    std::unique_ptr<juce::InputStream> innerStream (outer.createStreamForEntry (outer.getIndexOfFileName (GetParam() + ".skin")));
+    ASSERT_NE (innerStream, nullptr);
+    juce::MemoryBlock innerBytes;
+    innerStream->readIntoMemoryBlock (innerBytes);
+    EXPECT_LE ((juce::int64) innerBytes.getSize(), Skin::maxEntryBytes);
+    juce::ZipFile inner (new juce::MemoryInputStream (innerBytes, false), true);
+
+    Skin skin (host, GetParam());
+    ASSERT_NE (skin.createMainPanel(), nullptr);
+    int images = 0;
+
+    for (int i = 0; i < inner.getNumEntries(); ++i)
+    {
+        const auto name = inner.getEntry (i)->filename;
+
+        if (name.endsWithIgnoreCase (".png"))
+        {
+            ++images;
+            EXPECT_TRUE (skin.loadImageFromPackage (name).isValid()) << name;
+        }
+    }
+
+    EXPECT_GT (images, 100);
+    EXPECT_EQ (skin.getNumImagesRefused(), 0);
+    EXPECT_EQ (skin.describeRefusedImages(), "");
+    EXPECT_LT (skin.getNumDecodeUnitsCharged(), Skin::maxDecodeUnits);
+    std::cout << "[ skin     ] " << GetParam() << ": " << images << " images, " << skin.getNumPixelsDecoded() << " pixels, "
+              << skin.getNumDecodeUnitsCharged() << " decode units of " << Skin::maxDecodeUnits << std::endl;
+}
+
 TEST_P (GeneratedSkinTest, EveryLinkNamesAParameterAndEveryActionAnEvent)
 {
     int links = 0, actions = 0;

@@ -315,17 +315,18 @@ TEST_F (SkinTest, WidgetsNamingOneImageShareOneDecodedCopy)
     }
 }
 
-TEST_F (SkinTest, DecodedImagesStopAtTheLoadsPixelCeiling)
+TEST_F (SkinTest, DecodedImagesStopAtTheLoadsDecodingCeiling)
 {
-    // Four distinct images of a quarter of the ceiling each fill it; a fifth is not even read,
+    // Four distinct 8-bit images of just under a quarter of the ceiling each nearly fill it; the
+    // fifth claims more than is left, is refused and spends the rest; a sixth is not even read,
     // and those already decoded are still served.
-    constexpr int width = 4096, height = (int) (Skin::maxDecodedPixels / 4 / width);
-    static_assert ((juce::int64) width * height * 4 == Skin::maxDecodedPixels, "a quarter each");
+    constexpr int width = 4096, height = (int) (Skin::maxDecodeUnits / 4 / ImageDecoder::pngUnits / width);
     const auto big = toPng (juce::Image (juce::Image::RGB, width, height, true));
+    ASSERT_EQ (ImageDecoder::readHeader (big).unitsPerPixel, ImageDecoder::pngUnits);
 
     SkinPackage package;
     package.compressionLevel = 0;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         package.add ("big" + juce::String (i) + ".png", big);
     package.install (host, "Heavy");
 
@@ -334,9 +335,14 @@ TEST_F (SkinTest, DecodedImagesStopAtTheLoadsPixelCeiling)
         EXPECT_TRUE (skin.loadImageFromPackage ("big" + juce::String (i) + ".png").isValid()) << i;
 
     EXPECT_FALSE (skin.loadImageFromPackage ("big4.png").isValid());
+    EXPECT_FALSE (skin.loadImageFromPackage ("big5.png").isValid());
+    EXPECT_FALSE (skin.loadImageFromPackage ("big5.png").isValid());
     EXPECT_TRUE (skin.loadImageFromPackage ("big0.png").isValid());
-    EXPECT_EQ (skin.getNumImagesDecoded(), 4);
-    EXPECT_EQ (skin.getNumPixelsDecoded(), Skin::maxDecodedPixels);
+    EXPECT_EQ (skin.getNumImagesDecoded(), 5);
+    EXPECT_EQ (skin.getNumPixelsDecoded(), (juce::int64) width * height * 4);
+    EXPECT_EQ (skin.getNumDecodeUnitsCharged(), Skin::maxDecodeUnits);
+    EXPECT_EQ (skin.getNumImagesRefused (Skin::ImageCeiling::decoding), 2);
+    EXPECT_EQ (skin.describeRefusedImages(), "2 images were not loaded: past the skin's decoding ceiling");
 }
 
 TEST_F (SkinTest, ImageHeadersClaimingTooMuchAreChargedAndNeverDecoded)
@@ -356,9 +362,9 @@ TEST_F (SkinTest, ImageHeadersClaimingTooMuchAreChargedAndNeverDecoded)
 
     for (const auto& c : cases)
     {
-        const auto claimed = (juce::int64) c.claimedWidth * c.claimedHeight;
-        const int mostReads = 1 + (int) ((Skin::maxDecodedPixels - 10 * 10 + claimed - 1) / claimed);
         const auto lying = withClaimedSize (c.image, (juce::uint32) c.claimedWidth, (juce::uint32) c.claimedHeight);
+        const auto claimed = ImageDecoder::readHeader (lying).getDecodeUnits();
+        const int mostReads = 1 + (int) ((Skin::maxDecodeUnits - 10 * 10 * ImageDecoder::pngUnits + claimed - 1) / claimed);
         ASSERT_EQ (ImageDecoder::readSize (lying), juce::Rectangle<int> (c.claimedWidth, c.claimedHeight)) << c.name;
 
         SkinPackage package;

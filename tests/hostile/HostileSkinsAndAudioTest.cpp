@@ -4,6 +4,7 @@
 
 #include "HostileSupport.h"
 
+#include "common/HostileSkinShapes.h"
 #include "common/LyingImages.h"
 #include "common/SkinPackageBuilder.h"
 #include "framework/resources/ImageDecoder.h"
@@ -138,12 +139,12 @@ TEST (HostileSkinPackages, LyingImageHeadersAreChargedBeforeTheyAreDecoded)
             if (random.nextInt (8) == 0)
                 image = mutator.damageBytes (image);
 
-            const auto claim = ImageDecoder::readSize (image);
+            const auto claim = ImageDecoder::readHeader (image);
 
-            if (charged < Skin::maxDecodedPixels)
+            if (charged < Skin::maxDecodeUnits)
             {
                 ++mostReads;
-                charged += juce::jmin (Skin::maxDecodedPixels - charged, (juce::int64) claim.getWidth() * claim.getHeight());
+                charged += juce::jmin (Skin::maxDecodeUnits - charged, claim.getDecodeUnits());
             }
 
             const auto name = "i" + juce::String (i) + (random.nextBool() ? ".png" : ".jpg");
@@ -163,7 +164,7 @@ TEST (HostileSkinPackages, LyingImageHeadersAreChargedBeforeTheyAreDecoded)
             EXPECT_EQ (panel->getNumChildComponents(), numImages) << "input " << round;
 
             EXPECT_LE (skin.getNumImagesDecoded(), mostReads) << "input " << round;
-            EXPECT_LE (skin.getNumPixelsDecoded(), charged) << "input " << round;
+            EXPECT_LE (skin.getNumDecodeUnitsCharged(), charged) << "input " << round;
 
             for (int i = 0; i < panel->getNumChildComponents(); ++i)
             {
@@ -258,6 +259,100 @@ TEST (HostileSkinPackages, EntriesOverlappingOneDeflateStreamStopAtTheInflateBud
 
     std::cout << "[ hostile  ] entries over one deflate stream: " << named << " overlapping entries named, " << read
               << " images read, " << (inflated >> 20) << " MiB inflated" << std::endl;
+}
+
+TEST (HostileSkinPackages, EachImageIsChargedWhatItsDepthAndInterlacingCostToDecode)
+{
+    // The half-megabyte package of two 4,096 x 4,096 16-bit Adam7 PNGs claims more than the whole
+    // ceiling with its first image: neither is decoded, both are said. Then packages of PNGs of
+    // every depth, colour type and interlacing, from seeds: the decode units charged are what
+    // the headers claim until the ceiling, so the pixels decoded, each at what its kind costs,
+    // never pass it.
+    plixtest::TestSkinHost host;
+    const auto deep = plixtest::deepInterlacedPngPackage (73);
+    EXPECT_LT (deep.build ("Deep").getSize(), 600000u);
+    deep.install (host, "Deep");
+
+    {
+        Skin skin (host, "Deep");
+        const auto panel = skin.createMainPanel();
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (skin.getNumPixelsDecoded(), 0);
+        EXPECT_EQ (skin.getNumDecodeUnitsCharged(), Skin::maxDecodeUnits);
+        EXPECT_EQ (skin.getNumImagesDecoded(), 1);
+        EXPECT_EQ (skin.getNumImagesRefused (Skin::ImageCeiling::decoding), 2);
+        EXPECT_EQ (skin.describeRefusedImages(), "2 images were not loaded: past the skin's decoding ceiling");
+    }
+
+    Mutator mutator (7304);
+    auto& random = mutator.getRandom();
+    SlowestInput log ("images by depth and interlacing");
+    const int colourTypes[] = { 0, 2, 4, 6 };
+
+    for (int round = 0, inputs = rounds (6); round < inputs; ++round)
+    {
+        plixtest::PngShape shape;
+        shape.width = 256 + random.nextInt (1800);
+        shape.height = 256 + random.nextInt (1800);
+        shape.bitDepth = random.nextBool() ? 16 : 8;
+        shape.colourType = colourTypes[random.nextInt (4)];
+        shape.interlaced = random.nextBool();
+        const int numImages = 1 + random.nextInt (12);
+        const auto package = plixtest::pngPackage (shape, numImages, (juce::uint32) round);
+        package.install (host, "Shaped");
+
+        const auto header = ImageDecoder::readHeader (package.files.front().second);
+        ASSERT_EQ (header.size, juce::Rectangle<int> (shape.width, shape.height)) << "input " << round;
+        const int expectedUnits = shape.bitDepth == 16 ? (shape.interlaced ? ImageDecoder::png16BitInterlacedUnits : ImageDecoder::png16BitUnits)
+                                                       : (shape.interlaced ? ImageDecoder::pngInterlacedUnits : ImageDecoder::pngUnits);
+        ASSERT_EQ (header.unitsPerPixel, expectedUnits) << "input " << round;
+
+        const auto fitting = (int) juce::jmin ((juce::int64) numImages, Skin::maxDecodeUnits / header.getDecodeUnits());
+
+        log.time ([&]
+        {
+            Skin skin (host, "Shaped");
+            ASSERT_NE (skin.createMainPanel(), nullptr) << "input " << round;
+            EXPECT_EQ (skin.getNumPixelsDecoded(), fitting * header.getPixels()) << "input " << round;
+            EXPECT_LE (skin.getNumPixelsDecoded() * expectedUnits, Skin::maxDecodeUnits) << "input " << round;
+            EXPECT_EQ (skin.getNumDecodeUnitsCharged(), juce::jmin (Skin::maxDecodeUnits, numImages * header.getDecodeUnits())) << "input " << round;
+            EXPECT_EQ (skin.getNumImagesRefused (Skin::ImageCeiling::decoding), numImages - fitting) << "input " << round;
+        });
+
+        if (HasFailure())
+            break;
+    }
+}
+
+TEST (HostileSkinPackages, AStoredZerosInnerArchiveIsInflatedAndDigestedOncePerLoad)
+{
+    // An inner archive of stored zeros at the ceiling, each of its entries named as an image:
+    // checked and applied on one Skin (as the editor does), the package is opened once and its
+    // inner archive digested once. One byte more is refused before a byte is inflated, and says so.
+    plixtest::TestSkinHost host;
+
+    for (juce::uint32 seed = 0; seed < 3; ++seed)
+    {
+        plixtest::storedZerosPackage (Skin::maxEntryBytes, seed).install (host, "Zeros");
+        Skin skin (host, "Zeros");
+        ASSERT_TRUE (skin.openVerifiedPackage()) << seed;
+        ASSERT_NE (skin.createMainPanel(), nullptr) << seed;
+        EXPECT_EQ (skin.getNumPackageOpens(), 1) << seed;
+        EXPECT_EQ (skin.getNumBytesDigested(), Skin::maxEntryBytes) << seed;
+        EXPECT_LE (skin.getNumBytesInflated(), 2 * Skin::maxEntryBytes) << seed;
+        EXPECT_EQ (skin.getNumPixelsDecoded(), 0) << seed;
+        EXPECT_EQ (skin.getNumImagesRefused(), 0) << seed;
+    }
+
+    plixtest::storedZerosPackage (Skin::maxEntryBytes + 1, 1).install (host, "Zeros");
+    Skin skin (host, "Zeros");
+    EXPECT_FALSE (skin.openVerifiedPackage());
+    EXPECT_EQ (skin.createMainPanel(), nullptr);
+    EXPECT_EQ (skin.getNumPackageOpens(), 1);
+    EXPECT_EQ (skin.getNumBytesDigested(), 0);
+    EXPECT_LE (skin.getNumBytesInflated(), Skin::maxDigestBytes);
+    EXPECT_EQ (skin.getProblem(), Skin::Problem::skinTooLarge);
+    EXPECT_EQ (skin.describeProblem(), "its 'Zeros.skin' entry is larger than 8 MiB");
 }
 
 //==============================================================================

@@ -264,6 +264,52 @@ TEST (ImageDecoder, ReadsTheSizeEveryHeaderClaimsWithoutDecoding)
     EXPECT_TRUE (ImageDecoder::readSize (juce::MemoryBlock()).isEmpty());
 }
 
+TEST (ImageDecoder, HeadersChargeWhatDecodingCostsByDepthInterlacingAndFormat)
+{
+    // The same PNG header claiming each depth and interlacing (the header is all that is read),
+    // JPEGs baseline and progressive of one and three components, GIFs plain and interlaced.
+    juce::MemoryOutputStream pngStream;
+    juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::ARGB, 16, 8, true), pngStream);
+    const auto png = pngStream.getMemoryBlock();
+    const auto withHeader = [&png] (int bitDepth, bool interlaced)
+    {
+        auto bytes = png;
+        bytes[24] = (char) bitDepth;
+        bytes[28] = (char) (interlaced ? 1 : 0);
+        plixtest::lying::putBigEndian (bytes, 29, plixtest::lying::crc32 (bytes.begin() + 12, 17), 4);
+        return bytes;
+    };
+
+    const juce::Colour palette[4] = { juce::Colours::black, juce::Colours::white, juce::Colours::red, juce::Colours::blue };
+    struct Case { const char* name; juce::MemoryBlock bytes; int units; };
+    const Case cases[] = {
+        { "PNG 8-bit",                withHeader (8, false),                          ImageDecoder::pngUnits },
+        { "PNG 8-bit Adam7",          withHeader (8, true),                           ImageDecoder::pngInterlacedUnits },
+        { "PNG 16-bit",               withHeader (16, false),                         ImageDecoder::png16BitUnits },
+        { "PNG 16-bit Adam7",         withHeader (16, true),                          ImageDecoder::png16BitInterlacedUnits },
+        { "PNG 2-bit",                withHeader (2, false),                          ImageDecoder::pngUnits },
+        { "JPEG baseline colour",     plixtest::smallJpeg (16, 8, 3),                 4 },
+        { "JPEG progressive grey",    progressiveJpeg (16, 8, 0),                     5 },
+        { "JPEG progressive colour",  progressiveJpeg (16, 8, 0, true),               9 },
+        { "GIF",                      makeGif (16, 8, std::vector<uint8_t> (128, 1), false, palette), ImageDecoder::gifUnits },
+        { "GIF interlaced",           makeGif (16, 8, std::vector<uint8_t> (128, 1), true, palette),  ImageDecoder::gifUnits },
+        { "unknown",                  juce::MemoryBlock ("BM not supported", 16),     0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto header = ImageDecoder::readHeader (c.bytes);
+        EXPECT_EQ (header.unitsPerPixel, c.units) << c.name;
+        EXPECT_EQ (header.size, ImageDecoder::readSize (c.bytes)) << c.name;
+        EXPECT_EQ (header.getDecodeUnits(), c.units == 0 ? 0 : 16 * 8 * c.units) << c.name;
+    }
+
+    // A header cut before its depth is charged as the costliest PNG.
+    auto cut = withHeader (8, false);
+    cut.setSize (26);
+    EXPECT_EQ (ImageDecoder::readHeader (cut).unitsPerPixel, ImageDecoder::png16BitInterlacedUnits);
+}
+
 TEST (ImageDecoder, ASideLimitRefusesWiderOrTallerImagesOfEveryFormat)
 {
     for (const auto& [format, bytes] : smallImageInEveryFormat())
