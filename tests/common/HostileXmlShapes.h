@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -91,6 +92,149 @@ namespace plixtest
         static juce::String flatPayload (juce::Random& random)
         {
             return repeated ("<a/>", 120000 + random.nextInt (20000));
+        }
+
+        /** What costs JUCE's parser most per byte of a document every limit accepts. */
+        enum class CostlyShape
+        {
+            entityText,        // text elements of nothing but escapes, an unknown entity among them
+            escapedAttributes, // attribute values of as many escapes as the copy budget lets through
+            manyElements,      // as many small elements as allowed, each with attributes
+            ownElementCopies   // the real document's first empty element copied in place as often as allowed
+        };
+
+        static constexpr CostlyShape costlyShapes[] { CostlyShape::entityText, CostlyShape::escapedAttributes,
+                                                      CostlyShape::manyElements, CostlyShape::ownElementCopies };
+
+        static const char* nameOf (CostlyShape shape)
+        {
+            switch (shape)
+            {
+                case CostlyShape::entityText:        return "text elements of escapes";
+                case CostlyShape::escapedAttributes: return "attributes of escapes";
+                case CostlyShape::manyElements:      return "many elements";
+                case CostlyShape::ownElementCopies:  return "copies of its own element";
+                default:                             return "";
+            }
+        }
+
+        /** The real document filled with the shape inside its start tag's element, up to the ceilings
+            (its bytes, elements and attributes) and no further: with the real document's own elements
+            and attributes counted high, the result stays within them, by at most a few hundred bytes and
+            a few elements. The seed varies the pieces, never the cost. */
+        static juce::String fillToCeilings (const Split& d, int maxBytes, int maxElements, int maxAttributes,
+                                            CostlyShape shape, juce::Random& random)
+        {
+            const auto whole = join (d.prolog, d.startTag, ">", d.rest);
+            const int ownBytes = (int) whole.getNumBytesAsUTF8();
+            // Every element of the real document starts at a '<', every text element follows one, and
+            // every attribute has its '='.
+            const int ownElements = 2 * (whole.length() - whole.removeCharacters ("<").length()) + 2;
+            const int ownAttributes = whole.length() - whole.removeCharacters ("=").length();
+
+            int bytesLeft = maxBytes - ownBytes - 64;
+            int elementsLeft = maxElements - ownElements;
+            int attributesLeft = maxAttributes - ownAttributes;
+            juce::MemoryOutputStream out;
+            static const char* const escapes[] = { "&lt;", "&gt;", "&amp;", "&#60;", "&#x3e;", "&q;" };
+
+            auto putEscapes = [&] (int bytes)
+            {
+                for (int written = 0; written < bytes - 6;)
+                {
+                    const char* escape = escapes[random.nextInt (juce::numElementsInArray (escapes))];
+                    out << escape;
+                    written += (int) std::strlen (escape);
+                }
+            };
+
+            switch (shape)
+            {
+                case CostlyShape::entityText:
+                {
+                    // One long text element per separator: the escapes cost, not the elements.
+                    const int pieces = juce::jlimit (1, 64, elementsLeft / 2);
+                    const int pieceBytes = bytesLeft / pieces - 4;
+
+                    for (int i = 0; i < pieces; ++i)
+                    {
+                        putEscapes (pieceBytes);
+                        out << "<a/>";
+                    }
+
+                    break;
+                }
+
+                case CostlyShape::escapedAttributes:
+                {
+                    // About seven escapes a value: their copies stay within 4 x the value's bytes.
+                    constexpr int perElement = 64, valueBytes = 32;
+                    constexpr int attributeBytes = valueBytes + 8, elementBytes = perElement * attributeBytes + 8;
+
+                    while (bytesLeft > elementBytes && elementsLeft > 0 && attributesLeft >= perElement)
+                    {
+                        out << "<v";
+
+                        for (int i = 0; i < perElement; ++i)
+                        {
+                            out << " a" << i << "=\"";
+                            putEscapes (valueBytes - 2);
+                            out << "\"";
+                        }
+
+                        out << "/>";
+                        bytesLeft -= elementBytes;
+                        --elementsLeft;
+                        attributesLeft -= perElement;
+                    }
+
+                    break;
+                }
+
+                case CostlyShape::ownElementCopies:
+                {
+                    // Where the reader reads it (a preset's value, a map's line), so each copy is applied.
+                    const int end = d.rest.indexOf ("/>");
+                    const int start = end < 0 ? -1 : d.rest.substring (0, end).lastIndexOfChar ('<');
+
+                    if (start < 0 || d.rest.substring (start, end).containsChar ('>'))
+                        return whole;
+
+                    const auto element = d.rest.substring (start, end + 2);
+                    const int elementBytes = (int) element.getNumBytesAsUTF8();
+                    const int attributes = element.length() - element.removeCharacters ("=").length();
+                    const int copies = juce::jmax (0, juce::jmin (elementsLeft, bytesLeft / elementBytes,
+                                                                  attributes > 0 ? attributesLeft / attributes : elementsLeft));
+
+                    for (int i = 0; i < copies; ++i)
+                        out << element;
+
+                    return join (d.prolog, d.startTag, ">", d.rest.substring (0, start), out.toString(), d.rest.substring (start));
+                }
+
+                case CostlyShape::manyElements:
+                default:
+                {
+                    // As many elements as allowed, the attributes shared out among them.
+                    const int elements = juce::jmax (0, juce::jmin (elementsLeft, bytesLeft / 6));
+                    const int attributesEach = elements > 0 ? juce::jlimit (0, 10, juce::jmin (attributesLeft / elements,
+                                                                                                (bytesLeft / elements - 6) / 7)) : 0;
+
+                    for (int i = 0; i < elements; ++i)
+                    {
+                        out << "<e";
+
+                        for (int a = 0; a < attributesEach; ++a)
+                            out << " b" << a << "=\"" << random.nextInt (10) << "\"";
+
+                        out << "/>";
+                    }
+
+                    break;
+                }
+            }
+
+            return join (d.prolog, d.startTag, ">", out.toString(), d.rest);
         }
 
         static const std::vector<Shape>& all()
