@@ -346,8 +346,9 @@ public:
     juce::File getCurrentPresetFolder (PresetCollection* collection) const;
 
     /** Stamps the settings author and the user identifier into a preset file
-        without id, or into one of ours with another author; any thread. */
-    bool updatePresetAuthor (const juce::File& file) const;
+        without id, or into one of ours with another author (read within its kind's
+        ceilings); any thread. */
+    bool updatePresetAuthor (const juce::File& file, const XmlReader::Ceilings& ceilings = XmlReader::programPreset) const;
     int getTotalNumPresets();
 
     /** Written into the "id" of saved presets: whose presets the author update may rewrite. */

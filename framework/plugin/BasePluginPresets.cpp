@@ -221,12 +221,13 @@ juce::File BasePlugin::getCurrentPresetFolder (PresetCollection* collection) con
 }
 
 //==============================================================================
-bool BasePlugin::updatePresetAuthor (const juce::File& file) const
+bool BasePlugin::updatePresetAuthor (const juce::File& file, const XmlReader::Ceilings& ceilings) const
 {
     if (! file.existsAsFile())
         return false;
 
     Preset header;
+    header.setDocumentCeilings (ceilings);
 
     if (! header.loadFromFile (file, nullptr, true))
         return false;
