@@ -43,6 +43,16 @@ namespace
 
     /** Reads a document of one kind the way the plug-in does; empty when it was accepted, else what was said. */
     using Reader = std::function<juce::String (const juce::String&)>;
+
+    /** The most text one reading of an accepted document of the kind may digest. The costliest shape
+        (text of escapes) takes JUCE's parser about 55 ms a MiB in Release on a quiet machine: what every
+        instance reads at its start (the maps, the settings) is held to 256 KiB, so that all three stay
+        under 0.1 s on a loaded machine, and a preset, a state or a skin document to 2 MiB (0.3 s). */
+    size_t workBudget (const juce::String& kind)
+    {
+        const bool readAtStart = kind == "MIDI control map" || kind == "host parameters map" || kind == "settings";
+        return readAtStart ? (size_t) 256 << 10 : (size_t) 2 << 20;
+    }
 }
 
 // What the ceilings leave the plug-in's own documents: the factory bank, the skins, the settings, the
@@ -219,8 +229,15 @@ TEST (HostileDocumentCeilings, EachKindReadsUpToItsCeilingsAndRefusesPastThem)
         {
             const auto filled = HostileXmlShapes::fillToCeilings (HostileXmlShapes::split (own.text), ceilings.maxBytes,
                                                                   ceilings.maxElements, ceilings.maxAttributes, shape, random);
-            EXPECT_LE (filled.getNumBytesAsUTF8(), (size_t) ceilings.maxBytes) << trace;
+            const auto readBefore = BoundedFileReader::getTotalBytesRead();
             EXPECT_EQ (read (filled), "") << trace << ": " << HostileXmlShapes::nameOf (shape);
+
+            // The text digested, counted where a file was read (a preset's twice: its outer element, then whole).
+            const auto readings = kind == "Presets" || kind == "Timbres" || kind == "Arpe" || kind == "Reverb" || kind == "Delay" ? 2 : 1;
+            const auto digested = readsFiles.contains (kind) ? (size_t) (BoundedFileReader::getTotalBytesRead() - readBefore)
+                                                             : filled.getNumBytesAsUTF8();
+            EXPECT_GT (digested, 0u) << trace;
+            EXPECT_LE (digested, readings * workBudget (kind)) << trace << ": " << HostileXmlShapes::nameOf (shape);
         }
 
         EXPECT_EQ (read (paddedTo (own.text, (size_t) ceilings.maxBytes)), "") << trace;
