@@ -70,6 +70,7 @@ void BasePlugin::startUp()
         createDebugParameters();
 
     captureParameterDefaults();
+    startingUp = true;
     loadInitialSettings();
     parameterManager.sendAllValuesChanged();
     initialisationFinished();
@@ -77,6 +78,7 @@ void BasePlugin::startUp()
     if (isStateDumpEnabled())
         restoreStateDump();
 
+    startingUp = false;
     startedUp = true;
 }
 
@@ -380,7 +382,7 @@ void BasePlugin::reportUnreadableInput (const juce::String& text)
 
         // The editor, made after the start, shows the latest text: what the start refused (the
         // settings, both maps) is said in one.
-        lastUnreadableInput = ! startedUp.load() && lastUnreadableInput.isNotEmpty() ? lastUnreadableInput + " " + text : text;
+        lastUnreadableInput = startingUp.load() && lastUnreadableInput.isNotEmpty() ? lastUnreadableInput + " " + text : text;
     }
 
     ++unreadableInputs;

@@ -390,7 +390,7 @@ private:
     //==============================================================================
     std::atomic<bool> lastModeWasOffline { false };
     std::unique_ptr<PersistentEditor> editorComponent;
-    std::atomic<bool> editorRefused { false }, startedUp { false };
+    std::atomic<bool> editorRefused { false }, startedUp { false }, startingUp { false };
     // The editor's elements as saves on any thread write them, and a restored
     // state waiting for the editor (made later, or reached on the message thread).
     juce::CriticalSection editorXmlLock;

@@ -120,8 +120,8 @@ private:
                               const juce::String& suffix) const;
 
     const juce::String extension;
-    XmlReader::Ceilings documentCeilings = XmlReader::programPreset;
     const juce::String name;
+    XmlReader::Ceilings documentCeilings = XmlReader::programPreset;
     juce::Array<Listener*> listeners;
 
     juce::Array<juce::File> fileList;
