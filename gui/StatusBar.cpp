@@ -42,6 +42,7 @@ void StatusBar::setMessage (const juce::String& newText, int newPriority, int du
 
     priority = newPriority;
     text = newText;
+    updateTooltip();
 
     if (durationMs >= 1)
         startTimer (durationMs);
@@ -49,6 +50,22 @@ void StatusBar::setMessage (const juce::String& newText, int newPriority, int du
         stopTimer();
 
     repaint();
+}
+
+void StatusBar::resized()
+{
+    updateTooltip();
+}
+
+bool StatusBar::isTextCut() const
+{
+    return font.getStringWidthFloat (text) > (float) (getWidth() - 10);
+}
+
+void StatusBar::updateTooltip()
+{
+    // A message too long for the line ends in an ellipsis; the pointer over it shows it whole.
+    setTooltip (isTextCut() ? text : juce::String());
 }
 
 void StatusBar::timerCallback()
@@ -69,6 +86,7 @@ void StatusBar::lookAndFeelChanged()
     {
         font = lf->getStatusBarFont();
         setSize (getWidth(), lf->getStatusBarHeight());
+        updateTooltip();
     }
 
     repaint();
@@ -79,5 +97,5 @@ void StatusBar::paint (juce::Graphics& g)
     g.fillAll (findColour (backgroundColourId));
     g.setColour (findColour (textColourId));
     g.setFont (font);
-    g.drawText (text, 5, 0, getWidth(), getHeight(), juce::Justification::centredLeft, false);
+    g.drawText (text, 5, 0, getWidth() - 10, getHeight(), juce::Justification::centredLeft, true);
 }

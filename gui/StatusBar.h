@@ -10,6 +10,7 @@
     messages clear themselves after three seconds.
 */
 class StatusBar : public juce::Component,
+                  public juce::SettableTooltipClient,
                   private juce::Timer
 {
 public:
@@ -41,13 +42,17 @@ public:
     bool isClearPending() const noexcept { return isTimerRunning(); }
     int getClearDelayMs() const noexcept { return getTimerInterval(); }
     const juce::Font& getFont() const noexcept { return font; }
+    /** True when the text is wider than the line: it is drawn up to an ellipsis, and whole as the tooltip. */
+    bool isTextCut() const;
 
     void lookAndFeelChanged() override;
     void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
     void timerCallback() override;
+    void updateTooltip();
 
     juce::Font font;
     juce::String text;

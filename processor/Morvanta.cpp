@@ -12,14 +12,15 @@ namespace MORVANTA
             const char* folderKey;
             const char* folderName;
             const char* extension;
+            XmlReader::Ceilings ceilings;
         };
 
         constexpr PresetKindDefinition presetKinds[Morvanta::numPresetKinds] = {
-            { "Presets", "presetDirectory", "Presets", ".mvprst" },
-            { "Timbres", "timbreDirectory", "Timbres", ".mvtmbr" },
-            { "Arpe",    "arpeDirectory",   "Arpe",    ".mvarpe" },
-            { "Reverb",  "reverbDirectory", "Reverb",  ".mvfx1" },
-            { "Delay",   "delayDirectory",  "Delay",   ".mvfx2" },
+            { "Presets", "presetDirectory", "Presets", ".mvprst", XmlReader::programPreset },
+            { "Timbres", "timbreDirectory", "Timbres", ".mvtmbr", XmlReader::timbrePreset },
+            { "Arpe",    "arpeDirectory",   "Arpe",    ".mvarpe", XmlReader::arpeggioPreset },
+            { "Reverb",  "reverbDirectory", "Reverb",  ".mvfx1",  XmlReader::reverbPreset },
+            { "Delay",   "delayDirectory",  "Delay",   ".mvfx2",  XmlReader::delayPreset },
         };
 
         const char* const credits =
@@ -164,6 +165,7 @@ namespace MORVANTA
         for (const auto& kind : presetKinds)
         {
             auto* collection = presetCollections.add (new PresetCollection (kind.name, kind.extension));
+            collection->setDocumentCeilings (kind.ceilings);
             collection->addListener (this);
             collection->setRootFolder (getFolder (kind.folderKey));
         }

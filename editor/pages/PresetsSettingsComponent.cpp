@@ -166,7 +166,7 @@ void PresetsSettingsComponent::UpdateAuthorWindow::run()
 
         for (const auto& file : collection->getFiles())
         {
-            plugin->updatePresetAuthor (file);
+            plugin->updatePresetAuthor (file, collection->getDocumentCeilings());
 
             if (file.existsAsFile())
             {

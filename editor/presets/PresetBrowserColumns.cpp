@@ -292,6 +292,7 @@ void PresetBrowser::PresetInfoColumn::ratingChanged (RatingComponent*)
     // the file gets its own content back with the new rating, nothing more.
     // A file that does not read as a preset is not written at all.
     FilePreset stored (presetFile);
+    stored.setDocumentCeilings (owner.collection->getDocumentCeilings());
     const bool canBeRead = owner.collection->indexOfFile (presetFile) >= 0 && stored.loadFromOwnFile (&parameters);
 
     if (canBeRead)

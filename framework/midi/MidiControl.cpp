@@ -352,16 +352,17 @@ std::unique_ptr<juce::XmlElement> MidiControl::createXml() const
     return xml;
 }
 
-juce::String MidiControl::loadFromFile (const juce::File& file)
+juce::String MidiControl::loadFromFile (const juce::File& file, bool nameInFull)
 {
     XmlReader::Failure failure {};
-    const auto xml = XmlReader::parseFile (file, false, &failure);
+    const auto xml = XmlReader::parseFile (file, false, &failure, XmlReader::midiControlMap);
+    const auto shownName = nameInFull ? file.getFullPathName() : file.getFileName();
 
     if (xml == nullptr)
-        return XmlReader::describeFile (file, failure);
+        return XmlReader::describeFile (shownName, failure, XmlReader::midiControlMap);
 
     if (! isMapXml (xml.get()))
-        return "'" + file.getFileName() + "' is not a MIDI control map" + (mapName.isNotEmpty() ? " of " + mapName : juce::String()) + ".";
+        return "'" + shownName + "' is not a MIDI control map" + (mapName.isNotEmpty() ? " of " + mapName : juce::String()) + ".";
 
     loadFromXml (xml.get());
     return {};
@@ -377,7 +378,7 @@ bool MidiControl::saveToFile (const juce::File& file) const
 juce::String MidiControl::loadUserMapAtStart()
 {
     if (loadAtStart && userMapFile.isNotEmpty() && juce::File::isAbsolutePath (userMapFile))
-        return loadFromFile (juce::File (userMapFile));
+        return loadFromFile (juce::File (userMapFile), true);
 
     return {};
 }

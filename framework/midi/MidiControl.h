@@ -112,11 +112,12 @@ public:
     void loadFromXml (const juce::XmlElement* element);
     std::unique_ptr<juce::XmlElement> createXml() const;
 
-    /** Empty when the file was read; otherwise why it was refused (the table is then unchanged). */
-    juce::String loadFromFile (const juce::File& file);
+    /** Empty when the file was read; otherwise why it was refused (the table is then unchanged),
+        naming the file by its full path when asked (a file the user did not just choose). */
+    juce::String loadFromFile (const juce::File& file, bool nameInFull = false);
     /** Written through a temporary file; false when it could not be written. */
     bool saveToFile (const juce::File& file) const;
-    /** As loadFromFile, for the user's default map when it is to be loaded at start. */
+    /** As loadFromFile, for the user's default map when it is to be loaded at start (named in full). */
     juce::String loadUserMapAtStart();
 
     void handleAsyncUpdate() override;

@@ -70,6 +70,7 @@ void BasePlugin::startUp()
         createDebugParameters();
 
     captureParameterDefaults();
+    startingUp = true;
     loadInitialSettings();
     parameterManager.sendAllValuesChanged();
     initialisationFinished();
@@ -77,6 +78,7 @@ void BasePlugin::startUp()
     if (isStateDumpEnabled())
         restoreStateDump();
 
+    startingUp = false;
     startedUp = true;
 }
 
@@ -377,7 +379,10 @@ void BasePlugin::reportUnreadableInput (const juce::String& text)
 {
     {
         const juce::ScopedLock sl (unreadableInputLock);
-        lastUnreadableInput = text;
+
+        // The editor, made after the start, shows the latest text: what the start refused (the
+        // settings, both maps) is said in one.
+        lastUnreadableInput = startingUp.load() && lastUnreadableInput.isNotEmpty() ? lastUnreadableInput + " " + text : text;
     }
 
     ++unreadableInputs;
@@ -402,7 +407,7 @@ void BasePlugin::setStateInformation (const void* data, int sizeInBytes)
     }
     else if (sizeInBytes > 0)
     {
-        reportUnreadableInput ("The host's saved state could not be read (" + XmlReader::describe (failure)
+        reportUnreadableInput ("The host's saved state could not be read (" + XmlReader::describe (failure, XmlReader::hostState)
                                + "): the sound was left as it was.");
     }
 

@@ -112,7 +112,8 @@ public:
     /** A file or a state that was refused (damaged, foreign, beyond the reader's limits): the
         text says which and why, for the editor's status line. Message thread. */
     void reportUnreadableInput (const juce::String& text);
-    /** The latest such text; the count tells the editor's tick that a new one came. */
+    /** The latest such text (during the start, every text of the start together); the count tells
+        the editor's tick that a new one came. */
     juce::String getLastUnreadableInput() const;
     int getNumUnreadableInputs() const noexcept        { return unreadableInputs.load(); }
     /** Counts every change of a current preset (a load, a save, the initial preset), so the
@@ -252,7 +253,7 @@ public:
     void loadHostParametersMap (const juce::XmlElement* element);
     std::unique_ptr<juce::XmlElement> createHostParametersMapXml() const;
     /** Empty when the file was read; otherwise why it was refused (the map is then unchanged). */
-    juce::String loadHostParametersMapFile (const juce::File& file);
+    juce::String loadHostParametersMapFile (const juce::File& file, bool nameInFull = false);
     /** Written through a temporary file; false (old file untouched) when it could not be written. */
     bool saveHostParametersMapFile (const juce::File& file) const;
     void loadHostParametersMapAtStart();
@@ -345,8 +346,9 @@ public:
     juce::File getCurrentPresetFolder (PresetCollection* collection) const;
 
     /** Stamps the settings author and the user identifier into a preset file
-        without id, or into one of ours with another author; any thread. */
-    bool updatePresetAuthor (const juce::File& file) const;
+        without id, or into one of ours with another author (read within its kind's
+        ceilings); any thread. */
+    bool updatePresetAuthor (const juce::File& file, const XmlReader::Ceilings& ceilings = XmlReader::programPreset) const;
     int getTotalNumPresets();
 
     /** Written into the "id" of saved presets: whose presets the author update may rewrite. */
@@ -388,7 +390,7 @@ private:
     //==============================================================================
     std::atomic<bool> lastModeWasOffline { false };
     std::unique_ptr<PersistentEditor> editorComponent;
-    std::atomic<bool> editorRefused { false }, startedUp { false };
+    std::atomic<bool> editorRefused { false }, startedUp { false }, startingUp { false };
     // The editor's elements as saves on any thread write them, and a restored
     // state waiting for the editor (made later, or reached on the message thread).
     juce::CriticalSection editorXmlLock;

@@ -357,16 +357,17 @@ std::unique_ptr<juce::XmlElement> BasePlugin::createHostParametersMapXml() const
     return root;
 }
 
-juce::String BasePlugin::loadHostParametersMapFile (const juce::File& file)
+juce::String BasePlugin::loadHostParametersMapFile (const juce::File& file, bool nameInFull)
 {
     XmlReader::Failure failure {};
-    const auto root = XmlReader::parseFile (file, false, &failure);
+    const auto root = XmlReader::parseFile (file, false, &failure, XmlReader::hostParametersMap);
+    const auto shownName = nameInFull ? file.getFullPathName() : file.getFileName();
 
     if (root == nullptr)
-        return XmlReader::describeFile (file, failure);
+        return XmlReader::describeFile (shownName, failure, XmlReader::hostParametersMap);
 
     if (! isHostParametersMapXml (root.get()))
-        return "'" + file.getFileName() + "' is not a host parameters map of " + getPluginName() + ".";
+        return "'" + shownName + "' is not a host parameters map of " + getPluginName() + ".";
 
     loadHostParametersMap (root.get());
     return {};
@@ -392,7 +393,8 @@ void BasePlugin::loadHostParametersMapAtStart()
 {
     if (hostMapLoadAtStart)
     {
-        if (const auto problem = loadHostParametersMapFile (hostMapFile); problem.isNotEmpty())
+        // Named in full: the file was named in the settings, perhaps long ago.
+        if (const auto problem = loadHostParametersMapFile (hostMapFile, true); problem.isNotEmpty())
             reportUnreadableInput ("Default host parameters map: " + problem);
 
         return;

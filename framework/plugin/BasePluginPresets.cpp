@@ -54,6 +54,7 @@ bool BasePlugin::savePreset (PresetCollection* collection, const juce::File& fil
         return false;
 
     FilePreset existing (file);
+    existing.setDocumentCeilings (collection->getDocumentCeilings());
     bool keepsOwner = false;
 
     // Saving over somebody else's preset keeps their name on it.
@@ -103,7 +104,7 @@ bool BasePlugin::loadPresetOrSayWhy (PresetCollection* collection, const juce::F
     {
         // Said from the one reading that refused it; the sound stays as it was.
         refusal = collection->getName() + ": "
-                + (failure != XmlReader::Failure::none ? XmlReader::describeFile (file, failure)
+                + (failure != XmlReader::Failure::none ? XmlReader::describeFile (file.getFileName(), failure, collection->getDocumentCeilings())
                                                        : "'" + file.getFileName() + "' is not a preset of this kind.");
         return false;
     }
@@ -220,12 +221,13 @@ juce::File BasePlugin::getCurrentPresetFolder (PresetCollection* collection) con
 }
 
 //==============================================================================
-bool BasePlugin::updatePresetAuthor (const juce::File& file) const
+bool BasePlugin::updatePresetAuthor (const juce::File& file, const XmlReader::Ceilings& ceilings) const
 {
     if (! file.existsAsFile())
         return false;
 
     Preset header;
+    header.setDocumentCeilings (ceilings);
 
     if (! header.loadFromFile (file, nullptr, true))
         return false;

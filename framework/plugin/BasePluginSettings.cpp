@@ -68,7 +68,7 @@ void BasePlugin::loadUserSettings()
 {
     const auto file = getUserSettingsFile();
     XmlReader::Failure failure {};
-    const auto root = XmlReader::parseFile (file, false, &failure);
+    const auto root = XmlReader::parseFile (file, false, &failure, XmlReader::settings);
 
     if (isUserSettingsXml (root.get()))
     {
@@ -127,7 +127,7 @@ void BasePlugin::loadUserSettings()
         settingsFileWasUnreadable = file.exists();
 
         if (settingsFileWasUnreadable)
-            reportUnreadableInput ("Settings: " + (root == nullptr ? XmlReader::describeFile (file, failure)
+            reportUnreadableInput ("Settings: " + (root == nullptr ? XmlReader::describeFile (file.getFileName(), failure, XmlReader::settings)
                                                                    : "'" + file.getFileName() + "' is not a settings file of " + getPluginName() + ".")
                                    + " Defaults are used; the file will be kept as '" + file.getFileName() + ".unreadable'.");
     }
@@ -216,7 +216,7 @@ void BasePlugin::writeStateDump()
 
 void BasePlugin::restoreStateDump()
 {
-    if (auto element = XmlReader::parseFile (getStateDumpFile()))
+    if (auto element = XmlReader::parseFile (getStateDumpFile(), false, nullptr, XmlReader::hostState))
         setPluginStateXml (element.get());
 
     raise (stateRestoredFlag, 1);

@@ -5,10 +5,12 @@
 /**
     Where the plug-in keeps its files, below the maker's folder "Qir Group" and
     the product's folder:
-    - the user data folder (settings, presets, installed skins): on Linux below
-      $XDG_DATA_HOME (default ~/.local/share);
-    - the common data folder (what an installation shares between users: skins,
-      the factory preset archive): on Linux the first entry of $XDG_DATA_DIRS
+    - the user data folder (settings, presets): on Linux below $XDG_DATA_HOME
+      (default ~/.local/share);
+    - the common data folder (what an installation shares between users: the
+      factory preset archive, and the skins, which are read from its "Skins"
+      only, so a skin put in the user data folder is never listed): on Linux
+      the first entry of $XDG_DATA_DIRS
       (default /usr/local/share and /usr/share) that holds the product's folder;
       on macOS below "Application Support" of the system's Library folder when
       that holds it. Failing that, the data folder inside the plug-in's own

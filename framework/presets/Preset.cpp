@@ -214,10 +214,10 @@ bool Preset::loadFromFile (const juce::File& file, const ParameterManager* param
     readFailure = XmlReader::Failure::none;
 
     // A foreign document is turned away by its outer element, before the rest of it is parsed.
-    auto element = XmlReader::parseFile (file, true, &readFailure);
+    auto element = XmlReader::parseFile (file, true, &readFailure, documentCeilings);
 
     if (! headerOnly && XmlReader::hasTag (element.get(), "Preset"))
-        element = XmlReader::parseFile (file, false, &readFailure);
+        element = XmlReader::parseFile (file, false, &readFailure, documentCeilings);
 
     // A foreign document must not wipe the values: only a preset is applied.
     if (! XmlReader::hasTag (element.get(), "Preset"))
@@ -233,7 +233,7 @@ bool Preset::saveToFile (const juce::File& file, const ParameterManager* paramet
 
 bool Preset::updateFileHeader (const juce::File& file, int what) const
 {
-    const auto element = XmlReader::parseFile (file);
+    const auto element = XmlReader::parseFile (file, false, nullptr, documentCeilings);
 
     if (! XmlReader::hasTag (element.get(), "Preset"))
         return false;

@@ -39,6 +39,10 @@ public:
     /** Why the last loadFromFile gave false: none when the file was read but holds no preset. */
     XmlReader::Failure getReadFailure() const noexcept   { return readFailure; }
 
+    /** What a file of this preset's kind may hold (the widest kind's unless set). */
+    void setDocumentCeilings (const XmlReader::Ceilings& ceilings) noexcept  { documentCeilings = ceilings; }
+    const XmlReader::Ceilings& getDocumentCeilings() const noexcept         { return documentCeilings; }
+
     /** Writes through a temporary file and a rename; false when the file was not written. */
     virtual bool saveToFile (const juce::File& file, const ParameterManager* parameterManager);
 
@@ -100,6 +104,7 @@ private:
     bool ratingSet = false;
     std::unique_ptr<juce::XmlElement> extraData;
     XmlReader::Failure readFailure = XmlReader::Failure::none;
+    XmlReader::Ceilings documentCeilings = XmlReader::programPreset;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Preset)
 };

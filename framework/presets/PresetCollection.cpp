@@ -247,6 +247,7 @@ FilePreset* PresetCollection::getPresetAt (int index, const ParameterManager* pa
         return cached;
 
     auto preset = std::make_unique<FilePreset> (file);
+    preset->setDocumentCeilings (documentCeilings);
 
     // A truncated or foreign file is not a preset: nothing to apply.
     if (! preset->loadFromOwnFile (parameterManager))
@@ -357,7 +358,7 @@ juce::File PresetCollection::duplicatePreset (const juce::File& file)
     juce::MemoryBlock bytes;
 
     // No more than a preset can hold: a larger file could not be loaded anyway.
-    if (! BoundedFileReader::read (file, (juce::int64) XmlReader::maxDocumentBytes + 4, bytes)
+    if (! BoundedFileReader::read (file, XmlReader::maxFileBytes (documentCeilings), bytes)
         || ! SafeFileWriter::write (copy, bytes.getData(), bytes.getSize()))
         return {};
 

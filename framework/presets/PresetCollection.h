@@ -41,6 +41,10 @@ public:
     const juce::String& getName() const noexcept      { return name; }
     const juce::String& getExtension() const noexcept { return extension; }
 
+    /** What a preset file of this kind may hold; every read of one is held to it. */
+    void setDocumentCeilings (const XmlReader::Ceilings& ceilings) noexcept  { documentCeilings = ceilings; }
+    const XmlReader::Ceilings& getDocumentCeilings() const noexcept         { return documentCeilings; }
+
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
@@ -117,6 +121,7 @@ private:
 
     const juce::String extension;
     const juce::String name;
+    XmlReader::Ceilings documentCeilings = XmlReader::programPreset;
     juce::Array<Listener*> listeners;
 
     juce::Array<juce::File> fileList;

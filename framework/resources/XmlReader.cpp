@@ -24,7 +24,8 @@ namespace
     }
 }
 
-std::unique_ptr<juce::XmlElement> XmlReader::parse (const juce::String& text, bool outerElementOnly, Failure* failure)
+std::unique_ptr<juce::XmlElement> XmlReader::parse (const juce::String& text, bool outerElementOnly, Failure* failure,
+                                                   const Ceilings& ceilings)
 {
     if (failure != nullptr)
         *failure = Failure::none;
@@ -34,7 +35,7 @@ std::unique_ptr<juce::XmlElement> XmlReader::parse (const juce::String& text, bo
 
     const auto bytes = text.getNumBytesAsUTF8();
 
-    if (bytes > (size_t) maxDocumentBytes)
+    if (bytes > (size_t) juce::jmin (ceilings.maxBytes, maxDocumentBytes))
         return fail (failure, Failure::tooLarge);
 
     if (! outerElementOnly)
@@ -43,7 +44,8 @@ std::unique_ptr<juce::XmlElement> XmlReader::parse (const juce::String& text, bo
     // The parser is given only what it reads within the limits (for a header, the outer element alone).
     using Verdict = XmlStructureScanner::Verdict;
     const auto scan = XmlStructureScanner::scan (text, outerElementOnly,
-                                                 { maxNestingDepth, maxElements, maxAttributes, maxNames, valueCopyBudget (bytes) });
+                                                 { maxNestingDepth, juce::jmin (ceilings.maxElements, maxElements),
+                                                   juce::jmin (ceilings.maxAttributes, maxAttributes), maxNames, valueCopyBudget (bytes) });
 
     switch (scan.verdict)
     {
@@ -78,14 +80,14 @@ int XmlReader::getNumWholeReads() noexcept
     return wholeReads.load();
 }
 
-std::unique_ptr<juce::XmlElement> XmlReader::parseFile (const juce::File& file, bool outerElementOnly, Failure* failure)
+std::unique_ptr<juce::XmlElement> XmlReader::parseFile (const juce::File& file, bool outerElementOnly, Failure* failure,
+                                                       const Ceilings& ceilings)
 {
-    // A byte-order mark may come on top of the largest document. A huge file is refused unread,
-    // a device or a pipe unopened, whatever size the file system reports.
+    // A huge file is refused unread, a device or a pipe unopened, whatever size the file system reports.
     juce::MemoryBlock bytes;
     BoundedFileReader::Failure readFailure {};
 
-    if (! BoundedFileReader::read (file, (juce::int64) maxDocumentBytes + 4, bytes, &readFailure))
+    if (! BoundedFileReader::read (file, maxFileBytes (ceilings), bytes, &readFailure))
     {
         switch (readFailure)
         {
@@ -98,10 +100,11 @@ std::unique_ptr<juce::XmlElement> XmlReader::parseFile (const juce::File& file, 
         }
     }
 
-    return parse (textFromBytes (bytes), outerElementOnly, failure);
+    return parse (textFromBytes (bytes), outerElementOnly, failure, ceilings);
 }
 
-std::unique_ptr<juce::XmlElement> XmlReader::parseBinaryState (const void* data, int sizeInBytes, Failure* failure)
+std::unique_ptr<juce::XmlElement> XmlReader::parseBinaryState (const void* data, int sizeInBytes, Failure* failure,
+                                                              const Ceilings& ceilings)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
         return fail (failure, Failure::notXml);
@@ -112,11 +115,11 @@ std::unique_ptr<juce::XmlElement> XmlReader::parseBinaryState (const void* data,
     if (declared == 0)
         return fail (failure, Failure::empty);
 
-    if (length > (size_t) maxDocumentBytes)
+    if (length > (size_t) juce::jmin (ceilings.maxBytes, maxDocumentBytes))
         return fail (failure, Failure::tooLarge);
 
     juce::MemoryBlock bytes (static_cast<const char*> (data) + 8, length);
-    return parse (textFromBytes (bytes), false, failure);
+    return parse (textFromBytes (bytes), false, failure, ceilings);
 }
 
 void XmlReader::writeBinaryState (const juce::XmlElement& element, juce::MemoryBlock& destination)
@@ -140,13 +143,16 @@ void XmlReader::writeBinaryState (const juce::XmlElement& element, juce::MemoryB
     destination.copyFrom (&length, 4, sizeof (length));
 }
 
-juce::String XmlReader::describe (Failure failure)
+juce::String XmlReader::describe (Failure failure, const Ceilings& ceilings)
 {
+    const auto maxBytes = juce::jmin (ceilings.maxBytes, maxDocumentBytes);
+
     switch (failure)
     {
         case Failure::none:            return {};
         case Failure::empty:           return "missing or empty";
-        case Failure::tooLarge:        return "too large (more than " + juce::String (maxDocumentBytes >> 20) + " MB)";
+        case Failure::tooLarge:        return "too large (more than " + (maxBytes % (1 << 20) == 0 ? juce::String (maxBytes >> 20) + " MB)"
+                                                                                                   : juce::String (maxBytes >> 10) + " KB)");
         case Failure::tooDeep:         return "nested too deeply";
         case Failure::tooManyElements: return "too many elements";
         case Failure::tooManyAttributes: return "too many attributes";
@@ -159,9 +165,9 @@ juce::String XmlReader::describe (Failure failure)
     }
 }
 
-juce::String XmlReader::describeFile (const juce::File& file, Failure failure)
+juce::String XmlReader::describeFile (const juce::String& shownName, Failure failure, const Ceilings& ceilings)
 {
-    return "'" + file.getFileName() + "' could not be read: " + describe (failure) + ".";
+    return "'" + shownName + "' could not be read: " + describe (failure, ceilings) + ".";
 }
 
 juce::String XmlReader::textFromBytes (juce::MemoryBlock& bytes)

@@ -16,15 +16,45 @@
 */
 struct XmlReader
 {
-    /** Larger texts are refused unread (the largest state or skin document is well below 1 MB). */
-    static constexpr int maxDocumentBytes = 8 << 20;
+    /** What one kind of document may hold: the parser's time and memory grow with its bytes (an
+        escape or a text element costs it far more than its few bytes), its elements and attributes. */
+    struct Ceilings
+    {
+        int maxBytes;
+        int maxElements;
+        int maxAttributes;
+    };
+
+    /** The widest ceilings: what a reader given no kind allows (our own bundled documents). */
+    static constexpr Ceilings anyDocument { 8 << 20, 65536, 1 << 16 };
+
+    /** Each kind's ceilings, about three times the largest the plug-in writes itself or more. The
+        largest host state, a sound with all eight modulation matrices full, is 559 KB with 6,962
+        elements and 17,970 attributes; such a sound saved as a preset 682 KB (6,709, 17,471), one layer
+        of it as a timbre 81 KB (812, 2,129). An arpeggio, reverb or delay preset is below 3 KB, a map
+        with every controller or slot assigned below 9 KB (129 elements), the settings with every map
+        named by a long path 8.5 KB, a shipped skin's document 172 KB (3,111 elements, 5,045 attributes; a skin
+        is held to its widget and image ceilings, so its document keeps the elements and attributes of any). */
+    static constexpr Ceilings hostState         { 2 << 20, 32768, 1 << 16 };
+    static constexpr Ceilings programPreset     { 2 << 20, 32768, 1 << 16 };
+    static constexpr Ceilings timbrePreset      { 512 << 10, 4096, 8192 };
+    static constexpr Ceilings arpeggioPreset    { 64 << 10, 1024, 2048 };
+    static constexpr Ceilings reverbPreset      { 64 << 10, 1024, 2048 };
+    static constexpr Ceilings delayPreset       { 64 << 10, 1024, 2048 };
+    static constexpr Ceilings midiControlMap    { 64 << 10, 1024, 2048 };
+    static constexpr Ceilings hostParametersMap { 64 << 10, 1024, 2048 };
+    static constexpr Ceilings settings          { 256 << 10, 4096, 4096 };
+    static constexpr Ceilings skinDocument      { 1 << 20, anyDocument.maxElements, anyDocument.maxAttributes };
+
+    /** Larger texts are refused unread whatever their kind. */
+    static constexpr int maxDocumentBytes = anyDocument.maxBytes;
     /** Element levels (our deepest documents, skins, nest about a dozen). */
     static constexpr int maxNestingDepth = 256;
-    /** Elements in one document, text elements included (a host state holds about 3,000; a large skin fewer than 40,000). */
-    static constexpr int maxElements = 65536;
-    /** Attributes in one document (a host state or a skin holds about 5,000): each costs the parser an
-        allocation or two, so this many take a loaded machine a few tenths of a second. */
-    static constexpr int maxAttributes = 1 << 16;
+    /** Elements in one document of any kind, text elements included. */
+    static constexpr int maxElements = anyDocument.maxElements;
+    /** Attributes in one document of any kind: each costs the parser an allocation or two, so this
+        many take a loaded machine a few tenths of a second. */
+    static constexpr int maxAttributes = anyDocument.maxAttributes;
     /** Different tag and attribute names (our own files use fewer than 60): JUCE's parser puts each new
         one into its global pool, one sorted array that keeps them for the whole process, so a few
         thousand per document would make every further document slower. */
@@ -43,31 +73,35 @@ struct XmlReader
     enum class Failure { none, empty, tooLarge, tooDeep, tooManyElements, tooManyAttributes, tooManyNames, documentType, notXml,
                          tooManyEscapes, notRegularFile };
 
-    /** The document element of the text, or null when the text is not XML or exceeds the limits above. */
+    /** The document element of the text, or null when the text is not XML or exceeds the limits above
+        or the kind's ceilings. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, bool outerElementOnly = false,
-                                                    Failure* failure = nullptr);
+                                                    Failure* failure = nullptr, const Ceilings& ceilings = anyDocument);
 
     /** Texts parse() has been given to read whole (header reads not counted), over the process. */
     static int getNumWholeReads() noexcept;
 
     /** The whole file parsed, or null when it is missing, unreadable, not a regular file, not XML or
-        beyond the limits (read through BoundedFileReader: never more than maxDocumentBytes + 5 bytes). */
+        beyond the limits (read through BoundedFileReader: never more than the kind's bytes + 5). */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, bool outerElementOnly = false,
-                                                        Failure* failure = nullptr);
+                                                        Failure* failure = nullptr, const Ceilings& ceilings = anyDocument);
+
+    /** Bytes a file of the kind may hold: a byte-order mark may come on top of the largest document. */
+    static juce::int64 maxFileBytes (const Ceilings& ceilings) noexcept { return (juce::int64) ceilings.maxBytes + 4; }
 
     /** The element a host stored with juce::AudioProcessor::copyXmlToBinary, parsed within the limits. */
     static std::unique_ptr<juce::XmlElement> parseBinaryState (const void* data, int sizeInBytes,
-                                                               Failure* failure = nullptr);
+                                                               Failure* failure = nullptr, const Ceilings& ceilings = hostState);
 
     /** The element in the layout of juce::AudioProcessor::copyXmlToBinary (what parseBinaryState
         reads). Written with line breaks: JUCE's one-line form dereferences a null line break
         for an element that follows a text node and has children, which a restored state may hold. */
     static void writeBinaryState (const juce::XmlElement& element, juce::MemoryBlock& destination);
 
-    /** A short text for the user: why the document could not be read. */
-    static juce::String describe (Failure failure);
-    /** "'<file name>' could not be read: <why>." */
-    static juce::String describeFile (const juce::File& file, Failure failure);
+    /** A short text for the user: why a document of the kind could not be read. */
+    static juce::String describe (Failure failure, const Ceilings& ceilings = anyDocument);
+    /** "'<shownName>' could not be read: <why>.", shownName being the file's name or its full path. */
+    static juce::String describeFile (const juce::String& shownName, Failure failure, const Ceilings& ceilings = anyDocument);
 
     /** Bytes read as UTF-8 text (a byte-order mark is dropped); pads the block with a zero byte. */
     static juce::String textFromBytes (juce::MemoryBlock& bytes);

@@ -38,7 +38,7 @@ public:
     /** The ".md5" entry: anything longer cannot hold a digest. */
     static constexpr juce::int64 maxDigestBytes = 4096;
     /** "skin.xml" is parsed within the reader's limits (size, nesting, elements). */
-    static constexpr juce::int64 maxDocumentBytes = XmlReader::maxDocumentBytes;
+    static constexpr juce::int64 maxDocumentBytes = XmlReader::skinDocument.maxBytes;
     static constexpr int maxImageSide = 8192;
     static constexpr int maxWidgets = 8192;
     /** Decode units one load spends, over all its distinct images (ImageDecoder::Header: what a

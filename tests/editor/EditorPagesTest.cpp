@@ -7,6 +7,7 @@
 #include "editor/pages/MidiControlComponent.h"
 #include "editor/pages/PresetsSettingsComponent.h"
 #include "editor/pages/ProcessingSettingsComponent.h"
+#include "framework/resources/XmlReader.h"
 
 using namespace editortest;
 
@@ -155,4 +156,42 @@ TEST (EditorPagesTest, RefusedSettingsAndStatesAreToldOnTheStatusLine)
     plugin.setStateInformation (foreign.getData(), (int) foreign.getSize());
     tick();
     EXPECT_EQ (editor.getStatusBar().getText(), "The host's saved state is not one of BasePlugin: the sound was left as it was.");
+}
+
+TEST (EditorPagesTest, BothMapsRefusedAtTheStartAreToldWithTheirPaths)
+{
+    PLIX_REQUIRE_DISPLAY();
+    PlainEditorPlugin plugin;
+
+    // A MIDI control map one byte past its kind's ceiling, and a document that is no host map.
+    const auto maps = plugin.getUserDataFolder().getChildFile ("Maps");
+    ASSERT_TRUE (maps.createDirectory().wasOk());
+    const auto midiMap = maps.getChildFile ("Large.bpccmap"), hostMap = maps.getChildFile ("Damaged.bphpmap");
+    juce::MemoryBlock spaces ((size_t) XmlReader::maxFileBytes (XmlReader::midiControlMap) + 1);
+    spaces.fillWith ((juce::uint8) ' ');
+    ASSERT_TRUE (midiMap.replaceWithData (spaces.getData(), spaces.getSize()));
+    ASSERT_TRUE (hostMap.replaceWithText ("<AnotherSynthMap/>"));
+
+    const auto settings = plugin.getUserSettingsFile();
+    ASSERT_TRUE (settings.replaceWithText ("<UserSettings application=\"BasePlugin\">"
+                                           "<MidiControlMap default=\"yes\" file=\"" + midiMap.getFullPathName() + "\"/>"
+                                           "<HostParametersMap default=\"yes\" file=\"" + hostMap.getFullPathName() + "\"/>"
+                                           "</UserSettings>"));
+    plugin.startUp();
+    ASSERT_TRUE (plugin.createPersistentEditor());
+    auto& editor = plugin.plainEditor();
+    editor.setVisible (true);
+    editor.addToDesktop (0);
+    editor.timerTick();
+
+    auto& statusBar = editor.getStatusBar();
+    EXPECT_EQ (statusBar.getText(),
+               "Default MIDI control map: '" + midiMap.getFullPathName() + "' could not be read: too large (more than 64 KB). "
+               "Default host parameters map: '" + hostMap.getFullPathName() + "' is not a host parameters map of BasePlugin.");
+
+    // Wider than the line: it ends in an ellipsis there, and the pointer over it shows it whole.
+    EXPECT_TRUE (statusBar.isShowing());
+    EXPECT_GT (statusBar.getFont().getStringWidthFloat (statusBar.getText()), (float) statusBar.getWidth());
+    EXPECT_TRUE (statusBar.isTextCut());
+    EXPECT_EQ (statusBar.getTooltip(), statusBar.getText());
 }

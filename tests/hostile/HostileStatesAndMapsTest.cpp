@@ -214,12 +214,13 @@ namespace
         if (random.nextBool())
             appendChildrenOf (root.getChildByName ("CurrentPresets"), other.getChildByName ("CurrentPresets"));
 
-        // Within the reader's limits, so that the state is read and its repeats are what is tried.
-        int elementsLeft = XmlReader::maxElements - numElementsIn (root);
-        int attributesLeft = XmlReader::maxAttributes - numAttributesIn (root);
+        // Within a state's ceilings, so that the state is read and its repeats are what is tried.
+        int elementsLeft = XmlReader::hostState.maxElements - numElementsIn (root);
+        int attributesLeft = XmlReader::hostState.maxAttributes - numAttributesIn (root);
 
         const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
         auto text = root.toString (format);
+        auto bytesLeft = (int) (XmlReader::hostState.maxBytes - text.getNumBytesAsUTF8());
         const int close = text.lastIndexOf ("</");
         juce::MemoryOutputStream out;   // grows by doubling: thousands of appends stay linear
         out << text.substring (0, text.indexOf (">") + 1);
@@ -246,13 +247,15 @@ namespace
             const auto copied = juce::parseXML (copy);
             const int copyElements = numElementsIn (*copied);
             const int copyAttributes = numAttributesIn (*copied);
-            const int wanted = floodHere ? XmlReader::maxElements : many ? 200 + random.nextInt (3000) : 1 + random.nextInt (3);
+            const auto copyBytes = (int) copy.getNumBytesAsUTF8();
+            const int wanted = floodHere ? XmlReader::hostState.maxElements : many ? 200 + random.nextInt (3000) : 1 + random.nextInt (3);
 
-            for (int n = 0; n < wanted && elementsLeft >= copyElements && attributesLeft >= copyAttributes; ++n)
+            for (int n = 0; n < wanted && elementsLeft >= copyElements && attributesLeft >= copyAttributes && bytesLeft >= copyBytes; ++n)
             {
                 out << copy;
                 elementsLeft -= copyElements;
                 attributesLeft -= copyAttributes;
+                bytesLeft -= copyBytes;
             }
         }
 

@@ -1,6 +1,6 @@
-// A settings file that names a device or a pipe as the map to load at start:
-// the start completes with the map it has without that file and says why, and
-// the settings file, readable itself, is kept.
+// A settings file that names a device or a pipe as a map to load at start, or as
+// both: the start completes with the maps it has without that file and says why,
+// naming each file by its full path, and the settings file, readable itself, is kept.
 
 #include "TestPlugin.h"
 #include "common/GuardedChild.h"
@@ -15,20 +15,28 @@ TEST (SpecialMapFilesAtStart, AreSkippedAndSaidAndTheSettingsAreKept)
 {
     plixtest::SpecialFiles special;
 
+    enum class Named { midiMap, hostMap, both };
+
     for (const auto& target : { juce::File ("/dev/zero"), special.pipe() })
     {
-        for (const bool midiMap : { true, false })
+        for (const auto named : { Named::midiMap, Named::hostMap, Named::both })
         {
-            SCOPED_TRACE (target.getFullPathName() + (midiMap ? " as MIDI control map" : " as host parameters map"));
+            const bool midiAtStart = named != Named::hostMap, hostAtStart = named != Named::midiMap;
+            SCOPED_TRACE (target.getFullPathName() + (named == Named::both ? " as both maps" : midiAtStart ? " as MIDI control map" : " as host parameters map"));
             plixtest::ScratchSettings scratch;
 
             const auto settings = DataFolders::getUserDataFolder ("BasePlugin").getChildFile ("BasePlugin.ini");
             ASSERT_TRUE (settings.getParentDirectory().createDirectory().wasOk());
             const auto path = target.getFullPathName();
             ASSERT_TRUE (settings.replaceWithText ("<UserSettings application=\"BasePlugin\">"
-                                                   "<MidiControlMap default=\"" + juce::String (midiMap ? "yes" : "no") + "\" file=\"" + path + "\"/>"
-                                                   "<HostParametersMap default=\"" + juce::String (midiMap ? "no" : "yes") + "\" file=\"" + path + "\"/>"
+                                                   "<MidiControlMap default=\"" + juce::String (midiAtStart ? "yes" : "no") + "\" file=\"" + path + "\"/>"
+                                                   "<HostParametersMap default=\"" + juce::String (hostAtStart ? "yes" : "no") + "\" file=\"" + path + "\"/>"
                                                    "</UserSettings>"));
+
+            // Each map skipped is said, with the path it was looked for at, in the one text the editor shows.
+            const auto why = "' could not be read: not a regular file (a device, a pipe or a folder).";
+            const juce::String midiSaid = "Default MIDI control map: '" + path + why, hostSaid = "Default host parameters map: '" + path + why;
+            const auto said = named == Named::both ? midiSaid + " " + hostSaid : midiAtStart ? midiSaid : hostSaid;
 
             const auto startSkipsTheMap = [&]
             {
@@ -50,11 +58,8 @@ TEST (SpecialMapFilesAtStart, AreSkippedAndSaidAndTheSettingsAreKept)
                     for (int slot = 0; slot < BasePlugin::numHostSlots; ++slot)
                         check (plugin.getHostParameterAssignment (slot) == -1, "no host slot is assigned");
 
-                    check (plugin.getNumUnreadableInputs() == 1, "one input is said to be unreadable");
-                    check (plugin.getLastUnreadableInput()
-                             == (midiMap ? "Default MIDI control map: '" : "Default host parameters map: '") + target.getFileName()
-                                  + "' could not be read: not a regular file (a device, a pipe or a folder).",
-                           plugin.getLastUnreadableInput().toRawUTF8());
+                    check (plugin.getNumUnreadableInputs() == (named == Named::both ? 2 : 1), "each map skipped is counted");
+                    check (plugin.getLastUnreadableInput() == said, plugin.getLastUnreadableInput().toRawUTF8());
                 }
 
                 // Written back as the user left it, not set aside as damaged.

@@ -17,7 +17,7 @@ TEST (BoundedFileReader, ParsingRefusesDevicesPipesKernelFilesAndFoldersWithoutW
         {
             XmlReader::Failure failure {};
             const auto element = XmlReader::parseFile (file, false, &failure);
-            const auto said = XmlReader::describeFile (file, failure);
+            const auto said = XmlReader::describeFile (file.getFileName(), failure);
             std::fprintf (stderr, "%s\n", said.toRawUTF8());
             return element == nullptr && said.endsWith ("could not be read: not a regular file (a device, a pipe or a folder).");
         };
