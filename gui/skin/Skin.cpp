@@ -389,7 +389,7 @@ std::unique_ptr<GFXPanel> Skin::fail (Problem why)
 std::unique_ptr<GFXPanel> Skin::buildFromText (const juce::String& text)
 {
     // The reader's limits keep a deep or huge document from reaching the parser.
-    const auto root = XmlReader::parse (text);
+    const auto root = XmlReader::parse (text, false, nullptr, XmlReader::skinDocument);
 
     if (! XmlReader::hasTag (root.get(), "PluginEditor")
         || ! XmlReader::getAttribute (*root, "application").equalsIgnoreCase (host.getPluginName()))
