@@ -188,6 +188,9 @@ TEST_F (BasePluginEditorTest, TheStatusLineSaysWhyASkinWasRefusedAndWhichImagesA
         EXPECT_EQ (e.getStatusBar().getText(), juce::String ("Skin '") + r.name + "' could not be loaded: " + r.reason + ".");
         EXPECT_EQ (e.getLastSkinLoadCounts().packageOpens, r.opens) << r.name;
         EXPECT_EQ (e.getLastSkinLoadCounts().bytesDigested > 0, r.digested) << r.name;
+
+        if (juce::String (r.name) == "Torn")
+            writeRender (e.createComponentSnapshot (e.getLocalBounds(), false), "status-line-skin-refused.png");
     }
 
     e.packageLookups = 0;
@@ -207,6 +210,7 @@ TEST_F (BasePluginEditorTest, TheStatusLineSaysWhyASkinWasRefusedAndWhichImagesA
     const auto snapshot = e.createComponentSnapshot (e.getLocalBounds(), false);
     EXPECT_EQ (e.getStatusBar().getBounds(), juce::Rectangle<int> (0, 600, 800, e.getStatusBar().getHeight()));
     EXPECT_TRUE (snapshot.isValid());
+    writeRender (snapshot, "status-line-skin-images-refused.png");
 }
 
 TEST_F (BasePluginEditorTest, HeightIsPanelPlusStatusBarAndTheWrapperFollows)

@@ -194,4 +194,5 @@ TEST (EditorPagesTest, BothMapsRefusedAtTheStartAreToldWithTheirPaths)
     EXPECT_GT (statusBar.getFont().getStringWidthFloat (statusBar.getText()), (float) statusBar.getWidth());
     EXPECT_TRUE (statusBar.isTextCut());
     EXPECT_EQ (statusBar.getTooltip(), statusBar.getText());
+    writeRender (editor.createComponentSnapshot (editor.getLocalBounds(), false), "status-line-two-maps-refused.png");
 }
