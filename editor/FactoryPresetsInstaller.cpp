@@ -7,9 +7,13 @@
 #include "framework/resources/ZipDirectory.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -17,36 +21,34 @@
 namespace
 {
     constexpr const char* installedKindFolders[] = { "Presets", "Timbres", "Arpe", "Reverb", "Delay" };
-}
 
-//==============================================================================
-/** The presets of one run, each in a hidden temporary file beside its place until commit()
-    renames them all there; discard() removes them and every folder the run made, dropEntry()
-    what the entry under way made. */
-class FactoryPresetsInstaller::Staging
-{
-public:
-    enum class Made { ok, failed, stopped };
+    /** Where a run stages its presets: in the data folder, so a rename puts them in place, but
+        outside the kind folders, so that while it is there (or left by a killed process) the
+        folders still look empty and the bank is offered again. Hidden. */
+    constexpr const char* stagingFolderName = ".FactoryPresetsInstall";
 
-    Staging (const juce::File& folder, std::atomic<int>& folderCount, std::function<bool()> keepGoingCheck)
-        : dataFolder (folder.getFullPathName().toStdString()), numFoldersCreated (folderCount),
-          keepGoing (std::move (keepGoingCheck))
+    /** Only a real folder: a file or a link of that name is not the installer's. */
+    void removeStagingFolder (const juce::File& folder)
     {
+        if (folder.isDirectory() && ! folder.isSymbolicLink())
+            folder.deleteRecursively();
     }
 
-    ~Staging() { removeFiles (0); }
-
-    /** Creates the folder (a plain relative path) and its missing parents below the data folder,
-        one level at a time from the top, in one path that grows: time and memory linear in the
-        path. Each folder made is noted (before anything else can fail) and counted. */
-    Made createFolder (const juce::String& relativePath)
+    bool isDirectory (const std::string& path)
     {
-        const std::string relative = relativePath.toStdString();
-        std::string path = dataFolder;
+        struct stat info {};
+        return ::stat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode);
+    }
+
+    enum class Made { ok, failed, stopped };
+
+    /** Creates base/relative (a plain relative path) and its missing parents, one level at a time
+        from the top, in one path that grows: time and memory linear in the path. madeOne is called
+        after each folder made; false from it stops there. */
+    Made createFolders (const std::string& base, const std::string& relative, const std::function<bool()>& madeOne)
+    {
+        std::string path = base;
         path.reserve (path.size() + relative.size() + 1);
-        size_t deepestMade = 0;
-        int levelsMade = 0;
-        auto result = Made::failed;
 
         for (size_t start = 0; start < relative.size();)
         {
@@ -57,125 +59,166 @@ public:
 
             if (::mkdir (path.c_str(), 0777) == 0)
             {
-                deepestMade = path.size();
-                ++levelsMade;
-                ++numFoldersCreated;
-
-                if (! keepGoing())
-                {
-                    result = Made::stopped;
-                    break;
-                }
+                if (! madeOne())
+                    return Made::stopped;
             }
             else if (errno != EEXIST || ! isDirectory (path))
             {
-                break;
+                return Made::failed;
             }
-
-            if (start >= relative.size())
-                result = Made::ok;
         }
 
-        if (levelsMade > 0)
-            createdFolders.push_back ({ path.substr (0, deepestMade), levelsMade });
-
-        return result;
+        return Made::ok;
     }
 
-    bool addFile (const juce::File& target, const juce::MemoryBlock& data)
-    {
-        const auto temporary = SafeFileWriter::getTemporaryFileFor (target);
+    enum class Placed { moved, exists, failed };
 
-        if (! SafeFileWriter::writeNewFile (temporary, data.getData(), data.getSize()))
+    /** Renames a file to a name that must not exist yet: never over a file someone else made. */
+    Placed placeNew (const juce::File& from, const juce::File& to)
+    {
+        const auto source = from.getFullPathName(), target = to.getFullPathName();
+
+        if (::renameat2 (AT_FDCWD, source.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE) == 0)
+            return Placed::moved;
+
+        if (errno == EEXIST)
+            return Placed::exists;
+
+        if (errno == EINVAL || errno == ENOSYS)
+        {
+            // A file system without it: a hard link does not replace either.
+            if (::link (source.toRawUTF8(), target.toRawUTF8()) == 0)
+            {
+                ::unlink (source.toRawUTF8());
+                return Placed::moved;
+            }
+
+            return errno == EEXIST ? Placed::exists : Placed::failed;
+        }
+
+        if (errno == EXDEV)
+        {
+            // A kind folder that links to another volume: copied beside its place first.
+            const auto temporary = SafeFileWriter::getTemporaryFileFor (to);
+            juce::MemoryBlock data;
+
+            if (! from.loadFileAsData (data) || ! SafeFileWriter::writeNewFile (temporary, data.getData(), data.getSize()))
+                return Placed::failed;
+
+            const auto placed = placeNew (temporary, to);
+            temporary.deleteFile();
+            return placed;
+        }
+
+        return Placed::failed;
+    }
+}
+
+//==============================================================================
+/** The presets of one run, staged below the staging folder at their paths from the data folder
+    until commit() puts them all in place. Whatever is still there when it goes is removed:
+    nothing of a stopped or refused run is left. */
+class FactoryPresetsInstaller::Staging
+{
+public:
+    Staging (const juce::File& dataFolderToUse, std::function<bool()> keepGoingCheck)
+        : dataFolder (dataFolderToUse), folder (dataFolder.getChildFile (stagingFolderName)),
+          keepGoing (std::move (keepGoingCheck))
+    {
+        folder.createDirectory();
+    }
+
+    ~Staging() { removeStagingFolder (folder); }
+
+    /** Stages a folder (a plain relative path) and its missing parents, looking for a stop after each made. */
+    Made createFolder (const juce::String& relativePath, bool isEntry)
+    {
+        const auto made = createFolders (folder.getFullPathName().toStdString(), relativePath.toStdString(), keepGoing);
+
+        if (made == Made::ok && isEntry)
+            entries.push_back ({ relativePath, true });
+
+        return made;
+    }
+
+    /** Stages a preset (its folder staged already). */
+    bool addFile (const juce::String& relativePath, const juce::MemoryBlock& data)
+    {
+        if (! SafeFileWriter::writeNewFile (folder.getChildFile (relativePath), data.getData(), data.getSize()))
             return false;
 
-        files.emplace_back (temporary, target);
+        entries.push_back ({ relativePath, false });
         return true;
     }
 
-    /** Marks where the entry under way starts, for dropEntry(). */
-    void beginEntry() noexcept
+    struct Result
     {
-        entryFiles = files.size();
-        entryFolders = createdFolders.size();
-    }
+        int failed = 0, kept = 0;
+    };
 
-    /** Removes what the entry under way made: its temporary file and its folders. */
-    void dropEntry()
+    /** Puts every staged folder and preset in place: at most the folders of its paths made and one
+        rename per preset, with no look for a stop. A file already in a preset's place is kept. */
+    Result commit (std::atomic<int>& foldersMade)
     {
-        removeFiles (entryFiles);
-        removeFolders (entryFolders);
-    }
+        const auto data = dataFolder.getFullPathName().toStdString();
+        const auto countMade = [&foldersMade] { ++foldersMade; return true; };
+        Result result;
 
-    /** Puts every file in place, a same-named one replaced; gives how many could not be. */
-    int commit()
-    {
-        int failures = 0;
-
-        for (const auto& [temporary, target] : files)
+        for (const auto& [path, isFolder] : entries)
         {
-            if (! SafeFileWriter::replaceWith (temporary, target))
+            const auto parent = isFolder ? path : path.upToLastOccurrenceOf ("/", false, false);
+
+            if (createFolders (data, parent.toStdString(), countMade) != Made::ok)
             {
-                temporary.deleteFile();
-                ++failures;
+                ++result.failed;
+                continue;
+            }
+
+            if (isFolder)
+                continue;
+
+            switch (placeNew (folder.getChildFile (path), dataFolder.getChildFile (path)))
+            {
+                case Placed::moved:  break;
+                case Placed::exists: ++result.kept; break;
+                case Placed::failed: ++result.failed; break;
             }
         }
 
-        files.clear();
-        return failures;
-    }
-
-    void discard()
-    {
-        removeFiles (0);
-        removeFolders (0);
+        entries.clear();
+        return result;
     }
 
 private:
-    /** The folders one createFolder() made: the deepest and how many levels above it with it. */
-    struct CreatedFolders
-    {
-        std::string deepest;
-        int levels = 0;
-    };
-
-    static bool isDirectory (const std::string& path)
-    {
-        struct stat info {};
-        return ::stat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode);
-    }
-
-    void removeFiles (size_t from)
-    {
-        for (size_t i = from; i < files.size(); ++i)
-            files[i].first.deleteFile();
-
-        files.resize (std::min (from, files.size()));
-    }
-
-    /** Innermost first; a folder someone put something into meanwhile stays (rmdir refuses it). */
-    void removeFolders (size_t from)
-    {
-        for (auto i = createdFolders.size(); i > from; --i)
-        {
-            auto& made = createdFolders[i - 1];
-
-            for (int level = 0; level < made.levels; ++level)
-            {
-                ::rmdir (made.deepest.c_str());
-                made.deepest.resize (made.deepest.rfind ('/'));
-            }
-        }
-
-        createdFolders.resize (std::min (from, createdFolders.size()));
-    }
-
-    const std::string dataFolder;
-    std::atomic<int>& numFoldersCreated;
+    const juce::File dataFolder, folder;
     const std::function<bool()> keepGoing;
-    std::vector<std::pair<juce::File, juce::File>> files;   // temporary, target
-    std::vector<CreatedFolders> createdFolders;             // in the order made
-    size_t entryFiles = 0, entryFolders = 0;
+    std::vector<std::pair<juce::String, bool>> entries;   // relative path, is a folder
+};
+
+/** Held on the data folder for a whole run, so two instances never share a staging folder and a
+    folder left by a killed run is removed only when no run uses it. The system lets go of it
+    when the process ends, however it ends. */
+class FactoryPresetsInstaller::RunLock
+{
+public:
+    explicit RunLock (const juce::File& dataFolder)
+        : fd (::open (dataFolder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        // A file system that cannot lock (some network ones) is used unlocked.
+        takenByAnotherRun = fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    }
+
+    ~RunLock()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool isTakenByAnotherRun() const noexcept { return takenByAnotherRun; }
+
+private:
+    const int fd;
+    bool takenByAnotherRun = false;
 };
 
 //==============================================================================
@@ -206,9 +249,14 @@ void FactoryPresetsInstaller::start()
 
 void FactoryPresetsInstaller::stop()
 {
+    {
+        // Once it is asked, the thread posts nothing more (see run()).
+        const juce::ScopedLock sl (postLock);
+        signalThreadShouldExit();
+    }
+
     // No time-out: a thread killed mid-way would run on in a freed installer, or die holding
     // a lock. It looks for the request at least every few milliseconds.
-    signalThreadShouldExit();
     waitForThreadToExit (-1);
 }
 
@@ -231,10 +279,14 @@ juce::String FactoryPresetsInstaller::getResultText() const
     if (isDone())
     {
         auto text = getCompletedText();
-        const int failed = failedEntries.load(), skipped = skippedEntries.load();
+        const int failed = failedEntries.load(), skipped = skippedEntries.load(), kept = keptFiles.load();
 
         if (failed > 0)
             text << " " << failed << (failed == 1 ? " preset could not be installed." : " presets could not be installed.");
+
+        if (kept > 0)
+            text << "\n" << kept << (kept == 1 ? " file of a preset's name was already there and was kept."
+                                               : " files of presets' names were already there and were kept.");
 
         if (skipped > 0)
             text << "\n" << skipped << (skipped == 1 ? " archive entry was not a preset and was skipped."
@@ -247,6 +299,9 @@ juce::String FactoryPresetsInstaller::getResultText() const
     {
         case Failure::missingFile:
             return "Error: Factory presets bank installation file not found.\n" + archive.getFullPathName();
+
+        case Failure::anotherRun:
+            return getAnotherRunText();
 
         case Failure::unreadableArchive:
             return "Error: Factory presets bank installation file is damaged or empty.\n" + archive.getFullPathName();
@@ -273,11 +328,21 @@ void FactoryPresetsInstaller::run()
     progress = 0;
     bytesInflated = 0;
 
+    keptFiles = 0;
+
     const auto dataFolder = plugin.getUserDataFolder();
 
     if (! dataFolder.isDirectory())
     {
         failure = Failure::missingFile;
+        return;
+    }
+
+    const RunLock lock (dataFolder);
+
+    if (lock.isTakenByAnotherRun())
+    {
+        failure = Failure::anotherRun;
         return;
     }
 
@@ -331,7 +396,10 @@ void FactoryPresetsInstaller::run()
         return;
     }
 
-    Staging staging (dataFolder, foldersCreated, [this] { return keepGoing (Step::creatingFolders); });
+    // What a killed run left; nothing else uses it while the lock is held.
+    removeStagingFolder (dataFolder.getChildFile (stagingFolderName));
+
+    Staging staging (dataFolder, [this] { return keepGoing (Step::creatingFolders); });
     bool stopped = false;
 
     for (int i = 0; i < numEntries && ! stopped; ++i)
@@ -346,15 +414,13 @@ void FactoryPresetsInstaller::run()
                                      ? name.upToLastOccurrenceOf (".", false, false) : juce::String();
             }
 
-            staging.beginEntry();
-
             switch (stageEntry (zip, i, dataFolder, staging))
             {
                 case Outcome::installed:   break;
                 case Outcome::skipped:     ++skippedEntries; break;
                 case Outcome::failed:      ++failedEntries; break;
-                case Outcome::pastCeiling: staging.discard(); return;
-                case Outcome::stopped:     staging.dropEntry(); stopped = true; continue;
+                case Outcome::pastCeiling: return;
+                case Outcome::stopped:     stopped = true; continue;
             }
         }
         else
@@ -370,14 +436,26 @@ void FactoryPresetsInstaller::run()
         stopped = threadShouldExit();
     }
 
-    // Stopped mid-way, what was read is put in place and listed all the same:
-    // the folders are no longer empty, so the installer is not offered again.
-    // At most one rename per entry.
-    failedEntries += staging.commit();
-    rescanCollections();
+    // Stopped, it keeps nothing (the staging folder goes with the staging): the kind folders
+    // stay as they were, and the bank is offered again.
+    if (stopped)
+        return;
 
-    if (! stopped)
-        done = 1;
+    // The one step it does not stop in, and a short one: at most one folder made per folder
+    // and one rename per preset. A kill before it leaves the kind folders as they were.
+    const auto placed = staging.commit (foldersCreated);
+    failedEntries += placed.failed;
+    keptFiles = placed.kept;
+
+    {
+        // Not once asked to stop: the collections may be going, or gone, by then.
+        const juce::ScopedLock sl (postLock);
+
+        if (! threadShouldExit())
+            rescanCollections();
+    }
+
+    done = 1;
 }
 
 juce::String FactoryPresetsInstaller::findReasonToRefuseFile()
@@ -575,15 +653,15 @@ FactoryPresetsInstaller::Outcome FactoryPresetsInstaller::stageEntry (juce::ZipF
     if (target == juce::File())
         return Outcome::skipped;
 
-    const auto toOutcome = [] (Staging::Made made)
+    const auto toOutcome = [] (Made made)
     {
-        return made == Staging::Made::ok ? Outcome::installed : made == Staging::Made::stopped ? Outcome::stopped : Outcome::failed;
+        return made == Made::ok ? Outcome::installed : made == Made::stopped ? Outcome::stopped : Outcome::failed;
     };
 
     const auto& name = entry->filename;
 
     if (name.endsWithChar ('/'))
-        return toOutcome (staging.createFolder (name.dropLastCharacters (1)));
+        return toOutcome (staging.createFolder (name.dropLastCharacters (1), true));
 
     // Whatever is inflated counts against the whole archive, a refused entry too.
     const auto left = limits.maxTotalBytes - bytesInflated.load();
@@ -605,12 +683,12 @@ FactoryPresetsInstaller::Outcome FactoryPresetsInstaller::stageEntry (juce::ZipF
     if (! read || (juce::int64) data.getSize() != entry->uncompressedSize || target.isDirectory())
         return Outcome::failed;
 
-    const auto folderMade = staging.createFolder (name.upToLastOccurrenceOf ("/", false, false));
+    const auto folderMade = staging.createFolder (name.upToLastOccurrenceOf ("/", false, false), false);
 
-    if (folderMade != Staging::Made::ok)
+    if (folderMade != Made::ok)
         return toOutcome (folderMade);
 
-    if (! staging.addFile (target, data))
+    if (! staging.addFile (name, data))
         return Outcome::failed;
 
     return keepGoing (Step::staging) ? Outcome::installed : Outcome::stopped;

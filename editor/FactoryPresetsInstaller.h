@@ -32,15 +32,22 @@ class ZipDirectory;
     folders it lies in; the folders the archive would make; each preset's size as
     declared and as stored, and all presets' together; and the free space it needs on
     the volume. What presets really inflate to is counted while they are read
-    (declared sizes lie). Each preset goes first to a hidden temporary file beside its
-    place, and all are renamed into place only at the end: an archive that passes a
-    ceiling leaves the folders as they were (its temporary files and the folders it
-    made are removed), and the result says the installation failed and why.
+    (declared sizes lie).
+
+    A run keeps nothing until it has read the last entry. Each preset goes first to
+    a hidden staging folder in the data folder, outside the kind folders, and all are
+    put in place only at the end, in one short step that does not stop: a run that is
+    stopped, passes a ceiling or is killed leaves the kind folders as they were, so
+    they still look empty and the bank is offered again. The staging folder goes with
+    the run, or at the next run when the process was killed; a lock on the data
+    folder keeps two runs (two instances) from sharing it. A file already where a
+    preset goes is never replaced: it is kept and counted.
 
     The thread is never killed: stop() asks it to end and waits. It looks for that
     after each entry and within one, at least every 64 KiB inflated and after each
-    folder made, so it ends within milliseconds. Stopped, it drops the entry it was
-    in, puts in place what it had read before and has the collections list it.
+    folder made, so it ends within milliseconds. Once stop() is called it posts
+    nothing: stopped, it does not have the collections rescan (the processor may be
+    freeing them), and after stop() returns nothing of it runs.
 
     Progress, the done flag and the counts are atomics; the current entry
     name and the reason of a failure are shared under a lock. The result is read
@@ -64,6 +71,7 @@ public:
     static constexpr int defaultMaxNameBytes = 512;                             // 10 x its longest name
     static constexpr int defaultMaxPartBytes = 233;                             // a file system's 255, less the 22
                                                                                 // a preset's temporary name adds
+                                                                                // (copied to a kind folder on another volume)
     static constexpr int defaultMaxFolderDepth = 8;                             // 4 x its deepest path
     static constexpr int defaultMaxFolders = 256;                               // 11 x its folders
 
@@ -90,7 +98,8 @@ public:
     /** Starts the thread (at the normal priority: 5 of 10); nothing while it runs. */
     void start();
     /** Asks the thread to stop and waits until it has ended, which it does at its next look
-        (milliseconds away); it is never killed. Nothing when it does not run. */
+        (milliseconds away); it is never killed. From the call on it posts nothing, and a run
+        stopped before its last step keeps nothing. Nothing when it does not run. */
     void stop();
     bool isRunning() const          { return isThreadRunning(); }
 
@@ -100,11 +109,13 @@ public:
     juce::String getCurrentEntryName() const;
     int getNumFailedEntries() const noexcept  { return failedEntries.load(); }
     int getNumSkippedEntries() const noexcept { return skippedEntries.load(); }
+    /** Presets not put in place because a file of that name was already there (and was kept). */
+    int getNumKeptFiles() const noexcept     { return keptFiles.load(); }
     bool isDone() const noexcept             { return done.load() != 0; }
     /** What this run inflated from the archive, entries it refused included: at most the total
         ceiling and the one byte that shows an entry passing it. */
     juce::int64 getNumBytesInflated() const noexcept { return bytesInflated.load(); }
-    /** The folders this run made below the data folder, removed ones included. */
+    /** The folders this run made in the kind folders when it put its presets in place. */
     int getNumFoldersCreated() const noexcept { return foldersCreated.load(); }
 
     /** What the status line says once the thread has ended. */
@@ -115,6 +126,8 @@ public:
     static juce::String getInterruptedText() { return "Operation has been interrupted."; }
     /** The first line when the archive passed a ceiling; the reason follows. */
     static juce::String getFailedText()      { return "Error: Factory presets bank installation failed."; }
+    /** When another instance is installing the bank into the same data folder. */
+    static juce::String getAnotherRunText()  { return "Error: Another instance is installing the factory presets bank."; }
 
     /** Called on the installer thread after each entry (tests watch the steps with it). */
     std::function<void (int entryIndex)> onEntryFinished;
@@ -126,9 +139,10 @@ public:
     std::function<void (Step)> onCheckForExit;
 
 private:
-    enum class Failure { none, missingFile, unreadableArchive, pastCeiling };
+    enum class Failure { none, missingFile, unreadableArchive, pastCeiling, anotherRun };
     enum class Outcome { installed, skipped, failed, pastCeiling, stopped };
     class Staging;
+    class RunLock;
 
     void run() override;
     bool keepGoing (Step step);
@@ -150,8 +164,10 @@ private:
     std::vector<std::pair<juce::String, juce::String>> kindFolders;
 
     juce::CriticalSection textLock;
+    juce::CriticalSection postLock;    // held by the thread while it posts, and by stop() while it asks
     juce::String currentEntryName, failureReason;
-    std::atomic<int> progress { 0 }, done { 0 }, failedEntries { 0 }, skippedEntries { 0 }, foldersCreated { 0 };
+    std::atomic<int> progress { 0 }, done { 0 }, failedEntries { 0 }, skippedEntries { 0 }, keptFiles { 0 },
+                     foldersCreated { 0 };
     std::atomic<juce::int64> bytesInflated { 0 };
     std::atomic<Failure> failure { Failure::none };
 

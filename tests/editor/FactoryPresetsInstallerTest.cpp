@@ -13,6 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
     using MORVANTA::Morvanta;
@@ -34,6 +39,15 @@ namespace
         for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
             files[entry.getFile().getRelativePathFrom (folder)] = entry.getFile().loadFileAsString();
         return files;
+    }
+
+    /** Every file and folder below a folder (hidden ones too), by its path from there. */
+    std::set<juce::String> everythingBelow (const juce::File& folder)
+    {
+        std::set<juce::String> all;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            all.insert (entry.getFile().getRelativePathFrom (folder));
+        return all;
     }
 
     juce::int64 bytesBelow (const juce::File& folder)
@@ -58,6 +72,22 @@ namespace
 
         void writeArchive (const installertest::Entries& entries) { installertest::writeZip (archive, entries); }
 
+        void emptyKindFolders()
+        {
+            for (const char* kind : installertest::presetKinds)
+                for (const auto& entry : juce::RangedDirectoryIterator (dataFolder.getChildFile (kind), false, "*", juce::File::findFilesAndDirectories))
+                    entry.getFile().deleteRecursively();
+        }
+
+        /** Every file and folder below the data folder but what the kind folders hold. */
+        std::set<juce::String> everythingButPresets() const
+        {
+            auto all = everythingBelow (dataFolder);
+            for (const auto& path : installertest::everythingInKindFolders (dataFolder))
+                all.erase (path);
+            return all;
+        }
+
         /** Runs the installer to its end and gives its result text. */
         juce::String install (FactoryPresetsInstaller& installer)
         {
@@ -75,7 +105,7 @@ TEST_F (FactoryPresetsInstallerTest, ProgressStepsAndEntryNamesFollowTheArchive)
 {
     writeArchive ({ { "Presets/One.mvprst", "<Preset/>" }, { "Presets/Pads/", "" }, { "Delay/Three.mvfx2", "<Preset/>" } });
 
-    // Existing files of the same name are overwritten.
+    // A file already where a preset goes is the user's: it is kept, and said.
     ASSERT_TRUE (dataFolder.getChildFile ("Delay/Three.mvfx2").create().wasOk());
     ASSERT_TRUE (dataFolder.getChildFile ("Delay/Three.mvfx2").replaceWithText ("old"));
 
@@ -83,12 +113,14 @@ TEST_F (FactoryPresetsInstallerTest, ProgressStepsAndEntryNamesFollowTheArchive)
     std::vector<std::pair<int, juce::String>> steps;
     installer.onEntryFinished = [&] (int) { steps.emplace_back (installer.getProgress(), installer.getCurrentEntryName()); };
 
-    EXPECT_EQ (install (installer), "Operation completed.");
+    EXPECT_EQ (install (installer), "Operation completed.\n1 file of a preset's name was already there and was kept.");
 
     const std::vector<std::pair<int, juce::String>> expected {
         { 33, "Presets/One" }, { 66, "" }, { 100, "Delay/Three" } };
     EXPECT_EQ (steps, expected);
-    EXPECT_EQ (dataFolder.getChildFile ("Delay/Three.mvfx2").loadFileAsString(), "<Preset/>");
+    EXPECT_EQ (installer.getNumKeptFiles(), 1);
+    EXPECT_EQ (dataFolder.getChildFile ("Delay/Three.mvfx2").loadFileAsString(), "old");
+    EXPECT_EQ (dataFolder.getChildFile ("Presets/One.mvprst").loadFileAsString(), "<Preset/>");
     EXPECT_TRUE (dataFolder.getChildFile ("Presets/Pads").isDirectory());
 }
 
@@ -277,9 +309,10 @@ TEST_F (FactoryPresetsInstallerTest, EntryNamesThatAreNoPlainPathAreSkippedAndTh
     EXPECT_EQ (relativeFilesBelow (dataFolder), expectedFiles);
 }
 
-TEST_F (FactoryPresetsInstallerTest, StoppingMidWayLeavesTheRestAndSaysSo)
+TEST_F (FactoryPresetsInstallerTest, StoppedMidWayItKeepsNothingPostsNothingAndSaysSo)
 {
     writeArchive ({ { "Presets/A.mvprst", "a" }, { "Presets/B.mvprst", "b" }, { "Presets/C.mvprst", "c" } });
+    const auto before = everythingBelow (dataFolder);
 
     FactoryPresetsInstaller installer (*plugin, archive);
     juce::WaitableEvent firstDone, mayGoOn;
@@ -292,6 +325,8 @@ TEST_F (FactoryPresetsInstallerTest, StoppingMidWayLeavesTheRestAndSaysSo)
         }
     };
 
+    // What the collections posted when they were made has run.
+    ASSERT_TRUE (dispatchUntil ([&] { return installertest::pendingCollectionUpdates (*plugin) == 0; }));
     installer.start();
     ASSERT_TRUE (firstDone.wait (5000));
     // As the window's destruction does: ask to stop, then wait.
@@ -302,14 +337,14 @@ TEST_F (FactoryPresetsInstallerTest, StoppingMidWayLeavesTheRestAndSaysSo)
 
     EXPECT_EQ (installer.getResultText(), "Operation has been interrupted.");
     EXPECT_EQ (installer.getProgress(), 33);
-    EXPECT_TRUE (dataFolder.getChildFile ("Presets/A.mvprst").existsAsFile());
-    EXPECT_FALSE (dataFolder.getChildFile ("Presets/B.mvprst").exists());
 
-    // What did land is listed: the folders are no longer empty, so the installer
-    // will not be offered again.
-    auto* collection = plugin->getPresetCollectionByKind ("Presets");
-    ASSERT_NE (collection, nullptr);
-    EXPECT_TRUE (dispatchUntil ([&] { return collection->indexOfFile (dataFolder.getChildFile ("Presets/A.mvprst")) >= 0; }));
+    // Nothing of it is left, not even the preset it had finished: the kind folders still
+    // look empty, so the bank is offered again.
+    EXPECT_EQ (everythingBelow (dataFolder), before);
+    EXPECT_FALSE (plugin->hasPresetFiles());
+
+    // It had the collections rescan nothing: they may be going once it is stopped.
+    EXPECT_EQ (installertest::pendingCollectionUpdates (*plugin), 0);
 }
 
 TEST_F (FactoryPresetsInstallerTest, TheFactoryBankFillsEveryCollectionAndIsNoLongerOffered)
@@ -425,14 +460,14 @@ TEST_F (FactoryPresetsInstallerTest, InflatingPastACeilingStopsThereAndLeavesThe
     using Installer = FactoryPresetsInstaller;
     constexpr juce::uint32 kib = 1024;
 
-    // The user's preset that the archive replaces, and its own beside it.
+    // The user's preset of a name the archive holds too, and another beside it.
     ASSERT_TRUE (dataFolder.getChildFile ("Presets/Mine.mvprst").create().wasOk());
     ASSERT_TRUE (dataFolder.getChildFile ("Presets/Mine.mvprst").replaceWithText ("mine"));
     ASSERT_TRUE (dataFolder.getChildFile ("Presets/Other.mvprst").replaceWithText ("other"));
     const auto before = contentsBelow (dataFolder);
     const auto bytesBefore = bytesBelow (dataFolder);
 
-    // Real presets first (one replacing the user's, one in a folder of its own), then
+    // Real presets first (one of the user's preset's name, one in a folder of its own), then
     // overlapping entries that declare 100 bytes and inflate far more.
     const std::vector<plixtest::RawZipEntry> presets {
         { "Presets/Mine.mvprst", "<Preset/>" }, { "Presets/New/Fresh.mvprst", "<Preset/>" }, { "Delay/Fresh/Echo.mvfx2", "<Preset/>" } };
@@ -475,7 +510,7 @@ TEST_F (FactoryPresetsInstallerTest, InflatingPastACeilingStopsThereAndLeavesThe
         EXPECT_FALSE (installer.isDone()) << c.name;
 
         // It stopped at the ceiling, having inflated no more than it allows (and the one
-        // byte that tells), and the presets it read waited beside their places.
+        // byte that tells), and the presets it read waited in the data folder.
         EXPECT_LE (installer.getNumBytesInflated(), c.limits.maxTotalBytes + 1) << c.name;
         EXPECT_LT (entriesHandled, (int) (presets.size() + lying.size())) << c.name;
         EXPECT_GT (mostOnDisk, 0) << c.name;
@@ -488,7 +523,7 @@ TEST_F (FactoryPresetsInstallerTest, InflatingPastACeilingStopsThereAndLeavesThe
     }
 }
 
-TEST_F (FactoryPresetsInstallerTest, StoppedAtAnyStepItEndsThereAndKeepsOnlyTheEntriesItFinished)
+TEST_F (FactoryPresetsInstallerTest, StoppedAtAnyStepItEndsThereKeepsNothingAndPostsNothing)
 {
     using Step = FactoryPresetsInstaller::Step;
     constexpr int presetBytes = 1024 * 1024;
@@ -496,22 +531,6 @@ TEST_F (FactoryPresetsInstallerTest, StoppedAtAnyStepItEndsThereAndKeepsOnlyTheE
     // Presets of 1 MiB (16 chunks of inflating each), each in a folder the run makes.
     const auto bytes = plixtest::HostileArchiveShapes::slowArchive (73201, 4, presetBytes);
     ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
-
-    std::vector<juce::String> names;
-    {
-        juce::ZipFile zip (archive);
-        for (int i = 0; i < zip.getNumEntries(); ++i)
-            names.push_back (zip.getEntry (i)->filename);
-    }
-
-    // Every file and folder below the data folder, hidden ones too.
-    const auto everything = [this]
-    {
-        std::set<juce::String> all;
-        for (const auto& entry : juce::RangedDirectoryIterator (dataFolder, true, "*", juce::File::findFilesAndDirectories))
-            all.insert (entry.getFile().getRelativePathFrom (dataFolder));
-        return all;
-    };
 
     const struct
     {
@@ -524,15 +543,13 @@ TEST_F (FactoryPresetsInstallerTest, StoppedAtAnyStepItEndsThereAndKeepsOnlyTheE
         { Step::inflating, "inflating the third entry", 2 },
         { Step::creatingFolders, "making the second entry's folder", 1 },
         { Step::staging, "writing the second entry", 1 },
+        { Step::staging, "writing the last entry", 3 },
     };
 
     for (const auto& c : cases)
     {
-        for (const char* kind : installertest::presetKinds)
-            for (const auto& entry : juce::RangedDirectoryIterator (dataFolder.getChildFile (kind), false, "*", juce::File::findFilesAndDirectories))
-                entry.getFile().deleteRecursively();
-
-        const auto before = everything();
+        emptyKindFolders();
+        const auto before = everythingBelow (dataFolder);
         FactoryPresetsInstaller installer (*plugin, archive);
         std::vector<int> finished;
         installer.onEntryFinished = [&] (int index) { finished.push_back (index); };
@@ -559,6 +576,7 @@ TEST_F (FactoryPresetsInstallerTest, StoppedAtAnyStepItEndsThereAndKeepsOnlyTheE
                 juce::Thread::sleep (1);
         };
 
+        ASSERT_TRUE (dispatchUntil ([&] { return installertest::pendingCollectionUpdates (*plugin) == 0; }));
         installer.start();
         ASSERT_TRUE (reached.wait (20000)) << c.name;
         installer.stop();
@@ -574,20 +592,93 @@ TEST_F (FactoryPresetsInstallerTest, StoppedAtAnyStepItEndsThereAndKeepsOnlyTheE
             EXPECT_EQ (installer.getNumBytesInflated(), (juce::int64) c.entriesBefore * presetBytes + 65536) << c.name;
         }
 
-        // In place: the presets it finished and their folders, nothing else (no temporary
-        // file, no folder of the entry it dropped).
-        auto expected = before;
-        for (const int index : finished)
+        // Nothing is left, not the presets it finished nor their folders, nor a staged file:
+        // the bank is offered again. And nothing was posted for the collections.
+        EXPECT_EQ (everythingBelow (dataFolder), before) << c.name;
+        EXPECT_FALSE (plugin->hasPresetFiles()) << c.name;
+        EXPECT_EQ (installertest::pendingCollectionUpdates (*plugin), 0) << c.name;
+    }
+}
+
+TEST_F (FactoryPresetsInstallerTest, KilledAtAnyStepItLeavesTheKindFoldersEmptyAndTheNextRunCleansUp)
+{
+    using Step = FactoryPresetsInstaller::Step;
+    constexpr int presetBytes = 256 * 1024;
+    const auto bytes = plixtest::HostileArchiveShapes::slowArchive (73211, 4, presetBytes);
+    ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const struct
+    {
+        Step step;
+        const char* name;
+        int entriesBefore;     // entries finished before the kill
+    } cases[] = {
+        { Step::creatingFolders, "making the second entry's folder", 1 },
+        { Step::inflating, "inflating the third entry", 2 },
+        { Step::staging, "having written the last entry", 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        emptyKindFolders();
+        const auto before = everythingButPresets();
+
+        int pipeEnds[2];
+        ASSERT_EQ (::pipe (pipeEnds), 0);
+        std::fflush (nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
         {
-            for (auto path = names[(size_t) index];; path = path.upToLastOccurrenceOf ("/", false, false))
+            // A process of its own, killed where it holds: it says it is there, then waits.
+            ::close (pipeEnds[0]);
+            FactoryPresetsInstaller installer (*plugin, archive);
+            int finished = 0;
+            installer.onEntryFinished = [&] (int) { ++finished; };
+            installer.onCheckForExit = [&] (Step step)
             {
-                expected.insert (path);
-                if (! path.containsChar ('/'))
-                    break;
-            }
+                if (step != c.step || finished != c.entriesBefore)
+                    return;
+
+                const char there = 'h';
+                if (::write (pipeEnds[1], &there, 1) == 1)
+                    for (;;)
+                        ::pause();
+            };
+
+            installer.start();
+            while (installer.isRunning())
+                juce::Thread::sleep (1);
+            ::_exit (1);   // ended without holding: the pipe closes with nothing said
         }
 
-        EXPECT_EQ (everything(), expected) << c.name;
+        ::close (pipeEnds[1]);
+        pollfd waitForChild { pipeEnds[0], POLLIN, 0 };
+        char there = 0;
+        const bool held = ::poll (&waitForChild, 1, 60000) == 1 && ::read (pipeEnds[0], &there, 1) == 1 && there == 'h';
+        ::kill (child, SIGKILL);
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        ::close (pipeEnds[0]);
+        ASSERT_TRUE (held) << c.name;
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL) << c.name;
+
+        // What it had read is still on disk, but outside the kind folders: they look empty,
+        // so the next instance offers the bank again.
+        EXPECT_GE (bytesBelow (dataFolder), (juce::int64) c.entriesBefore * presetBytes) << c.name;
+        EXPECT_EQ (installertest::everythingInKindFolders (dataFolder), std::set<juce::String>()) << c.name;
+        EXPECT_FALSE (plugin->hasPresetFiles()) << c.name;
+
+        // The next run removes what the killed one left, and installs the whole bank.
+        FactoryPresetsInstaller next (*plugin, archive);
+        EXPECT_EQ (install (next), FactoryPresetsInstaller::getCompletedText()) << c.name;
+        int presetsInPlace = 0;
+        for (const auto& path : installertest::everythingInKindFolders (dataFolder))
+            presetsInPlace += dataFolder.getChildFile (path).existsAsFile() ? 1 : 0;
+        EXPECT_EQ (presetsInPlace, 4) << c.name;
+        EXPECT_EQ (everythingButPresets(), before) << c.name;
+        EXPECT_TRUE (plugin->hasPresetFiles()) << c.name;
     }
 }
 
@@ -611,10 +702,7 @@ TEST_F (FactoryPresetsInstallerTest, ArchivesAtTheNameAndFolderCeilingsInstallIn
 
     for (const auto& c : cases)
     {
-        for (const char* kind : installertest::presetKinds)
-            for (const auto& entry : juce::RangedDirectoryIterator (dataFolder.getChildFile (kind), false, "*", juce::File::findFilesAndDirectories))
-                entry.getFile().deleteRecursively();
-
+        emptyKindFolders();
         ASSERT_TRUE (archive.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         Installer installer (*plugin, archive);
         EXPECT_EQ (install (installer), Installer::getCompletedText()) << c.name;

@@ -120,8 +120,9 @@ TEST_F (InstallerWindowTest, ShowsProgressAndEachEntryWhileItRunsThenTheResult)
     EXPECT_FALSE (w.getStartButton().isVisible());
     EXPECT_TRUE (w.getOkButton().isEnabled());
     EXPECT_FALSE (w.getProgressLabel().isVisible());
-    EXPECT_EQ (w.getStatusLabel().getText(), completed);
-    EXPECT_EQ (dataFolder.getChildFile ("Delay/Three.mvfx2").loadFileAsString(), "<Preset/>");
+    // The user's file of a preset's name was kept, and the window says so.
+    EXPECT_EQ (w.getStatusLabel().getText(), completed + "\n1 file of a preset's name was already there and was kept.");
+    EXPECT_EQ (dataFolder.getChildFile ("Delay/Three.mvfx2").loadFileAsString(), "old");
 
     const auto after = GuiTest::render (w);
     editortest::writeRender (after, "installer-window-completed.png");
@@ -293,10 +294,21 @@ TEST_F (InstallerWindowTest, ClosingTheEditorMidWayStopsTheInstallation)
 
     editor.reset();
     EXPECT_TRUE (askedToExit);
-    EXPECT_TRUE (dataFolder.getChildFile ("Presets/A.mvprst").existsAsFile());
-    EXPECT_FALSE (dataFolder.getChildFile ("Presets/B.mvprst").exists());
-    EXPECT_FALSE (dataFolder.getChildFile ("Presets/C.mvprst").exists());
+
+    // Nothing was posted for the collections, and nothing of the run is left, not even the
+    // preset it had finished: the next editor offers the bank again, as does the next instance.
+    EXPECT_EQ (installertest::pendingCollectionUpdates (*plugin), 0);
+    EXPECT_EQ (installertest::everythingInKindFolders (dataFolder), std::set<juce::String>());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);   // nothing left that calls back
+
+    auto again = std::make_unique<MorvantaEditor> (*plugin);
+    auto* offered = dynamic_cast<Window*> (again->getInstallerWindow());
+    ASSERT_NE (offered, nullptr);
+    EXPECT_TRUE (offered->isVisible() && offered->getStartButton().isEnabled());
+    again.reset();
+
+    std::unique_ptr<Morvanta> nextInstance (dynamic_cast<Morvanta*> (createPluginFilter()));
+    EXPECT_NE (MorvantaEditor (*nextInstance).getInstallerWindow(), nullptr);
 }
 
 TEST_F (InstallerWindowTest, ClosingTheEditorMidEntryEndsTheThreadThere)
@@ -307,12 +319,7 @@ TEST_F (InstallerWindowTest, ClosingTheEditorMidEntryEndsTheThreadThere)
     const auto bytes = plixtest::HostileArchiveShapes::slowArchive (73301, 3);
     ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
-    juce::String firstPreset;
-    {
-        juce::ZipFile zip (archive);
-        ASSERT_EQ (zip.getNumEntries(), 3);
-        firstPreset = zip.getEntry (0)->filename;
-    }
+    ASSERT_EQ (juce::ZipFile (archive).getNumEntries(), 3);
 
     auto editor = std::make_unique<MorvantaEditor> (*plugin);
     auto* w = dynamic_cast<Window*> (editor->getInstallerWindow());
@@ -348,13 +355,10 @@ TEST_F (InstallerWindowTest, ClosingTheEditorMidEntryEndsTheThreadThere)
     EXPECT_EQ (looksAfterTheStop, 0);
     EXPECT_EQ (entriesFinished, 1);
 
-    // Only the preset it finished is in place: not the one it was reading, no temporary file.
-    std::set<juce::String> presetFiles;
-    for (const char* kind : installertest::presetKinds)
-        for (const auto& entry : juce::RangedDirectoryIterator (dataFolder.getChildFile (kind), true, "*", juce::File::findFiles))
-            presetFiles.insert (entry.getFile().getRelativePathFrom (dataFolder));
-
-    EXPECT_EQ (presetFiles, std::set<juce::String> { firstPreset });
+    // Nothing is in place: not the preset it finished, not the one it was reading, no staged file.
+    EXPECT_EQ (installertest::everythingInKindFolders (dataFolder), std::set<juce::String>());
+    EXPECT_EQ (installertest::pendingCollectionUpdates (*plugin), 0);
+    EXPECT_FALSE (plugin->hasPresetFiles());
 }
 
 TEST_F (InstallerWindowTest, TheShippedBankFillsEveryCollectionAndIsNoLongerOffered)

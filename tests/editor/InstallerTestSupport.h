@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,32 @@ namespace installertest
     }
 
     using editortest::dispatchUntil;
+
+    /** Collections with a rescan or a change posted to the message thread and not yet run
+        (the tests run the message loop themselves, so what an installer posted waits here). */
+    inline int pendingCollectionUpdates (BasePlugin& plugin)
+    {
+        int pending = 0;
+
+        for (const char* kind : presetKinds)
+            if (auto* collection = plugin.getPresetCollectionByKind (kind))
+                pending += collection->isUpdatePending() ? 1 : 0;
+
+        return pending;
+    }
+
+    /** Every file and folder below the five kind folders (hidden ones too), by its path from the data folder. */
+    inline std::set<juce::String> everythingInKindFolders (const juce::File& dataFolder)
+    {
+        std::set<juce::String> all;
+
+        for (const char* kind : presetKinds)
+            for (const auto& entry : juce::RangedDirectoryIterator (dataFolder.getChildFile (kind), true, "*",
+                                                                    juce::File::findFilesAndDirectories))
+                all.insert (entry.getFile().getRelativePathFrom (dataFolder));
+
+        return all;
+    }
 
     /** After an installation: each kind's collection comes to list as many presets as
         the archive holds below the kind's folder (the rescans arrive through the
