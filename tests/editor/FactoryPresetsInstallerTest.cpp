@@ -347,6 +347,46 @@ TEST_F (FactoryPresetsInstallerTest, StoppedMidWayItKeepsNothingPostsNothingAndS
     EXPECT_EQ (installertest::pendingCollectionUpdates (*plugin), 0);
 }
 
+TEST_F (FactoryPresetsInstallerTest, WhileOneInstanceInstallsAnotherIsRefusedAndTouchesNothingOfIt)
+{
+    writeArchive ({ { "Presets/A.mvprst", "a" }, { "Presets/B.mvprst", "b" }, { "Presets/C.mvprst", "c" } });
+
+    FactoryPresetsInstaller first (*plugin, archive);
+    juce::WaitableEvent firstHeld, mayGoOn;
+    first.onEntryFinished = [&] (int index)
+    {
+        if (index == 1)
+        {
+            firstHeld.signal();
+            mayGoOn.wait (20000);
+        }
+    };
+
+    first.start();
+    ASSERT_TRUE (firstHeld.wait (20000));
+    const auto staged = everythingBelow (dataFolder);
+
+    // Another instance's installer, in the same data folder meanwhile: it says why it does
+    // nothing, and leaves what the first has staged.
+    std::unique_ptr<Morvanta> otherInstance (dynamic_cast<Morvanta*> (createPluginFilter()));
+    ASSERT_EQ (otherInstance->getUserDataFolder(), dataFolder);
+    FactoryPresetsInstaller second (*otherInstance, archive);
+    EXPECT_EQ (install (second), FactoryPresetsInstaller::getAnotherRunText());
+    EXPECT_EQ (second.getNumBytesInflated(), 0);
+    EXPECT_EQ (everythingBelow (dataFolder), staged);
+
+    mayGoOn.signal();
+    EXPECT_EQ (install (first), FactoryPresetsInstaller::getCompletedText());
+    for (const char* name : { "A", "B", "C" })
+        EXPECT_EQ (dataFolder.getChildFile ("Presets/" + juce::String (name) + ".mvprst").loadFileAsString(), juce::String (name).toLowerCase());
+
+    // Once it has ended the next run goes ahead, and keeps the files it finds in its places.
+    ASSERT_TRUE (dataFolder.getChildFile ("Presets/B.mvprst").replaceWithText ("edited"));
+    FactoryPresetsInstaller third (*otherInstance, archive);
+    EXPECT_EQ (install (third), "Operation completed.\n3 files of presets' names were already there and were kept.");
+    EXPECT_EQ (dataFolder.getChildFile ("Presets/B.mvprst").loadFileAsString(), "edited");
+}
+
 TEST_F (FactoryPresetsInstallerTest, TheFactoryBankFillsEveryCollectionAndIsNoLongerOffered)
 {
     const juce::File bank (PLIX_FACTORY_ARCHIVE);
