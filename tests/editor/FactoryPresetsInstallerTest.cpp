@@ -58,6 +58,14 @@ namespace
         return total;
     }
 
+    /** Where a test stops or kills a run: the first look for its exit at the step once so many entries have finished. */
+    struct PointOfARun
+    {
+        FactoryPresetsInstaller::Step step;
+        const char* name;
+        int entriesBefore;
+    };
+
     class FactoryPresetsInstallerTest : public ::testing::Test
     {
     protected:
@@ -71,6 +79,13 @@ namespace
         ~FactoryPresetsInstallerTest() override { archive.deleteFile(); }
 
         void writeArchive (const installertest::Entries& entries) { installertest::writeZip (archive, entries); }
+
+        /** Four presets of the given size, one of each of the first four kinds, each in a folder of its own. */
+        void writeSlowArchive (juce::int64 seed, int presetBytes)
+        {
+            const auto bytes = plixtest::HostileArchiveShapes::slowArchive (seed, 4, presetBytes);
+            ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+        }
 
         void emptyKindFolders()
         {
@@ -569,15 +584,9 @@ TEST_F (FactoryPresetsInstallerTest, StoppedAtAnyStepItEndsThereKeepsNothingAndP
     constexpr int presetBytes = 1024 * 1024;
 
     // Presets of 1 MiB (16 chunks of inflating each), each in a folder the run makes.
-    const auto bytes = plixtest::HostileArchiveShapes::slowArchive (73201, 4, presetBytes);
-    ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+    writeSlowArchive (73201, presetBytes);
 
-    const struct
-    {
-        Step step;
-        const char* name;
-        int entriesBefore;     // entries finished before the stop comes
-    } cases[] = {
+    const PointOfARun cases[] = {
         { Step::checkingNames, "checking the names", 0 },
         { Step::inflating, "inflating the first entry", 0 },
         { Step::inflating, "inflating the third entry", 2 },
@@ -644,15 +653,9 @@ TEST_F (FactoryPresetsInstallerTest, KilledAtAnyStepItLeavesTheKindFoldersEmptyA
 {
     using Step = FactoryPresetsInstaller::Step;
     constexpr int presetBytes = 256 * 1024;
-    const auto bytes = plixtest::HostileArchiveShapes::slowArchive (73211, 4, presetBytes);
-    ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+    writeSlowArchive (73211, presetBytes);
 
-    const struct
-    {
-        Step step;
-        const char* name;
-        int entriesBefore;     // entries finished before the kill
-    } cases[] = {
+    const PointOfARun cases[] = {
         { Step::creatingFolders, "making the second entry's folder", 1 },
         { Step::inflating, "inflating the third entry", 2 },
         { Step::staging, "having written the last entry", 3 },
