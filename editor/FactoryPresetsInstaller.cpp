@@ -123,16 +123,24 @@ class FactoryPresetsInstaller::Staging
 public:
     Staging (const juce::File& dataFolderToUse, std::function<bool()> keepGoingCheck)
         : dataFolder (dataFolderToUse), folder (dataFolder.getChildFile (stagingFolderName)),
-          keepGoing (std::move (keepGoingCheck))
+          keepGoing (std::move (keepGoingCheck)),
+          // Only a folder this run made: a file or a link of that name left there is not the installer's.
+          ownFolder (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0)
     {
-        folder.createDirectory();
     }
 
-    ~Staging() { removeStagingFolder (folder); }
+    ~Staging()
+    {
+        if (ownFolder)
+            removeStagingFolder (folder);
+    }
 
     /** Stages a folder (a plain relative path) and its missing parents, looking for a stop after each made. */
     Made createFolder (const juce::String& relativePath, bool isEntry)
     {
+        if (! ownFolder)
+            return Made::failed;
+
         const auto made = createFolders (folder.getFullPathName().toStdString(), relativePath.toStdString(), keepGoing);
 
         if (made == Made::ok && isEntry)
@@ -192,6 +200,7 @@ public:
 private:
     const juce::File dataFolder, folder;
     const std::function<bool()> keepGoing;
+    const bool ownFolder;
     std::vector<std::pair<juce::String, bool>> entries;   // relative path, is a folder
 };
 

@@ -37,8 +37,8 @@ class ZipDirectory;
     A run keeps nothing until it has read the last entry. Each preset goes first to
     a hidden staging folder in the data folder, outside the kind folders, and all are
     put in place only at the end, in one short step that does not stop: a run that is
-    stopped, passes a ceiling or is killed leaves the kind folders as they were, so
-    they still look empty and the bank is offered again. The staging folder goes with
+    stopped, passes a ceiling or is killed before that step leaves the kind folders as
+    they were, so they still look empty and the bank is offered again. The staging folder goes with
     the run, or at the next run when the process was killed; a lock on the data
     folder keeps two runs (two instances) from sharing it. A file already where a
     preset goes is never replaced: it is kept and counted.
