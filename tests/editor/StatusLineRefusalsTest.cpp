@@ -6,7 +6,7 @@
 #include "EditorTestSupport.h"
 #include "gui/GuiTestSupport.h"
 
-#include "common/ServerPointer.h"
+#include "common/ServerKeyboard.h"
 #include "editor/MorvantaEditor.h"
 #include "framework/resources/XmlReader.h"
 #include "gui/skin/SkinHost.h"
