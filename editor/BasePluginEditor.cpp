@@ -181,10 +181,13 @@ std::unique_ptr<GUISettingsPage> BasePluginEditor::createGUISettingsComponent()
 void BasePluginEditor::chooseStartSkin()
 {
     // The stored default when its package is there, else the first listed
-    // skin that loads: a broken package never leaves a blank editor.
+    // skin that loads: a broken package never leaves a blank editor. A stored
+    // default that is there but refused stays the user's choice: it is said,
+    // and the settings keep naming it until the user picks another.
     juce::StringArray candidates;
+    const bool storedIsThere = defaultSkinName.isNotEmpty() && getSkinPackageFile (defaultSkinName).existsAsFile();
 
-    if (defaultSkinName.isNotEmpty() && getSkinPackageFile (defaultSkinName).existsAsFile())
+    if (storedIsThere)
         candidates.add (defaultSkinName);
 
     for (const auto& name : getSkinNames())
@@ -205,10 +208,14 @@ void BasePluginEditor::chooseStartSkin()
     {
         if (setSkinIfValid (name))
         {
-            defaultSkinName = name;
+            if (! storedIsThere)
+                defaultSkinName = name;
 
             if (guiPage != nullptr)
-                guiPage->selectDefaultSkin (name);
+                guiPage->selectDefaultSkin (defaultSkinName);
+
+            if (storedIsThere && name != defaultSkinName)
+                sayRefusedSkin (defaultSkinName, firstProblem);
 
             return;
         }
@@ -222,7 +229,36 @@ void BasePluginEditor::chooseStartSkin()
     if (guiPage != nullptr)
         guiPage->selectDefaultSkin (defaultSkinName);
 
-    statusBar->showMessage ("Skin '" + candidates[0] + "' could not be loaded: " + firstProblem + ". Please reinstall to repair.", 0);
+    sayRefusedSkin (candidates[0], firstProblem, ". Please reinstall to repair.");
+}
+
+void BasePluginEditor::sayRefusedSkin (const juce::String& name, const juce::String& reason, const juce::String& ending)
+{
+    skinNotice = "Skin '" + name + "' could not be loaded: " + reason + ending;
+    showStandingProblems();
+}
+
+juce::String BasePluginEditor::getStandingProblems() const
+{
+    if (shownProblem.isEmpty() || skinNotice.isEmpty())
+        return shownProblem + skinNotice;
+
+    return shownProblem + " " + skinNotice;
+}
+
+void BasePluginEditor::showStandingProblems()
+{
+    if (const auto standing = getStandingProblems(); standing.isNotEmpty())
+        statusBar->showMessage (standing, problemPriority, statusBar->isClearPending());
+}
+
+void BasePluginEditor::clearPassingMessages()
+{
+    if (statusBar->getText() == getStandingProblems())
+        return;
+
+    statusBar->clearMessage (-1);
+    showStandingProblems();
 }
 
 //==============================================================================
@@ -318,13 +354,15 @@ bool BasePluginEditor::applyLoadedSkin (Skin& skin)
     midiActivityLight = findChildByName (mainPanel.get(), "MidiActivityLed");
 
     currentSkinName = name;
+    refusedStateSkinName.clear();
     bindSkin();
     mainPanel->setVisible (true);
     statusBar->clearMessage (-1);
 
     // Applied with the plain look where a ceiling kept images back: said, not passed as success.
-    if (const auto refused = skin.describeRefusedImages(); refused.isNotEmpty())
-        statusBar->showMessage ("Skin '" + name + "': " + refused + ".", 0);
+    const auto refused = skin.describeRefusedImages();
+    skinNotice = refused.isNotEmpty() ? "Skin '" + name + "': " + refused + "." : juce::String();
+    showStandingProblems();
 
     if (guiPage != nullptr)
         guiPage->selectCurrentSkin (name);
@@ -568,7 +606,7 @@ void BasePluginEditor::timerTick()
             if (guiPage != nullptr)
                 guiPage->selectCurrentSkin (currentSkinName);
 
-            statusBar->showMessage ("Skin '" + pendingSkinName + "' could not be loaded: " + lastSkinProblem + ".", 0);
+            sayRefusedSkin (pendingSkinName, lastSkinProblem);
         }
     }
 
@@ -578,10 +616,14 @@ void BasePluginEditor::timerTick()
     {
         presetChangesSeen = changes;
 
-        if (shownProblem.isNotEmpty() && statusBar->getText() == shownProblem)
-            statusBar->clearMessage (problemPriority);
-
+        const bool showing = shownProblem.isNotEmpty() && statusBar->getText() == getStandingProblems();
         shownProblem.clear();
+
+        if (showing)
+        {
+            statusBar->clearMessage (problemPriority);
+            showStandingProblems();
+        }
     }
 
     if (const int refused = plugin.getNumUnreadableInputs(); refused != unreadableInputsShown)
@@ -629,7 +671,8 @@ std::unique_ptr<juce::XmlElement> BasePluginEditor::createStateXml()
     auto element = std::make_unique<juce::XmlElement> (getStateTagName());
 
     if (skinsEnabled)
-        element->createNewChildElement ("Skin")->setAttribute ("name", currentSkinName);
+        element->createNewChildElement ("Skin")->setAttribute ("name", refusedStateSkinName.isNotEmpty() ? refusedStateSkinName
+                                                                                                        : currentSkinName);
 
     return element;
 }
@@ -641,5 +684,10 @@ void BasePluginEditor::loadStateXml (const juce::XmlElement& element)
 
     if (auto* skin = element.getChildByName ("Skin"))
         if (const auto name = XmlReader::getAttribute (*skin, "name"); name.isNotEmpty() && name != currentSkinName)
-            setSkinIfValid (name);
+            if (! setSkinIfValid (name))
+            {
+                // The state was saved with that skin: said, and saved with it again.
+                refusedStateSkinName = name;
+                sayRefusedSkin (name, lastSkinProblem);
+            }
 }

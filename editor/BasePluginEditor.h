@@ -258,6 +258,14 @@ private:
     /** Shows the main panel of a skin whose package was opened (or the built-in skin). */
     bool applyLoadedSkin (Skin& skin);
     void noteSkinLoad (const Skin& skin);
+    /** Says why the named skin was refused ("... could not be loaded: <reason>.") until a skin loads. */
+    void sayRefusedSkin (const juce::String& name, const juce::String& reason, const juce::String& ending = ".");
+    /** What the status line keeps saying while the user goes to fix it (the options opened,
+        a page chosen): the problem shown last, then what the last skin load refused. */
+    juce::String getStandingProblems() const;
+    void showStandingProblems();
+    /** Clears what was passing on the status line, but not the problems standing. */
+    void clearPassingMessages();
     void paintBackground (juce::Graphics& g);
 
     // First, so that it is destroyed after every child that uses it.
@@ -289,6 +297,9 @@ private:
     juce::Component* midiActivityLight = nullptr;
 
     juce::String defaultSkinName, currentSkinName, pendingSkinName, lastSkinProblem;
+    // What the last skin load refused (said until a skin loads), and the skin a restored state
+    // named but could not show: the state keeps naming it until another skin is shown.
+    juce::String skinNotice, refusedStateSkinName;
     SkinLoadCounts lastSkinLoad;
     std::atomic<int> pendingSkin { 0 };
     // How many refused files or states the status line has told of (also those before the editor existed).

@@ -32,7 +32,10 @@ void BasePluginEditor::handleEditorEvent (GUIController* controller, int eventId
     {
         case optionsEvent:
             optionsWindow->show();
-            statusBar->clearMessage (-1);
+            // A refused skin or map stays said while the user goes to fix it: the line
+            // over the veil, where it is read and its tooltip shows the whole text.
+            clearPassingMessages();
+            statusBar->toFront (false);
             return;
         case aboutEvent:           aboutWindow->show(); return;
         case nextPresetEvent:      selectNextPreset (mainKind); return;
@@ -243,9 +246,13 @@ bool BasePluginEditor::savePresetTo (PresetCollection* collection, const juce::F
 
 void BasePluginEditor::showProblem (const juce::String& text)
 {
-    // Over a passing message (a value just set) too, but not over MIDI learn's guidance.
-    statusBar->showMessage (text, problemPriority, statusBar->isClearPending());
-    shownProblem = statusBar->getText() == text ? text : juce::String();
+    // Over a passing message (a value just set) too, but not over MIDI learn's guidance;
+    // with what the last skin load refused after it.
+    shownProblem = text;
+    showStandingProblems();
+
+    if (statusBar->getText() != getStandingProblems())
+        shownProblem.clear();
 
     // Only a preset loaded or saved after this ends it.
     presetChangesSeen = plugin.getNumPresetChanges();
@@ -395,7 +402,7 @@ void BasePluginEditor::defaultMapStateChanged (DefaultResourceCheckBox* box)
 void BasePluginEditor::tabChanged (TabbedComponentEx* tabs)
 {
     if (tabs == &optionsWindow->getTabs())
-        statusBar->clearMessage (-1);
+        clearPassingMessages();
 }
 
 void BasePluginEditor::processingModeChanged (BasePlugin*, int mode)

@@ -215,15 +215,77 @@ void DefaultLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y,
         juce::LookAndFeel_V2::drawLinearSliderThumb (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
 }
 
-juce::Point<int> DefaultLookAndFeel::getTooltipSize (const juce::String& tipText) const
+juce::StringArray DefaultLookAndFeel::getTooltipLines (const juce::String& tipText, int maxTextWidth) const
 {
-    return { normalFont.getStringWidth (tipText) + 12, (int) normalFont.getHeight() + 7 };
+    const auto fits = [this, maxTextWidth] (const juce::String& s) { return normalFont.getStringWidth (s) <= maxTextWidth; };
+
+    if (fits (tipText))
+        return juce::StringArray (tipText);
+
+    juce::StringArray lines;
+    juce::String line;
+
+    for (const auto& word : juce::StringArray::fromTokens (tipText, " ", {}))
+    {
+        if (word.isEmpty())
+            continue;
+
+        if (const auto joined = line.isEmpty() ? word : line + " " + word; fits (joined))
+        {
+            line = joined;
+            continue;
+        }
+
+        if (line.isNotEmpty())
+            lines.add (line);
+
+        line = word;
+
+        // Wider than a line on its own (a long path): the longest start that fits,
+        // ended after its last slash when it has one.
+        while (line.isNotEmpty() && ! fits (line))
+        {
+            int lo = 1, hi = line.length() - 1;
+
+            while (lo < hi)
+            {
+                const int mid = (lo + hi + 1) / 2;
+
+                if (fits (line.substring (0, mid)))
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+
+            const int slash = line.substring (0, lo).lastIndexOfAnyOf ("/\\");
+            const int end = slash > 0 ? slash + 1 : lo;
+            lines.add (line.substring (0, end));
+            line = line.substring (end);
+        }
+    }
+
+    if (line.isNotEmpty())
+        lines.add (line);
+
+    return lines;
+}
+
+juce::Point<int> DefaultLookAndFeel::getTooltipSize (const juce::String& tipText, int maxWidth) const
+{
+    const auto lines = getTooltipLines (tipText, maxWidth - 12);
+    int widest = 0;
+
+    for (const auto& line : lines)
+        widest = juce::jmax (widest, normalFont.getStringWidth (line));
+
+    return { widest + 12, (int) normalFont.getHeight() * juce::jmax (1, lines.size()) + 7 };
 }
 
 juce::Rectangle<int> DefaultLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                                            juce::Rectangle<int> parentArea)
 {
-    const auto size = getTooltipSize (tipText);
+    // Wrapped within the area: a long message (two map paths) is read whole, not cut at its edge.
+    const auto size = getTooltipSize (tipText, parentArea.getWidth());
     const int w = size.x, h = size.y;
 
     return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
@@ -240,7 +302,24 @@ void DefaultLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& tex
 
     g.setFont (normalFont);
     g.setColour (findColour (juce::TooltipWindow::textColourId));
-    g.drawText (text, 0, 0, width, height, juce::Justification::centred, false);
+
+    // The same lines as the size was measured for.
+    const auto lines = getTooltipLines (text, width - 12);
+
+    if (lines.size() <= 1)
+    {
+        g.drawText (text, 0, 0, width, height, juce::Justification::centred, false);
+        return;
+    }
+
+    const int lineHeight = (int) normalFont.getHeight();
+    int y = (height - lineHeight * lines.size()) / 2;
+
+    for (const auto& line : lines)
+    {
+        g.drawText (line, 6, y, width - 12, lineHeight, juce::Justification::centredLeft, false);
+        y += lineHeight;
+    }
 }
 
 void DefaultLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)

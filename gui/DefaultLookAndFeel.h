@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <limits>
 #include <memory>
 
 class TextButtonEx;
@@ -81,8 +82,12 @@ public:
 
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
-    /** Width: the text in the normal font + 12; height: the font height + 7. */
-    juce::Point<int> getTooltipSize (const juce::String& tipText) const;
+    /** Width: the text in the normal font + 12; height: the font height + 7. A tip wider than
+        maxWidth is wrapped into lines that fit it, one font height each. */
+    juce::Point<int> getTooltipSize (const juce::String& tipText, int maxWidth = std::numeric_limits<int>::max()) const;
+    /** The tip's lines for text at most maxTextWidth wide: broken between words, and a word
+        (a path) wider than that after one of its slashes, else anywhere. */
+    juce::StringArray getTooltipLines (const juce::String& tipText, int maxTextWidth) const;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;

@@ -11,7 +11,7 @@ namespace plixtest
     namespace
     {
         /** A connection of its own, kept for the program's life: JUCE's is used by its message loop. */
-        Display* keyboardDisplay()
+        Display* testDisplay()
         {
             static Display* const display = [] () -> Display*
             {
@@ -49,7 +49,7 @@ namespace plixtest
 
     bool typeOnServerKeyboard (const juce::String& text)
     {
-        auto* display = keyboardDisplay();
+        auto* display = testDisplay();
 
         if (display == nullptr)
             return false;
@@ -66,8 +66,42 @@ namespace plixtest
 
     bool pressServerKey (const char* keyName)
     {
-        auto* display = keyboardDisplay();
+        auto* display = testDisplay();
         const KeySym symbol = XStringToKeysym (keyName);
         return display != nullptr && symbol != NoSymbol && strikeKey (display, symbol);
+    }
+
+    bool moveServerPointer (juce::Point<int> screenPosition)
+    {
+        auto* display = testDisplay();
+
+        if (display == nullptr)
+            return false;
+
+        XTestFakeMotionEvent (display, DefaultScreen (display), screenPosition.x, screenPosition.y, CurrentTime);
+        XSync (display, False);
+        return true;
+    }
+
+    bool clickServerPointer()
+    {
+        auto* display = testDisplay();
+
+        if (display == nullptr)
+            return false;
+
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+        return true;
+    }
+
+    void parkServerPointer()
+    {
+        if (auto* display = testDisplay())
+        {
+            const int screen = DefaultScreen (display);
+            moveServerPointer ({ DisplayWidth (display, screen) - 1, DisplayHeight (display, screen) - 1 });
+        }
     }
 }

@@ -68,12 +68,15 @@ TEST_F (BasePluginEditorTest, WithoutSkinsThePaintedBackgroundAndTheReinstallTex
 
 TEST_F (BasePluginEditorTest, TheStartSkinFallsBackToTheFirstListedThatLoads)
 {
-    struct Case { const char* stored; juce::StringArray listed; juce::StringArray broken; const char* expected; };
+    // A stored default that is missing is replaced; one that is there but refused is said,
+    // and stays the user's choice in the settings written at the end.
+    struct Case { const char* stored; juce::StringArray broken; const char* shown; const char* keptDefault; const char* said; };
     const Case cases[] = {
-        { "Gone",   { "Narrow", "Wide" }, {},           "Narrow" },   // stored package missing
-        { "Wide",   { "Narrow", "Wide" }, {},           "Wide" },     // stored and there
-        { "",       { "Narrow", "Wide" }, { "Narrow" }, "Wide" },     // the first is broken: the next one
-        { "Narrow", { "Narrow", "Wide" }, { "Narrow" }, "Wide" },     // the stored one is broken
+        { "Gone",   {},           "Narrow", "Narrow", "" },      // stored package missing
+        { "Wide",   {},           "Wide",   "Wide",   "" },      // stored and there
+        { "",       { "Narrow" }, "Wide",   "Wide",   "" },      // the first is broken: the next one
+        { "Narrow", { "Narrow" }, "Wide",   "Narrow",            // the stored one is broken
+          "Skin 'Narrow' could not be loaded: its digest does not match its contents." },
     };
 
     for (const auto& c : cases)
@@ -83,21 +86,28 @@ TEST_F (BasePluginEditorTest, TheStartSkinFallsBackToTheFirstListedThatLoads)
         {
             skinsFolderOf (fresh).deleteRecursively();
 
-            for (const auto& name : c.listed)
-                installSkin (fresh, name, name == "Wide" ? 640 : 400, 300, juce::Colours::darkblue, ! c.broken.contains (name));
+            for (const auto* name : { "Narrow", "Wide" })
+                installSkin (fresh, name, juce::String (name) == "Wide" ? 640 : 400, 300, juce::Colours::darkblue,
+                             ! c.broken.contains (name));
 
-            fresh.pageSkinNames = c.listed;
+            fresh.pageSkinNames = { "Narrow", "Wide" };
             writeDefaultSkinSetting (fresh, c.stored);
         });
 
-        EXPECT_EQ (editor().getCurrentSkinName(), c.expected);
-        EXPECT_EQ (editor().getDefaultSkinName(), c.expected);
-        EXPECT_EQ (p.guiPage().defaultSkin, c.expected);
-        EXPECT_EQ (p.guiPage().currentSkin, c.expected);
+        EXPECT_EQ (editor().getCurrentSkinName(), c.shown);
+        EXPECT_EQ (editor().getDefaultSkinName(), c.keptDefault);
+        EXPECT_EQ (p.guiPage().defaultSkin, c.keptDefault);
+        EXPECT_EQ (p.guiPage().currentSkin, c.shown);
         ASSERT_NE (editor().getMainPanel(), nullptr);
         EXPECT_TRUE (editor().getMainPanel()->isVisible());
-        EXPECT_TRUE (editor().getStatusBar().getText().isEmpty());
+        EXPECT_EQ (editor().getStatusBar().getText(), c.said);
+
+        const auto settingsFile = p.getUserSettingsFile();
         plugin.reset();
+        const auto settings = juce::parseXML (settingsFile);
+        ASSERT_NE (settings, nullptr);
+        ASSERT_NE (settings->getChildByName ("Editor"), nullptr);
+        EXPECT_EQ (settings->getChildByName ("Editor")->getChildByName ("Skin")->getStringAttribute ("name"), c.keptDefault);
     }
 }
 

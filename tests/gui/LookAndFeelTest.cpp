@@ -6,6 +6,7 @@
 #include "gui/StatusBar.h"
 #include "gui/TextButtonEx.h"
 
+#include <algorithm>
 #include <cstring>
 
 using GuiTest::countPixels;
@@ -60,6 +61,44 @@ TEST (DefaultLookAndFeel, FontsAreTheEmbeddedFamily)
     const auto size = lf.getTooltipSize (text);
     EXPECT_EQ (size.x, lf.getNormalFont().getStringWidth (text) + 12);
     EXPECT_EQ (size.y, (int) lf.getNormalFont().getHeight() + 7);
+}
+
+TEST (DefaultLookAndFeel, ATooltipWiderThanItsAreaIsWrappedIntoLinesThatFit)
+{
+    DefaultLookAndFeel lf;
+    const auto font = lf.getNormalFont();
+    const juce::String path ("/home/user/Maps/Controllers of the second keyboard/checked/Faders.mvccmap");
+    const auto text = "Default MIDI control map: '" + path + "' could not be read: too large (more than 64 KB).";
+
+    // Each width: the words come back in order, each line fits, and a path wider than a
+    // line is cut after a slash; even a width narrower than a letter ends.
+    for (const int width : { 300, 120, 40, 3 })
+    {
+        SCOPED_TRACE (width);
+        const auto lines = lf.getTooltipLines (text, width);
+        ASSERT_GT (lines.size(), 1);
+        EXPECT_EQ (lines.joinIntoString ("").removeCharacters (" "), text.removeCharacters (" "));
+
+        int widest = 0;
+
+        for (const auto& line : lines)
+        {
+            EXPECT_TRUE (font.getStringWidth (line) <= width || line.length() == 1) << line;
+            widest = juce::jmax (widest, font.getStringWidth (line));
+        }
+
+        EXPECT_EQ (lf.getTooltipSize (text, width + 12), juce::Point<int> (widest + 12, (int) font.getHeight() * lines.size() + 7));
+    }
+
+    const auto cut = lf.getTooltipLines (text, 120);
+    EXPECT_TRUE (std::any_of (cut.begin(), cut.end(), [] (const juce::String& line) { return line.endsWith ("/"); }));
+    EXPECT_FALSE (lf.getTooltipLines (text, -20).isEmpty());
+
+    // Within a 400-pixel editor the tip stays inside it, two lines and more where one was cut.
+    const auto bounds = lf.getTooltipBounds (text, { 390, 300 }, { 0, 0, 400, 316 });
+    EXPECT_TRUE (juce::Rectangle<int> (0, 0, 400, 316).contains (bounds)) << bounds.toString();
+    EXPECT_GT (bounds.getHeight(), (int) font.getHeight() * 2);
+    EXPECT_EQ (lf.getTooltipLines ("Save", 400), juce::StringArray ("Save"));
 }
 
 TEST (DefaultLookAndFeel, IconsAndSvg)
