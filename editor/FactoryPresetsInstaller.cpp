@@ -78,11 +78,15 @@ namespace
     {
         const auto source = from.getFullPathName(), target = to.getFullPathName();
 
+       #if defined (__linux__)
         if (::renameat2 (AT_FDCWD, source.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE) == 0)
             return Placed::moved;
 
         if (errno == EEXIST)
             return Placed::exists;
+       #else
+        errno = ENOSYS;   // no renameat2 here: the link below never replaces either
+       #endif
 
         if (errno == EINVAL || errno == ENOSYS)
         {
