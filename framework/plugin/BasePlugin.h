@@ -5,6 +5,7 @@
 #include "framework/parameters/LockFreeAsyncUpdater.h"
 #include "framework/parameters/Parameter.h"
 #include "framework/parameters/ParameterManager.h"
+#include "framework/plugin/MessageThreadHold.h"
 #include "framework/plugin/PersistentEditor.h"
 #include "framework/presets/PresetCollection.h"
 
@@ -30,8 +31,14 @@ class Preset;
 
     Start-up after construction is startUp() (createPluginFilter runs it):
     the constructor alone leaves the instance without editor and listeners.
+
+    Destruction begins with beginTeardown() (the product's destructor calls it
+    first): from then on nothing of the instance runs on any thread, and the
+    message thread stays held until the last part is freed. Deleted off the
+    message thread, the instance needs that thread to be running its loop.
 */
-class BasePlugin : public juce::AudioProcessor,
+class BasePlugin : private MessageThreadHold,   // first: destroyed last
+                   public juce::AudioProcessor,
                    public LockFreeAsyncUpdater,
                    public Parameter::Listener,
                    public PresetCollection::Listener
@@ -359,9 +366,22 @@ public:
 
     void presetCollectionChanged (PresetCollection*) override {}
 
+    /** True once destruction began (any thread). */
+    bool isTearingDown() const noexcept { return tearingDown.load(); }
+
 protected:
     /** Tells the listeners that the kind's current preset changed. */
     void notifyCurrentPresetChanged (PresetCollection* collection);
+
+    /** The first step of destruction; the product's destructor calls it before anything else
+        (this one again, harmlessly). In order: the collections and the host notifications post
+        nothing more and drop what is pending; the editor's threads and the product's
+        (stopWorkers) end, waited for without the message thread held, since they may still
+        post to it; then the message thread is held until the instance is gone. */
+    void beginTeardown();
+    /** Any thread, during beginTeardown: ends the product's own threads and waits for them.
+        None of them may wait for the message thread. */
+    virtual void stopWorkers() {}
 
 private:
     friend class HostSlotParameter;
@@ -388,6 +408,7 @@ private:
     bool loadPresetOrSayWhy (PresetCollection* collection, const juce::File& file, juce::String& refusal);
 
     //==============================================================================
+    std::atomic<bool> tearingDown { false };
     std::atomic<bool> lastModeWasOffline { false };
     std::unique_ptr<PersistentEditor> editorComponent;
     std::atomic<bool> editorRefused { false }, startedUp { false }, startingUp { false };
