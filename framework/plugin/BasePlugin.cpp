@@ -70,8 +70,9 @@ void BasePlugin::beginTeardown()
     // Waits for a drain in progress on the message thread.
     stopAsyncUpdates();
 
+    // The collection set with setOwnPresetCollection is not ours and may outlive us.
     for (int i = 0; i < getNumPresetCollections(); ++i)
-        if (auto* collection = getPresetCollection (i))
+        if (auto* collection = getPresetCollection (i); collection != nullptr && collection != ownPresetCollection)
             collection->stopAsyncUpdates();
 
     // The editor pointer changes only on the message thread, and a host does not
@@ -79,7 +80,6 @@ void BasePlugin::beginTeardown()
     if (editorComponent != nullptr)
         editorComponent->stopWorkers();
 
-    stopWorkers();
     hold();
 }
 

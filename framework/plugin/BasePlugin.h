@@ -366,22 +366,17 @@ public:
 
     void presetCollectionChanged (PresetCollection*) override {}
 
-    /** True once destruction began (any thread). */
-    bool isTearingDown() const noexcept { return tearingDown.load(); }
-
 protected:
     /** Tells the listeners that the kind's current preset changed. */
     void notifyCurrentPresetChanged (PresetCollection* collection);
 
     /** The first step of destruction; the product's destructor calls it before anything else
-        (this one again, harmlessly). In order: the collections and the host notifications post
-        nothing more and drop what is pending; the editor's threads and the product's
-        (stopWorkers) end, waited for without the message thread held, since they may still
-        post to it; then the message thread is held until the instance is gone. */
+        (this one again, harmlessly). In order: the product's collections and the host
+        notifications post nothing more and drop what is pending; the editor's threads end,
+        waited for without the message thread held, since they may still post to it; then the
+        message thread is held until the instance is gone. Threads that never wait for the
+        message thread (the engine's) may end later, under the hold. */
     void beginTeardown();
-    /** Any thread, during beginTeardown: ends the product's own threads and waits for them.
-        None of them may wait for the message thread. */
-    virtual void stopWorkers() {}
 
 private:
     friend class HostSlotParameter;

@@ -32,8 +32,6 @@ public:
         lock = std::make_unique<juce::MessageManagerLock>();
     }
 
-    bool isHolding() const noexcept { return lock != nullptr; }
-
 protected:
     MessageThreadHold() = default;
     ~MessageThreadHold() = default;

@@ -35,10 +35,13 @@ target_compile_options(plix_lv2_teardown_host PRIVATE -Wall -Wextra ${PLIX_SANIT
 target_compile_definitions(plix_lv2_teardown_host PRIVATE
     PLIX_LV2_URI="${PLIX_LV2_URI}"
     PLIX_LV2_PATH="${PLIX_STRESS_LV2_PATH}"
-    PLIX_TEST_DATA_DIR="${CMAKE_CURRENT_BINARY_DIR}/plix-data-teardown")
+    PLIX_TEST_DATA_DIR="${CMAKE_CURRENT_BINARY_DIR}/plix-data-teardown"
+    PLIX_SKINS_DIR="${PLIX_SKINS_OUTPUT_DIR}/Skins"
+    PLIX_FACTORY_ARCHIVE="${PLIX_FACTORY_ARCHIVE}")
 target_link_libraries(plix_lv2_teardown_host PRIVATE PkgConfig::PLIX_LILV X11::X11 X11::Xtst Threads::Threads ${CMAKE_DL_LIBS})
-# The editor shows the skins and offers the factory presets from the bundle's data.
-add_dependencies(plix_lv2_teardown_host Plix562_LV2 PlixBundleData)
+# The editor shows the built skins and offers the built factory presets, which the test puts
+# in the shared data folder (the other formats, which would bring them, need not be built).
+add_dependencies(plix_lv2_teardown_host Plix562_LV2 PlixSkins PlixFactoryBank)
 
 set(PLIX_TEARDOWN_ROUNDS 9 CACHE STRING "Rounds of the LV2 teardown test (a third each of install, rescan, map change)")
 add_test(NAME lv2_teardown_host_frees_mid_work

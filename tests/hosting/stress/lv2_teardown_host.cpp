@@ -196,7 +196,11 @@ int main (int argc, char** argv)
     prepareXDisplayForWindows();
     const auto dataFolder = fs::path (PLIX_TEST_DATA_DIR) / ("teardown-" + std::to_string (::getpid()));
     fs::remove_all (dataFolder);
-    fs::create_directories (dataFolder);
+    // The shared data: the built skins and factory presets.
+    const auto common = dataFolder / "common";
+    fs::create_directories (common);
+    fs::copy (PLIX_SKINS_DIR, common / "Skins");
+    fs::copy (PLIX_FACTORY_ARCHIVE, common / fs::path (PLIX_FACTORY_ARCHIVE).filename());
     const auto userFolder = dataFolder / "user" / "Qir Group" / "Plix-562";
 
     int status = 0;
