@@ -163,6 +163,12 @@ MidiControlComponent* BasePluginEditor::getMidiControlPage() const noexcept
     return dynamic_cast<MidiControlComponent*> (midiControlPage.get());
 }
 
+void BasePluginEditor::stopWorkers()
+{
+    if (auto* page = getPresetsPage())
+        page->getUpdateWindow().stopUpdateAuthor();
+}
+
 PresetsSettingsComponent* BasePluginEditor::getPresetsPage() const noexcept
 {
     return dynamic_cast<PresetsSettingsComponent*> (presetsPage.get());

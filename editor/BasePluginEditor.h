@@ -80,6 +80,8 @@ public:
     void startEditorTimer (int intervalMs) override;
     void stopEditorTimer() override;
     bool isEditorTimerRunning() const override      { return isTimerRunning(); }
+    /** Any thread: the author update of the presets page. */
+    void stopWorkers() override;
 
     //==============================================================================
     // Skins.

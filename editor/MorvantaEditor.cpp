@@ -1,6 +1,7 @@
 #include "editor/MorvantaEditor.h"
 
 #include "editor/AboutWindow.h"
+#include "editor/InstallFactoryPresetsWindow.h"
 #include "editor/MorvantaParameterMenus.h"
 #include "editor/pages/HostParametersComponent.h"
 #include "editor/presets/PresetBrowserWindow.h"
@@ -137,6 +138,14 @@ namespace MORVANTA
                     presetBrowser->refresh();
             }
         }
+    }
+
+    void MorvantaEditor::stopWorkers()
+    {
+        BasePluginEditor::stopWorkers();
+
+        if (auto* window = dynamic_cast<InstallFactoryPresetsWindow*> (installer.get()))
+            window->getInstaller().stop();
     }
 
     MorvantaEditor::~MorvantaEditor()

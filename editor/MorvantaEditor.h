@@ -86,6 +86,9 @@ namespace MORVANTA
         explicit MorvantaEditor (Morvanta& processor, WindowFactories factories = defaultWindowFactories());
         ~MorvantaEditor() override;
 
+        /** Any thread: the first-run installer's thread too. */
+        void stopWorkers() override;
+
         Morvanta& getProcessor() noexcept { return processor; }
 
         //==============================================================================

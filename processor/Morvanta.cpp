@@ -93,6 +93,12 @@ namespace MORVANTA
 
     Morvanta::~Morvanta()
     {
+        // From here on nothing of the instance runs on another thread, and the message
+        // thread is held while everything below and in the bases is freed. The engine's
+        // workers wait only for the audio thread: they end with the core, under the hold,
+        // which the editor's callbacks need until then.
+        beginTeardown();
+
         // The settings are written while the editor still exists (its settings go with them).
         saveUserSettingsAndSetFlag();
         deleteEditorComponent();

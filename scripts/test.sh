@@ -58,18 +58,19 @@ if [ "${PLIX_SKIP_SANITIZE:-0}" != 1 ]; then
     stamp "Sanitizer build in $sanitize_build"
     configure "$sanitize_build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=ON \
           -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_HOST_TESTS=OFF -DPLIX_BUILD_BENCHMARKS=OFF
-    cmake --build "$sanitize_build" --parallel "$jobs" --target plix_unit_tests plix_lv2_stress_host
+    cmake --build "$sanitize_build" --parallel "$jobs" --target plix_unit_tests plix_lv2_stress_host plix_lv2_teardown_host
     stamp "Unit tests and the hosted LV2 stress under the sanitizers"
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
         ctest --test-dir "$sanitize_build" -L "unit|stress" --output-on-failure --parallel "$jobs" || status=1
 
     # The plug-in's own code and the stress host under ThreadSanitizer: the
-    # instances' lifecycles on several host threads, its timers and workers.
+    # instances' lifecycles on several host threads, its timers and workers, and
+    # instances freed in the middle of their editor's work.
     stamp "ThreadSanitizer build of the LV2 and its stress host in $tsan_build"
     configure "$tsan_build" -DCMAKE_BUILD_TYPE=Release -DPLIX_SANITIZE=OFF -DPLIX_TSAN=ON \
           -DPLIX_BUILD_TESTS=ON -DPLIX_BUILD_HOST_TESTS=OFF -DPLIX_BUILD_BENCHMARKS=OFF
-    cmake --build "$tsan_build" --parallel "$jobs" --target plix_lv2_stress_host
+    cmake --build "$tsan_build" --parallel "$jobs" --target plix_lv2_stress_host plix_lv2_teardown_host
     stamp "Hosted LV2 stress under ThreadSanitizer"
     ctest --test-dir "$tsan_build" -L stress --output-on-failure || status=1
 fi

@@ -105,11 +105,16 @@ PresetsSettingsComponent::UpdateAuthorWindow::~UpdateAuthorWindow()
     // a killed thread would run on in the freed window. It looks for the request
     // after each preset, one bounded file read and rewrite.
     stopTimer();
-    signalThreadShouldExit();
-    waitForThreadToExit (-1);
+    stopUpdateAuthor();
 
     for (auto* button : { &cancelButton, &okButton })
         button->removeListener (this);
+}
+
+void PresetsSettingsComponent::UpdateAuthorWindow::stopUpdateAuthor()
+{
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
 }
 
 void PresetsSettingsComponent::UpdateAuthorWindow::startUpdateAuthor()

@@ -75,6 +75,8 @@ public:
 
     void startUpdateAuthor();
     bool isUpdating() const { return isThreadRunning(); }
+    /** Any thread: asks the thread to stop and waits until it has ended (it is never killed). */
+    void stopUpdateAuthor();
 
     void buttonClicked (juce::Button*) override;
     void resized() override;

@@ -54,13 +54,33 @@ BasePlugin::~BasePlugin()
     if (lastConstructed == this)
         lastConstructed = nullptr;
 
-    stopAsyncUpdates();
-
-    // The product's destructor normally did this already, while its members lived.
+    // The product's destructor normally did both already, while its members lived.
+    beginTeardown();
     deleteEditorComponent();
 
     if (ownPresetCollection != nullptr)
         ownPresetCollection->removeListener (this);
+}
+
+void BasePlugin::beginTeardown()
+{
+    if (tearingDown.exchange (true))
+        return;
+
+    // Waits for a drain in progress on the message thread.
+    stopAsyncUpdates();
+
+    // The collection set with setOwnPresetCollection is not ours and may outlive us.
+    for (int i = 0; i < getNumPresetCollections(); ++i)
+        if (auto* collection = getPresetCollection (i); collection != nullptr && collection != ownPresetCollection)
+            collection->stopAsyncUpdates();
+
+    // The editor pointer changes only on the message thread, and a host does not
+    // ask for an editor while it deletes the instance.
+    if (editorComponent != nullptr)
+        editorComponent->stopWorkers();
+
+    hold();
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "framework/parameters/LockFreeAsyncUpdater.h"
 #include "framework/parameters/Parameter.h"
 #include "framework/parameters/ParameterManager.h"
+#include "framework/plugin/MessageThreadHold.h"
 #include "framework/plugin/PersistentEditor.h"
 #include "framework/presets/PresetCollection.h"
 
@@ -30,8 +31,14 @@ class Preset;
 
     Start-up after construction is startUp() (createPluginFilter runs it):
     the constructor alone leaves the instance without editor and listeners.
+
+    Destruction begins with beginTeardown() (the product's destructor calls it
+    first): from then on nothing of the instance runs on any thread, and the
+    message thread stays held until the last part is freed. Deleted off the
+    message thread, the instance needs that thread to be running its loop.
 */
-class BasePlugin : public juce::AudioProcessor,
+class BasePlugin : private MessageThreadHold,   // first: destroyed last
+                   public juce::AudioProcessor,
                    public LockFreeAsyncUpdater,
                    public Parameter::Listener,
                    public PresetCollection::Listener
@@ -363,6 +370,14 @@ protected:
     /** Tells the listeners that the kind's current preset changed. */
     void notifyCurrentPresetChanged (PresetCollection* collection);
 
+    /** The first step of destruction; the product's destructor calls it before anything else
+        (this one again, harmlessly). In order: the product's collections and the host
+        notifications post nothing more and drop what is pending; the editor's threads end,
+        waited for without the message thread held, since they may still post to it; then the
+        message thread is held until the instance is gone. Threads that never wait for the
+        message thread (the engine's) may end later, under the hold. */
+    void beginTeardown();
+
 private:
     friend class HostSlotParameter;
 
@@ -388,6 +403,7 @@ private:
     bool loadPresetOrSayWhy (PresetCollection* collection, const juce::File& file, juce::String& refusal);
 
     //==============================================================================
+    std::atomic<bool> tearingDown { false };
     std::atomic<bool> lastModeWasOffline { false };
     std::unique_ptr<PersistentEditor> editorComponent;
     std::atomic<bool> editorRefused { false }, startedUp { false }, startingUp { false };

@@ -11,7 +11,7 @@ class BasePlugin;
     framework never depends on the editor's code: the editor implements it,
     and the plug-in makes, starts, stops and deletes it through it.
 
-    Every call is made on the message thread.
+    Every call but stopWorkers is made on the message thread.
 */
 class PersistentEditor
 {
@@ -32,6 +32,9 @@ public:
     virtual void startEditorTimer (int intervalMs) = 0;
     virtual void stopEditorTimer() = 0;
     virtual bool isEditorTimerRunning() const = 0;
+    /** Any thread, when the plug-in begins its destruction: ends the editor's own
+        threads and waits for them (the message thread may be busy meanwhile). */
+    virtual void stopWorkers() {}
 
     virtual std::unique_ptr<juce::XmlElement> createStateXml() = 0;
     virtual void loadStateXml (const juce::XmlElement& element) = 0;

@@ -58,8 +58,19 @@ void PresetCollection::removeListener (Listener* listener)
     listeners.removeFirstMatchingValue (listener);
 }
 
+void PresetCollection::stopAsyncUpdates() noexcept
+{
+    updatesStopped = true;
+    rescanPending = false;
+    cancelPendingUpdate();
+}
+
 void PresetCollection::handleAsyncUpdate()
 {
+    // A message posted just before the stop still comes.
+    if (updatesStopped.load())
+        return;
+
     if (rescanPending.exchange (false))
     {
         rescanNow();
@@ -89,6 +100,9 @@ void PresetCollection::rescan()
         rescanNow();
         return;
     }
+
+    if (updatesStopped.load())
+        return;
 
     rescanPending = true;
     triggerAsyncUpdate();

@@ -106,6 +106,11 @@ public:
     bool moveFolderToTrash (const juce::File& directory, bool update);
     bool movePresetToTrash (const juce::File& file, bool update);
 
+    /** Any thread, once its owner begins its destruction: from then on nothing is posted
+        to the message thread and no listener is told; a rescan asked off the message thread
+        is dropped, and so is a pending one. */
+    void stopAsyncUpdates() noexcept;
+
     /** Runs a rescan handed over from another thread, then tells the listeners. */
     void handleAsyncUpdate() override;
 
@@ -135,7 +140,7 @@ private:
     juce::Array<PresetFolder*> folderList;
     PresetFolder root;
 
-    std::atomic<bool> rescanPending { false };
+    std::atomic<bool> rescanPending { false }, updatesStopped { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetCollection)
 };

@@ -10,6 +10,7 @@
 
 #include "common/PrepareXDisplay.h"
 #include "hosting/lilv/LilvHost.h"
+#include "hosting/lv2ui/EmbeddedUi.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -85,75 +86,17 @@ namespace
     class HostedUi
     {
     public:
-        HostedUi (Host& h, Instance& instance) : host (h)
+        HostedUi (Host& h, Instance& instance)
+            : ui (h, instance, recordWrite, this, { &touchFeature })
         {
-            display = XOpenDisplay (nullptr);
-
-            if (display == nullptr)
-                return;
-
-            parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1400, 900, 0, 0, 0);
-            XMapWindow (display, parent);
-            XSync (display, False);
-
-            // The UI's library is the plug-in's: the host finds it through the bundle's UI description.
-            auto* uis = lilv_plugin_get_uis (host.plugin);
-            const LilvUI* ui = nullptr;
-            LILV_FOREACH (uis, i, uis)
-                ui = lilv_uis_get (uis, i);
-
-            if (ui == nullptr)
-            {
-                lilv_uis_free (uis);
-                return;
-            }
-
-            char* binaryPath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
-            char* bundlePath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
-            library = dlopen (binaryPath, RTLD_NOW | RTLD_LOCAL);
-            using GetDescriptor = const LV2UI_Descriptor* (*) (uint32_t);
-            auto getDescriptor = library != nullptr ? reinterpret_cast<GetDescriptor> (dlsym (library, "lv2ui_descriptor")) : nullptr;
-            descriptor = getDescriptor != nullptr ? getDescriptor (0) : nullptr;
-
-            if (descriptor != nullptr)
-            {
-                LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance.get()) };
-                LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> ((uintptr_t) parent) };
-                LV2_Feature touchFeature { LV2_UI__touch, &touch };
-                const LV2_Feature* features[] { &host.mapFeature, &host.unmapFeature, &instanceAccess,
-                                                &parentFeature, &touchFeature, nullptr };
-                LV2UI_Widget widget = nullptr;
-                handle = descriptor->instantiate (descriptor, pluginUri.c_str(), bundlePath, recordWrite, this,
-                                                  &widget, features);
-
-                if (descriptor->extension_data != nullptr)
-                    idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
-            }
-
-            lilv_free (binaryPath);
-            lilv_free (bundlePath);
-            lilv_uis_free (uis);
         }
 
-        ~HostedUi()
-        {
-            if (handle != nullptr)
-                descriptor->cleanup (handle);
-
-            if (display != nullptr)
-            {
-                XDestroyWindow (display, parent);
-                XCloseDisplay (display);
-            }
-            // The library stays loaded: the plug-in's instance still runs from it.
-        }
-
-        bool valid() const { return handle != nullptr && idle != nullptr; }
+        bool valid() const { return ui.valid(); }
 
         /** The host tells the UI of a control port's value, as hosts do for every port after instantiation. */
         void sendPortEvent (uint32_t port, float value)
         {
-            descriptor->port_event (handle, port, sizeof (float), 0, &value);
+            ui.descriptor->port_event (ui.handle, port, sizeof (float), 0, &value);
         }
 
         /** Lets the UI run (its timers and messages) until the condition holds, for at most 20 s. */
@@ -161,7 +104,7 @@ namespace
         {
             for (int i = 0; i < 4000; ++i)
             {
-                idle->idle (handle);
+                ui.idle();
 
                 if (condition())
                     return true;
@@ -176,26 +119,26 @@ namespace
             in the host's window, move up by the given pixels, release. */
         void drag (int x, int y, int upwards)
         {
-            XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
-            XTestFakeButtonEvent (display, 1, True, CurrentTime);
-            XFlush (display);
+            XTestFakeMotionEvent (ui.display, -1, x, y, CurrentTime);
+            XTestFakeButtonEvent (ui.display, 1, True, CurrentTime);
+            XFlush (ui.display);
 
             for (int step = 1; step <= 8; ++step)
             {
-                idle->idle (handle);
-                XTestFakeMotionEvent (display, -1, x, y - upwards * step / 8, CurrentTime);
-                XFlush (display);
+                ui.idle();
+                XTestFakeMotionEvent (ui.display, -1, x, y - upwards * step / 8, CurrentTime);
+                XFlush (ui.display);
                 runUntil ([n = 0] () mutable { return ++n > 3; });
             }
 
-            XTestFakeButtonEvent (display, 1, False, CurrentTime);
-            XFlush (display);
+            XTestFakeButtonEvent (ui.display, 1, False, CurrentTime);
+            XFlush (ui.display);
         }
 
         /** What the screen shows in the 32 x 32 pixels around (x, y), as one number (0 while all black). */
         unsigned long long pictureAround (int x, int y)
         {
-            auto* image = XGetImage (display, DefaultRootWindow (display), x - 16, y - 16, 32, 32, AllPlanes, ZPixmap);
+            auto* image = XGetImage (ui.display, DefaultRootWindow (ui.display), x - 16, y - 16, 32, 32, AllPlanes, ZPixmap);
 
             if (image == nullptr)
                 return 0;
@@ -210,13 +153,7 @@ namespace
             return sum;
         }
 
-        void click (int x, int y)
-        {
-            XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
-            XTestFakeButtonEvent (display, 1, True, CurrentTime);
-            XTestFakeButtonEvent (display, 1, False, CurrentTime);
-            XFlush (display);
-        }
+        void click (int x, int y) { ui.click (x, y); }
 
         /** What the host does with a write besides recording it (sets its port, when given). */
         std::function<void (uint32_t port, float value)> onWrite;
@@ -238,18 +175,13 @@ namespace
                 self.onWrite (port, *static_cast<const float*> (buffer));
         }
 
-        Host& host;
-        Display* display = nullptr;
-        Window parent = 0;
-        void* library = nullptr;
-        const LV2UI_Descriptor* descriptor = nullptr;
-        LV2UI_Handle handle = nullptr;
-        const LV2UI_Idle_Interface* idle = nullptr;
         LV2UI_Touch touch { this, [] (LV2UI_Feature_Handle h, uint32_t port, bool grabbed)
                                   {
                                       static_cast<HostedUi*> (h)->touches.emplace_back (port, grabbed);
                                       static_cast<HostedUi*> (h)->sequence.emplace_back (grabbed ? 'g' : 'r', port);
                                   } };
+        LV2_Feature touchFeature { LV2_UI__touch, &touch };
+        lilvhost::EmbeddedUi ui;   // last: it writes and touches through the members above
     };
 
     class LV2UiPortWrite : public ::testing::Test
