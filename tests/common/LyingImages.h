@@ -38,8 +38,9 @@ namespace plixtest
         gif.writeByte (0);
     }
 
-    /** A GIF of one frame of width x height holding only count pixels (each after a clear code). */
-    inline juce::MemoryBlock smallGif (int width, int height, int count)
+    /** A GIF of one frame of width x height holding only count pixels (each after a clear code);
+        with transparent, colour 0 is transparent (the frame is decoded with alpha). */
+    inline juce::MemoryBlock smallGif (int width, int height, int count, bool transparent = false)
     {
         juce::MemoryOutputStream gif;
         gif.write ("GIF89a", 6);
@@ -49,6 +50,10 @@ namespace plixtest
         gif.writeShort (0);
         for (juce::uint8 c : { 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255 })
             gif.writeByte ((char) c);
+
+        if (transparent)
+            for (juce::uint8 b : { 0x21, 0xF9, 4, 1, 0, 0, 0, 0 })
+                gif.writeByte ((char) b);
 
         gif.writeByte (0x2C);
         gif.writeInt (0);
