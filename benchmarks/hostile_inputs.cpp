@@ -775,7 +775,7 @@ namespace
             return skinRun ([&name] (SkinBench& bench)
             {
                 // A transparent frame decodes with alpha: the most memory per pixel.
-                const auto install = [&] (int side) { plixtest::oneImagePackage (plixtest::smallGif (side, side, 1000, true), "gif").install (bench.host, "Shaped"); };
+                const auto install = [&] (int side) { plixtest::oneImagePackage (plixtest::flatGif (side, side, true), "gif").install (bench.host, "Shaped"); };
                 const int side = largestAccepted (4096, 64, [&] (int s) { install (s); return appliedWithImages (bench, 1); });
                 install (side);
                 name = "a transparent " + juce::String (side) + " x " + juce::String (side) + " GIF, as large as the skin decodes";

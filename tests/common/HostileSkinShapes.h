@@ -341,6 +341,77 @@ namespace plixtest
         return result;
     }
 
+    /** A GIF of one width x height frame of one colour, every pixel written (LZW runs of growing
+        length, so 16 million pixels take a few kilobytes); with transparent, colour 0 is
+        transparent and the frame (in colour 1) is decoded with alpha. */
+    inline juce::MemoryBlock flatGif (int width, int height, bool transparent)
+    {
+        juce::MemoryOutputStream gif;
+        gif.write ("GIF89a", 6);
+        gif.writeShort ((short) width);
+        gif.writeShort ((short) height);
+        gif.writeByte ((char) 0x81);      // a palette of four colours
+        gif.writeShort (0);
+        for (juce::uint8 c : { 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255 })
+            gif.writeByte ((char) c);
+
+        if (transparent)
+            for (juce::uint8 b : { 0x21, 0xF9, 4, 1, 0, 0, 0, 0 })
+                gif.writeByte ((char) b);
+
+        gif.writeByte (0x2C);
+        gif.writeInt (0);
+        gif.writeShort ((short) width);
+        gif.writeShort ((short) height);
+        gif.writeByte (0);
+        gif.writeByte (2);
+
+        constexpr int clearCode = 4, endCode = 5, colour = 1;
+        juce::MemoryOutputStream codes;
+        juce::uint64 bits = 0;
+        int numBits = 0, codeSize = 3, nextCode = endCode + 1, runLength = 1;
+        bool first = true;
+
+        const auto put = [&] (int code)
+        {
+            bits |= (juce::uint64) code << numBits;
+            for (numBits += codeSize; numBits >= 8; numBits -= 8, bits >>= 8)
+                codes.writeByte ((char) (bits & 0xff));
+        };
+
+        put (clearCode);
+
+        // Each code is the run one longer than the last (the code the decoder is about to make).
+        for (auto left = (juce::int64) width * height; left > 0;)
+        {
+            const int length = (int) juce::jmin ((juce::int64) runLength++, left);
+            put (length == 1 ? colour : endCode - 1 + length);
+            left -= length;
+
+            if (! first && ++nextCode == (1 << codeSize) && codeSize < 12)
+                ++codeSize;
+
+            first = false;
+
+            if (nextCode == 4096)
+            {
+                put (clearCode);
+                codeSize = 3;
+                nextCode = endCode + 1;
+                runLength = 1;
+                first = true;
+            }
+        }
+
+        put (endCode);
+        if (numBits > 0)
+            codes.writeByte ((char) (bits & 0xff));
+
+        writeGifSubBlocks (gif, static_cast<const juce::uint8*> (codes.getData()), codes.getDataSize());
+        gif.writeByte (0x3B);
+        return gif.getMemoryBlock();
+    }
+
     /** One image stored under "i.<extension>", drawn by one widget. */
     inline SkinPackage oneImagePackage (const juce::MemoryBlock& image, const juce::String& extension)
     {
