@@ -752,9 +752,15 @@ namespace
             });
         });
 
-        add ("skin-many-names", "skin package, applied", "8,000 missing image names over an inner archive of 65,000 entries", [] (juce::String&)
+        add ("skin-many-names", "skin package, applied", "5,000 missing image names over 24,000 entries, all in one folder of 100 letters",
+             [] (juce::String&)
         {
-            return skinRun ([] (SkinBench& bench) { plixtest::manyNamesPackage (65000, 8000).install (bench.host, "Shaped"); });
+            return skinRun ([] (SkinBench& bench) { plixtest::manyNamesPackage (24000, 5000, 100).install (bench.host, "Shaped"); });
+        });
+        add ("skin-many-names-4096", "skin package, applied", "5,000 missing image names over 4,096 entries, all in one folder of 100 letters",
+             [] (juce::String&)
+        {
+            return skinRun ([] (SkinBench& bench) { plixtest::manyNamesPackage (4095, 5000, 100).install (bench.host, "Shaped"); });
         });
         for (const int names : { 1, 4 })
             add ("skin-png-text-" + juce::String (names), "skin package, applied",

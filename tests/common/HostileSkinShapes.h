@@ -203,20 +203,21 @@ namespace plixtest
         return package;
     }
 
-    /** Many names over many entries: an inner archive of numEntries empty stored entries ("e0" and on)
-        and a document whose numNames widgets each name an image that is not there ("m0.png" and on).
-        Each missing name costs a lookup that finds nothing. */
-    inline SkinPackage manyNamesPackage (int numEntries, int numNames)
+    /** Many names over many entries: an inner archive of numEntries empty stored entries and a
+        document whose numNames widgets each name an image that is not there. All names share a
+        folder of prefixLength letters, so each comparison of two names walks past it. */
+    inline SkinPackage manyNamesPackage (int numEntries, int numNames, int prefixLength = 0)
     {
+        const auto folder = prefixLength > 0 ? std::string ((size_t) prefixLength, 'a') + "/" : std::string();
         std::vector<juce::String> names;
 
         for (int i = 0; i < numNames; ++i)
-            names.push_back ("m" + juce::String (i) + ".png");
+            names.push_back (folder + "m" + std::to_string (i) + ".png");
 
         std::vector<RawZipEntry> entries { { "skin.xml", documentNamingImages (names).toStdString() } };
 
         for (int i = 0; i < numEntries; ++i)
-            entries.emplace_back ("e" + std::to_string (i), std::string());
+            entries.emplace_back (folder + "e" + std::to_string (i), std::string());
 
         SkinPackage package;
         package.innerOverride = zipWithRawNames (entries);
