@@ -428,7 +428,10 @@ namespace
         if (panel == nullptr)
             return { seconds, "refused" };
 
-        return { seconds, "applied, " + juce::String (skin->getNumImagesDecoded()) + " images decoded" };
+        // Images refused from their headers were read too: said apart, so that a shape sized to be decoded is.
+        const int refused = skin->getNumImagesRefused();
+        return { seconds, "applied, " + juce::String (skin->getNumImagesDecoded()) + " images decoded"
+                              + (refused > 0 ? ", " + juce::String (refused) + " refused" : juce::String()) };
     }
 
     bool appliedWithImages (SkinBench& bench, int images)

@@ -224,17 +224,11 @@ namespace plixtest
         return package;
     }
 
-    /** A 1 x 1 RGBA PNG carrying numChunks compressed text chunks right after its header, zTXt and
-        iTXt in turn, each a zlib stream of textBytes zeros (about a thousandth of that on disk). A
-        reader that inflates text inflates numChunks x textBytes for one pixel. */
-    inline juce::MemoryBlock pngWithTextChunks (int numChunks, size_t textBytes, juce::uint32 seed)
+    /** The PNG with numChunks compressed text chunks right after its header, zTXt and iTXt in
+        turn, each a zlib stream of textBytes zeros (about a thousandth of that on disk). A reader
+        that inflates text inflates numChunks x textBytes whatever the image's size. */
+    inline juce::MemoryBlock withTextChunks (const juce::MemoryBlock& plain, int numChunks, size_t textBytes)
     {
-        PngShape shape;
-        shape.width = shape.height = 1;
-        shape.bitDepth = 8;
-        shape.interlaced = false;
-        const auto plain = handWrittenPng (shape, seed);
-
         juce::MemoryOutputStream zeros;
         {
             juce::GZIPCompressorOutputStream compressor (zeros, 9);
@@ -267,6 +261,16 @@ namespace plixtest
 
         png.write (plain.begin() + headerEnd, plain.getSize() - headerEnd);
         return png.getMemoryBlock();
+    }
+
+    /** A 1 x 1 RGBA PNG with those text chunks. */
+    inline juce::MemoryBlock pngWithTextChunks (int numChunks, size_t textBytes, juce::uint32 seed)
+    {
+        PngShape shape;
+        shape.width = shape.height = 1;
+        shape.bitDepth = 8;
+        shape.interlaced = false;
+        return withTextChunks (handWrittenPng (shape, seed), numChunks, textBytes);
     }
 
     /** The text-chunk PNG at libpng's default limit on one chunk's text (8,000,000 bytes): 64 chunks,
