@@ -352,24 +352,7 @@ namespace plixtest
     inline juce::MemoryBlock flatGif (int width, int height, bool transparent)
     {
         juce::MemoryOutputStream gif;
-        gif.write ("GIF89a", 6);
-        gif.writeShort ((short) width);
-        gif.writeShort ((short) height);
-        gif.writeByte ((char) 0x81);      // a palette of four colours
-        gif.writeShort (0);
-        for (juce::uint8 c : { 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255 })
-            gif.writeByte ((char) c);
-
-        if (transparent)
-            for (juce::uint8 b : { 0x21, 0xF9, 4, 1, 0, 0, 0, 0 })
-                gif.writeByte ((char) b);
-
-        gif.writeByte (0x2C);
-        gif.writeInt (0);
-        gif.writeShort ((short) width);
-        gif.writeShort ((short) height);
-        gif.writeByte (0);
-        gif.writeByte (2);
+        writeGifStart (gif, width, height, transparent);
 
         constexpr int clearCode = 4, endCode = 5, colour = 1;
         juce::MemoryOutputStream codes;
