@@ -397,19 +397,31 @@ namespace
 
             {
                 const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
-                const bool interlaced = (flags & 0x40) != 0;
-                int x = 0, sequence = 0, y = 0;
+                const bool interlaced = (flags & 0x40) != 0, alpha = transparent >= 0;
+                juce::PixelARGB pixels[256];
+
+                for (int i = 0; i < 256; ++i)
+                    pixels[i] = palette[i].getPixelARGB();
+
+                int x = 0, sequence = 0;
+                auto* line = bitmap.getLinePointer (0);
 
                 const auto decoded = decodeLzw (data, minCodeSize, (size_t) width * (size_t) height, [&] (uint8_t index)
                 {
+                    auto* pixel = line + x * bitmap.pixelStride;
+
                     if (index != transparent)
-                        bitmap.setPixelColour (x, y, palette[index]);
+                    {
+                        if (alpha)
+                            *reinterpret_cast<juce::PixelARGB*> (pixel) = pixels[index];
+                        else
+                            reinterpret_cast<juce::PixelRGB*> (pixel)->set (pixels[index]);
+                    }
 
                     if (++x == width)
                     {
                         x = 0;
-                        ++sequence;
-                        y = interlaced ? interlacedRow (sequence, height) : sequence;
+                        line = bitmap.getLinePointer (interlaced ? interlacedRow (++sequence, height) : juce::jmin (++sequence, height - 1));
                     }
                 });
 
