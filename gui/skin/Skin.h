@@ -45,10 +45,10 @@ public:
     static constexpr int maxWidgets = 8192;
     /** Decode units one load spends, over all its distinct images (ImageDecoder::Header: what a
         pixel of that format, depth and interlacing costs, about 8 ns each in Release). Each image
-        read is charged what its header claims before a pixel is decoded, whether it is then
-        decoded or refused (too wide, too large, damaged past its header); once they are spent,
-        the images not yet read are not read at all and come back null, and their widgets draw
-        their plain look. The Large skin spends 45 million (9.0 million 8-bit pixels), the
+        decoded is charged what its header claims before a pixel is decoded (damaged past its
+        header too); one refused from its header (too wide, too large, more than is left, a coding
+        refused) is charged only its reading. Once they are spent, the images not yet read are not
+        read at all and come back null, and their widgets draw their plain look. The Large skin spends 45 million (9.0 million 8-bit pixels), the
         Compact one 20 million. At the fewest units per pixel (2) it also bounds the decoded
         pixels to 25 million (100 MB). */
     static constexpr juce::int64 maxDecodeUnits = (juce::int64) 48 << 20;
@@ -129,7 +129,7 @@ public:
     /** The pixels of the images actually decoded: refused images add nothing. */
     juce::int64 getNumPixelsDecoded() const noexcept   { return pixelsDecoded; }
 
-    /** The decode units charged to the images read (at most maxDecodeUnits). */
+    /** The decode units charged to the images decoded (at most maxDecodeUnits). */
     juce::int64 getNumDecodeUnitsCharged() const noexcept { return meter.getDone (WorkMeter::Work::decodeUnits); }
 
     /** All this load has charged: entries compared, bytes inflated (entries and image data), decode units. */
