@@ -29,7 +29,8 @@ TEST (HostileSkinMeter, ANameLookupComparesAboutOneEntryFoundOrNot)
         ASSERT_NE (skin.createMainPanel(), nullptr) << c.entries;
 
         // Both indexes (the package's two entries, the inner archive's entries and "skin.xml"),
-        // then the two outer names, "skin.xml" and each image name, at about one comparison each.
+        // then the two outer names, "skin.xml" and each image name, at about one comparison each
+        // (the hash is seeded per index: 1.5 to 2.5 on average at the index's fullest).
         const auto indexed = 2 + c.entries + 1;
         const auto lookups = 2 + 1 + c.names;
         const auto compared = skin.getWorkMeter().getDone (Work::entriesCompared);
@@ -43,7 +44,8 @@ TEST (HostileSkinMeter, ANameLookupComparesAboutOneEntryFoundOrNot)
     EXPECT_EQ (skin.createMainPanel(), nullptr);
     EXPECT_EQ (skin.getProblem(), Skin::Problem::tooManyInnerEntries);
     EXPECT_EQ (skin.describeProblem(), "its 'Names.skin' entry holds more than 4096 entries");
-    EXPECT_LE (skin.getWorkMeter().getDone (Work::entriesCompared), 4);   // the package's two entries, both looked up
+    // The package's two entries indexed, then both looked up: at most both compared each.
+    EXPECT_LE (skin.getWorkMeter().getDone (Work::entriesCompared), 2 + 2 * 2);
 }
 
 TEST (HostileSkinMeter, APngInflatesItsImageDataAndNothingElse)

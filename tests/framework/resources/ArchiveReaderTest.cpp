@@ -147,7 +147,8 @@ TEST (ArchiveReader, TheNameIndexFindsWhatTheArchiveFindsAtAboutOneComparisonEac
         entries.emplace_back (folder + "/n" + std::to_string (i), std::to_string (i));
 
     entries.emplace_back (folder + "/n17", "again");
-    juce::MemoryInputStream in (plixtest::zipWithRawNames (entries), false);
+    const auto bytes = plixtest::zipWithRawNames (entries);
+    juce::MemoryInputStream in (bytes, false);
     juce::ZipFile zip (in);
     ASSERT_EQ (zip.getNumEntries(), 3001);
 
