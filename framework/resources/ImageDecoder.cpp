@@ -54,9 +54,13 @@ namespace
     }
 
     // The rows of each pass with their filter bytes: all that inflating the image data gives
-    // (libpng stops at the image's end). Sides past 2^32 cannot occur: they are 32-bit fields.
+    // (libpng stops at the image's end). Sides are counted to 2^24 at most: past maxSide the
+    // image is refused anyway, and the products stay within 64 bits.
     juce::int64 pngDataBytes (juce::int64 width, juce::int64 height, int bitsPerPixel, bool interlaced)
     {
+        width = juce::jmin (width, (juce::int64) 1 << 24);
+        height = juce::jmin (height, (juce::int64) 1 << 24);
+
         const auto rows = [bitsPerPixel] (juce::int64 w, juce::int64 h)
         {
             return w > 0 && h > 0 ? h * (1 + (w * bitsPerPixel + 7) / 8) : 0;
