@@ -428,7 +428,10 @@ namespace
         if (panel == nullptr)
             return { seconds, "refused" };
 
-        return { seconds, "applied, " + juce::String (skin->getNumImagesDecoded()) + " images decoded" };
+        // Images refused from their headers were read too: said apart, so that a shape sized to be decoded is.
+        const int refused = skin->getNumImagesRefused();
+        return { seconds, "applied, " + juce::String (skin->getNumImagesDecoded()) + " images decoded"
+                              + (refused > 0 ? ", " + juce::String (refused) + " refused" : juce::String()) };
     }
 
     bool appliedWithImages (SkinBench& bench, int images)
@@ -752,6 +755,42 @@ namespace
             });
         });
 
+        add ("skin-many-names", "skin package, applied", "5,000 missing image names over 24,000 entries, all in one folder of 100 letters",
+             [] (juce::String&)
+        {
+            return skinRun ([] (SkinBench& bench) { plixtest::manyNamesPackage (24000, 5000, 100).install (bench.host, "Shaped"); });
+        });
+        add ("skin-many-names-4096", "skin package, applied", "5,000 missing image names over 4,096 entries, all in one folder of 100 letters",
+             [] (juce::String&)
+        {
+            return skinRun ([] (SkinBench& bench) { plixtest::manyNamesPackage (4095, 5000, 100).install (bench.host, "Shaped"); });
+        });
+        for (const int names : { 1, 4 })
+            add ("skin-png-text-" + juce::String (names), "skin package, applied",
+                 "a 1 x 1 PNG with 64 compressed text chunks of 7.9 MB each, under " + juce::String (names) + (names == 1 ? " name" : " names"),
+                 [names] (juce::String&)
+            {
+                return skinRun ([names] (SkinBench& bench) { plixtest::pngTextPackage (names, 7309).install (bench.host, "Shaped"); });
+            });
+        add ("skin-arithmetic-jpeg", "skin package, applied", "a 1,550 x 1,550 arithmetic-coded JPEG of noise (4:4:4, quality 100)", [] (juce::String&)
+        {
+            return skinRun ([] (SkinBench& bench)
+            {
+                plixtest::oneImagePackage (plixtest::noiseJpeg (1550, 1550, plixtest::JpegCoding::arithmetic, 7310), "jpg").install (bench.host, "Shaped");
+            });
+        });
+        add ("skin-gif-ceiling", "skin package, applied", "*", [] (juce::String& name)
+        {
+            return skinRun ([&name] (SkinBench& bench)
+            {
+                // A transparent frame decodes with alpha: the most memory per pixel.
+                const auto install = [&] (int side) { plixtest::oneImagePackage (plixtest::flatGif (side, side, true), "gif").install (bench.host, "Shaped"); };
+                const int side = largestAccepted (4096, 64, [&] (int s) { install (s); return appliedWithImages (bench, 1); });
+                install (side);
+                name = "a transparent " + juce::String (side) + " x " + juce::String (side) + " GIF, as large as the skin decodes";
+            });
+        });
+
         // The skin list, read at each editor opening.
         add ("editor-opening-shipped", "editor opening (skin list)", "the shipped skins only", [] (juce::String&)
         {
@@ -761,6 +800,13 @@ namespace
              [] (juce::String&)
         {
             return editorOpeningRun ([] (const juce::File& skins) { plixtest::HostileSkinListShapes::installBigImagePackages (skins, 10, 7304); });
+        });
+
+        add ("editor-opening-10-text", "editor opening (skin list)",
+             "10 packages of 50,000 entries whose three images are 1 x 1 PNGs with 64 compressed text chunks, besides the shipped skins",
+             [] (juce::String&)
+        {
+            return editorOpeningRun ([] (const juce::File& skins) { plixtest::HostileSkinListShapes::installTextPngPackages (skins, 10, 50000, 7311); });
         });
 
         // Factory archives installed.

@@ -132,6 +132,7 @@ void GUISettingsComponent::buildSkinList()
 
     // Packages unchanged since an earlier page are not read again.
     auto& cache = *SkinListCache::getInstance();
+    WorkMeter listMeter (SkinListCache::listBudget);
     juce::Array<juce::File> listed;
 
     for (const auto& file : directory.findChildFiles (juce::File::findFiles, false, juce::String ("*") + Skin::packageExtension))
@@ -140,7 +141,7 @@ void GUISettingsComponent::buildSkinList()
         entry.name = file.getFileNameWithoutExtension();
         listed.add (editor->getSkinPackageFile (entry.name));
 
-        const auto listing = cache.get (*editor, entry.name);
+        const auto listing = cache.get (*editor, entry.name, &listMeter);
         entry.thumbnail = listing.thumbnail;
         entry.backgroundBounds = listing.backgroundBounds;
 

@@ -36,7 +36,7 @@ std::optional<SkinListCache::FileStamp> SkinListCache::stampOf (const juce::File
     return stamp;
 }
 
-SkinListCache::Listing SkinListCache::get (SkinHost& host, const juce::String& skinName)
+SkinListCache::Listing SkinListCache::get (SkinHost& host, const juce::String& skinName, WorkMeter* listMeter)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -54,15 +54,16 @@ SkinListCache::Listing SkinListCache::get (SkinHost& host, const juce::String& s
     if (const auto found = kept.find (path); found != kept.end() && found->second.stamp == *stamp)
         return found->second.listing;
 
-    auto listing = read (host, skinName);
+    WorkMeter ownMeter (listBudget);
+    auto listing = read (host, skinName, listMeter != nullptr ? *listMeter : ownMeter);
     kept[path] = { *stamp, listing };
     return listing;
 }
 
-SkinListCache::Listing SkinListCache::read (SkinHost& host, const juce::String& skinName)
+SkinListCache::Listing SkinListCache::read (SkinHost& host, const juce::String& skinName, WorkMeter& listMeter)
 {
-    // One opening and one digest of the package for all three images.
-    Skin skin (host, skinName);
+    // One opening and one digest of the package for all three images, within its own budget.
+    Skin skin (host, skinName, listMeter, packageBudget);
     Listing listing;
 
     const auto background = skin.readImageSizeFromPackage ("Background.png");
@@ -78,7 +79,10 @@ SkinListCache::Listing SkinListCache::read (SkinHost& host, const juce::String& 
     ++work.packagesRead;
     work.entriesRead += skin.getNumEntriesRead();
     work.imagesDecoded += skin.getNumImagesDecoded();
-    work.bytesInflated += skin.getNumBytesInflated();
+    const auto& meter = skin.getWorkMeter();
+    work.bytesInflated += meter.getDone (WorkMeter::Work::bytesInflated);
+    work.entriesCompared += meter.getDone (WorkMeter::Work::entriesCompared);
+    work.decodeUnits += meter.getDone (WorkMeter::Work::decodeUnits);
     return listing;
 }
 

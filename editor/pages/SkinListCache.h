@@ -1,5 +1,8 @@
 #pragma once
 
+#include "framework/resources/ImageDecoder.h"
+#include "framework/resources/WorkMeter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
@@ -31,6 +34,17 @@ public:
     static constexpr juce::int64 maxThumbnailPixels = 384 * 216;
     static constexpr juce::int64 maxThumbnailBytes = (juce::int64) 1 << 20;
 
+    /** What listing one package may cost, drawn from the list's meter: 4 MiB inflated for its
+        digest, inner archive, image headers and thumbnails (shipped: 0.7-1.4 MB), both its archives
+        indexed and its three names looked up, and both thumbnails decoded at their ceilings in the
+        costliest PNG. Ten packages at it list in about 0.15 s. Past it the package is listed
+        without a preview (and without a size when its archive could not be read). */
+    static constexpr WorkMeter::Budget packageBudget { 2 * (64 + 4096 + 16), (juce::int64) 4 << 20,
+                                                       2 * maxThumbnailPixels * ImageDecoder::png16BitInterlacedUnits };
+    /** The whole list at one editor opening: 64 packages at their budget. */
+    static constexpr WorkMeter::Budget listBudget { 64 * packageBudget.entriesCompared, 64 * packageBudget.bytesInflated,
+                                                    64 * packageBudget.decodeUnits };
+
     struct Listing
     {
         /** The size "Background.png" claims in its header; empty when there is none or it is larger
@@ -46,16 +60,18 @@ public:
         /** Entries of the packages' inner archives read: a header or a whole image each. */
         int entriesRead = 0;
         int imagesDecoded = 0;
-        /** Everything inflated: the digest and inner archive of each package, then the images' bytes. */
+        /** Everything inflated: the digest and inner archive of each package, then the images' bytes and data. */
         juce::int64 bytesInflated = 0;
+        juce::int64 entriesCompared = 0, decodeUnits = 0;
     };
 
     SkinListCache() = default;
     ~SkinListCache() override;
 
     /** The listing of the named skin's package (where the host locates it): the kept one while its
-        file is unchanged, else read from the package. */
-    Listing get (SkinHost& host, const juce::String& skinName);
+        file is unchanged, else read from the package within packageBudget, drawn from listMeter when
+        given (the list's meter, made with listBudget). */
+    Listing get (SkinHost& host, const juce::String& skinName, WorkMeter* listMeter = nullptr);
 
     /** Drops the listings of all other files, so packages gone from the folder are not kept. */
     void keepOnly (const juce::Array<juce::File>& files);
@@ -77,7 +93,7 @@ private:
     };
 
     static std::optional<FileStamp> stampOf (const juce::File& file);
-    Listing read (SkinHost& host, const juce::String& skinName);
+    Listing read (SkinHost& host, const juce::String& skinName, WorkMeter& listMeter);
 
     struct Kept
     {

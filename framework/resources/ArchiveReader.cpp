@@ -1,5 +1,7 @@
 #include "framework/resources/ArchiveReader.h"
 
+#include "framework/resources/WorkMeter.h"
+
 #include <cstring>
 
 namespace
@@ -173,4 +175,77 @@ bool ArchiveReader::readEntryStart (juce::ZipFile& archive, int index, juce::int
         *bytesInflated = total;
 
     return true;
+}
+
+//==============================================================================
+ArchiveReader::NameIndex::NameIndex (const juce::ZipFile& zip, WorkMeter* meter)
+    : archive (zip), seed ((juce::uint64) juce::Random::getSystemRandom().nextInt64())
+{
+    const int numEntries = archive.getNumEntries();
+    size_t size = 16;
+
+    while (size < (size_t) numEntries * 2)
+        size *= 2;
+
+    slots.assign (size, 0);
+    hashes.assign (size, 0);
+
+    for (int i = 0; i < numEntries; ++i)
+    {
+        const auto& name = archive.getEntry (i)->filename;
+        const auto hash = hashOf (name);
+        auto slot = (size_t) hash & (size - 1);
+
+        // Open addressing: a name already present keeps its first entry.
+        while (slots[slot] != 0 && ! (hashes[slot] == hash && archive.getEntry (slots[slot] - 1)->filename == name))
+            slot = (slot + 1) & (size - 1);
+
+        if (slots[slot] == 0)
+        {
+            slots[slot] = i + 1;
+            hashes[slot] = hash;
+        }
+    }
+
+    if (meter != nullptr)
+        meter->chargeDone (WorkMeter::Work::entriesCompared, numEntries);
+}
+
+juce::uint64 ArchiveReader::NameIndex::hashOf (const juce::String& name) const noexcept
+{
+    // FNV-1a over the UTF-8 bytes from the seed, then a 64-bit finaliser to spread the seed.
+    auto hash = seed ^ 0xcbf29ce484222325ull;
+
+    for (auto* p = name.toRawUTF8(); *p != 0; ++p)
+        hash = (hash ^ (juce::uint8) *p) * 0x100000001b3ull;
+
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    return hash ^ (hash >> 33);
+}
+
+int ArchiveReader::NameIndex::find (const juce::String& name, WorkMeter* meter) const
+{
+    const auto hash = hashOf (name);
+    const auto mask = slots.size() - 1;
+    juce::int64 compared = 0;
+    int found = -1;
+
+    for (auto slot = (size_t) hash & mask; slots[slot] != 0; slot = (slot + 1) & mask)
+    {
+        ++compared;
+
+        if (hashes[slot] == hash && archive.getEntry (slots[slot] - 1)->filename == name)
+        {
+            found = slots[slot] - 1;
+            break;
+        }
+    }
+
+    if (meter != nullptr)
+        meter->chargeDone (WorkMeter::Work::entriesCompared, juce::jmax ((juce::int64) 1, compared));
+
+    return found;
 }

@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <vector>
+
+class WorkMeter;
 
 /**
     Reading entries of zip archives that come from outside (skin packages, the factory
@@ -32,4 +35,27 @@ struct ArchiveReader
         empty part, ".", ".."). One "/" at the end marks a folder entry. Anything else is
         skipped by every reader of archives, whatever it would mean to a file system. */
     static bool isSafeEntryName (const juce::String& name);
+
+    /** An archive's entries by exact name (with case), indexed once, so that a lookup costs about
+        one comparison however many entries there are, found or not (juce::ZipFile's own lookup
+        compares every entry). The hash is seeded per index: names chosen to collide cannot be
+        chosen ahead. Equal names: the first entry, as juce::ZipFile finds it. */
+    class NameIndex
+    {
+    public:
+        /** Charges the meter, when given, one entry compared per entry indexed. */
+        explicit NameIndex (const juce::ZipFile& archive, WorkMeter* meter = nullptr);
+
+        /** The entry's index, or -1. Charges the meter, when given, the entries compared: at least one,
+            a missing name as much as a found one. */
+        int find (const juce::String& name, WorkMeter* meter = nullptr) const;
+
+    private:
+        juce::uint64 hashOf (const juce::String& name) const noexcept;
+
+        const juce::ZipFile& archive;
+        const juce::uint64 seed;
+        std::vector<int> slots;             // entry index + 1, 0 when empty; a power of two
+        std::vector<juce::uint64> hashes;   // per slot
+    };
 };

@@ -1,5 +1,7 @@
 #include "framework/resources/ImageDecoder.h"
 
+#include "framework/resources/WorkMeter.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -40,6 +42,52 @@ namespace
         return interlaced ? ImageDecoder::pngInterlacedUnits : ImageDecoder::pngUnits;
     }
 
+    int pngChannels (int colourType)
+    {
+        switch (colourType)
+        {
+            case 2:  return 3;
+            case 4:  return 2;
+            case 6:  return 4;
+            default: return 1;
+        }
+    }
+
+    // The rows of each pass with their filter bytes: all that inflating the image data gives
+    // (libpng stops at the image's end). Sides are counted to 2^24 at most: past maxSide the
+    // image is refused anyway, and the products stay within 64 bits.
+    juce::int64 pngDataBytes (juce::int64 width, juce::int64 height, int bitsPerPixel, bool interlaced)
+    {
+        width = juce::jmin (width, (juce::int64) 1 << 24);
+        height = juce::jmin (height, (juce::int64) 1 << 24);
+
+        const auto rows = [bitsPerPixel] (juce::int64 w, juce::int64 h)
+        {
+            return w > 0 && h > 0 ? h * (1 + (w * bitsPerPixel + 7) / 8) : 0;
+        };
+
+        if (! interlaced)
+            return rows (width, height);
+
+        static const int passes[7][4] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 },
+                                          { 0, 2, 2, 4 }, { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
+        juce::int64 total = 0;
+
+        for (const auto& p : passes)
+            total += rows ((width - p[0] + p[2] - 1) / p[2], (height - p[1] + p[3] - 1) / p[3]);
+
+        return total;
+    }
+
+    bool isPixelChunk (const uint8_t* type)
+    {
+        for (const char* kept : { "IHDR", "PLTE", "tRNS", "IDAT", "IEND" })
+            if (std::memcmp (type, kept, 4) == 0)
+                return true;
+
+        return false;
+    }
+
     // libpng takes unknown ancillary chunks before IHDR, so they are stepped over here too.
     ImageDecoder::Header readPngHeader (const uint8_t* b, size_t size)
     {
@@ -62,8 +110,10 @@ namespace
                 const bool whole = length >= 13 && position + 21 <= size;
                 const int bitDepth = whole ? b[position + 16] : 16;
                 const bool interlaced = ! whole || b[position + 20] != 0;
-                return { claimedSize (readBigEndian32 (b + position + 8), readBigEndian32 (b + position + 12)),
-                         pngUnitsPerPixel (bitDepth, interlaced) };
+                const auto width = (juce::int64) readBigEndian32 (b + position + 8), height = (juce::int64) readBigEndian32 (b + position + 12);
+                ImageDecoder::Header header { claimedSize (width, height), pngUnitsPerPixel (bitDepth, interlaced) };
+                header.inflatedBytes = pngDataBytes (width, height, whole ? bitDepth * pngChannels (b[position + 17]) : 64, interlaced);
+                return header;
             }
 
             // Any other critical chunk first: libpng refuses the file.
@@ -134,10 +184,10 @@ namespace
     struct JpegLayout
     {
         int components = 0;
-        bool progressive = false;
+        bool progressive = false, arithmetic = false;
     };
 
-    bool runJpegDecoder (const juce::MemoryBlock& bytes, uint8_t* rgb, JDIMENSION& width, JDIMENSION& height,
+    bool runJpegDecoder (const juce::MemoryBlock& bytes, uint8_t* firstRow, size_t lineStride, JDIMENSION& width, JDIMENSION& height,
                          JpegLayout* layout = nullptr)
     {
         jpeg_decompress_struct info;
@@ -162,7 +212,7 @@ namespace
         jpeg_mem_src (&info, bytesOf (bytes), (unsigned long) bytes.getSize());
         bool ok = jpeg_read_header (&info, TRUE) == JPEG_HEADER_OK;
 
-        if (ok && rgb == nullptr)
+        if (ok && firstRow == nullptr)
         {
             width = info.image_width;
             height = info.image_height;
@@ -171,17 +221,23 @@ namespace
             {
                 layout->components = info.num_components;
                 layout->progressive = info.progressive_mode != FALSE;
+                layout->arithmetic = info.arith_code != FALSE;
             }
+        }
+        else if (ok && info.arith_code != FALSE)
+        {
+            ok = false;
         }
         else if (ok)
         {
-            info.out_color_space = JCS_RGB;
+            // Straight into the image's rows, in the byte order of its RGB pixels.
+            info.out_color_space = juce::PixelRGB::indexR == 0 ? JCS_RGB : JCS_EXT_BGR;
             jpeg_start_decompress (&info);
             ok = info.output_width == width && info.output_height == height && info.output_components == 3;
 
             while (ok && info.output_scanline < info.output_height)
             {
-                JSAMPROW row = rgb + (size_t) info.output_scanline * width * 3;
+                JSAMPROW row = firstRow + (size_t) info.output_scanline * lineStride;
                 ok = jpeg_read_scanlines (&info, &row, 1) == 1;
             }
 
@@ -220,8 +276,8 @@ namespace
     class GifParser
     {
     public:
-        GifParser (const juce::MemoryBlock& block, juce::int64 pixels, int side)
-            : bytes (bytesOf (block)), size (block.getSize()), pixelLimit (pixels), sideLimit (side) {}
+        GifParser (const juce::MemoryBlock& block, juce::int64 pixels, int side, WorkMeter* workMeter = nullptr)
+            : bytes (bytesOf (block)), size (block.getSize()), pixelLimit (pixels), sideLimit (side), meter (workMeter) {}
 
         juce::Image parse()
         {
@@ -336,29 +392,47 @@ namespace
             // A frame cut short still shows what arrived, as other readers do.
             readSubBlocks (&data);
 
-            std::vector<uint8_t> indices ((size_t) width * (size_t) height, 0);
-            const size_t decoded = decodeLzw (data, minCodeSize, indices);
-
-            if (decoded == 0)
+            if (meter != nullptr && ! meter->charge (WorkMeter::Work::decodeUnits, (juce::int64) width * height * ImageDecoder::gifUnits))
                 return {};
 
+            // Decoded straight into the image: no buffer of indices beside it.
             juce::Image image (transparent >= 0 ? juce::Image::ARGB : juce::Image::RGB, width, height, true);
-            const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
-            const bool interlaced = (flags & 0x40) != 0;
+            bool any = false;
 
-            for (size_t i = 0; i < decoded; ++i)
             {
-                const int x = (int) (i % (size_t) width);
-                const int y = interlaced ? interlacedRow ((int) (i / (size_t) width), height) : (int) (i / (size_t) width);
-                const int index = indices[i];
+                const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+                const bool interlaced = (flags & 0x40) != 0, alpha = transparent >= 0;
+                juce::PixelARGB pixels[256];
 
-                if (index == transparent)
-                    continue;
+                for (int i = 0; i < 256; ++i)
+                    pixels[i] = palette[i].getPixelARGB();
 
-                bitmap.setPixelColour (x, y, palette[index]);
+                int x = 0, sequence = 0;
+                auto* line = bitmap.getLinePointer (0);
+
+                const auto decoded = decodeLzw (data, minCodeSize, (size_t) width * (size_t) height, [&] (uint8_t index)
+                {
+                    auto* pixel = line + x * bitmap.pixelStride;
+
+                    if (index != transparent)
+                    {
+                        if (alpha)
+                            *reinterpret_cast<juce::PixelARGB*> (pixel) = pixels[index];
+                        else
+                            reinterpret_cast<juce::PixelRGB*> (pixel)->set (pixels[index]);
+                    }
+
+                    if (++x == width)
+                    {
+                        x = 0;
+                        line = bitmap.getLinePointer (interlaced ? interlacedRow (++sequence, height) : juce::jmin (++sequence, height - 1));
+                    }
+                });
+
+                any = decoded > 0;
             }
 
-            return image;
+            return any ? image : juce::Image();
         }
 
         // Rows come in four passes: every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
@@ -378,8 +452,9 @@ namespace
             return height - 1;
         }
 
-        // Decodes colour indices into out; returns how many were written.
-        static size_t decodeLzw (const std::vector<uint8_t>& data, int minCodeSize, std::vector<uint8_t>& out)
+        // Decodes at most total colour indices, handing each to emit in order; returns how many.
+        template <typename Emit>
+        static size_t decodeLzw (const std::vector<uint8_t>& data, int minCodeSize, size_t total, Emit&& emit)
         {
             constexpr int maxCodes = 4096;
             const int clearCode = 1 << minCodeSize, endCode = clearCode + 1;
@@ -391,7 +466,7 @@ namespace
             uint8_t firstOfPrevious = 0;
             size_t written = 0;
 
-            while (written < out.size())
+            while (written < total)
             {
                 const int code = reader.read (codeSize);
 
@@ -411,7 +486,8 @@ namespace
                     if (code > clearCode)
                         break;
 
-                    out[written++] = (uint8_t) code;
+                    emit ((uint8_t) code);
+                    ++written;
                     previous = code;
                     firstOfPrevious = (uint8_t) code;
                     continue;
@@ -449,8 +525,8 @@ namespace
                 stack[depth++] = (uint8_t) current;
                 firstOfPrevious = (uint8_t) current;
 
-                while (depth > 0 && written < out.size())
-                    out[written++] = stack[--depth];
+                for (; depth > 0 && written < total; ++written)
+                    emit (stack[--depth]);
 
                 if (nextCode < maxCodes)
                 {
@@ -471,6 +547,7 @@ namespace
         size_t size;
         juce::int64 pixelLimit;
         int sideLimit;
+        WorkMeter* meter;
         size_t position = 0;
         juce::Colour palette[256];
     };
@@ -512,8 +589,12 @@ ImageDecoder::Header ImageDecoder::readHeader (const juce::MemoryBlock& bytes)
             JDIMENSION width = 0, height = 0;
             JpegLayout layout;
 
-            if (! runJpegDecoder (bytes, nullptr, width, height, &layout))
+            if (! runJpegDecoder (bytes, nullptr, 0, width, height, &layout))
                 return {};
+
+            // Refused: its size is said, with no units to decode it in.
+            if (layout.arithmetic)
+                return { claimedSize (width, height), 0 };
 
             const int units = layout.progressive ? jpegProgressiveUnits + jpegProgressiveComponentUnits * layout.components
                                                  : jpegUnits + jpegComponentUnits * layout.components;
@@ -530,90 +611,129 @@ juce::Rectangle<int> ImageDecoder::readSize (const juce::MemoryBlock& bytes)
     return readHeader (bytes).size;
 }
 
-juce::Image ImageDecoder::decode (const juce::MemoryBlock& bytes, juce::int64 pixelLimit, int sideLimit)
+juce::Image ImageDecoder::decode (const juce::MemoryBlock& bytes, juce::int64 pixelLimit, int sideLimit, WorkMeter* meter)
 {
     switch (formatOf (bytes))
     {
-        case ImageFormat::png:      return decodePng (bytes, pixelLimit, sideLimit);
-        case ImageFormat::jpeg:     return decodeJpeg (bytes, pixelLimit, sideLimit);
-        case ImageFormat::gif:      return decodeGif (bytes, pixelLimit, sideLimit);
+        case ImageFormat::png:      return decodePng (bytes, pixelLimit, sideLimit, meter);
+        case ImageFormat::jpeg:     return decodeJpeg (bytes, pixelLimit, sideLimit, meter);
+        case ImageFormat::gif:      return decodeGif (bytes, pixelLimit, sideLimit, meter);
         case ImageFormat::unknown:  break;
     }
 
     return {};
 }
 
-juce::Image ImageDecoder::decodePng (const juce::MemoryBlock& bytes, juce::int64 pixelLimit, int sideLimit)
+juce::MemoryBlock ImageDecoder::pixelChunksOfPng (const juce::MemoryBlock& bytes)
 {
+    const auto* b = bytesOf (bytes);
+    const auto size = bytes.getSize();
+    juce::MemoryBlock kept;
+
+    if (formatOf (bytes) != ImageFormat::png || size < 8)
+        return kept;
+
+    kept.append (b, 8);
+
+    // A chunk cut off by the data's end is kept as far as it goes: libpng then refuses the file.
+    for (size_t position = 8; position + 8 <= size;)
+    {
+        const auto* type = b + position + 4;
+        const auto end = juce::jmin ((juce::uint64) size, (juce::uint64) position + 12 + readBigEndian32 (b + position));
+
+        if (isPixelChunk (type))
+            kept.append (b + position, (size_t) end - position);
+
+        if (std::memcmp (type, "IEND", 4) == 0)
+            break;
+
+        position = (size_t) end;
+    }
+
+    return kept;
+}
+
+namespace
+{
+    // What decoding costs, charged before it starts: the header fixes it once only the chunks
+    // that draw pixels are read.
+    bool chargeDecode (WorkMeter* meter, const ImageDecoder::Header& header)
+    {
+        if (meter == nullptr)
+            return true;
+
+        if (header.inflatedBytes > meter->getLeft (WorkMeter::Work::bytesInflated))
+            return false;
+
+        if (! meter->charge (WorkMeter::Work::decodeUnits, header.getDecodeUnits()))
+            return false;
+
+        return header.inflatedBytes == 0 || meter->charge (WorkMeter::Work::bytesInflated, header.inflatedBytes);
+    }
+}
+
+juce::Image ImageDecoder::decodePng (const juce::MemoryBlock& bytes, juce::int64 pixelLimit, int sideLimit, WorkMeter* meter)
+{
+    const auto pixelChunks = pixelChunksOfPng (bytes);
+
     // libpng's simplified API recovers from every error by itself.
     png_image png;
     std::memset (&png, 0, sizeof (png));
     png.version = PNG_IMAGE_VERSION;
 
-    if (! png_image_begin_read_from_memory (&png, bytes.getData(), bytes.getSize()))
+    if (! png_image_begin_read_from_memory (&png, pixelChunks.getData(), pixelChunks.getSize()))
         return {};
 
-    if (! isAcceptableSize (png.width, png.height, pixelLimit, sideLimit))
+    if (! isAcceptableSize (png.width, png.height, pixelLimit, sideLimit)
+        || ! chargeDecode (meter, readPngHeader (bytesOf (pixelChunks), pixelChunks.getSize())))
     {
         png_image_free (&png);
         return {};
     }
 
-    png.format = PNG_FORMAT_BGRA;
-    juce::HeapBlock<uint8_t> pixels (PNG_IMAGE_SIZE (png));
-
-    if (! png_image_finish_read (&png, nullptr, pixels.get(), 0, nullptr))
-    {
-        png_image_free (&png);
-        return {};
-    }
-
+    // Straight into the image's pixels (B, G, R, A in memory, as libpng's BGRA), premultiplied in place.
+    png.format = juce::PixelARGB::indexB == 0 ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
     const int width = (int) png.width, height = (int) png.height;
     juce::Image image (juce::Image::ARGB, width, height, false);
-    const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readWrite);
+
+    if (bitmap.pixelStride != 4 || ! png_image_finish_read (&png, nullptr, bitmap.data, (png_int_32) bitmap.lineStride, nullptr))
+    {
+        png_image_free (&png);
+        return {};
+    }
 
     for (int y = 0; y < height; ++y)
     {
-        const uint8_t* source = pixels.get() + (size_t) y * (size_t) width * 4;
+        auto* pixel = reinterpret_cast<juce::PixelARGB*> (bitmap.getLinePointer (y));
 
-        for (int x = 0; x < width; ++x, source += 4)
-        {
-            auto* pixel = reinterpret_cast<juce::PixelARGB*> (bitmap.getPixelPointer (x, y));
-            pixel->setARGB (source[3], source[2], source[1], source[0]);
-            pixel->premultiply();
-        }
+        for (int x = 0; x < width; ++x)
+            pixel[x].premultiply();
     }
 
     return image;
 }
 
-juce::Image ImageDecoder::decodeJpeg (const juce::MemoryBlock& bytes, juce::int64 pixelLimit, int sideLimit)
+juce::Image ImageDecoder::decodeJpeg (const juce::MemoryBlock& bytes, juce::int64 pixelLimit, int sideLimit, WorkMeter* meter)
 {
     JDIMENSION width = 0, height = 0;
 
-    if (! runJpegDecoder (bytes, nullptr, width, height) || ! isAcceptableSize (width, height, pixelLimit, sideLimit))
-        return {};
-
-    juce::HeapBlock<uint8_t> rgb ((size_t) width * height * 3);
-
-    if (! runJpegDecoder (bytes, rgb.get(), width, height))
+    if (! runJpegDecoder (bytes, nullptr, 0, width, height) || ! isAcceptableSize (width, height, pixelLimit, sideLimit)
+        || ! chargeDecode (meter, readHeader (bytes)))
         return {};
 
     juce::Image image (juce::Image::RGB, (int) width, (int) height, false);
-    const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+    bool decoded = false;
 
-    for (int y = 0; y < (int) height; ++y)
     {
-        const uint8_t* source = rgb.get() + (size_t) y * width * 3;
-
-        for (int x = 0; x < (int) width; ++x, source += 3)
-            bitmap.setPixelColour (x, y, juce::Colour (source[0], source[1], source[2]));
+        const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+        decoded = bitmap.pixelStride == 3 && runJpegDecoder (bytes, bitmap.data, (size_t) bitmap.lineStride, width, height);
     }
 
-    return image;
+    return decoded ? image : juce::Image();
 }
 
-juce::Image ImageDecoder::decodeGif (const juce::MemoryBlock& bytes, juce::int64 pixelLimit, int sideLimit)
+juce::Image ImageDecoder::decodeGif (const juce::MemoryBlock& bytes, juce::int64 pixelLimit, int sideLimit, WorkMeter* meter)
 {
-    return GifParser (bytes, pixelLimit, sideLimit).parse();
+    return GifParser (bytes, pixelLimit, sideLimit, meter).parse();
 }

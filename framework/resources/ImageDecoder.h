@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+class WorkMeter;
+
 /**
     Decodes PNG, JPEG and GIF data into an image, or gives a null image.
 
@@ -10,6 +12,13 @@
     from the libraries' fatal-error hooks and its GIF reader trusts the LZW
     codes, so a damaged file crashes them; these decoders fail cleanly instead.
     Images above maxPixels or maxSide are refused from their headers.
+
+    Only what draws pixels is decoded: a PNG reaches libpng with its IHDR, PLTE, tRNS, IDAT and
+    IEND chunks alone (text, profiles and private chunks would be inflated in full before the
+    first pixel), so what it inflates is fixed by its size; JPEGs in arithmetic coding, which no
+    skin needs and which decode 7-10 times slower per pixel than Huffman coding, are refused. A
+    decode given a WorkMeter is charged there before it starts (decode units, and for a PNG the
+    bytes its image data inflates to) and refused when they pass what is left.
 */
 struct ImageDecoder
 {
@@ -29,14 +38,18 @@ struct ImageDecoder
     static constexpr int pngUnits = 5, pngInterlacedUnits = 7, png16BitUnits = 8, png16BitInterlacedUnits = 9;
     /** Per JPEG pixel: baseline 1 + 1 per component, progressive 3 + 2 per component. */
     static constexpr int jpegUnits = 1, jpegComponentUnits = 1, jpegProgressiveUnits = 3, jpegProgressiveComponentUnits = 2;
-    static constexpr int gifUnits = 3;
+    /** A GIF pixel decodes in 2-3 units; it is charged 4 so that the largest one the decoding
+        ceiling lets through, with alpha, keeps within the memory of an 8-bit PNG at the ceiling. */
+    static constexpr int gifUnits = 4;
 
     /** What a header claims: the size (a GIF's first frame) and what decoding it costs. */
     struct Header
     {
         juce::Rectangle<int> size;
-        /** 0 when no header is found. */
+        /** 0 when no header is found, or when the image is in a coding that is refused (then size is set). */
         int unitsPerPixel = 0;
+        /** What decoding it inflates: a PNG's image data (its rows with their filter bytes), else 0. */
+        juce::int64 inflatedBytes = 0;
 
         juce::int64 getPixels() const noexcept       { return (juce::int64) size.getWidth() * size.getHeight(); }
         /** Claims past 2^48 pixels (past every ceiling) count as 2^48, so no product overflows. */
@@ -53,9 +66,17 @@ struct ImageDecoder
 
     /** pixelLimit and sideLimit lower maxPixels and maxSide for one call: a larger image is
         refused from its header, before any pixel is decoded or allocated. */
-    static juce::Image decode (const juce::MemoryBlock& bytes, juce::int64 pixelLimit = maxPixels, int sideLimit = maxSide);
+    static juce::Image decode (const juce::MemoryBlock& bytes, juce::int64 pixelLimit = maxPixels, int sideLimit = maxSide,
+                               WorkMeter* meter = nullptr);
 
-    static juce::Image decodePng (const juce::MemoryBlock& bytes, juce::int64 pixelLimit = maxPixels, int sideLimit = maxSide);
-    static juce::Image decodeJpeg (const juce::MemoryBlock& bytes, juce::int64 pixelLimit = maxPixels, int sideLimit = maxSide);
-    static juce::Image decodeGif (const juce::MemoryBlock& bytes, juce::int64 pixelLimit = maxPixels, int sideLimit = maxSide);
+    static juce::Image decodePng (const juce::MemoryBlock& bytes, juce::int64 pixelLimit = maxPixels, int sideLimit = maxSide,
+                                  WorkMeter* meter = nullptr);
+    static juce::Image decodeJpeg (const juce::MemoryBlock& bytes, juce::int64 pixelLimit = maxPixels, int sideLimit = maxSide,
+                                   WorkMeter* meter = nullptr);
+    static juce::Image decodeGif (const juce::MemoryBlock& bytes, juce::int64 pixelLimit = maxPixels, int sideLimit = maxSide,
+                                  WorkMeter* meter = nullptr);
+
+    /** The chunks of PNG data that draw pixels (IHDR, PLTE, tRNS, IDAT, IEND), in order after the
+        signature, up to IEND: what decodePng hands libpng. Empty when there is no signature. */
+    static juce::MemoryBlock pixelChunksOfPng (const juce::MemoryBlock& bytes);
 };

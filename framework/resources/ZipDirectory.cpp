@@ -22,12 +22,17 @@ namespace
 
 ZipDirectory ZipDirectory::read (const juce::File& zipFile, juce::int64 maxDirectoryBytes)
 {
-    ZipDirectory result;
     juce::FileInputStream in (zipFile);
 
     if (in.failedToOpen())
-        return result;
+        return {};
 
+    return read (in, maxDirectoryBytes);
+}
+
+ZipDirectory ZipDirectory::read (juce::InputStream& in, juce::int64 maxDirectoryBytes)
+{
+    ZipDirectory result;
     const auto length = in.getTotalLength();
 
     // The last 65,557 bytes, and the 22-byte window that juce::ZipFile reads across their start.

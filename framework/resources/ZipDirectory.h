@@ -41,6 +41,8 @@ public:
     /** Reads at most the file's last 65,557 bytes (and 22 more that juce::ZipFile looks at
         with them), then the directory when it and what follows it are at most maxDirectoryBytes. */
     static ZipDirectory read (const juce::File& zipFile, juce::int64 maxDirectoryBytes);
+    /** The same over a stream positioned anywhere (an archive held in memory). */
+    static ZipDirectory read (juce::InputStream& in, juce::int64 maxDirectoryBytes);
 
     Status getStatus() const noexcept                  { return status; }
     /** The number of entries the end record declares (juce::ZipFile reads at most that many). */

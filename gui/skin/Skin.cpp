@@ -5,6 +5,7 @@
 #include "framework/resources/BundleResources.h"
 #include "framework/resources/ImageDecoder.h"
 #include "framework/resources/XmlReader.h"
+#include "framework/resources/ZipDirectory.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/SkinHost.h"
 #include "gui/skin/SkinXml.h"
@@ -19,7 +20,10 @@ static_assert (Skin::maxInflatedBytes > Skin::maxDigestBytes + Skin::maxEntryByt
                "a package's digest, inner archive and document always fit the inflate budget");
 
 Skin::Skin (SkinHost& h, const juce::String& name, juce::int64 inflatedBytesBudget)
-    : host (h), skinName (name), inflateBudget (inflatedBytesBudget) {}
+    : host (h), skinName (name), inflateBudget (inflatedBytesBudget), meter (loadBudget (inflatedBytesBudget)) {}
+
+Skin::Skin (SkinHost& h, const juce::String& name, WorkMeter& parent, const WorkMeter::Budget& part)
+    : host (h), skinName (name), inflateBudget (part.bytesInflated), meter (parent, part) {}
 
 Skin::~Skin() = default;
 
@@ -32,14 +36,19 @@ bool Skin::reserveWidget() noexcept
     return true;
 }
 
-Skin::EntryRead Skin::readPackageEntry (juce::ZipFile& archive, const juce::String& entryName, juce::int64 limit,
-                                        juce::MemoryBlock& destination)
+juce::int64 Skin::entryBytesLeft() const noexcept
 {
-    if (isPastInflateBudget())
+    return juce::jmin (inflateBudget - bytesInflated, meter.getLeft (WorkMeter::Work::bytesInflated));
+}
+
+Skin::EntryRead Skin::readPackageEntry (juce::ZipFile& archive, const ArchiveReader::NameIndex& names, const juce::String& entryName,
+                                        juce::int64 limit, juce::MemoryBlock& destination)
+{
+    if (isPastInflateBudget() || meter.isSpent (WorkMeter::Work::entriesCompared))
         return EntryRead::pastBudget;
 
-    const auto left = inflateBudget - bytesInflated;
-    const auto index = archive.getIndexOfFileName (entryName, false);
+    const auto left = entryBytesLeft();
+    const auto index = names.find (entryName, &meter);
     const auto* entry = archive.getEntry (index);
 
     if (entry == nullptr)
@@ -58,6 +67,7 @@ Skin::EntryRead Skin::readPackageEntry (juce::ZipFile& archive, const juce::Stri
     juce::int64 inflated = 0;
     const bool read = ArchiveReader::readEntry (archive, index, juce::jmin (limit, left), destination, &inflated);
     bytesInflated += inflated;
+    meter.chargeDone (WorkMeter::Work::bytesInflated, inflated);
 
     if (read)
         return EntryRead::read;
@@ -89,6 +99,14 @@ void Skin::openPackage()
     }
 
     ++packageOpens;
+
+    // Entries are counted from the end record before juce::ZipFile makes an object for each.
+    if (ZipDirectory::read (file, maxPackageBytes).getNumEntriesDeclared() > maxPackageEntries)
+    {
+        problem = Problem::tooManyPackageEntries;
+        return;
+    }
+
     outerArchive = std::make_unique<juce::ZipFile> (file);
 
     if (outerArchive->getNumEntries() == 0)
@@ -97,9 +115,12 @@ void Skin::openPackage()
         return;
     }
 
+    if (! indexArchive (*outerArchive, outerIndex, maxPackageEntries, Problem::tooManyPackageEntries))
+        return;
+
     juce::MemoryBlock digestBytes;
 
-    if (const auto read = readPackageEntry (*outerArchive, skinName + ".md5", maxDigestBytes, digestBytes); read != EntryRead::read)
+    if (const auto read = readPackageEntry (*outerArchive, *outerIndex, skinName + ".md5", maxDigestBytes, digestBytes); read != EntryRead::read)
     {
         problem = read == EntryRead::missing ? Problem::missingDigest : Problem::digestTooLarge;
         return;
@@ -109,7 +130,7 @@ void Skin::openPackage()
 
     // The ".skin" entry is read into memory once: digesting it and then opening
     // a zip over the same deflating stream would have to seek backwards in it.
-    if (const auto read = readPackageEntry (*outerArchive, skinName + ".skin", maxEntryBytes, innerBytes); read != EntryRead::read)
+    if (const auto read = readPackageEntry (*outerArchive, *outerIndex, skinName + ".skin", maxEntryBytes, innerBytes); read != EntryRead::read)
     {
         problem = read == EntryRead::missing ? Problem::missingSkin : Problem::skinTooLarge;
         innerBytes.reset();
@@ -126,7 +147,31 @@ void Skin::openPackage()
         return;
     }
 
-    innerArchive = std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (innerBytes, false), true);
+    if (juce::MemoryInputStream in (innerBytes, false); ZipDirectory::read (in, maxEntryBytes).getNumEntriesDeclared() > maxInnerEntries)
+    {
+        problem = Problem::tooManyInnerEntries;
+        innerBytes.reset();
+        return;
+    }
+
+    auto archive = std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (innerBytes, false), true);
+
+    if (indexArchive (*archive, innerIndex, maxInnerEntries, Problem::tooManyInnerEntries))
+        innerArchive = std::move (archive);
+}
+
+bool Skin::indexArchive (juce::ZipFile& archive, std::unique_ptr<ArchiveReader::NameIndex>& index, int maxEntries, Problem tooMany)
+{
+    // The end record counted above is the one juce::ZipFile finds in the last 65,557 bytes; it
+    // looks further back, so what it found is counted again.
+    if (archive.getNumEntries() > maxEntries)
+    {
+        problem = tooMany;
+        return false;
+    }
+
+    index = std::make_unique<ArchiveReader::NameIndex> (archive, &meter);
+    return true;
 }
 
 bool Skin::openVerifiedPackage()
@@ -197,6 +242,8 @@ juce::String Skin::describeProblem() const
         case Problem::missingDocument:  return "it holds no 'skin.xml'";
         case Problem::documentTooLarge: return "its 'skin.xml' is larger than " + inMebibytes (maxDocumentBytes);
         case Problem::notASkin:         return "its 'skin.xml' is not a skin for this plug-in";
+        case Problem::tooManyPackageEntries: return "its package holds more than " + juce::String (maxPackageEntries) + " entries";
+        case Problem::tooManyInnerEntries:   return "its '" + skinName + ".skin' entry holds more than " + juce::String (maxInnerEntries) + " entries";
     }
 
     return {};
@@ -216,7 +263,7 @@ juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const
         return juce::Image();
     };
 
-    const auto unitsLeft = maxDecodeUnits - chargedUnits;
+    const auto unitsLeft = meter.getLeft (WorkMeter::Work::decodeUnits);
 
     if (unitsLeft <= 0)
         return refuse (ImageCeiling::decoding);
@@ -228,26 +275,30 @@ juce::Image Skin::sharedImage (std::map<juce::String, juce::Image>& cache, const
 
     ++imagesDecoded;
 
-    // Charged what the header claims before anything is decoded, so headers that lie about
-    // a size this load refuses cannot each cost a decode. No header: nothing to decode.
+    // The decoder charges the meter what the header fixes (the units, and what a PNG's image data
+    // inflates to) before it decodes. An image refused from its header costs only its reading, so
+    // one that claims more than is left keeps no other image from loading. No header: nothing to decode.
     const auto header = ImageDecoder::readHeader (bytes);
     const auto claimedUnits = header.getDecodeUnits();
     const auto claimedPixels = header.getPixels();
     const bool withinSide = header.size.getWidth() <= maxImageSide && header.size.getHeight() <= maxImageSide
                              && claimedPixels <= ImageDecoder::maxPixels;
+    const bool refusedCoding = ! header.size.isEmpty() && header.unitsPerPixel == 0;
+    const bool withinInflate = header.inflatedBytes <= meter.getLeft (WorkMeter::Work::bytesInflated);
     juce::Image image;
 
-    if (claimedUnits > 0 && claimedUnits <= unitsLeft && withinSide)
-        image = ImageDecoder::decode (bytes, claimedPixels, maxImageSide);
+    if (claimedUnits > 0 && claimedUnits <= unitsLeft && withinSide && withinInflate)
+        image = ImageDecoder::decode (bytes, claimedPixels, maxImageSide, &meter);
 
     const auto decoded = (juce::int64) image.getWidth() * image.getHeight();
     pixelsDecoded += decoded;
-    chargedUnits += juce::jmin (unitsLeft, claimedUnits);
 
-    if (claimedUnits > 0 && ! withinSide)
+    if (! header.size.isEmpty() && ! withinSide)
         refuseImage (ImageCeiling::imageSize);
-    else if (claimedUnits > unitsLeft)
+    else if (claimedUnits > unitsLeft || refusedCoding)
         refuseImage (ImageCeiling::decoding);
+    else if (! withinInflate)
+        refuseImage (ImageCeiling::unpacking);
 
     cache.emplace (imageName, image);
     return image;
@@ -261,7 +312,7 @@ juce::Image Skin::loadImageFromPackage (const juce::String& imageName)
 
     return sharedImage (packageImages, imageName, [&] (juce::MemoryBlock& bytes) -> std::optional<ImageCeiling>
     {
-        switch (readPackageEntry (*innerArchive, imageName, maxEntryBytes, bytes))
+        switch (readPackageEntry (*innerArchive, *innerIndex, imageName, maxEntryBytes, bytes))
         {
             case EntryRead::read:        return std::nullopt;
             case EntryRead::missing:     bytes.reset(); return std::nullopt;
@@ -278,16 +329,16 @@ bool Skin::readPackageEntryStart (const juce::String& entryName, juce::int64 max
     if (! openVerifiedPackage() || isPastInflateBudget())
         return false;
 
-    const int index = innerArchive->getIndexOfFileName (entryName, false);
+    const int index = innerIndex->find (entryName, &meter);
 
     if (index < 0)
         return false;
 
     ++entriesRead;
     juce::int64 inflated = 0;
-    const bool read = ArchiveReader::readEntryStart (*innerArchive, index, juce::jmin (maxBytes, inflateBudget - bytesInflated),
-                                                     destination, &inflated);
+    const bool read = ArchiveReader::readEntryStart (*innerArchive, index, juce::jmin (maxBytes, entryBytesLeft()), destination, &inflated);
     bytesInflated += inflated;
+    meter.chargeDone (WorkMeter::Work::bytesInflated, inflated);
     return read;
 }
 
@@ -318,12 +369,12 @@ juce::Image Skin::loadImageFromPackageWithin (const juce::String& imageName, int
     {
         ++entriesRead;
 
-        if (readPackageEntry (*innerArchive, imageName, maxBytes, bytes) != EntryRead::read)
+        if (readPackageEntry (*innerArchive, *innerIndex, imageName, maxBytes, bytes) != EntryRead::read)
             return {};
     }
 
     ++imagesDecoded;
-    auto image = ImageDecoder::decode (bytes, maxPixels, maxSide);
+    auto image = ImageDecoder::decode (bytes, maxPixels, maxSide, &meter);
     pixelsDecoded += (juce::int64) image.getWidth() * image.getHeight();
     return image;
 }
@@ -369,7 +420,7 @@ std::unique_ptr<GFXPanel> Skin::createMainPanel()
 
     juce::MemoryBlock document;
 
-    switch (readPackageEntry (*innerArchive, "skin.xml", maxDocumentBytes, document))
+    switch (readPackageEntry (*innerArchive, *innerIndex, "skin.xml", maxDocumentBytes, document))
     {
         case EntryRead::read:       break;
         case EntryRead::missing:    return fail (Problem::missingDocument);

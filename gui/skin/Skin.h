@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/resources/ArchiveReader.h"
+#include "framework/resources/WorkMeter.h"
 #include "framework/resources/XmlReader.h"
 
 #include <juce_core/juce_core.h>
@@ -43,10 +45,10 @@ public:
     static constexpr int maxWidgets = 8192;
     /** Decode units one load spends, over all its distinct images (ImageDecoder::Header: what a
         pixel of that format, depth and interlacing costs, about 8 ns each in Release). Each image
-        read is charged what its header claims before a pixel is decoded, whether it is then
-        decoded or refused (too wide, too large, damaged past its header); once they are spent,
-        the images not yet read are not read at all and come back null, and their widgets draw
-        their plain look. The Large skin spends 45 million (9.0 million 8-bit pixels), the
+        decoded is charged what its header claims before a pixel is decoded (damaged past its
+        header too); one refused from its header (too wide, too large, more than is left, a coding
+        refused) is charged only its reading. Once they are spent, the images not yet read are not
+        read at all and come back null, and their widgets draw their plain look. The Large skin spends 45 million (9.0 million 8-bit pixels), the
         Compact one 20 million. At the fewest units per pixel (2) it also bounds the decoded
         pixels to 25 million (100 MB). */
     static constexpr juce::int64 maxDecodeUnits = (juce::int64) 48 << 20;
@@ -56,12 +58,26 @@ public:
         once it is spent, no entry is read and the images not yet read come back null. Room for the
         largest inner archive, document and images once over (shipped skins inflate 1.3-2.6 MB). */
     static constexpr juce::int64 maxInflatedBytes = 4 * maxEntryBytes;
+    /** Entries of the package file: it holds two. */
+    static constexpr int maxPackageEntries = 64;
+    /** Entries of the inner archive: 25 times the Large skin's 163 (the Compact one has 132). Each
+        archive's names are indexed once, so a lookup compares about one entry, found or not. */
+    static constexpr int maxInnerEntries = 4096;
+    /** Entries compared over a load: both indexes, and a few per distinct name looked up. */
+    static constexpr juce::int64 maxEntriesCompared = 4 * (maxPackageEntries + maxInnerEntries + maxWidgets + 16);
+    /** What a load's meter allows: the entries above; the bytes inflated from the package, and as
+        much again as the decode units for the image data its PNGs inflate (a PNG inflates at most
+        a byte per unit: 16-bit RGBA 8 bytes a pixel at 8 units); the decode units. */
+    static constexpr WorkMeter::Budget loadBudget (juce::int64 inflatedBytesBudget = maxInflatedBytes) noexcept
+    {
+        return { maxEntriesCompared, inflatedBytesBudget + maxDecodeUnits, maxDecodeUnits };
+    }
 
     /** Why a package was refused, or why a skin's main panel could not be built. */
     enum class Problem
     {
         none, missingFile, notRegularFile, packageTooLarge, notAnArchive, missingDigest, digestTooLarge, missingSkin, skinTooLarge,
-        digestMismatch, missingDocument, documentTooLarge, notASkin
+        digestMismatch, missingDocument, documentTooLarge, notASkin, tooManyPackageEntries, tooManyInnerEntries
     };
 
     /** The ceilings that refuse single images (refused images draw their plain look). */
@@ -72,6 +88,9 @@ public:
 
     /** inflatedBytesBudget is maxInflatedBytes but in tests. */
     Skin (SkinHost& host, const juce::String& skinName, juce::int64 inflatedBytesBudget = maxInflatedBytes);
+    /** A load that is part of a larger one (a package of the skin list): within part, and within
+        what is left of the parent meter, which is charged too. */
+    Skin (SkinHost& host, const juce::String& skinName, WorkMeter& parent, const WorkMeter::Budget& part);
     ~Skin();
 
     /** The widget tree of the "MainPanel" element, named "MainEditorPanel", or null on any failure. */
@@ -110,10 +129,13 @@ public:
     /** The pixels of the images actually decoded: refused images add nothing. */
     juce::int64 getNumPixelsDecoded() const noexcept   { return pixelsDecoded; }
 
-    /** The decode units charged to the images read (at most maxDecodeUnits). */
-    juce::int64 getNumDecodeUnitsCharged() const noexcept { return chargedUnits; }
+    /** The decode units charged to the images decoded (at most maxDecodeUnits). */
+    juce::int64 getNumDecodeUnitsCharged() const noexcept { return meter.getDone (WorkMeter::Work::decodeUnits); }
 
-    /** The bytes this skin has inflated from its package, refused entries included. */
+    /** All this load has charged: entries compared, bytes inflated (entries and image data), decode units. */
+    const WorkMeter& getWorkMeter() const noexcept     { return meter; }
+
+    /** The bytes this skin has inflated from its package's entries, refused entries included. */
     juce::int64 getNumBytesInflated() const noexcept   { return bytesInflated; }
 
     /** The bytes this skin has digested: the inner archive, once per load. */
@@ -156,8 +178,13 @@ private:
     /** Opens and verifies the package once; innerArchive stays null on failure. */
     void openPackage();
     /** The named entry within its limit and the load's inflate budget left. */
-    EntryRead readPackageEntry (juce::ZipFile& archive, const juce::String& entryName, juce::int64 limit, juce::MemoryBlock& destination);
-    bool isPastInflateBudget() const noexcept { return inflateBudgetSpent || bytesInflated >= inflateBudget; }
+    EntryRead readPackageEntry (juce::ZipFile& archive, const ArchiveReader::NameIndex& index, const juce::String& entryName,
+                                juce::int64 limit, juce::MemoryBlock& destination);
+    /** What entries may still inflate: within the load's entry budget and its meter. */
+    juce::int64 entryBytesLeft() const noexcept;
+    bool isPastInflateBudget() const noexcept { return inflateBudgetSpent || entryBytesLeft() <= 0; }
+    /** Indexes the archive into index; false, with the problem set, when it holds more than maxEntries. */
+    bool indexArchive (juce::ZipFile& archive, std::unique_ptr<ArchiveReader::NameIndex>& index, int maxEntries, Problem tooMany);
     /** The start of the named entry of the inner archive within the inflate budget; false when it is missing. */
     bool readPackageEntryStart (const juce::String& entryName, juce::int64 maxBytes, juce::MemoryBlock& destination);
     std::unique_ptr<GFXPanel> buildFromText (const juce::String& text);
@@ -178,7 +205,7 @@ private:
 
     // juce::Image shares its pixels: every widget naming an image holds the one decoded copy.
     std::map<juce::String, juce::Image> packageImages, resourceImages;
-    juce::int64 chargedUnits = 0, pixelsDecoded = 0;
+    juce::int64 pixelsDecoded = 0;
     int imagesDecoded = 0;
     int imagesRefused[numImageCeilings] = {};
     Problem problem = Problem::none;
@@ -188,11 +215,14 @@ private:
     const juce::int64 inflateBudget;
     juce::int64 bytesInflated = 0;
     bool inflateBudgetSpent = false;
+    WorkMeter meter;
 
-    // Destroyed in reverse: the inner archive, the bytes it reads, the outer archive.
+    // Destroyed in reverse: the inner archive and its index, the bytes it reads, the outer archive and its index.
     std::unique_ptr<juce::ZipFile> outerArchive;
+    std::unique_ptr<ArchiveReader::NameIndex> outerIndex;
     juce::MemoryBlock innerBytes;
     std::unique_ptr<juce::ZipFile> innerArchive;
+    std::unique_ptr<ArchiveReader::NameIndex> innerIndex;
 
     JUCE_DECLARE_NON_COPYABLE (Skin)
 };

@@ -5,6 +5,7 @@
 // are each as large as a skin may make them. Listing one must read their headers only,
 // so each costs its digest and a few bytes per image, whatever the images hold.
 
+#include "HostileSkinShapes.h"
 #include "LyingImages.h"
 #include "SkinPackageBuilder.h"
 
@@ -65,8 +66,15 @@ namespace plixtest
         static juce::Array<juce::File> installPackages (const juce::File& folder, int count, const juce::MemoryBlock& image,
                                                         const juce::String& prefix = "Big ", const juce::String& pluginName = "Plix-562")
         {
+            return installInnerArchive (folder, count, packageOfImages (image, pluginName).innerArchive(), prefix);
+        }
+
+        /** count packages of the given inner archive in folder, named prefix + "0" .. prefix + (count - 1). */
+        static juce::Array<juce::File> installInnerArchive (const juce::File& folder, int count, const juce::MemoryBlock& inner,
+                                                            const juce::String& prefix)
+        {
             SkinPackage package;
-            package.innerOverride = packageOfImages (image, pluginName).innerArchive();
+            package.innerOverride = inner;
             folder.createDirectory();
             juce::Array<juce::File> files;
 
@@ -80,6 +88,23 @@ namespace plixtest
             }
 
             return files;
+        }
+
+        /** The folder of count packages whose inner archive also holds numEntries empty entries and whose
+            three listed images are each a 1 x 1 PNG carrying half a megabyte of compressed text. */
+        static juce::Array<juce::File> installTextPngPackages (const juce::File& folder, int count, int numEntries, juce::uint32 seed,
+                                                               const juce::String& prefix = "Text ")
+        {
+            const auto png = pngWithLargeText (seed);
+            std::vector<RawZipEntry> entries { { "skin.xml", packageOfImages ({}).files.front().second.toString().toStdString() } };
+
+            for (const auto& name : listedImages())
+                entries.emplace_back (name.toStdString(), std::string (static_cast<const char*> (png.getData()), png.getSize()));
+
+            for (int i = 0; i < numEntries; ++i)
+                entries.emplace_back ("e" + std::to_string (i), std::string());
+
+            return installInnerArchive (folder, count, zipWithRawNames (entries), prefix);
         }
 
         /** The folder of the skin list's worst known shape: count packages whose three images are each

@@ -38,10 +38,11 @@ namespace plixtest
         gif.writeByte (0);
     }
 
-    /** A GIF of one frame of width x height holding only count pixels (each after a clear code). */
-    inline juce::MemoryBlock smallGif (int width, int height, int count)
+    /** A GIF's screen and palette of four colours, then the descriptor of one width x height frame
+        with a minimum code size of 2; with transparent, colour 0 is transparent (the frame is
+        decoded with alpha). The frame's codes follow. */
+    inline void writeGifStart (juce::OutputStream& gif, int width, int height, bool transparent)
     {
-        juce::MemoryOutputStream gif;
         gif.write ("GIF89a", 6);
         gif.writeShort ((short) width);
         gif.writeShort ((short) height);
@@ -50,12 +51,23 @@ namespace plixtest
         for (juce::uint8 c : { 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255 })
             gif.writeByte ((char) c);
 
+        if (transparent)
+            for (juce::uint8 b : { 0x21, 0xF9, 4, 1, 0, 0, 0, 0 })
+                gif.writeByte ((char) b);
+
         gif.writeByte (0x2C);
         gif.writeInt (0);
         gif.writeShort ((short) width);
         gif.writeShort ((short) height);
         gif.writeByte (0);
         gif.writeByte (2);
+    }
+
+    /** A GIF of one frame of width x height holding only count pixels (each after a clear code). */
+    inline juce::MemoryBlock smallGif (int width, int height, int count)
+    {
+        juce::MemoryOutputStream gif;
+        writeGifStart (gif, width, height, false);
 
         // Three-bit codes: clear (4) then a colour, over and over, so no code ever grows.
         juce::MemoryOutputStream codes;

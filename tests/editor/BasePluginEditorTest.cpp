@@ -2,6 +2,7 @@
 
 #include "common/HostileSkinShapes.h"
 #include "framework/plugin/AudioProcessorEditorWrapper.h"
+#include "framework/resources/ImageDecoder.h"
 #include "gui/skin/Skin.h"
 
 using namespace editortest;
@@ -214,7 +215,8 @@ TEST_F (BasePluginEditorTest, TheStatusLineSaysWhyASkinWasRefusedAndWhichImagesA
     EXPECT_EQ (e.getLastSkinLoadCounts().packageOpens, 1);
     EXPECT_EQ (e.getLastSkinLoadCounts().bytesDigested, (juce::int64) heavyInner);
     EXPECT_EQ (e.getLastSkinLoadCounts().imagesRefused, 2);
-    EXPECT_EQ (e.getLastSkinLoadCounts().decodeUnitsCharged, Skin::maxDecodeUnits);
+    // The two refused from their headers are charged their reading only.
+    EXPECT_EQ (e.getLastSkinLoadCounts().decodeUnitsCharged, (juce::int64) 2048 * 2048 * ImageDecoder::png16BitInterlacedUnits);
 
     // The status line sits under the panel, in view, with the message on it.
     const auto snapshot = e.createComponentSnapshot (e.getLocalBounds(), false);

@@ -318,8 +318,8 @@ TEST_F (SkinTest, WidgetsNamingOneImageShareOneDecodedCopy)
 TEST_F (SkinTest, DecodedImagesStopAtTheLoadsDecodingCeiling)
 {
     // Four distinct 8-bit images of just under a quarter of the ceiling each nearly fill it; the
-    // fifth claims more than is left, is refused and spends the rest; a sixth is not even read,
-    // and those already decoded are still served.
+    // fifth and sixth claim more than is left and are refused, charged only their reading, and
+    // those already decoded are still served.
     constexpr int width = 4096, height = (int) (Skin::maxDecodeUnits / 4 / ImageDecoder::pngUnits / width);
     const auto big = toPng (juce::Image (juce::Image::RGB, width, height, true));
     ASSERT_EQ (ImageDecoder::readHeader (big).unitsPerPixel, ImageDecoder::pngUnits);
@@ -338,9 +338,9 @@ TEST_F (SkinTest, DecodedImagesStopAtTheLoadsDecodingCeiling)
     EXPECT_FALSE (skin.loadImageFromPackage ("big5.png").isValid());
     EXPECT_FALSE (skin.loadImageFromPackage ("big5.png").isValid());
     EXPECT_TRUE (skin.loadImageFromPackage ("big0.png").isValid());
-    EXPECT_EQ (skin.getNumImagesDecoded(), 5);
+    EXPECT_EQ (skin.getNumImagesDecoded(), 6);
     EXPECT_EQ (skin.getNumPixelsDecoded(), (juce::int64) width * height * 4);
-    EXPECT_EQ (skin.getNumDecodeUnitsCharged(), Skin::maxDecodeUnits);
+    EXPECT_EQ (skin.getNumDecodeUnitsCharged(), (juce::int64) width * height * 4 * ImageDecoder::pngUnits);
     EXPECT_EQ (skin.getNumImagesRefused (Skin::ImageCeiling::decoding), 2);
     EXPECT_EQ (skin.describeRefusedImages(), "2 images were not loaded: past the skin's decoding ceiling");
 }
@@ -348,8 +348,9 @@ TEST_F (SkinTest, DecodedImagesStopAtTheLoadsDecodingCeiling)
 TEST_F (SkinTest, ImageHeadersClaimingTooMuchAreChargedAndNeverDecoded)
 {
     // Many widgets, each on an image of its own whose header claims a size this load refuses:
-    // every one read is charged its claim, so the ceiling is spent after a few and the rest
-    // are not read. The good image comes first and is the only one decoded.
+    // each is read and refused from its header, charged its reading and not its claim, so none
+    // of them spends what other images would decode in. The good image comes first and is the
+    // only one decoded.
     struct Case { const char* name; juce::MemoryBlock image; int claimedWidth, claimedHeight, widgets; };
     const auto smallPng = toPng (makeStrip (16, 16, 1));
     const Case cases[] = {
@@ -363,8 +364,6 @@ TEST_F (SkinTest, ImageHeadersClaimingTooMuchAreChargedAndNeverDecoded)
     for (const auto& c : cases)
     {
         const auto lying = withClaimedSize (c.image, (juce::uint32) c.claimedWidth, (juce::uint32) c.claimedHeight);
-        const auto claimed = ImageDecoder::readHeader (lying).getDecodeUnits();
-        const int mostReads = 1 + (int) ((Skin::maxDecodeUnits - 10 * 10 * ImageDecoder::pngUnits + claimed - 1) / claimed);
         ASSERT_EQ (ImageDecoder::readSize (lying), juce::Rectangle<int> (c.claimedWidth, c.claimedHeight)) << c.name;
 
         SkinPackage package;
@@ -387,8 +386,10 @@ TEST_F (SkinTest, ImageHeadersClaimingTooMuchAreChargedAndNeverDecoded)
         ASSERT_NE (panel, nullptr) << c.name;
         ASSERT_EQ (panel->getNumChildComponents(), c.widgets + 1) << c.name;
 
-        EXPECT_LE (skin.getNumImagesDecoded(), mostReads) << c.name;
+        EXPECT_EQ (skin.getNumImagesDecoded(), c.widgets + 1) << c.name;
+        EXPECT_EQ (skin.getNumImagesRefused(), c.widgets) << c.name;
         EXPECT_EQ (skin.getNumPixelsDecoded(), 10 * 10) << c.name;
+        EXPECT_EQ (skin.getNumDecodeUnitsCharged(), 10 * 10 * ImageDecoder::pngUnits) << c.name;
 
         auto* good = dynamic_cast<BaseGFXController*> (panel->getChildComponent (0));
         ASSERT_NE (good, nullptr);

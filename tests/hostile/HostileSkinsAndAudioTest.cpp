@@ -122,10 +122,6 @@ TEST (HostileSkinPackages, LyingImageHeadersAreChargedBeforeTheyAreDecoded)
         package.compressionLevel = random.nextInt (2);
         juce::MemoryOutputStream controls;
 
-        // Every image read is charged what its header claims, at most what is left: past the
-        // ceiling nothing is read, so at most this many images are.
-        juce::int64 charged = 0;
-        int mostReads = 0;
 
         for (int i = 0; i < numImages; ++i)
         {
@@ -139,13 +135,6 @@ TEST (HostileSkinPackages, LyingImageHeadersAreChargedBeforeTheyAreDecoded)
             if (random.nextInt (8) == 0)
                 image = mutator.damageBytes (image);
 
-            const auto claim = ImageDecoder::readHeader (image);
-
-            if (charged < Skin::maxDecodeUnits)
-            {
-                ++mostReads;
-                charged += juce::jmin (Skin::maxDecodeUnits - charged, claim.getDecodeUnits());
-            }
 
             const auto name = "i" + juce::String (i) + (random.nextBool() ? ".png" : ".jpg");
             package.add (name, image);
@@ -163,8 +152,10 @@ TEST (HostileSkinPackages, LyingImageHeadersAreChargedBeforeTheyAreDecoded)
             ASSERT_NE (panel, nullptr) << "input " << round;
             EXPECT_EQ (panel->getNumChildComponents(), numImages) << "input " << round;
 
-            EXPECT_LE (skin.getNumImagesDecoded(), mostReads) << "input " << round;
-            EXPECT_LE (skin.getNumDecodeUnitsCharged(), charged) << "input " << round;
+            EXPECT_LE (skin.getNumImagesDecoded(), numImages) << "input " << round;
+            // Refused images are charged their reading only; decoded ones what their headers claim.
+            EXPECT_LE (skin.getNumDecodeUnitsCharged(), Skin::maxDecodeUnits) << "input " << round;
+            EXPECT_LE (skin.getNumPixelsDecoded() * 2, skin.getNumDecodeUnitsCharged()) << "input " << round;
 
             for (int i = 0; i < panel->getNumChildComponents(); ++i)
             {
@@ -264,10 +255,11 @@ TEST (HostileSkinPackages, EntriesOverlappingOneDeflateStreamStopAtTheInflateBud
 TEST (HostileSkinPackages, EachImageIsChargedWhatItsDepthAndInterlacingCostToDecode)
 {
     // The half-megabyte package of two 4,096 x 4,096 16-bit Adam7 PNGs claims more than the whole
-    // ceiling with its first image: neither is decoded, both are said. Then packages of PNGs of
-    // every depth, colour type and interlacing, from seeds: the decode units charged are what
-    // the headers claim until the ceiling, so the pixels decoded, each at what its kind costs,
-    // never pass it.
+    // ceiling with each image: neither is decoded nor charged more than its reading, both are
+    // said. Then packages of PNGs of every depth, colour type and interlacing, from seeds: the
+    // decode units charged are what the headers of the images decoded claim, and an image that
+    // claims more than is left is refused, so the pixels decoded, each at what its kind costs,
+    // never pass the ceiling.
     plixtest::TestSkinHost host;
     const auto deep = plixtest::deepInterlacedPngPackage (73);
     EXPECT_LT (deep.build ("Deep").getSize(), 600000u);
@@ -278,8 +270,8 @@ TEST (HostileSkinPackages, EachImageIsChargedWhatItsDepthAndInterlacingCostToDec
         const auto panel = skin.createMainPanel();
         ASSERT_NE (panel, nullptr);
         EXPECT_EQ (skin.getNumPixelsDecoded(), 0);
-        EXPECT_EQ (skin.getNumDecodeUnitsCharged(), Skin::maxDecodeUnits);
-        EXPECT_EQ (skin.getNumImagesDecoded(), 1);
+        EXPECT_EQ (skin.getNumDecodeUnitsCharged(), 0);
+        EXPECT_EQ (skin.getNumImagesDecoded(), 2);
         EXPECT_EQ (skin.getNumImagesRefused (Skin::ImageCeiling::decoding), 2);
         EXPECT_EQ (skin.describeRefusedImages(), "2 images were not loaded: past the skin's decoding ceiling");
     }
@@ -315,7 +307,7 @@ TEST (HostileSkinPackages, EachImageIsChargedWhatItsDepthAndInterlacingCostToDec
             ASSERT_NE (skin.createMainPanel(), nullptr) << "input " << round;
             EXPECT_EQ (skin.getNumPixelsDecoded(), fitting * header.getPixels()) << "input " << round;
             EXPECT_LE (skin.getNumPixelsDecoded() * expectedUnits, Skin::maxDecodeUnits) << "input " << round;
-            EXPECT_EQ (skin.getNumDecodeUnitsCharged(), juce::jmin (Skin::maxDecodeUnits, numImages * header.getDecodeUnits())) << "input " << round;
+            EXPECT_EQ (skin.getNumDecodeUnitsCharged(), fitting * header.getDecodeUnits()) << "input " << round;
             EXPECT_EQ (skin.getNumImagesRefused (Skin::ImageCeiling::decoding), numImages - fitting) << "input " << round;
         });
 

@@ -1,5 +1,7 @@
 #include "framework/resources/ArchiveReader.h"
 
+#include "framework/resources/WorkMeter.h"
+
 #include "common/RawNameZip.h"
 
 #include <gtest/gtest.h>
@@ -132,4 +134,42 @@ TEST (ArchiveReader, TheStartOfAnEntryInflatesNoFurtherThanAsked)
 
     juce::MemoryBlock none;
     EXPECT_FALSE (ArchiveReader::readEntryStart (zip, 2, 100, none));
+}
+
+TEST (ArchiveReader, TheNameIndexFindsWhatTheArchiveFindsAtAboutOneComparisonEach)
+{
+    // 3,000 names sharing a long folder, one twice (the first wins, as in juce::ZipFile), and names
+    // that differ only in case or in their last byte, or are missing.
+    std::vector<plixtest::RawZipEntry> entries;
+    const std::string folder (200, 'f');
+
+    for (int i = 0; i < 3000; ++i)
+        entries.emplace_back (folder + "/n" + std::to_string (i), std::to_string (i));
+
+    entries.emplace_back (folder + "/n17", "again");
+    const auto bytes = plixtest::zipWithRawNames (entries);
+    juce::MemoryInputStream in (bytes, false);
+    juce::ZipFile zip (in);
+    ASSERT_EQ (zip.getNumEntries(), 3001);
+
+    WorkMeter meter ({ 1 << 20, 0, 0 });
+    const ArchiveReader::NameIndex index (zip, &meter);
+    EXPECT_EQ (meter.getDone (WorkMeter::Work::entriesCompared), 3001);
+
+    const juce::String asked[] = { folder + "/n0", folder + "/n17", folder + "/n2999", folder + "/N17", folder + "/n3000",
+                                   folder + "/n", "", "n17" };
+    int lookups = 0;
+
+    for (const auto& name : asked)
+    {
+        EXPECT_EQ (index.find (name, &meter), zip.getIndexOfFileName (name, false)) << name;
+        ++lookups;
+    }
+
+    for (int i = 0; i < 3000; i += 7, ++lookups)
+        EXPECT_EQ (index.find (folder + "/n" + std::to_string (i), &meter), i);
+
+    const auto compared = meter.getDone (WorkMeter::Work::entriesCompared) - 3001;
+    EXPECT_GE (compared, lookups);
+    EXPECT_LE (compared, 3 * lookups);
 }
