@@ -88,8 +88,8 @@ TEST (HostileSkinMeter, APngInflatesItsImageDataAndNothingElse)
 
 TEST (HostileSkinMeter, TheSkinListDrawsEachPackagesBudgetFromOneMeter)
 {
-    // Packages whose listed images carry text chunks and whose inner archives hold many entries:
-    // each is listed within its budget, and the list's meter is charged what they all did.
+    // Packages whose listed images carry 32 MB of compressed text each: each is listed within its
+    // budget, and the list's meter is charged what they all did.
     plixtest::TestSkinHost host;
     const auto png = plixtest::pngWithTextChunks (8, (size_t) 4 << 20, 7406);
     const auto files = plixtest::HostileSkinListShapes::installInnerArchive (
