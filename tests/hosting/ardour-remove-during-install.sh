@@ -14,7 +14,8 @@
 # GDB=1 (gdb attaches to Ardour once it runs and writes the backtraces of a crash to the run's gdb.log),
 # RENDERS (pictures of the first run of each format, default build/renders).
 #
-# Each run is a fresh Ardour process with a private HOME (the bundles linked into ~/.lv2 and ~/.vst3,
+# Each run is a fresh Ardour process with a private HOME (the LV2 bundle linked into ~/.lv2, the VST3
+# bundle into a folder all runs share, indexed once,
 # the dummy backend, ARDOUR_FPU_FLAGS=95) and a fresh PLIX_DATA_DIR whose common/ holds the large
 # bank. Ardour is driven through a GUI hook of its own (ardour/control-hook.lua, run every 100 ms on
 # its GUI thread) and the X server's pointer: the mixer strip's insert is double-clicked to open the
@@ -36,7 +37,7 @@ product_folder="Qir Group/$plugin"
 ardour_lib=/usr/lib/ardour7
 # Where the mixer shows the track's first insert: the mixer at Xvfb's 1600 x 1000, strips list at its
 # default width, the track's strip first (the track has no other insert before the plug-in).
-insert_x=373 insert_y=187
+insert_x=330 insert_y=187
 status_bar_height=16   # at the foot of the editor, below the skin panel the box is centred on
 
 for tool in ardour ardour7-lua Xvfb xdotool xwininfo import compare python3; do
@@ -66,18 +67,18 @@ export DISPLAY=$display ARDOUR_FPU_FLAGS=95   # 95: keeps Ardour 7.3 off its fau
 
 # --- set-up shared by the runs: HOME, bank, sessions -------------------------------------------------
 template="$work/home"
-mkdir -p "$template/.config/ardour7" "$template/.lv2" "$template/.vst3"
-helper config >"$template/.config/ardour7/config"
+mkdir -p "$template/.config/ardour7" "$template/.lv2" "$work/vst3"
+helper config "$work/vst3" >"$template/.config/ardour7/config"
 helper hook "$here/control-hook.lua" >"$template/.config/ardour7/ui_scripts"
 touch "$template/.config/ardour7/.a7"   # no first-start wizard
 ln -sfn "$art/LV2/$plugin.lv2" "$template/.lv2/$plugin.lv2"
-ln -sfn "$art/VST3/$plugin.vst3" "$template/.vst3/$plugin.vst3"
+ln -sfn "$art/VST3/$plugin.vst3" "$work/vst3/$plugin.vst3"
 use_home() {
     export HOME="$1" XDG_CONFIG_HOME="$1/.config" XDG_CACHE_HOME="$1/.cache" XDG_DATA_HOME="$1/.local/share"
 }
 use_home "$template"
 # Ardour reads VST3 plug-ins from its cache only: index the bundle once.
-LD_LIBRARY_PATH=$ardour_lib "$ardour_lib/ardour-vst3-scanner" -q -f "$template/.vst3/$plugin.vst3" >"$work/vst3-scan.log" 2>&1
+LD_LIBRARY_PATH=$ardour_lib "$ardour_lib/ardour-vst3-scanner" -q -f "$work/vst3/$plugin.vst3" >"$work/vst3-scan.log" 2>&1
 
 bundle_data() { [ "$1" = LV2 ] && echo "$art/LV2/$plugin.lv2/Resources" || echo "$art/VST3/$plugin.vst3/Contents/Resources"; }
 archive_name="$plugin Factory Presets v1.0.zip"
@@ -94,10 +95,11 @@ for fmt in $formats; do
 done
 
 # --- one run ---------------------------------------------------------------------------------------------
-seq_no=0
 # command VERB [ARG]: hands the hook a command; prints its answer, or nothing after 20 s or when Ardour died
+# (numbered in a file: callers run it in subshells)
 command_ardour() {
-    seq_no=$((seq_no + 1))
+    seq_no=$(($(cat "$ctl/seq" 2>/dev/null || echo 0) + 1))
+    echo "$seq_no" >"$ctl/seq"
     echo "$seq_no $*" >"$ctl/cmd"
     for _ in $(seq 200); do
         [ -f "$ctl/reply-$seq_no" ] && { cat "$ctl/reply-$seq_no"; return 0; }
@@ -122,10 +124,10 @@ box_area() { echo "$1" | awk -v s="$status_bar_height" '{ printf "420x200+%d+%d"
 # attach_gdb: gdb waits in Ardour for a fatal signal, then writes the threads' backtraces to gdb.log
 attach_gdb() {
     gdb -q -batch -p "$ardour_pid" -ex "set debuginfod enabled off" -ex "handle all nostop noprint pass" \
-        -ex "handle SIGSEGV SIGABRT SIGBUS SIGFPE SIGILL stop print" -ex continue -ex "bt 30" -ex "thread apply all bt 12" \
+        -ex "handle SIGSEGV SIGABRT SIGBUS SIGFPE SIGILL stop print" -ex "echo attached\\n" -ex continue -ex "bt 30" -ex "thread apply all bt 12" \
         >"$run/gdb.log" 2>&1 </dev/null &
     gdb_pid=$!
-    for _ in $(seq 300); do grep -q '^Continuing' "$run/gdb.log" && return 0; sleep 0.1; done
+    for _ in $(seq 300); do grep -q "^attached" "$run/gdb.log" && return 0; sleep 0.1; done
     return 1
 }
 # crash_reason: the signal Ardour died of (and under gdb the frames of the thread it died in)
@@ -161,7 +163,7 @@ for fmt in $formats; do
         ardour_pid=$!
         result=
         for _ in $(seq 120); do command_ardour ping >/dev/null && break; sleep 0.5; done
-        if ! kill -0 "$ardour_pid" 2>/dev/null || [ ! -f "$ctl/reply-$seq_no" ]; then
+        if ! kill -0 "$ardour_pid" 2>/dev/null || [ ! -f "$ctl/reply-$(cat "$ctl/seq")" ]; then
             result="Ardour did not start (see $run)"
         elif [ "${GDB:-0}" != 0 ] && ! attach_gdb; then
             result="gdb did not attach (see $run/gdb.log)"
@@ -174,13 +176,17 @@ for fmt in $formats; do
             import -window root "$run/box.png"
             ls "/proc/$ardour_pid/task" >"$run/threads-before"
             cat >"$ctl/at-removal" <<EOF
+date +%s.%N > "$run/removal-time"
 ls /proc/$ardour_pid/task > "$run/threads-at-removal"
 python3 "$here/helper.py" presets "$user" > "$run/at-removal"
 EOF
             start=$(box_area "$editor" | awk -F'[x+]' '{ printf "%d %d", $3 + $1 / 2, $4 + $2 - 22 }')
             xdotool mousemove $start click 1
+            clicked=$(date +%s.%N)
             sleep "$delay"
+            shot installing
             answer=$(command_ardour remove)
+            delay=$(awk -v a="$(cat "$run/removal-time" 2>/dev/null || echo "$clicked")" -v b="$clicked" 'BEGIN { printf "%.2f", a - b }')
             new_threads=$(comm -13 <(sort "$run/threads-before") <(sort "$run/threads-at-removal" 2>/dev/null) | wc -l)
             at_removal="$(cat "$run/at-removal" 2>/dev/null), $new_threads thread(s) started by Start running"
             [ "$new_threads" -gt 0 ] && running_at_removal=$((running_at_removal + 1))
@@ -196,7 +202,7 @@ EOF
                 before=; for _ in $(seq 30); do now=$(helper presets "$user"); [ "$now" = "$before" ] && break; before=$now; sleep 1; done
                 left=$(helper presets "$user" --xml)
                 n=$(echo "$left" | sed 's/.*presets=\([0-9]*\).*/\1/') whole=$(echo "$left" | sed 's/.*whole=\([0-9]*\).*/\1/')
-                temp=$(echo "$left" | sed 's/.*temp=\([0-9]*\).*/\1/')
+                staged=$(echo "$left" | sed 's/.*staged=\([0-9]*\).*/\1/')
                 left_total=$((left_total + n)); broken_total=$((broken_total + n - whole))
                 # the next instance: the same picture of the box where it was
                 offer="NOT offered again"
@@ -208,10 +214,11 @@ EOF
                     mae=$(compare -metric MAE "$run/box.png[$(box_area "$editor")]" "$run/offer.png[$area]" null: 2>&1 | sed 's/.*(\(.*\)).*/\1/')
                     awk -v m="$mae" 'BEGIN { exit !(m < 0.02) }' && { offer="offered again"; offered=$((offered + 1)); }
                 else
-                    offer="NOT offered again (no editor of a new instance)"
+                    offer="NOT offered again (no editor of a new instance, see $run/no-offer.png)"
+                    import -window root "$run/no-offer.png"
                 fi
-                result="removed ${delay} s after Start ($at_removal): $answer, Ardour alive; left $n presets ($whole whole), $temp temporary files; $offer"
-                [ "$n" = "$whole" ] && [ "$temp" = 0 ] && [ "$offer" = "offered again" ] || failures=$((failures + 1))
+                result="removed ${delay} s after Start ($at_removal): $answer, Ardour alive; left $n presets ($whole whole), $staged staged or temporary files; $offer"
+                [ "$n" = "$whole" ] && [ "$staged" = 0 ] && [ "$offer" = "offered again" ] || failures=$((failures + 1))
             fi
         fi
         [ -n "$result" ] || result="no result"

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Helpers of ardour-remove-during-install.sh (one sub-command each; no third-party module).
 
-  config                       Ardour's user configuration: the dummy backend shown and started at once
+  config VST3_FOLDER           Ardour's user configuration: the dummy backend shown and started at once, no
+                               question on adding an instrument, VST3
+                               plug-ins looked for in VST3_FOLDER only and the index taken as made (Ardour
+                               keeps a VST3's index under its path, so every run's HOME shares that folder)
   hook BODY.lua                Ardour's ui_scripts file registering BODY.lua as a GUI hook run every 100 ms
   bank SOURCE.zip DEST.zip N   a larger legal bank: every preset of SOURCE N times (copies named "<name> NN")
   editor TOP_WINDOW_ID         "x y w h" on screen of the innermost window below TOP_WINDOW_ID (the plug-in's own)
-  presets USER_FOLDER [--xml]  what lies in the five kind folders: presets in place (whole ones, with --xml),
-                               hidden temporary files, folders
+  presets USER_FOLDER [--xml]  presets in place in the five kind folders (whole ones, with --xml), files
+                               below a hidden name anywhere (being written or staged), kind folders
   threads PID                  the ids of the process's threads, one a line
 """
 import base64
@@ -24,6 +27,9 @@ CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
   <Config>
     <Option name="hide-dummy-backend" value="0"/>
     <Option name="try-autostart-engine" value="1"/>
+    <Option name="plugin-cache-version" value="99999"/>
+    <Option name="plugin-path-vst3" value="%s"/>
+    <Option name="ask-setup-instrument" value="0"/>
   </Config>
   <Extra>
     <AudioMIDISetup>
@@ -87,23 +93,26 @@ def editor(top):
 
 
 def presets(folder, parse):
-    in_place = whole = temp = folders = 0
-    for kind, ext in KINDS.items():
-        for root, dirs, files in os.walk(os.path.join(folder, kind)):
-            folders += 1
-            for name in files:
-                path = os.path.join(root, name)
-                if name.startswith("."):
-                    temp += 1
-                elif name.endswith(ext):
-                    in_place += 1
-                    if parse:
-                        try:
-                            ElementTree.parse(path)
-                            whole += 1
-                        except ElementTree.ParseError:
-                            pass
-    text = "presets=%d temp=%d folders=%d" % (in_place, temp, folders)
+    # in place: a visible preset file of its kind below a kind folder; temporary: any file below the
+    # data folder with a hidden part in its path (a preset being written, a staging folder)
+    in_place = whole = staged = folders = 0
+    for root, dirs, files in os.walk(folder):
+        rel = os.path.relpath(root, folder).split(os.sep)
+        hidden = any(part.startswith(".") and part != "." for part in rel)
+        kind = rel[0] if rel[0] in KINDS else None
+        folders += kind is not None and not hidden
+        for name in files:
+            if hidden or name.startswith("."):
+                staged += 1
+            elif kind and name.endswith(KINDS[kind]):
+                in_place += 1
+                if parse:
+                    try:
+                        ElementTree.parse(os.path.join(root, name))
+                        whole += 1
+                    except ElementTree.ParseError:
+                        pass
+    text = "presets=%d staged=%d folders=%d" % (in_place, staged, folders)
     print(text + (" whole=%d" % whole if parse else ""))
 
 
@@ -114,8 +123,8 @@ def threads(pid):
 
 if __name__ == "__main__":
     a = sys.argv[1:]
-    if a[:1] == ["config"]:
-        sys.stdout.write(CONFIG)
+    if a[:1] == ["config"] and len(a) == 2:
+        sys.stdout.write(CONFIG % a[1])
     elif a[:1] == ["hook"] and len(a) == 2:
         hook(a[1])
     elif a[:1] == ["bank"] and len(a) == 4:
