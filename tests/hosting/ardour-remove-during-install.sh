@@ -15,13 +15,13 @@
 # RENDERS (pictures of the first run of each format, default build/renders).
 #
 # Each run is a fresh Ardour process with a private HOME (the LV2 bundle linked into ~/.lv2, the VST3
-# bundle into a folder all runs share, indexed once,
-# the dummy backend, ARDOUR_FPU_FLAGS=95) and a fresh PLIX_DATA_DIR whose common/ holds the large
-# bank. Ardour is driven through a GUI hook of its own (ardour/control-hook.lua, run every 100 ms on
+# bundle into a folder all runs share, indexed once, the dummy backend, ARDOUR_FPU_FLAGS=95) and a
+# fresh PLIX_DATA_DIR whose common/ holds the large bank. Ardour is driven through a GUI hook of its own (ardour/control-hook.lua, run every 100 ms on
 # its GUI thread) and the X server's pointer: the mixer strip's insert is double-clicked to open the
 # editor, "Presets initialization"'s Start is clicked where the box sits in the editor's window, and
-# the hook removes the insert as the mixer's "Delete" does. Just before, it notes what the data folder
-# holds and which threads started since the click (the installer's). One line per run; exit 1 if
+# the hook removes the insert with Route::remove_processor, as the mixer strip's "Delete" does. Just
+# before, it notes what the data folder holds (a removal after the last preset was in place does
+# not count as one during the install) and how many threads started since the click still run. One line per run; exit 1 if
 # any run crashed, left a broken preset or a temporary file, or did not offer the bank again.
 set -u
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -82,8 +82,11 @@ LD_LIBRARY_PATH=$ardour_lib "$ardour_lib/ardour-vst3-scanner" -q -f "$work/vst3/
 
 bundle_data() { [ "$1" = LV2 ] && echo "$art/LV2/$plugin.lv2/Resources" || echo "$art/VST3/$plugin.vst3/Contents/Resources"; }
 archive_name="$plugin Factory Presets v1.0.zip"
-echo "bank: $(helper bank "$(bundle_data LV2)/$archive_name" "$work/bank.zip" "$copies")"
+bank=$(helper bank "$(bundle_data LV2)/$archive_name" "$work/bank.zip" "$copies") || exit 2
+bank_presets=${bank%% *}
+echo "bank: $bank"
 for fmt in $formats; do
+    [ -d "$(bundle_data "$fmt")/Skins" ] || echo "warning: the $fmt bundle has no Skins (build PlixBundleData): the editor shows its fallback skin"
     common="$work/common-$fmt/$product_folder"
     mkdir -p "$common"
     ln -sfn "$(bundle_data "$fmt")/Skins" "$common/Skins"
@@ -189,7 +192,8 @@ EOF
             delay=$(awk -v a="$(cat "$run/removal-time" 2>/dev/null || echo "$clicked")" -v b="$clicked" 'BEGIN { printf "%.2f", a - b }')
             new_threads=$(comm -13 <(sort "$run/threads-before") <(sort "$run/threads-at-removal" 2>/dev/null) | wc -l)
             at_removal="$(cat "$run/at-removal" 2>/dev/null), $new_threads thread(s) started by Start running"
-            [ "$new_threads" -gt 0 ] && running_at_removal=$((running_at_removal + 1))
+            in_place=$(sed 's/.*presets=\([0-9]*\).*/\1/' "$run/at-removal" 2>/dev/null)
+            [ "${in_place:-0}" -lt "$bank_presets" ] && running_at_removal=$((running_at_removal + 1))
             sleep 3   # what the plug-in still had pending runs now, on its threads and Ardour's
             if ! kill -0 "$ardour_pid" 2>/dev/null || ! command_ardour ping >/dev/null; then
                 wait "$ardour_pid" 2>/dev/null; rc=$?
@@ -229,7 +233,7 @@ EOF
         [ "${GDB:-0}" = 0 ] || wait "$gdb_pid" 2>/dev/null
         ardour_pid=
     done 2>>"$work/shell.log"   # keeps the shell's "Killed" notices out
-    echo "$fmt: $runs removals during the install ($running_at_removal with the installer's thread running), $crashed crashed, $left_total presets left ($broken_total broken), offered again $offered times"
+    echo "$fmt: $runs removals ($running_at_removal while the install ran: fewer than $bank_presets presets in place), $crashed crashed, $left_total presets left ($broken_total broken), offered again $offered times"
     [ "$crashed" = 0 ] || failures=$((failures + 1))
 done
 echo "runs, logs and pictures: $work (first runs: $renders/ardour-*.png)"
