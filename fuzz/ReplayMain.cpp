@@ -85,8 +85,8 @@ int main (int argc, char** argv)
     LLVMFuzzerTestOneInput (nullptr, 0);
 
     double slowest = 0.0;
-    long mostKilobytes = 0;
-    fs::path slowestInput;
+    long slowestKilobytes = 0, mostKilobytes = 0;
+    fs::path slowestInput, largestInput;
 
     for (const auto& path : inputs)
     {
@@ -99,17 +99,24 @@ int main (int argc, char** argv)
         LLVMFuzzerTestOneInput (reinterpret_cast<const std::uint8_t*> (bytes.data()), bytes.size());
         const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         const long kilobytes = statusKilobytes ("VmHWM") - baseline;
-        mostKilobytes = std::max (mostKilobytes, kilobytes);
         std::cout << ": " << seconds << " s, peak +" << kilobytes / 1024.0 << " MB" << std::endl;
 
         if (seconds >= slowest)
         {
             slowest = seconds;
+            slowestKilobytes = kilobytes;
             slowestInput = path;
+        }
+
+        if (kilobytes >= mostKilobytes)
+        {
+            mostKilobytes = kilobytes;
+            largestInput = path;
         }
     }
 
-    std::cout << inputs.size() << " inputs replayed; slowest " << slowest << " s (" << slowestInput.string()
-              << "); largest peak +" << mostKilobytes / 1024.0 << " MB" << std::endl;
+    std::cout << inputs.size() << " inputs replayed; slowest " << slowest << " s, peak +" << slowestKilobytes / 1024.0
+              << " MB: " << slowestInput.string() << "; largest peak +" << mostKilobytes / 1024.0 << " MB: "
+              << largestInput.string() << std::endl;
     return inputs.empty() ? 1 : 0;
 }
