@@ -88,12 +88,13 @@ fuzz_target() {
 # Everything the target kept and found, once each under the sanitizers; then fuzzing there too when asked.
 asan_target() {
     local t="$1" dir="$out/$1"
-    mkdir -p "$dir/asan" "$dir/data"
-    local found=("$dir/corpus" "$seeds/$t")
-    [ -d "$saved/$t" ] && found+=("$saved/$t")
+    mkdir -p "$dir/asan" "$dir/data" "$dir/findings"
+    # libFuzzer replays folders only: the findings are gathered into one.
     for f in "$dir"/crash-* "$dir"/leak-* "$dir"/oom-* "$dir"/timeout-* "$dir"/slow-unit-* "$dir/slowest"; do
-        [ -f "$f" ] && found+=("$f")
+        [ -f "$f" ] && cp "$f" "$dir/findings/"
     done
+    local found=("$dir/corpus" "$dir/findings" "$seeds/$t")
+    [ -d "$saved/$t" ] && found+=("$saved/$t")
     local sanitizers=(env PLIX_DATA_DIR="$dir/data" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 nice -n 10)
     "${sanitizers[@]}" "$asan/fuzz/plix_fuzz_$t" -runs=0 -timeout=300 -rss_limit_mb=8192 -artifact_prefix="$dir/asan/" "${found[@]}" \
         >"$dir/asan-replay.log" 2>&1 || echo "ASan replay ended with $?" >>"$dir/asan-replay.log"
