@@ -128,19 +128,18 @@ if step asan; then
 fi
 step report || exit 0
 
-stamp "Every input kept and found, replayed in the Release build; the slowest again alone, three times"
-echo "target | seconds | runs | slowest while fuzzing | slowest in Release | its peak memory | fuzzing peak RSS | findings"
-for t in "${ordered[@]}"; do
-    dir="$out/$t"
+# Everything the target kept and found, replayed in the Release build; its slowest again alone, three times.
+report_target() {
+    local t="$1" dir="$out/$1"
     stat() { sed -n "s/^stat::$1: *//p" "$dir/fuzz.log" | tail -1; }
+    local fuzzing_slowest replayed slowest_input release_time="-" release_peak="-" findings="" n
     fuzzing_slowest="$(cut -d, -f1 "$dir/slowest.txt" 2>/dev/null || echo -)"
     replayed=("$dir/corpus")
     for f in "$dir"/crash-* "$dir"/oom-* "$dir"/timeout-* "$dir"/slow-unit-* "$dir/slowest"; do
         [ -f "$f" ] && replayed+=("$f")
     done
-    env -u PLIX_DATA_DIR "$release/fuzz/plix_fuzz_$t" "${replayed[@]}" >"$dir/release-replay-all.log" 2>&1 || true
+    env -u PLIX_DATA_DIR nice -n 10 "$release/fuzz/plix_fuzz_$t" "${replayed[@]}" >"$dir/release-replay-all.log" 2>&1 || true
     slowest_input="$(sed -n 's/.* inputs replayed; slowest [^:]*: \(.*\); largest peak .*/\1/p' "$dir/release-replay-all.log")"
-    release_time="-" release_peak="-"
     if [ -n "$slowest_input" ]; then
         cp "$slowest_input" "$dir/slowest-in-release"
         env -u PLIX_DATA_DIR "$release/fuzz/plix_fuzz_$t" "$dir/slowest-in-release" "$dir/slowest-in-release" "$dir/slowest-in-release" \
@@ -148,12 +147,17 @@ for t in "${ordered[@]}"; do
         release_time="$(grep -o ': [0-9.e+-]* s, peak' "$dir/release-replay.log" | awk '{ if ($2 > m) m = $2 } END { print m " s" }')"
         release_peak="$(grep -o 'peak +[0-9.e+-]* MB$' "$dir/release-replay.log" | awk '{ v = substr($2, 2); if (v > m) m = v } END { print "+" m " MB" }')"
     fi
-    findings=""
     for kind in crash leak oom timeout slow-unit; do
         n="$(find "$dir" "$dir/asan" -maxdepth 1 -name "$kind-*" 2>/dev/null | wc -l)"
         [ "$n" -gt 0 ] && findings+="$n $kind "
     done
     grep -q "ERROR: \(Address\|Leak\|UndefinedBehavior\)Sanitizer\|runtime error:" "$dir/asan-replay.log" "$dir"/asan-fuzz.log 2>/dev/null \
         && findings+="sanitizer report "
-    echo "$t | $(seconds_for "$t") | $(stat number_of_executed_units) | $fuzzing_slowest | ${release_time:--} | ${release_peak:--} | $(stat peak_rss_mb) MB | ${findings:-none}"
-done
+    echo "$t | $(seconds_for "$t") | $(stat number_of_executed_units) | $fuzzing_slowest | ${release_time:--} | ${release_peak:--} | $(stat peak_rss_mb) MB | ${findings:-none}" \
+        >"$dir/report.line"
+}
+
+stamp "Everything kept and found, replayed in the Release build"
+in_parallel report_target
+echo "target | seconds | runs | slowest while fuzzing | slowest in Release | its peak memory | fuzzing peak RSS | findings"
+for t in "${ordered[@]}"; do cat "$out/$t/report.line"; done
