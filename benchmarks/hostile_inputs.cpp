@@ -952,6 +952,34 @@ namespace
         });
         add ("rescan-10000", "preset folder, rescanned", "10,000 presets in 100 folders", [] (juce::String&) { return rescanRun (10000); });
 
+        // Shapes the fuzz campaign found: an archive of overlapping entries inside every ceiling, which
+        // installs a quarter of a gigabyte of zeros from 30 KB, and a package cut short in the skins folder.
+        add ("archive-overlapping-within-ceilings", "factory archive, installed", "255 presets of 1 MiB over one deflate stream of zeros (30 KB)",
+             [] (juce::String&)
+        {
+            return installRun ([] (InstallerBench& bench)
+            {
+                std::vector<std::string> names;
+                for (const auto& entry : numberedPresets (255, {}))
+                    names.push_back (entry.first);
+                return writeArchive (bench, "overlapping.zip", plixtest::zipWithOverlappingEntries ({}, names, plixtest::deflatedZeros ((size_t) 1 << 20),
+                                                                                                   (juce::uint32) 1 << 20));
+            });
+        });
+        add ("skin-list-cut-package", "skin package, listed", "the Large skin's package cut to 1 MiB (no end record)", [] (juce::String&)
+        {
+            auto packages = shippedSkinsFolder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + Skin::packageExtension);
+            packages.sort();
+            juce::MemoryBlock bytes;
+            packages.getLast().loadFileAsData (bytes);
+            bytes.setSize (juce::jmin (bytes.getSize(), (size_t) 1 << 20));
+            const auto file = juce::File::createTempFile ("cut.qirskin");
+            file.replaceWithData (bytes.getData(), bytes.getSize());
+            auto run = fuzzFindingRun ("skin_list", file);
+            file.deleteFile();
+            return run;
+        });
+
         // What the fuzz campaign found slowest, one shape per saved input.
         for (const auto& folder : juce::File (PLIX_FUZZ_CORPUS_DIR).findChildFiles (juce::File::findDirectories, false))
         {

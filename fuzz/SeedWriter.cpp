@@ -90,6 +90,12 @@ namespace
                     package.innerOverride = entry;
 
             both ("shipped " + file.getFileNameWithoutExtension(), package.build (skinName));
+            // Cut short, as a failed copy leaves it: listing one once cost more than a whole package.
+            if (bytes.getSize() > ((size_t) 1 << 20))
+            {
+                bytes.setSize ((size_t) 1 << 20);
+                both ("shipped " + file.getFileNameWithoutExtension() + " cut to 1 MiB", bytes);
+            }
         }
 
         plixtest::PngShape deep;

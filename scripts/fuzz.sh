@@ -77,6 +77,7 @@ mkdir -p "$out"
 fuzz_target() {
     local t="$1" dir="$out/$1"
     mkdir -p "$dir/corpus" "$dir/data"
+    rm -f "$dir/release-replay-all.log"
     local inputs=("$dir/corpus" "$seeds/$t")
     [ -d "$saved/$t" ] && inputs+=("$saved/$t")
     PLIX_DATA_DIR="$dir/data" PLIX_FUZZ_SLOWEST="$dir/slowest" nice -n 10 \
@@ -128,25 +129,31 @@ if step asan; then
 fi
 step report || exit 0
 
-# Everything the target kept and found, replayed in the Release build; its slowest again alone, three times.
+# Everything the target kept and found, replayed in the Release build.
 report_target() {
     local t="$1" dir="$out/$1"
     stat() { sed -n "s/^stat::$1: *//p" "$dir/fuzz.log" | tail -1; }
-    local fuzzing_slowest replayed slowest_input release_time="-" release_peak="-" findings="" n
+    local fuzzing_slowest replayed release_time="-" release_peak="-" findings="" n fastest peak
     fuzzing_slowest="$(cut -d, -f1 "$dir/slowest.txt" 2>/dev/null || echo -)"
     replayed=("$dir/corpus")
     for f in "$dir"/crash-* "$dir"/oom-* "$dir"/timeout-* "$dir"/slow-unit-* "$dir/slowest"; do
         [ -f "$f" ] && replayed+=("$f")
     done
-    env -u PLIX_DATA_DIR nice -n 10 "$release/fuzz/plix_fuzz_$t" "${replayed[@]}" >"$dir/release-replay-all.log" 2>&1 || true
-    slowest_input="$(sed -n 's/.* inputs replayed; slowest [^:]*: \(.*\); largest peak .*/\1/p' "$dir/release-replay-all.log")"
-    if [ -n "$slowest_input" ]; then
-        cp "$slowest_input" "$dir/slowest-in-release"
-        env -u PLIX_DATA_DIR "$release/fuzz/plix_fuzz_$t" "$dir/slowest-in-release" "$dir/slowest-in-release" "$dir/slowest-in-release" \
-            >"$dir/release-replay.log" 2>&1 || true
-        release_time="$(grep -o ': [0-9.e+-]* s, peak' "$dir/release-replay.log" | awk '{ if ($2 > m) m = $2 } END { print m " s" }')"
-        release_peak="$(grep -o 'peak +[0-9.e+-]* MB$' "$dir/release-replay.log" | awk '{ v = substr($2, 2); if (v > m) m = v } END { print "+" m " MB" }')"
-    fi
+    # Kept from an earlier report on the same campaign (the fuzz step removes it).
+    grep -q " inputs replayed; " "$dir/release-replay-all.log" 2>/dev/null \
+        || env -u PLIX_DATA_DIR nice -n 10 "$release/fuzz/plix_fuzz_$t" "${replayed[@]}" >"$dir/release-replay-all.log" 2>&1 || true
+    # The five slowest of that pass, each again alone three times: the one whose fastest time is the
+    # slowest is the target's slowest input (a single pass on a loaded machine has outliers).
+    local best=0 candidate times
+    while read -r _ candidate; do
+        env -u PLIX_DATA_DIR "$release/fuzz/plix_fuzz_$t" "$candidate" "$candidate" "$candidate" >"$dir/release-replay.log" 2>&1 || true
+        times="$(sed -n 's/^input .*: \([0-9.e+-]*\) s, peak +\([0-9.e+-]*\) MB$/\1 \2/p' "$dir/release-replay.log")"
+        read -r fastest peak <<<"$(awk 'NR == 1 || $1 < f { f = $1 } $2 > p { p = $2 } END { print f, p }' <<<"$times")"
+        if awk -v a="$fastest" -v b="$best" 'BEGIN { exit !(a > b) }'; then
+            best="$fastest" release_time="$fastest s" release_peak="+$peak MB"
+            cp "$candidate" "$dir/slowest-in-release"
+        fi
+    done < <(sed -n 's/^input \(.*\) ([0-9]* bytes): \([0-9.e+-]*\) s, peak.*/\2 \1/p' "$dir/release-replay-all.log" | sort -g | tail -n 5)
     for kind in crash leak oom timeout slow-unit; do
         n="$(find "$dir" "$dir/asan" -maxdepth 1 -name "$kind-*" 2>/dev/null | wc -l)"
         [ "$n" -gt 0 ] && findings+="$n $kind "
@@ -159,5 +166,5 @@ report_target() {
 
 stamp "Everything kept and found, replayed in the Release build"
 in_parallel report_target
-echo "target | seconds | runs | slowest while fuzzing | slowest in Release | its peak memory | fuzzing peak RSS | findings"
+echo "target | seconds | runs | slowest while fuzzing | slowest in Release (fastest of 3) | its peak memory | fuzzing peak RSS | findings"
 for t in "${ordered[@]}"; do cat "$out/$t/report.line"; done
