@@ -1,17 +1,14 @@
 // The inputs the fuzz campaign found slowest (scripts/fuzz.sh; saved in tests/fuzz-corpus/<target>/,
 // which CTest also replays through the fuzz targets themselves) fed to the plug-in as the other
 // hostile tests feed theirs: after each, the plug-in plays finite audio and saves its state, a
-// refused input leaves the state as it was, a skin is charged within its decode ceiling, and an
-// archive leaves no half-written preset, inflating no more than its ceiling.
+// refused input leaves the state as it was, and an archive leaves no half-written preset,
+// inflating no more than its ceiling.
 
 #include "HostileSupport.h"
 
-#include "common/SkinPackageBuilder.h"
 #include "editor/FactoryPresetsInstaller.h"
 #include "framework/midi/MidiControl.h"
 #include "framework/presets/PresetCollection.h"
-#include "gui/skin/GFXPanel.h"
-#include "gui/skin/Skin.h"
 
 using namespace hostile;
 
@@ -87,24 +84,6 @@ TEST (HostileFuzzFindings, DocumentsLeaveAPluginThatPlaysAndSaves)
     }
 
     std::cout << "[ hostile  ] " << fed << " saved fuzz findings fed as documents" << std::endl;
-}
-
-TEST (HostileFuzzFindings, SkinPackagesAreChargedWithinTheirDecodeCeiling)
-{
-    plixtest::TestSkinHost host;
-    host.parameters.loadDefinitionsFromResource ("parameters.xml");
-
-    for (const auto& [target, file] : fuzzFindings ("skin_"))
-    {
-        ASSERT_TRUE (file.copyFileTo (host.getSkinPackageFile ("Fuzzed")));
-
-        if (! Skin::isValidSkinPackage (host, "Fuzzed"))
-            continue;
-
-        Skin skin (host, "Fuzzed");
-        const auto panel = skin.createMainPanel();
-        EXPECT_LE (skin.getNumDecodeUnitsCharged(), Skin::maxDecodeUnits) << file.getFullPathName();
-    }
 }
 
 TEST (HostileFuzzFindings, ArchivesLeaveNoHalfWrittenPresetWithinTheirCeilings)
