@@ -966,18 +966,33 @@ namespace
                                                                                                    (juce::uint32) 1 << 20));
             });
         });
-        add ("skin-list-cut-package", "skin package, listed", "the Large skin's package cut to 1 MiB (no end record)", [] (juce::String&)
+        const auto cutPackage = []
         {
             auto packages = shippedSkinsFolder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + Skin::packageExtension);
             packages.sort();
             juce::MemoryBlock bytes;
             packages.getLast().loadFileAsData (bytes);
             bytes.setSize (juce::jmin (bytes.getSize(), (size_t) 1 << 20));
+            return bytes;
+        };
+        add ("skin-list-cut-package", "skin package, listed", "the Large skin's package cut to 1 MiB (no end record)", [cutPackage] (juce::String&)
+        {
             const auto file = juce::File::createTempFile ("cut.qirskin");
+            const auto bytes = cutPackage();
             file.replaceWithData (bytes.getData(), bytes.getSize());
             auto run = fuzzFindingRun ("skin_list", file);
             file.deleteFile();
             return run;
+        });
+        add ("editor-opening-10-cut", "editor opening (skin list)", "10 copies of the Large skin's package cut to 1 MiB besides the shipped skins",
+             [cutPackage] (juce::String&)
+        {
+            return editorOpeningRun ([cutPackage] (const juce::File& skins)
+            {
+                const auto bytes = cutPackage();
+                for (int i = 0; i < 10; ++i)
+                    SkinHost::packageFileIn (skins, "Cut " + juce::String (i)).replaceWithData (bytes.getData(), bytes.getSize());
+            });
         });
 
         // What the fuzz campaign found slowest, one shape per saved input.
