@@ -49,6 +49,8 @@ TEST (HostileFuzzFindings, DocumentsLeaveAPluginThatPlaysAndSaves)
             const auto maps = plugin->getUserDataFolder().getChildFile ("Maps");
             maps.createDirectory();
 
+            bool refused = false;
+
             if (target == "host_state")
             {
                 plugin->setStateInformation (bytes.getData(), (int) bytes.getSize());
@@ -59,8 +61,7 @@ TEST (HostileFuzzFindings, DocumentsLeaveAPluginThatPlaysAndSaves)
                 map.replaceWithData (bytes.getData(), bytes.getSize());
                 const auto said = target == "midi_control_map" ? plugin->getMidiControl().loadFromFile (map)
                                                                : plugin->loadHostParametersMapFile (map);
-                if (said.isNotEmpty())
-                    EXPECT_EQ (plugin.stateText(), stateBefore) << file.getFullPathName();
+                refused = said.isNotEmpty();
             }
             else
             {
@@ -70,12 +71,13 @@ TEST (HostileFuzzFindings, DocumentsLeaveAPluginThatPlaysAndSaves)
                 preset.replaceWithData (bytes.getData(), bytes.getSize());
                 collection->rescan();
 
-                if (! plugin->loadPreset (collection, preset))
-                    EXPECT_EQ (plugin.stateText(), stateBefore) << file.getFullPathName();
+                refused = ! plugin->loadPreset (collection, preset);
             }
 
-            if (plugin->getNumUnreadableInputs() != reportsBefore)
+            if (refused || plugin->getNumUnreadableInputs() != reportsBefore)
+            {
                 EXPECT_EQ (plugin.stateText(), stateBefore) << file.getFullPathName();
+            }
 
             EXPECT_TRUE (plugin.playsFiniteAudio()) << file.getFullPathName();
             EXPECT_TRUE (plugin.stateStillSaves()) << file.getFullPathName();
