@@ -541,6 +541,19 @@ namespace
         return [bench, archive, close] { return close ? bench->closeMidWay (archive) : bench->install (archive); };
     }
 
+    /** count presets whose directory records all point at one deflate stream of zerosEach zeros. */
+    std::function<Run()> overlappingPresetsRun (int count, size_t zerosEach)
+    {
+        return installRun ([count, zerosEach] (InstallerBench& bench)
+        {
+            std::vector<std::string> names;
+            for (const auto& entry : numberedPresets (count, {}))
+                names.push_back (entry.first);
+            return writeArchive (bench, "overlapping.zip", plixtest::zipWithOverlappingEntries ({}, names, plixtest::deflatedZeros (zerosEach),
+                                                                                               (juce::uint32) zerosEach));
+        });
+    }
+
     //==============================================================================
     // MIDI: one host block of 100,000 events, the engine playing its initial sound (which costs
     // more per note than the factory sounds tried).
@@ -883,14 +896,7 @@ namespace
         });
         add ("archive-deflate-bomb", "factory archive, installed", "320 entries over one 64 MiB deflate stream", [] (juce::String&)
         {
-            return installRun ([] (InstallerBench& bench)
-            {
-                std::vector<std::string> names;
-                for (const auto& entry : numberedPresets (320, {}))
-                    names.push_back (entry.first);
-                return writeArchive (bench, "bomb.zip", plixtest::zipWithOverlappingEntries ({}, names, plixtest::deflatedZeros ((size_t) 64 << 20),
-                                                                                         (juce::uint32) 64 << 20));
-            });
+            return overlappingPresetsRun (320, (size_t) 64 << 20);
         });
         add ("archive-4096-presets", "factory archive, installed", "4,096 presets of 10 KB (the entry ceiling)", [] (juce::String&)
         {
@@ -957,14 +963,7 @@ namespace
         add ("archive-overlapping-within-ceilings", "factory archive, installed", "255 presets of 1 MiB over one deflate stream of zeros (30 KB)",
              [] (juce::String&)
         {
-            return installRun ([] (InstallerBench& bench)
-            {
-                std::vector<std::string> names;
-                for (const auto& entry : numberedPresets (255, {}))
-                    names.push_back (entry.first);
-                return writeArchive (bench, "overlapping.zip", plixtest::zipWithOverlappingEntries ({}, names, plixtest::deflatedZeros ((size_t) 1 << 20),
-                                                                                                   (juce::uint32) 1 << 20));
-            });
+            return overlappingPresetsRun (255, (size_t) 1 << 20);
         });
         const auto cutPackage = []
         {
