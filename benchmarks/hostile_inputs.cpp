@@ -26,9 +26,11 @@
 #include "common/SkinPackageBuilder.h"
 #include "editor/FactoryPresetsInstaller.h"
 #include "editor/BasePluginEditor.h"
+#include "editor/pages/SkinListCache.h"
 #include "framework/midi/MidiControl.h"
 #include "framework/presets/PresetCollection.h"
 #include "framework/resources/XmlReader.h"
+#include "fuzz/MidiBlocksFormat.h"
 #include "gui/skin/GFXPanel.h"
 #include "gui/skin/Skin.h"
 #include "processor/Morvanta.h"
@@ -42,6 +44,7 @@
 #include <functional>
 #include <iostream>
 #include <malloc.h>
+#include <map>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -541,6 +544,19 @@ namespace
         return [bench, archive, close] { return close ? bench->closeMidWay (archive) : bench->install (archive); };
     }
 
+    /** count presets whose directory records all point at one deflate stream of zerosEach zeros. */
+    std::function<Run()> overlappingPresetsRun (int count, size_t zerosEach)
+    {
+        return installRun ([count, zerosEach] (InstallerBench& bench)
+        {
+            std::vector<std::string> names;
+            for (const auto& entry : numberedPresets (count, {}))
+                names.push_back (entry.first);
+            return writeArchive (bench, "overlapping.zip", plixtest::zipWithOverlappingEntries ({}, names, plixtest::deflatedZeros (zerosEach),
+                                                                                               (juce::uint32) zerosEach));
+        });
+    }
+
     //==============================================================================
     // MIDI: one host block of 100,000 events, the engine playing its initial sound (which costs
     // more per note than the factory sounds tried).
@@ -637,6 +653,116 @@ namespace
             std::unique_ptr<juce::AudioProcessorEditor> editor;
             const double seconds = timed ([&] { editor.reset (plugin->createEditor()); });
             return Run { seconds, editor != nullptr ? "opened" : "no editor" };
+        };
+    }
+
+    //==============================================================================
+    // The slowest inputs the fuzz campaign found (scripts/fuzz.sh), saved in tests/fuzz-corpus/<target>/
+    // and fed here as the fuzz target of that folder feeds them.
+    std::function<Run()> fuzzFindingRun (const juce::String& target, const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        const juce::String skinName = "Fuzzed";
+
+        if (target == "skin_apply" || target == "skin_list")
+        {
+            auto bench = std::make_shared<SkinBench>();
+            bench->host.getSkinPackageFile (skinName).replaceWithData (bytes.getData(), bytes.getSize());
+
+            if (target == "skin_apply")
+                return [bench, skinName] { return applySkin (*bench, skinName); };
+
+            return [bench, skinName]
+            {
+                SkinListCache cache;
+                return Run { timed ([&] { cache.get (bench->host, skinName); }), "listed" };
+            };
+        }
+
+        if (target == "factory_archive")
+            return installRun ([bytes] (InstallerBench& bench) { return writeArchive (bench, "fuzzed.zip", bytes); });
+
+        auto plugin = std::shared_ptr<Morvanta> (createPlugin());
+        plugin->prepareToPlay (48000.0, 512);
+        const auto outcome = [plugin] (int reportsBefore) { return plugin->getNumUnreadableInputs() == reportsBefore ? "read" : "refused"; };
+
+        if (target == "host_state")
+            return [plugin, bytes, outcome]
+            {
+                const int before = plugin->getNumUnreadableInputs();
+                return Run { timed ([&] { plugin->setStateInformation (bytes.getData(), (int) bytes.getSize()); }), outcome (before) };
+            };
+
+        if (target.startsWith ("preset_"))
+        {
+            const std::map<juce::String, const char*> kinds { { "program", "Presets" }, { "timbre", "Timbres" }, { "arpeggio", "Arpe" },
+                                                              { "reverb", "Reverb" }, { "delay", "Delay" } };
+            auto* collection = plugin->getPresetCollectionByKind (kinds.at (target.fromFirstOccurrenceOf ("_", false, false)));
+            // Two files take turns: the file that sounds already is not loaded again.
+            const juce::File files[] = { collection->getRootFolder().getChildFile ("Fuzzed A" + collection->getExtension()),
+                                         collection->getRootFolder().getChildFile ("Fuzzed B" + collection->getExtension()) };
+            collection->getRootFolder().createDirectory();
+            for (const auto& f : files)
+                f.replaceWithData (bytes.getData(), bytes.getSize());
+            collection->rescan();
+            auto turn = std::make_shared<int> (0);
+
+            return [plugin, collection, files, turn]
+            {
+                bool read = false;
+                const double seconds = timed ([&] { read = plugin->loadPreset (collection, files[(*turn)++ % 2]); });
+                return Run { seconds, read ? "read" : "refused" };
+            };
+        }
+
+        if (target == "midi_control_map" || target == "host_parameters_map")
+        {
+            const bool midi = target == "midi_control_map";
+            const auto map = plugin->getUserDataFolder().getChildFile ("Maps").getChildFile (midi ? "Fuzzed.mvccmap" : "Fuzzed.mvhpmap");
+            map.getParentDirectory().createDirectory();
+            map.replaceWithData (bytes.getData(), bytes.getSize());
+
+            return [plugin, map, midi]
+            {
+                juce::String said;
+                const double seconds = timed ([&] { said = midi ? plugin->getMidiControl().loadFromFile (map) : plugin->loadHostParametersMapFile (map); });
+                return Run { seconds, said.isEmpty() ? "read" : "refused" };
+            };
+        }
+
+        if (target == "settings_file")
+        {
+            const auto settings = plugin->getUserSettingsFile();
+            plugin.reset();
+
+            return [settings, bytes]
+            {
+                settings.replaceWithData (bytes.getData(), bytes.getSize());
+                std::unique_ptr<Morvanta> created;
+                const double seconds = timed ([&] { created = createPlugin(); });
+                return Run { seconds, created->getNumUnreadableInputs() == 0 ? "read" : "refused" };
+            };
+        }
+
+        // midi_blocks
+        const auto input = plixfuzz::MidiBlocks::decode (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize());
+
+        return [plugin, input]
+        {
+            plugin->prepareToPlay (input.rate, input.preparedSize);
+            juce::AudioBuffer<float> buffer (Morvanta::numOutputChannels, plixfuzz::MidiBlocks::maxBlockSize);
+            juce::MidiBuffer midi;
+
+            return Run { timed ([&]
+            {
+                for (const auto& block : input.blocks)
+                {
+                    buffer.setSize (Morvanta::numOutputChannels, block.size, false, false, true);
+                    plixfuzz::MidiBlocks::fill (midi, block);
+                    plugin->processBlock (buffer, midi);
+                }
+            }), juce::String ((int) input.blocks.size()) + " blocks played" };
         };
     }
 
@@ -816,14 +942,7 @@ namespace
         });
         add ("archive-deflate-bomb", "factory archive, installed", "320 entries over one 64 MiB deflate stream", [] (juce::String&)
         {
-            return installRun ([] (InstallerBench& bench)
-            {
-                std::vector<std::string> names;
-                for (const auto& entry : numberedPresets (320, {}))
-                    names.push_back (entry.first);
-                return writeArchive (bench, "bomb.zip", plixtest::zipWithOverlappingEntries ({}, names, plixtest::deflatedZeros ((size_t) 64 << 20),
-                                                                                         (juce::uint32) 64 << 20));
-            });
+            return overlappingPresetsRun (320, (size_t) 64 << 20);
         });
         add ("archive-4096-presets", "factory archive, installed", "4,096 presets of 10 KB (the entry ceiling)", [] (juce::String&)
         {
@@ -884,6 +1003,57 @@ namespace
             return stepRun (64, [cut] (int) { return cut; });
         });
         add ("rescan-10000", "preset folder, rescanned", "10,000 presets in 100 folders", [] (juce::String&) { return rescanRun (10000); });
+
+        // Shapes the fuzz campaign found: an archive of overlapping entries inside every ceiling, which
+        // installs a quarter of a gigabyte of zeros from 30 KB, and a package cut short in the skins folder.
+        add ("archive-overlapping-within-ceilings", "factory archive, installed", "255 presets of 1 MiB over one deflate stream of zeros (30 KB)",
+             [] (juce::String&)
+        {
+            return overlappingPresetsRun (255, (size_t) 1 << 20);
+        });
+        const auto cutPackage = []
+        {
+            auto packages = shippedSkinsFolder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + Skin::packageExtension);
+            packages.sort();
+            juce::MemoryBlock bytes;
+            packages.getLast().loadFileAsData (bytes);
+            bytes.setSize (juce::jmin (bytes.getSize(), (size_t) 1 << 20));
+            return bytes;
+        };
+        add ("skin-list-cut-package", "skin package, listed", "the Large skin's package cut to 1 MiB (no end record)", [cutPackage] (juce::String&)
+        {
+            const auto file = juce::File::createTempFile ("cut.qirskin");
+            const auto bytes = cutPackage();
+            file.replaceWithData (bytes.getData(), bytes.getSize());
+            auto run = fuzzFindingRun ("skin_list", file);
+            file.deleteFile();
+            return run;
+        });
+        add ("editor-opening-10-cut", "editor opening (skin list)", "10 copies of the Large skin's package cut to 1 MiB besides the shipped skins",
+             [cutPackage] (juce::String&)
+        {
+            return editorOpeningRun ([cutPackage] (const juce::File& skins)
+            {
+                const auto bytes = cutPackage();
+                for (int i = 0; i < 10; ++i)
+                    SkinHost::packageFileIn (skins, "Cut " + juce::String (i)).replaceWithData (bytes.getData(), bytes.getSize());
+            });
+        });
+
+        // What the fuzz campaign found slowest, one shape per saved input.
+        for (const auto& folder : juce::File (PLIX_FUZZ_CORPUS_DIR).findChildFiles (juce::File::findDirectories, false))
+        {
+            auto files = folder.findChildFiles (juce::File::findFiles, false);
+            files.sort();
+
+            for (const auto& file : files)
+            {
+                const auto target = folder.getFileName();
+                add ("fuzz-" + target + "-" + file.getFileName(), "fuzz finding: " + target,
+                     file.getFileName() + ", " + juce::String (file.getSize()) + " bytes",
+                     [target, file] (juce::String&) { return fuzzFindingRun (target, file); });
+            }
+        }
 
         return shapes;
     }

@@ -1,0 +1,8 @@
+// A preset of the kind "Reverb" (see FuzzPresetTarget.h).
+
+#include "FuzzPresetTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    return plixfuzz::loadPresetOfKind ("Reverb", data, size);
+}
