@@ -100,8 +100,15 @@ void Skin::openPackage()
 
     ++packageOpens;
 
-    // Entries are counted from the end record before juce::ZipFile makes an object for each.
-    if (ZipDirectory::read (file, maxPackageBytes).getNumEntriesDeclared() > maxPackageEntries)
+    // The end record is looked for only where it can lie, and entries are counted from it, before
+    // juce::ZipFile makes an object for each: without one there, juce::ZipFile would search the
+    // file's last megabyte backwards, refilling its buffer at each step.
+    if (const auto directory = ZipDirectory::read (file, maxPackageBytes); directory.getStatus() != ZipDirectory::Status::ok)
+    {
+        problem = Problem::notAnArchive;
+        return;
+    }
+    else if (directory.getNumEntriesDeclared() > maxPackageEntries)
     {
         problem = Problem::tooManyPackageEntries;
         return;
@@ -147,9 +154,12 @@ void Skin::openPackage()
         return;
     }
 
-    if (juce::MemoryInputStream in (innerBytes, false); ZipDirectory::read (in, maxEntryBytes).getNumEntriesDeclared() > maxInnerEntries)
+    juce::MemoryInputStream innerStream (innerBytes, false);
+    const auto innerDirectory = ZipDirectory::read (innerStream, maxEntryBytes);
+
+    if (innerDirectory.getStatus() != ZipDirectory::Status::ok || innerDirectory.getNumEntriesDeclared() > maxInnerEntries)
     {
-        problem = Problem::tooManyInnerEntries;
+        problem = innerDirectory.getStatus() != ZipDirectory::Status::ok ? Problem::innerNotAnArchive : Problem::tooManyInnerEntries;
         innerBytes.reset();
         return;
     }
@@ -244,6 +254,7 @@ juce::String Skin::describeProblem() const
         case Problem::notASkin:         return "its 'skin.xml' is not a skin for this plug-in";
         case Problem::tooManyPackageEntries: return "its package holds more than " + juce::String (maxPackageEntries) + " entries";
         case Problem::tooManyInnerEntries:   return "its '" + skinName + ".skin' entry holds more than " + juce::String (maxInnerEntries) + " entries";
+        case Problem::innerNotAnArchive:     return "its '" + skinName + ".skin' entry is not a zip archive";
     }
 
     return {};

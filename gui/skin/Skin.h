@@ -77,7 +77,8 @@ public:
     enum class Problem
     {
         none, missingFile, notRegularFile, packageTooLarge, notAnArchive, missingDigest, digestTooLarge, missingSkin, skinTooLarge,
-        digestMismatch, missingDocument, documentTooLarge, notASkin, tooManyPackageEntries, tooManyInnerEntries
+        digestMismatch, missingDocument, documentTooLarge, notASkin, tooManyPackageEntries, tooManyInnerEntries,
+        innerNotAnArchive
     };
 
     /** The ceilings that refuse single images (refused images draw their plain look). */

@@ -122,3 +122,43 @@ TEST (HostileSkinMeter, TheSkinListDrawsEachPackagesBudgetFromOneMeter)
     EXPECT_FALSE (listing.thumbnail.isValid());
     EXPECT_LE (nearlySpent.getDone (Work::bytesInflated), 4096);
 }
+
+TEST (HostileSkinMeter, AnArchiveWhoseEndRecordIsNotInItsLastBytesIsRefusedBeforeItIsSearched)
+{
+    // juce::ZipFile looks for an end record backwards over the last megabyte, refilling its buffer
+    // at each step: a package cut short, or one with its record pushed back by trailing bytes, is
+    // refused from its last 65,557 bytes instead, outside and inside.
+    plixtest::TestSkinHost host;
+    const auto package = plixtest::manyNamesPackage (16, 4);
+    const juce::MemoryBlock trailing (70000, true);
+
+    package.install (host, "Cut");
+    Skin whole (host, "Cut");
+    ASSERT_NE (whole.createMainPanel(), nullptr);
+
+    auto pushedBack = package.build ("Cut");
+    pushedBack.append (trailing.getData(), trailing.getSize());
+    auto cutShort = package.build ("Cut");
+    cutShort.setSize (cutShort.getSize() - 30);
+    auto innerPushedBack = package;
+    innerPushedBack.innerOverride = package.innerArchive();
+    innerPushedBack.innerOverride.append (trailing.getData(), trailing.getSize());
+
+    const struct { const char* what; juce::MemoryBlock bytes; Skin::Problem problem; } cases[] = {
+        { "end record 70,000 bytes before the end", pushedBack, Skin::Problem::notAnArchive },
+        { "cut short", cutShort, Skin::Problem::notAnArchive },
+        { "inner end record 70,000 bytes before its end", innerPushedBack.build ("Cut"), Skin::Problem::innerNotAnArchive },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (host.getSkinPackageFile ("Cut").replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        Skin skin (host, "Cut");
+        EXPECT_EQ (skin.createMainPanel(), nullptr) << c.what;
+        EXPECT_EQ (skin.getProblem(), c.problem) << c.what;
+    }
+
+    Skin inner (host, "Cut");
+    inner.createMainPanel();
+    EXPECT_EQ (inner.describeProblem(), "its 'Cut.skin' entry is not a zip archive");
+}
