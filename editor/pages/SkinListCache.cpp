@@ -55,8 +55,22 @@ SkinListCache::Listing SkinListCache::get (SkinHost& host, const juce::String& s
         return found->second.listing;
 
     WorkMeter ownMeter (listBudget);
-    auto listing = read (host, skinName, listMeter != nullptr ? *listMeter : ownMeter);
-    kept[path] = { *stamp, listing };
+    auto& meter = listMeter != nullptr ? *listMeter : ownMeter;
+
+    // A package read with less than its budget left on the list may be cut short by the other
+    // packages, not by what it holds: that listing is not kept, and a later opening reads it again.
+    bool fullBudget = true;
+
+    for (const auto& [kind, part] : { std::pair (WorkMeter::Work::entriesCompared, packageBudget.entriesCompared),
+                                     std::pair (WorkMeter::Work::bytesInflated, packageBudget.bytesInflated),
+                                     std::pair (WorkMeter::Work::decodeUnits, packageBudget.decodeUnits) })
+        fullBudget = fullBudget && meter.getLeft (kind) >= part;
+
+    auto listing = read (host, skinName, meter);
+
+    if (fullBudget)
+        kept[path] = { *stamp, listing };
+
     return listing;
 }
 

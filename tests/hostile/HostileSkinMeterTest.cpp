@@ -121,6 +121,14 @@ TEST (HostileSkinMeter, TheSkinListDrawsEachPackagesBudgetFromOneMeter)
     const auto listing = cache.get (host, "Text 0", &nearlySpent);
     EXPECT_FALSE (listing.thumbnail.isValid());
     EXPECT_LE (nearlySpent.getDone (Work::bytesInflated), 4096);
+
+    // Cut short by the other packages, not by its own: the next opening reads it again, whole.
+    const auto packagesRead = cache.getWork().packagesRead;
+    WorkMeter fresh (SkinListCache::listBudget);
+    EXPECT_TRUE (cache.get (host, "Text 0", &fresh).thumbnail.isValid());
+    EXPECT_EQ (cache.getWork().packagesRead, packagesRead + 1);
+    EXPECT_TRUE (cache.get (host, "Text 0", &fresh).thumbnail.isValid());
+    EXPECT_EQ (cache.getWork().packagesRead, packagesRead + 1);
 }
 
 TEST (HostileSkinMeter, AnArchiveWhoseEndRecordIsNotInItsLastBytesIsRefusedBeforeItIsSearched)
